@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ControlCue.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+class Tvx_ValueTreeState;
+
+// The single framework voice. The framework never renders it: the synthesiser
+// drives the voice engine directly.
+class TarnovexVoice : public juce::SynthesiserVoice
+{
+public:
+    bool canPlaySound (juce::SynthesiserSound* sound) override { return sound != nullptr; }
+    void startNote (int, float, juce::SynthesiserSound*, int) override {}
+    void stopNote (float, bool) override {}
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void aftertouchChanged (int) override {}
+    void channelPressureChanged (int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+};
+
+class TarnovexSound : public juce::SynthesiserSound
+{
+public:
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+// The plug-in's synthesiser: the place where the audio thread, the parameter model
+// and the patch manager hand work to the voice engine and the effects.
+class TarnovexSynth : public juce::Synthesiser,
+                      public varnek::lyx::PatchManager::Listener,
+                      public juce::AudioProcessorParameter::Listener,
+                      private juce::ValueTree::Listener
+{
+public:
+    enum CueIndex { ampCueIndex = 0, voiceCueIndex, keyboardCueIndex, noteCueIndex, effectsCueIndex, numCues };
+
+    TarnovexSynth (Tvx_ValueTreeState& parameterTree, std::shared_ptr<juce::ValueTree> userSettings);
+    ~TarnovexSynth() override;
+
+    void prepareToPlay (float sampleRate, int blockSize);
+
+    // Start of every host block, before any MIDI pass. The play head may be null.
+    void beginBlock (juce::AudioPlayHead* playHead);
+
+    // MIDI to time-stamped events; leaves the buffer empty.
+    void queueMidiEvents (juce::MidiBuffer& midi);
+
+    ControlCue<VoiceEvent>& getCue (int index) noexcept { return cues[(size_t) index]; }
+
+    // Host samples of the current 32-sample sub-block already rendered before this block.
+    int getSubBlockPhase() const noexcept { return subBlockPhase.load(); }
+
+    // The sub-block index of host sample s of the coming block.
+    int subBlockOf (int sampleInBlock) const noexcept { return (subBlockPhase.load() + sampleInBlock) >> 5; }
+
+    // Queues an event from whatever thread calls: the message thread, the audio
+    // thread and any other thread each write a row of their own.
+    void queueEvent (int cue, int code, ParameterValue value, int time) noexcept;
+
+    // Marks the calling thread as the audio thread for the coming block.
+    void setAudioThread() noexcept { audioThread.store (juce::Thread::getCurrentThreadId()); }
+
+    int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
+    bool allowsTailOffOnTransportStop() const noexcept { return allowTailOffOnTransportStop.load(); }
+
+    // juce::AudioProcessorParameter::Listener
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+protected:
+    void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void readUserSettings();
+
+    Tvx_ValueTreeState& treeState;
+    std::shared_ptr<juce::ValueTree> userSettings;
+
+    std::array<ControlCue<VoiceEvent>, numCues> cues;
+
+    // Row 2 takes the events of threads that are neither the audio nor the message
+    // thread (a host's automation or state thread); they may be several, so they
+    // take turns through this lock. The reader never takes it.
+    juce::SpinLock otherThreadsLock;
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+
+    std::atomic<int> subBlockPhase { 0 };
+
+    juce::HeapBlock<float, true> mixBuffer;
+    juce::AudioBuffer<float> workBuffer;
+
+    std::atomic<bool> allowTailOffOnTransportStop { true };
+    std::atomic<int> activeMidiChannel { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovexSynth)
+};

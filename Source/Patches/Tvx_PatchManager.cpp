@@ -1,0 +1,10 @@
+#include "Tvx_PatchManager.h"
+
+#include "Parameters/Tvx_ValueTreeState.h"
+
+Tvx_PatchManager::Tvx_PatchManager (Tvx_ValueTreeState& tree, const juce::File& dataFile)
+    : varnek::lyx::PatchManager (tree), treeState (tree), userDataFile (dataFile)
+{
+}
+
+Tvx_PatchManager::~Tvx_PatchManager() = default;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class Tarnovex3AudioProcessor;
+
+class Tarnovex3AudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int designWidth = 2600;
+    static constexpr int designHeight = 1313;
+    static constexpr float defaultScale = 0.6f;
+
+    explicit Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& processor);
+    ~Tarnovex3AudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    Tarnovex3AudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessorEditor)
+};

@@ -1,0 +1,137 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      userSettings (std::make_shared<juce::ValueTree> (createDefaultUserSettings())),
+      perInstanceSettings (createDefaultPerInstanceSettings()),
+      treeState (*this, &undoManager, "parameter_data"),
+      synth (treeState, userSettings),
+      patchManager (treeState, varnek::getUserDataFile())
+{
+    patchManager.addListener (&synth);
+    treeState.initListener (&perInstanceSettings);
+    patchManager.applyParameterData (treeState.copyState());
+}
+
+Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
+{
+    patchManager.removeListener (&synth);
+}
+
+juce::ValueTree Tarnovex3AudioProcessor::createDefaultUserSettings()
+{
+    juce::ValueTree user ("user");
+    user.setProperty ("pluginWidth", -1, nullptr);
+    user.setProperty ("pluginHeight", -1, nullptr);
+    user.setProperty ("allowTailOffOnTransportStop", true, nullptr);
+    user.setProperty ("activeMidiChannel", 0, nullptr);
+    return user;
+}
+
+juce::ValueTree Tarnovex3AudioProcessor::createDefaultPerInstanceSettings()
+{
+    juce::ValueTree settings ("PerInstanceSettings");
+    settings.setProperty ("isBrowserVisible", false, nullptr);
+    settings.setProperty ("reverbPreset", 0, nullptr);
+    for (auto* flag : { "delayLock", "chorusLock", "reverbLock", "arpLock", "chordLock" })
+        settings.setProperty (flag, false, nullptr);
+    return settings;
+}
+
+void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+    synth.prepareToPlay ((float) sampleRate, preparedBlockSize);
+    chunkMidi.ensureSize (4096);
+}
+
+bool Tarnovex3AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+void Tarnovex3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    synth.setAudioThread();
+
+    const int n = buffer.getNumSamples();
+
+    if (preparedBlockSize == 0)
+    {
+        // Not prepared: nothing to render into.
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (n <= preparedBlockSize)
+    {
+        processChunk (buffer, midi);
+        return;
+    }
+
+    // A block larger than prepared renders in pieces of at most the prepared size,
+    // each with the MIDI events that fall into it.
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, n - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        chunkMidi.clear();
+        chunkMidi.addEvents (midi, start, length, -start);
+        processChunk (piece, chunkMidi);
+    }
+
+    midi.clear();
+}
+
+void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, n);
+
+    synth.beginBlock (getPlayHead());
+    keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    synth.queueMidiEvents (midi);
+    synth.renderNextBlock (buffer, midi, 0, n);
+}
+
+juce::AudioProcessorEditor* Tarnovex3AudioProcessor::createEditor()
+{
+    return new Tarnovex3AudioProcessorEditor (*this);
+}
+
+void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state ("STATE");
+    patchManager.addCurrentMetadata (state);
+    state.appendChild (perInstanceSettings.createCopy(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.hasType ("STATE"))
+        return;
+
+    patchManager.loadPatchTree (state);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Tarnovex3AudioProcessor();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Engine/TarnovexSynth.h"
+#include "Parameters/Tvx_ValueTreeState.h"
+#include "Patches/Tvx_PatchManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class Tarnovex3AudioProcessor : public juce::AudioProcessor
+{
+public:
+    Tarnovex3AudioProcessor();
+    ~Tarnovex3AudioProcessor() override;
+
+    const juce::String getName() const override { return "Tarnovex3"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    Tvx_ValueTreeState& getTreeState() noexcept { return treeState; }
+    TarnovexSynth& getSynth() noexcept { return synth; }
+    Tvx_PatchManager& getPatchManager() noexcept { return patchManager; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    std::shared_ptr<juce::ValueTree> getUserSettings() const noexcept { return userSettings; }
+    juce::ValueTree& getPerInstanceSettings() noexcept { return perInstanceSettings; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+
+    static juce::ValueTree createDefaultUserSettings();
+    static juce::ValueTree createDefaultPerInstanceSettings();
+
+private:
+    void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    std::shared_ptr<juce::ValueTree> userSettings;
+    juce::ValueTree perInstanceSettings;
+    juce::UndoManager undoManager;
+    Tvx_ValueTreeState treeState;
+    TarnovexSynth synth;
+    Tvx_PatchManager patchManager;
+    juce::MidiKeyboardState keyboardState;
+
+    // Hosts may hand over blocks larger than prepared: those render in pieces.
+    int preparedBlockSize = 0;
+    juce::MidiBuffer chunkMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessor)
+};

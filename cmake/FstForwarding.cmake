@@ -1,0 +1,17 @@
+# JUCE's VST2 wrapper wants pluginterfaces/vst2.x/aeffect.h and aeffectx.h; forward
+# both to the reverse-engineered headers of Debian's fst-dev.
+find_path(TVX_FST_INCLUDE pluginterfaces/fst/aeffect.h REQUIRED)
+set(TVX_FST_DIR "${CMAKE_BINARY_DIR}/fst-sdk")
+foreach(header aeffect.h aeffectx.h)
+    set(content "#pragma once\n#include <pluginterfaces/fst/${header}>\n")
+    set(path "${TVX_FST_DIR}/pluginterfaces/vst2.x/${header}")
+    if(EXISTS "${path}")
+        file(READ "${path}" existing)
+    else()
+        set(existing "")
+    endif()
+    if(NOT existing STREQUAL content)
+        file(WRITE "${path}" "${content}")
+    endif()
+endforeach()
+juce_set_vst2_sdk_path("${TVX_FST_DIR}")
