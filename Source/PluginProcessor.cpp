@@ -21,26 +21,6 @@ Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
     patchManager.removeListener (&synth);
 }
 
-juce::ValueTree Tarnovex3AudioProcessor::createDefaultUserSettings()
-{
-    juce::ValueTree user ("user");
-    user.setProperty ("pluginWidth", -1, nullptr);
-    user.setProperty ("pluginHeight", -1, nullptr);
-    user.setProperty ("allowTailOffOnTransportStop", true, nullptr);
-    user.setProperty ("activeMidiChannel", 0, nullptr);
-    return user;
-}
-
-juce::ValueTree Tarnovex3AudioProcessor::createDefaultPerInstanceSettings()
-{
-    juce::ValueTree settings ("PerInstanceSettings");
-    settings.setProperty ("isBrowserVisible", false, nullptr);
-    settings.setProperty ("reverbPreset", 0, nullptr);
-    for (auto* flag : { "delayLock", "chorusLock", "reverbLock", "arpLock", "chordLock" })
-        settings.setProperty (flag, false, nullptr);
-    return settings;
-}
-
 void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
@@ -106,29 +86,6 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 juce::AudioProcessorEditor* Tarnovex3AudioProcessor::createEditor()
 {
     return new Tarnovex3AudioProcessorEditor (*this);
-}
-
-void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::ValueTree state ("STATE");
-    patchManager.addCurrentMetadata (state);
-    state.appendChild (perInstanceSettings.createCopy(), nullptr);
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    const auto state = juce::ValueTree::fromXml (*xml);
-    if (! state.hasType ("STATE"))
-        return;
-
-    patchManager.loadPatchTree (state);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
