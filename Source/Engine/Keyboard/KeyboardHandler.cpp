@@ -779,9 +779,11 @@ void KeyboardHandler::releaseAllNotes() noexcept
         if (heldKeys.isNoteHeld (key))
             keys[(size_t) count++] = key;
 
-    for (int row = 0; row < numRows; ++row)
-        for (int i = 0; i < count; ++i)
-            noteInput (row, keys[(size_t) i], -releaseVelocity, t);
+    // A key's channel row is not kept, and any row releases it through its owner (or
+    // hands it to a held pedal, which catches it in every row): one pass is enough.
+    // Trying the other rows too would only queue the same release again.
+    for (int i = 0; i < count; ++i)
+        noteInput (0, keys[(size_t) i], -releaseVelocity, t);
 
     const bool wasHold = hold;
     hold = false;

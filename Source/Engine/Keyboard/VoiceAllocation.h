@@ -56,6 +56,10 @@ public:
     // sent with it (used by "Mono"). Does nothing when the pair is the last one applied.
     void setVoiceMode (int mode, int argument) noexcept;
 
+    // The keyboard handler's voices-per-note event: "UnisonMode" in bits 8..15, the
+    // voice count in the low byte.
+    void applyVoicesPerNoteEvent (int value) noexcept { setVoiceMode ((value >> 8) & 0xFF, value & 0xFF); }
+
     // Voices per note for a mode and argument, 0..16.
     static int voicesPerNote (int mode, int argument) noexcept;
 

@@ -379,6 +379,18 @@ TEST (KeyboardHandlerMono, PressureAndExpressionFromAnyChannelReachTheSoundingNo
     }
 }
 
+TEST (KeyboardHandlerMono, PolyPressureOnAnyChannelReachesTheSoundingKey)
+{
+    Keyboard kb (mono);
+    kb.noteOn (60, 100, 3);
+    kb.send (EventCode::polyPressureBase + (3 << 8) + 60, 77);
+    kb.send (EventCode::polyPressureBase + (3 << 8) + 61, 50); // a key that is not down
+    kb.run();
+    const auto pressure = Keyboard::withCode (kb.notes, EventCode::initialPolyPressure);
+    ASSERT_EQ (pressure.size(), 2u); // the assignment's own, then the key's
+    EXPECT_EQ (pressure[1].value.i, 77 + (1 << 16));
+}
+
 //==============================================================================
 TEST (KeyboardHandlerDuo, FirstLayerKeepsThePhraseKeySecondFollowsTheNewest)
 {
@@ -561,6 +573,7 @@ TEST (KeyboardHandlerModes, AllNotesOffReleasesHeldAndLatchedNotes)
     EXPECT_TRUE (kb.handler.getHeldKeys().isEmpty());
     EXPECT_TRUE (kb.handler.getLatchedKeys().isEmpty());
     EXPECT_TRUE (kb.handler.isHoldOn());
+    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOff).size(), 2u); // one release per note
 }
 
 //==============================================================================

@@ -1,4 +1,6 @@
 #include "Engine/Keyboard/VoiceAllocation.h"
+#include "Engine/Keyboard/KeyboardCodes.h"
+#include "Engine/Keyboard/KeyboardHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -242,5 +244,44 @@ TEST (NoteSpread, UnisonSpreadPlacesTheVoices)
         s.setPanMode (1);
         s.setUnisonSpread (c.spread);
         EXPECT_FLOAT_EQ (s.notePan (0, 60, c.position), c.expected) << c.spread << " at " << c.position;
+    }
+}
+
+TEST (VoiceAllocation, FunctionAndUnisonThroughTheKeyboardHandler)
+{
+    struct Case { const char* name; int function, unison; int perNote, groups; };
+    const Case cases[] = {
+        { "Poly 16, unison off",        5, 0, 1,  16 },
+        { "Poly 16, Poly 8Vc: 16 x 8",  5, 8, 8,  16 },
+        { "Poly 4, Poly 3Vc",           2, 3, 3,  16 },
+        { "Duo, Poly 2Vc",              1, 2, 2,  16 },
+        { "Poly 12, Mono: 10 x 12",     4, 1, 12, 10 },
+        { "Poly 16, Mono: 8 x 16",      5, 1, 16, 8 },
+        { "Mono, Mono: one voice",      0, 1, 1,  16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ControlCue<VoiceEvent> keyboardCue, noteCue, ampCue;
+        KeyboardHandler handler;
+        KeyboardHandler::NoteControlMasks masks { 0xFFFFFFFFu, 0, 0, 0, 0, 0 };
+        KeyboardHandler::NoteControlLevels levels {};
+        keyboardCue.push (audioThreadRow, VoiceEvent (KeyboardParameter::function, c.function, 0));
+        keyboardCue.push (audioThreadRow, VoiceEvent (KeyboardParameter::unisonMode, c.unison, 0));
+        keyboardCue.prepare();
+        handler.process (keyboardCue, noteCue, ampCue, masks, levels, 0);
+
+        // The voice engine applies every voices-per-note event it receives.
+        VoiceAllocator a;
+        noteCue.prepare();
+        for (auto e = noteCue.pop(); ! e.isEmpty(); e = noteCue.pop())
+            if (e.code == EventCode::voicesPerNote)
+                a.applyVoicesPerNoteEvent (e.value.i);
+
+        expectConsistent (a);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ (a.getNumSlots (k), k < c.groups ? c.perNote : 0) << "NoteControl " << k;
+        EXPECT_EQ (a.getNumFreeSlots(), 128 - c.perNote * c.groups);
     }
 }
