@@ -795,12 +795,9 @@ void KeyboardHandler::releaseAllNotes() noexcept
 void KeyboardHandler::pressureEvent (int row, int key, int p, int t) noexcept
 {
     if (chordMemoryOn)
-    {
-        // The chord memory maps the pressure onto its chord's notes (see the arpeggio file).
+        chordPressureEvent (row, key, p, t);
+    else
         keyPressure (row, key, p, t);
-        return;
-    }
-    keyPressure (row, key, p, t);
 }
 
 void KeyboardHandler::keyPressure (int row, int key, int p, int t) noexcept

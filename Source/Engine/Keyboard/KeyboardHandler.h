@@ -100,6 +100,7 @@ protected:
     int foldKey (int key, int octave) const noexcept;
     void releaseOthers (int key, int t) noexcept;
     void chordNoteEvent (int row, int key, int v, int t) noexcept;
+    void chordPressureEvent (int row, int key, int p, int t) noexcept;
 
     //==============================================================================
     // Output events

@@ -65,6 +65,11 @@ void KeyboardHandler::chordNoteEvent (int row, int key, int v, int t) noexcept
     noteInput (row, key, v, t);
 }
 
+void KeyboardHandler::chordPressureEvent (int row, int key, int p, int t) noexcept
+{
+    keyPressure (row, key, p, t);
+}
+
 void KeyboardHandler::arpeggioStep (int, int) noexcept
 {
 }
