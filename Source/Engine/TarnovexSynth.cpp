@@ -40,9 +40,9 @@ void TarnovexSynth::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
     readUserSettings();
 }
 
-void TarnovexSynth::prepareToPlay (float sampleRate, int blockSize)
+void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 {
-    setCurrentPlaybackSampleRate (sampleRate);
+    setCurrentPlaybackSampleRate (newSampleRate);
 
     mixBuffer.allocate ((size_t) blockSize * 4, true);
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != blockSize)
@@ -73,7 +73,7 @@ void TarnovexSynth::queueEvent (int cue, int code, ParameterValue value, int tim
     }
     else
     {
-        const juce::SpinLock::ScopedLockType lock (otherThreadsLock);
+        const juce::SpinLock::ScopedLockType writerLock (otherThreadsLock);
         target.push (spareRow2, event);
     }
 }

@@ -24,6 +24,7 @@ public:
     void aftertouchChanged (int) override {}
     void channelPressureChanged (int) override {}
     void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    using juce::SynthesiserVoice::renderNextBlock;
 };
 
 class TarnovexSound : public juce::SynthesiserSound
@@ -46,7 +47,7 @@ public:
     TarnovexSynth (Tvx_ValueTreeState& parameterTree, std::shared_ptr<juce::ValueTree> userSettings);
     ~TarnovexSynth() override;
 
-    void prepareToPlay (float sampleRate, int blockSize);
+    void prepareToPlay (float newSampleRate, int blockSize);
 
     // Start of every host block, before any MIDI pass. The play head may be null.
     void beginBlock (juce::AudioPlayHead* playHead);
@@ -78,6 +79,7 @@ public:
 
 protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
