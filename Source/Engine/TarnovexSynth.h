@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlCue.h"
+#include "ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -63,9 +64,16 @@ public:
     // The sub-block index of host sample s of the coming block.
     int subBlockOf (int sampleInBlock) const noexcept { return (subBlockPhase.load() + sampleInBlock) >> 5; }
 
-    // Queues an event from whatever thread calls: the message thread, the audio
-    // thread and any other thread each write a row of their own.
-    void queueEvent (int cue, int code, ParameterValue value, int time) noexcept;
+    // Routes one event to every destination its code names. `row` is
+    // messageThreadRow for changes made on the message thread, audioThreadRow for
+    // every other thread (see pushEvent).
+    void queueParameterEvent (int row, int code, ParameterValue value, int time) noexcept;
+
+    // Pushes to one cue. Row 1 belongs to the message thread and row 0 to the audio
+    // thread; an event for row 0 from any other thread (a host's automation or
+    // state thread, a patch load) goes to row 2, whose writers take turns through a
+    // lock that the audio thread never takes.
+    void pushEvent (int cue, int row, const VoiceEvent& event) noexcept;
 
     // Marks the calling thread as the audio thread for the coming block.
     void setAudioThread() noexcept { audioThread.store (juce::Thread::getCurrentThreadId()); }
@@ -97,6 +105,7 @@ private:
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     std::atomic<int> subBlockPhase { 0 };
+    const std::array<int, 823> routeMasks;
 
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;

@@ -275,8 +275,8 @@ TEST (ControlCue, PassOrderRowsAndFullRows)
 
 TEST (ControlCue, ThreadsOfEveryKindKeepTheirEvents)
 {
-    // Parameter changes arrive from the message thread, the audio thread and other
-    // host threads at once; none of them may lose or tear another's events.
+    // Parameter changes arrive from several host threads at once (none of them the
+    // audio thread, which writes row 0 alone); none may lose or tear another's events.
     PreparedProcessor p;
     auto& synth = p.processor.getSynth();
     constexpr int perThread = 500;
@@ -286,7 +286,8 @@ TEST (ControlCue, ThreadsOfEveryKindKeepTheirEvents)
         threads.push_back (std::make_unique<std::thread> ([&synth, t]
         {
             for (int i = 0; i < perThread; ++i)
-                synth.queueEvent (TarnovexSynth::voiceCueIndex, t * 1000 + i, i, 0);
+                synth.pushEvent (TarnovexSynth::voiceCueIndex, t == 1 ? messageThreadRow : audioThreadRow,
+                                 VoiceEvent (t * 1000 + i, i, 0));
         }));
     for (auto& t : threads)
         t->join();
@@ -300,4 +301,40 @@ TEST (ControlCue, ThreadsOfEveryKindKeepTheirEvents)
         ASSERT_EQ (e.code % 1000, e.value.i);
         ASSERT_EQ (e.value.i, seen[(size_t) t]++) << "events of one thread keep their order";
     }
+}
+
+TEST (ParameterRouting, EventsReachTheirCuesWithTheirTimeUnits)
+{
+    PreparedProcessor p;
+    auto& synth = p.processor.getSynth();
+
+    // On the message thread: row 1. "AmpAttack" goes to the amp cue in host samples
+    // and to the voice cue in sub-blocks.
+    synth.queueParameterEvent (messageThreadRow, 25, 7, 40);
+    const auto amp = drain (synth.getCue (TarnovexSynth::ampCueIndex));
+    const auto voice = drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+    ASSERT_EQ (amp.size(), 1u);
+    ASSERT_EQ (voice.size(), 1u);
+    EXPECT_EQ (amp[0].time, 40);
+    EXPECT_EQ (voice[0].time, 1);
+
+    // "Function" reaches amp, keyboard and voice cues; "GlideSpread" keyboard and voice.
+    synth.queueParameterEvent (messageThreadRow, 20, 1, 0);
+    synth.queueParameterEvent (messageThreadRow, 164, 1, 0);
+    EXPECT_EQ (drain (synth.getCue (TarnovexSynth::ampCueIndex)).size(), 1u);
+    EXPECT_EQ (drain (synth.getCue (TarnovexSynth::keyboardCueIndex)).size(), 2u);
+    EXPECT_EQ (drain (synth.getCue (TarnovexSynth::voiceCueIndex)).size(), 2u);
+
+    // Code 675 is repacked as a note on channel 0.
+    synth.queueParameterEvent (messageThreadRow, 675, 0x3CFF, 3);
+    const auto keys = drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
+    ASSERT_EQ (keys.size(), 1u);
+    EXPECT_EQ (keys[0].code, 0x1003C);
+    EXPECT_EQ (keys[0].value.i, -1);
+
+    // Codes without a route, and codes outside the table, are dropped.
+    synth.queueParameterEvent (messageThreadRow, 686, 1, 0);
+    synth.queueParameterEvent (messageThreadRow, 5000, 1, 0);
+    for (int cue = 0; cue < TarnovexSynth::numCues; ++cue)
+        EXPECT_TRUE (drain (synth.getCue (cue)).empty());
 }
