@@ -28,6 +28,30 @@ namespace
         return folder != juce::File() && folder.isDirectory();
     }
 
+    // What the library needs of a patch file: "metadata" and "macro_data" in full, the
+    // other children only as present-or-not. Saves turning every "PARAM" and table
+    // point into tree nodes during a scan.
+    juce::ValueTree readPatchOutline (const juce::File& file)
+    {
+        const auto xml = readXmlFile (file);
+        if (xml == nullptr || ! xml->hasTagName ("patch") || xml->getChildByName ("metadata") == nullptr)
+            return {};
+
+        juce::ValueTree patch ("patch");
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->isTextElement())
+                continue;
+
+            if (child->hasTagName ("metadata") || child->hasTagName ("macro_data"))
+                patch.appendChild (valueTreeFromXml (*child), nullptr);
+            else
+                patch.appendChild (juce::ValueTree (child->getTagName()), nullptr);
+        }
+
+        return patch;
+    }
+
     std::string duplicateKey (const juce::ValueTree& metadata)
     {
         // The unit separator cannot be typed into a name field, so the key is unambiguous.
@@ -152,7 +176,7 @@ MDL_Manager::ScanResult MDL_Manager::scanPatchFolders (gui::AlertThreadJob* job,
                 continue;
             }
 
-            const auto patch = readPatchFile (file);
+            const auto patch = readPatchOutline (file);
             if (! patch.isValid() || isInvalidPatch (patch, file.getFullPathName()))
             {
                 result.invalidFiles.add (file);
