@@ -29,7 +29,8 @@ namespace varnek::gui
 
         AlertThreadJob (Job job, std::function<void()> onFinished);
 
-        // Asks the job to stop and waits for it up to stopTimeoutMs.
+        // Asks the job to stop and waits for it up to stopTimeoutMs. A subclass whose
+        // job touches the subclass's own members stops the thread in its destructor.
         ~AlertThreadJob() override;
 
         // Message thread: starts the thread, then the 100 ms poll. Does nothing when

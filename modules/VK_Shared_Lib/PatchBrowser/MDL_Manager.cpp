@@ -98,16 +98,13 @@ bool MDL_Manager::loadLibrary()
             library.appendChild (entry, nullptr);
         }
 
-        for (const auto& child : stored)
+        // Entries whose file is gone (or whose path is no usable path at all) are dropped.
+        for (int i = library.getNumChildren(); --i >= 0;)
         {
-            if (! child.hasType (patchType))
+            if (fileFromStoredPath (library.getChild (i).getProperty (pathId).toString()).existsAsFile())
                 continue;
 
-            const auto path = child.getProperty (pathId).toString();
-            if (fileFromStoredPath (path).existsAsFile())
-                continue;
-
-            library.removeChild (findEntryByPath (path), nullptr);
+            library.removeChild (i, nullptr);
             ++prunedCount;
         }
     }

@@ -63,7 +63,8 @@ namespace varnek::lyx
         // it; cancelling keeps what was scanned. Called on the message thread, the
         // result replaces the library at once; called from the job's thread, it is
         // swapped in on the message thread when the job ends (before its onFinished).
-        // The folder list and wildcard must not change while a scan runs.
+        // The folder list and wildcard must not change while a scan runs, and the job
+        // must end (or be deleted) before this library is.
         virtual void rebuildLibrary (gui::AlertThreadJob* job, juce::Array<juce::File>& scanFiles,
                                      LegacyPredicate isLegacyFile);
 

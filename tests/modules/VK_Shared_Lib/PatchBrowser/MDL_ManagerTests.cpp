@@ -262,6 +262,7 @@ TEST_F (LibraryTest, DamagedLibraryFilesLoadEmptyAndAskForARebuild)
         e.setProperty ("selected", true, nullptr);
         stored.appendChild (e, nullptr);
     }
+    stored.appendChild (juce::ValueTree ("Patch"), nullptr); // no path at all
     stored.appendChild (juce::ValueTree ("Stray"), nullptr);
     ASSERT_TRUE (varnek::saveGzippedValueTree (stored, libraryFile));
 
