@@ -47,7 +47,10 @@ namespace
             juce::FileOutputStream out (archiveFile);
             ASSERT_TRUE (out.openedOk());
             ASSERT_TRUE (out.setPosition (0) && out.truncate().wasOk());
-            ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
+            if (bytes.getSize() > 0)
+            {
+                ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
+            }
         }
 
         static juce::MemoryBlock readAll (varnek::vkl::Input& input, int chunk)

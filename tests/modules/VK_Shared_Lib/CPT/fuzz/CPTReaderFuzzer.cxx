@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         juce::FileOutputStream out (file);
         out.setPosition (0);
         out.truncate();
-        out.write (data, size);
+        if (size > 0)
+            out.write (data, size);
     }
 
     cpttest::exerciseArchive (file.getFullPathName(), true);
