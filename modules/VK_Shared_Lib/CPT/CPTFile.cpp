@@ -493,10 +493,11 @@ juce::File CPTFile::extractToTemp (const juce::String& path) const
     if (input == nullptr)
         return {};
 
-    // The stem drops the extension of the last name only.
+    // The stem drops the extension of the last name only, and never the whole name
+    // (".png" stays ".png"), so every stem still ends in a file name.
     const auto lastSlash = path.lastIndexOfChar ('/');
     const auto lastDot = path.lastIndexOfChar ('.');
-    const auto stem = lastDot > lastSlash ? path.substring (0, lastDot) : path;
+    const auto stem = lastDot > lastSlash + 1 ? path.substring (0, lastDot) : path;
     const auto folders = juce::StringArray::fromTokens (stem, "/", {});
     const auto fileName = folders[folders.size() - 1] + ".varnek";
 

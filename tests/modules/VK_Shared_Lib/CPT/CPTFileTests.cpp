@@ -31,6 +31,7 @@ namespace
             EXPECT_TRUE (writer.addFile ("3D/knobs/small.png", cpttest::bytesOf ("tiny")).wasOk());
             EXPECT_TRUE (writer.addFile ("text/lines.txt", cpttest::bytesOf ("first\nsecond line\nlast")).wasOk());
             EXPECT_TRUE (writer.addFile ("empty.bin", {}).wasOk());
+            EXPECT_TRUE (writer.addFile ("3D/knobs/.png", cpttest::bytesOf ("dot")).wasOk());
             EXPECT_TRUE (writer.addFolder ("3D/unused").wasOk());
             return writer;
         }
@@ -71,7 +72,7 @@ TEST_F (ArchiveFixture, WrittenArchiveListsAndQueriesItsEntries)
 
     EXPECT_FLOAT_EQ (archive.getVersion(), 5.0f);
     EXPECT_EQ (archive.getInformation(), "Tarnovex3 test data");
-    EXPECT_EQ (archive.getEntries().size(), 8u); // 3D, 3D/knobs, two images, text, its file, empty, 3D/unused
+    EXPECT_EQ (archive.getEntries().size(), 9u); // 3D, 3D/knobs, three images, text, its file, empty, 3D/unused
 
     EXPECT_TRUE (archive.isDirectory ("3D/knobs"));
     EXPECT_FALSE (archive.isDirectory (knobPath));
@@ -86,7 +87,7 @@ TEST_F (ArchiveFixture, WrittenArchiveListsAndQueriesItsEntries)
 
     children.clear();
     archive.listChildren ("3D/knobs", children);
-    EXPECT_EQ (children, (std::vector<juce::String> { knobPath, "3D/knobs/small.png" }));
+    EXPECT_EQ (children, (std::vector<juce::String> { knobPath, "3D/knobs/small.png", "3D/knobs/.png" }));
 
     for (const auto* notAFolder : { "3D/knobs/small.png", "missing" })
     {
@@ -396,6 +397,11 @@ TEST_F (ExtractionFixture, EntriesExtractOnceIntoAPrivateFolderKeyedByTheArchive
     ASSERT_TRUE (extracted.replaceWithText ("marker"));
     EXPECT_EQ (archive.extractToTemp (knobPath), extracted);
     EXPECT_EQ (extracted.loadFileAsString(), "marker");
+
+    // Only an extension is dropped, never a whole name.
+    const auto dotted = archive.extractToTemp ("3D/knobs/.png");
+    EXPECT_EQ (dotted.getFileName(), ".png.varnek");
+    EXPECT_EQ (dotted.loadFileAsString(), "dot");
 
     // An empty entry gives an empty file; a missing one no file.
     const auto empty = archive.extractToTemp ("empty.bin");
