@@ -1,4 +1,5 @@
 #include "CPTFile.h"
+#include "VK_Shared_Lib/Files/SafePaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,20 +43,6 @@ namespace
             if (data[i] != '\0')
                 result += (juce::juce_wchar) (std::uint8_t) data[i];
         return result;
-    }
-
-    // A relative path of plain names: no empty, "." or ".." component and no
-    // leading slash, so it cannot name anything outside the folder it is joined to.
-    bool isSafeRelativePath (const juce::String& path)
-    {
-        if (path.isEmpty() || path.startsWithChar ('/') || path.containsChar ('\\'))
-            return false;
-
-        for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
-            if (part.isEmpty() || part == "." || part == "..")
-                return false;
-
-        return true;
     }
 
     struct ScopedDescriptor
@@ -478,7 +465,7 @@ juce::File CPTFile::getExtractionRoot()
 
 juce::File CPTFile::extractToTemp (const juce::String& path) const
 {
-    if (! isSafeRelativePath (path))
+    if (! varnek::isPlainRelativePath (path))
         return {};
 
     std::unique_ptr<Input> input;

@@ -1,4 +1,5 @@
 #include "CPTWriter.h"
+#include "VK_Shared_Lib/Files/SafePaths.h"
 
 #include "CPTFile.h"
 
@@ -10,18 +11,6 @@ namespace vkl
 {
 namespace
 {
-    bool isPlainRelativePath (const juce::String& path)
-    {
-        if (path.isEmpty() || path.startsWithChar ('/') || path.containsChar ('\\'))
-            return false;
-
-        for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
-            if (part.isEmpty() || part == "." || part == "..")
-                return false;
-
-        return true;
-    }
-
     void writeUInt16LE (juce::MemoryOutputStream& out, std::uint32_t value)
     {
         out.writeShort ((short) (std::uint16_t) value); // JUCE writes little-endian
@@ -44,7 +33,7 @@ const CPTWriter::Entry* CPTWriter::find (const juce::String& path) const
 
 juce::Result CPTWriter::addFolder (const juce::String& path)
 {
-    if (! isPlainRelativePath (path))
+    if (! varnek::isPlainRelativePath (path))
         return juce::Result::fail ("Not a plain relative path: \"" + path + "\"");
 
     std::uint32_t parentId = 0;
@@ -77,7 +66,7 @@ juce::Result CPTWriter::addFolder (const juce::String& path)
 
 juce::Result CPTWriter::addFile (const juce::String& path, const juce::MemoryBlock& data)
 {
-    if (! isPlainRelativePath (path))
+    if (! varnek::isPlainRelativePath (path))
         return juce::Result::fail ("Not a plain relative path: \"" + path + "\"");
 
     if (find (path) != nullptr)

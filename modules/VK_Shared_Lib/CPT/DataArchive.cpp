@@ -1,23 +1,7 @@
 #include "DataArchive.h"
+#include "VK_Shared_Lib/Files/SafePaths.h"
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
-
-namespace
-{
-    // Relative paths asked for by the editors are plain names joined by '/'; anything
-    // that could leave the images folder is refused.
-    bool isPlainRelativePath (const juce::String& path)
-    {
-        if (path.isEmpty() || path.startsWithChar ('/') || path.containsChar ('\\'))
-            return false;
-
-        for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
-            if (part.isEmpty() || part == "." || part == "..")
-                return false;
-
-        return true;
-    }
-}
 
 DataArchive::DataArchive (const juce::String& archivePath)
     : imagesFolder (getImagesFolder())
@@ -71,7 +55,7 @@ juce::int64 DataArchive::getCacheKey (const juce::String& relativePath) const
 
 juce::Image DataArchive::getImage (const juce::String& relativePath)
 {
-    if (! isPlainRelativePath (relativePath))
+    if (! varnek::isPlainRelativePath (relativePath))
         return {};
 
     if (! useArchive)
