@@ -261,7 +261,7 @@ void DualFilterStandard::runSamples (int v, const float* in, float* out, int num
     s1.store (*this, k1);
 
     if (! stateIsFinite (v))
-        recoverVoice (v, type, out, numSamples);
+        recoverVoice (v, out, numSamples);
 }
 
 bool DualFilterStandard::stateIsFinite (int v) const noexcept
@@ -277,7 +277,7 @@ bool DualFilterStandard::stateIsFinite (int v) const noexcept
     return std::isfinite (sum);
 }
 
-void DualFilterStandard::recoverVoice (int v, int type, float* out, int numSamples) noexcept
+void DualFilterStandard::recoverVoice (int v, float* out, int numSamples) noexcept
 {
     // A non-finite input (or anything else) broke the voice's stages: start them
     // afresh and silence the span rather than let NaN reach the mix. The coefficient
@@ -297,7 +297,8 @@ void DualFilterStandard::recoverVoice (int v, int type, float* out, int numSampl
             coefficientsFinite = coefficientsFinite && std::isfinite (coefficients[4 * i + c]);
     }
 
-    resetVoice (v, type);
+    // Back to rest; a serial reset would leave the second stage ringing.
+    resetVoice (v, FilterType::lowPass2Pole);
 
     if (coefficientsFinite)
     {

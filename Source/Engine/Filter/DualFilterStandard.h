@@ -52,5 +52,5 @@ private:
     void runSamples (int voice, const float* in, float* out, int numSamples, int type) noexcept;
     void setStepsTowards (int voice, uint32_t word) noexcept;
     bool stateIsFinite (int voice) const noexcept;
-    void recoverVoice (int voice, int type, float* out, int numSamples) noexcept;
+    void recoverVoice (int voice, float* out, int numSamples) noexcept;
 };

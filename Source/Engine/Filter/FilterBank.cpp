@@ -10,9 +10,12 @@ FilterBank::FilterBank()
 
     for (auto& filter : filters)
     {
+        // Every stage starts at rest. A reset for a serial type would start the second
+        // stages one offset up, and that offset rings out, with nothing at the input,
+        // as a tone of up to a second on the first note of every voice.
         filter = std::make_unique<DualFilterStandard>();
-        filter->resetVoice (0, FilterType::lowPass);
-        filter->resetVoice (1, FilterType::lowPass);
+        filter->resetVoice (0, FilterType::lowPass2Pole);
+        filter->resetVoice (1, FilterType::lowPass2Pole);
         filter->setFrequencyTable (frequencyCoefficients.data());
     }
 }

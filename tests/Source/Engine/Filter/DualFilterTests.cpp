@@ -36,7 +36,7 @@ namespace
     public:
         explicit ReferenceVoice (const float* coefficients) : G (coefficients)
         {
-            f.resetVoice (0, FilterType::lowPass);
+            f.resetVoice (0, FilterType::lowPass2Pole); // the bank starts every stage at rest
         }
 
         float sample (int64_t t, float x, int type, uint32_t w)
@@ -112,20 +112,20 @@ namespace
     }
 }
 
-TEST (DualFilter, StartsWithTheSerialOffsetsAndResetsPerType)
+TEST (DualFilter, StartsAtRestAndResetsPerType)
 {
     FilterBank bank;
     auto& f = static_cast<DualFilterStandard&> (bank.getFilter (17));
 
-    // After construction both voices are set for a serial type: stage 1 one offset higher.
-    for (int v = 0; v < 2; ++v)
+    for (int k = 0; k < 4; ++k)
     {
-        EXPECT_FLOAT_EQ (f.lowState[2 * v], 0.528f);
-        EXPECT_FLOAT_EQ (f.bandState[2 * v], 0.528f);
-        EXPECT_FLOAT_EQ (f.lowState[2 * v + 1], 1.056f);
-        EXPECT_FLOAT_EQ (f.bandState[2 * v + 1], 1.056f);
+        EXPECT_FLOAT_EQ (f.lowState[k], 0.528f) << k;
+        EXPECT_FLOAT_EQ (f.bandState[k], 0.528f) << k;
+        EXPECT_EQ (f.lowOut[k], 0.0f) << k;
+        EXPECT_EQ (f.bandOut[k], 0.0f) << k;
     }
 
+    // A reset for a serial type starts the second stage one offset higher.
     struct Case { int type; float stage1; };
     const Case cases[] = { { FilterType::highPass, 1.056f }, { FilterType::lowPass2Pole, 0.528f }, { FilterType::bandPassHighPass, 0.528f } };
 
@@ -139,6 +139,23 @@ TEST (DualFilter, StartsWithTheSerialOffsetsAndResetsPerType)
         EXPECT_EQ (f.high[3], 0.0f);
         EXPECT_EQ (f.g[3], 0.0f);
         EXPECT_EQ (f.qStep[3], 0.0f);
+    }
+}
+
+TEST (DualFilter, SilenceInSilenceOutFromTheStart)
+{
+    // A fresh bank must not ring on its own at the first note of a voice, whatever the
+    // type and resonance.
+    for (int type = 0; type < FilterType::passThrough; ++type)
+    {
+        FilterRig rig;
+        rig.setActive (0, true);
+        auto out = rig.render ({ 0 }, 4096, [] (int, int64_t) { return 0.0f; },
+                               [] (int, int64_t) { return FilterBank::packControlWord (60, 90, 255); },
+                               { 32 }, { { 0, type } });
+
+        for (size_t t = 0; t < out[0].size(); ++t)
+            ASSERT_EQ (out[0][t], 0.0f) << "type " << type << " sample " << t;
     }
 }
 
