@@ -379,6 +379,22 @@ TEST (DualFilter, HardNoiseAtFullResonanceStaysBounded)
     }
 }
 
+TEST (DualFilter, AbsurdInputLevelsStayFiniteAndBounded)
+{
+    for (float amplitude : { 1.0e3f, 1.0e12f, 1.0e30f, 3.0e38f })
+        for (int type : { FilterType::lowPass, FilterType::bandPass2Pole, FilterType::lowPassHighPass })
+        {
+            FilterRig rig;
+            rig.setActive (9, true);
+            auto out = rig.render ({ 9 }, 20000, [amplitude] (int v, int64_t t) { return noise (v, t, amplitude); },
+                                   movingWord, { 64, 5 }, { { 0, type } },
+                                   [&] { expectStatesInBounds (rig.filterOf (9)); });
+
+            for (float s : out[0])
+                ASSERT_TRUE (std::isfinite (s) && std::abs (s) <= outputLimit) << amplitude << ", type " << type;
+        }
+}
+
 TEST (DualFilter, NonFiniteInputResetsOnlyTheBrokenVoice)
 {
     FilterRig rig;
