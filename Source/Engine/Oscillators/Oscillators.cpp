@@ -76,12 +76,12 @@ void Oscillators::releaseBuffers() noexcept
     stride = 0;
 }
 
-void Oscillators::publishBufferPointers (VoiceBufferPointers* records) const noexcept
+void Oscillators::publishBufferPointers (VoiceBufferPointers* records) noexcept
 {
     if (capacity == 0)
         return;
 
-    auto* self = const_cast<Oscillators*> (this);
+    auto* self = this;
 
     for (int v = 0; v < numVoices; ++v)
     {

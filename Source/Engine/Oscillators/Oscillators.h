@@ -52,7 +52,7 @@ public:
     // and zeroes the phases.
     void allocateBuffers (int capacity);
     void releaseBuffers() noexcept;
-    void publishBufferPointers (VoiceBufferPointers* records) const noexcept;
+    void publishBufferPointers (VoiceBufferPointers* records) noexcept;
 
     void setSettings (OscillatorSettings* s) noexcept;
     OscillatorSettings* getSettings() const noexcept { return settings; }

@@ -312,26 +312,34 @@ TEST (Oscillators, WaveChangeRestartsIdleVoicesOnly)
 
 TEST (Oscillators, EveryTypeAndPitchStaysFiniteAndBounded)
 {
-    Rig rig (48000.0f);
-    rig.activate (0);
     const int32_t pitches[] = { std::numeric_limits<int32_t>::min(), -1, 0, noteToPitch (0), noteToPitch (69),
                                 noteToPitch (127), noteToPitch (127) + 36 * 65536, WaveMipMap::maxPitch,
                                 312 * 65536, std::numeric_limits<int32_t>::max() };
 
-    for (int type = 0; type <= 9; ++type)
+    // The highest rates have the longest tables (65536 samples at level 0).
+    for (float rate : { 48000.0f, 192000.0f })
     {
-        rig.settings.waveType = { type, type };
-        for (int32_t p : pitches)
+        SCOPED_TRACE (rate);
+        Rig rig (rate);
+        rig.activate (0);
+
+        for (int type = 0; type <= 9; ++type)
         {
-            rig.setControls (0, 0, p, 1013);
-            rig.setControls (1, 0, p, 10);
-            rig.renderBlock();
-            for (int row = 0; row < 2; ++row)
-                for (int n = 0; n < Rig::capacity * 64; ++n)
+            rig.settings.waveType = { type, type };
+            for (int32_t p : pitches)
+            {
+                rig.setControls (0, 0, p, 1013);
+                rig.setControls (1, 0, p, 10);
+                rig.renderBlock();
+                for (int row = 0; row < 2; ++row)
                 {
-                    const float s = rig.bank.getOutput (row, 0)[n];
-                    ASSERT_TRUE (std::isfinite (s) && std::abs (s) < 4.0f) << "type " << type << " pitch " << p;
+                    for (int n = 0; n < Rig::capacity * 64; ++n)
+                    {
+                        const float s = rig.bank.getOutput (row, 0)[n];
+                        ASSERT_TRUE (std::isfinite (s) && std::abs (s) < 4.0f) << "type " << type << " pitch " << p;
+                    }
                 }
+            }
         }
     }
 }

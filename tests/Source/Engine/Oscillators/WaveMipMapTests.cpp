@@ -246,11 +246,16 @@ TEST (WaveMipMap, RebuildRunsOneStepPerBlockAndBandLimits)
         m.reconfigure (0, 1);
         EXPECT_TRUE (m.isRebuildPending());
 
-        // Right after the change every level holds the raw, stepped cycle.
-        const auto& top = m.getLevel (22);
-        const float* raw = m.getLevelTable (0, 22);
-        for (int n = 0; n < 256; ++n)
-            ASSERT_EQ (raw[n], (float) (n - 128) / 128.0f);
+        // Right after the change every level holds the raw, stepped cycle, guard
+        // samples included.
+        for (int l = 0; l < m.getLevelCount(); ++l)
+        {
+            const int length = m.getLevel (l).mask + 1;
+            const int repeat = length / 256;
+            const float* raw = m.getLevelTable (0, l);
+            for (int n = 0; n < length + WaveMipMap::guardSamples; ++n)
+                ASSERT_EQ (raw[n], (float) (((n / repeat) & 255) - 128) / 128.0f) << "level " << l << " sample " << n;
+        }
 
         int blocks = 0;
         while (m.isRebuildPending() && blocks < 100)
@@ -260,7 +265,6 @@ TEST (WaveMipMap, RebuildRunsOneStepPerBlockAndBandLimits)
         }
         EXPECT_EQ (blocks, m.getStepsTotal());
         EXPECT_EQ (allocations.count(), 0u);
-        (void) top;
     }
 
     // Each level's spectrum now stops at its limit: a quarter of the level's own rate
