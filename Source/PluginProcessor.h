@@ -3,6 +3,7 @@
 #include "Engine/TarnovexSynth.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Patches/Tvx_PatchManager.h"
+#include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,7 +44,7 @@ public:
     Tvx_ValueTreeState& getTreeState() noexcept { return treeState; }
     TarnovexSynth& getSynth() noexcept { return synth; }
     Tvx_PatchManager& getPatchManager() noexcept { return patchManager; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    varnek::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     std::shared_ptr<juce::ValueTree> getUserSettings() const noexcept { return userSettings; }
     juce::ValueTree& getPerInstanceSettings() noexcept { return perInstanceSettings; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -60,7 +61,7 @@ private:
     Tvx_ValueTreeState treeState;
     TarnovexSynth synth;
     Tvx_PatchManager patchManager;
-    juce::MidiKeyboardState keyboardState;
+    varnek::MidiKeyboardState keyboardState;
 
     // Hosts may hand over blocks larger than prepared: those render in pieces.
     int preparedBlockSize = 0;
