@@ -49,8 +49,10 @@ IntParameter::IntParameter (int parameterNumber, const NameInfo& row, bool isBip
     range = integerRange ((float) min, (float) max);
     setUnit (unitText);
 
+    // As wide as the widest value text, so a negative minimum adds its sign
+    // ("#####" for -1200..1200).
     char buffer[textBufferSize] {};
-    const int digits = digitCount (juce::jmax (std::abs (min), max));
+    const int digits = digitCount (juce::jmax (std::abs (min), max)) + (min < 0 ? 1 : 0);
     for (int i = 0; i < digits && i < textBufferSize - 1; ++i)
         buffer[i] = '#';
     setDisplayTemplate (buffer);
