@@ -18,8 +18,10 @@ juce::ValueTree findXmlTree (const char* const* resourceNames, const char* const
             continue;
 
         // The size bounds the text: a resource need not carry a terminating zero.
-        const auto text = juce::String::fromUTF8 (data, size);
-        if (auto xml = juce::parseXML (text))
+        // A truncated text is not a patch, even where the parser could recover an element.
+        juce::XmlDocument document (juce::String::fromUTF8 (data, size));
+        auto xml = document.getDocumentElement();
+        if (xml != nullptr && document.getLastParseError().isEmpty())
         {
             auto tree = juce::ValueTree::fromXml (*xml);
             if (tree.isValid())
