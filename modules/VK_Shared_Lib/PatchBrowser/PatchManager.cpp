@@ -1,5 +1,7 @@
 #include "PatchManager.h"
 
+#include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+
 namespace varnek::lyx
 {
 PatchManager::PatchManager (juce::AudioProcessorValueTreeState& tree)
@@ -59,7 +61,13 @@ void PatchManager::applyParameterData (const juce::ValueTree& parameterData)
             continue;
 
         if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+        {
+            // Performance inputs (pitch bend, mod wheel) are never part of a patch.
+            if (auto* flags = dynamic_cast<varnek::ProcessorParameterBase*> (parameter); flags != nullptr && ! flags->inPatches)
+                continue;
+
             setParameterFromRealValue (*parameter, (float) child.getProperty ("value"));
+        }
     }
 }
 
