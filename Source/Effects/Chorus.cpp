@@ -23,7 +23,7 @@ void Chorus::setSampleRate (float newHostRate) noexcept
     rampStep = 1.0f / (float) rampLength;
     updateFilters();
 
-    const float smoothing = (float) (1.0 - std::exp (-2.0 * 3.14159265358979 * 1.5 / newHostRate));
+    const double smoothing = 1.0 - std::exp (-2.0 * 3.14159265358979 * 1.5 / newHostRate);
     for (auto& s : positionSmoothers)
         s.coefficient = smoothing;
 
@@ -197,9 +197,9 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
 
         if (smoothed)
         {
-            const float m = smoother.coefficient * smoother.state;
-            smoother.state = (float) (int32_t) p + smoother.state - m;
-            offset = (uint32_t) (int32_t) (m + 0.5f);
+            const double m = smoother.coefficient * smoother.state;
+            smoother.state = (double) (int32_t) p + smoother.state - m;
+            offset = (uint32_t) (int32_t) (m + 0.5);
         }
 
         const uint32_t position = ((uint32_t) (uint16_t) (firstWrite - j) << 16) + offset;

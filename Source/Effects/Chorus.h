@@ -58,7 +58,10 @@ protected:
     std::array<TwoPoleFilter, 2> inputHighpass {};  // [0] left input, [1] right input
     std::array<float, 2> lowpassState {};            // [0] left, [1] right
     float lowpassCoefficient = 0.0f;
-    struct Smoother { float state = 0.0f, coefficient = 0.0f; };
+    // The smoothed position is c x state while the state itself settles near P / c,
+    // some 5000 times P: in single precision it would stall a quarter of a frame
+    // away from its target, so it is kept in double precision.
+    struct Smoother { double state = 0.0, coefficient = 0.0; };
     std::array<Smoother, 4> positionSmoothers {};
     float lowGain = 0.0f, lowGainStep = 0.0f;
     float rateHz = 0.0f;
