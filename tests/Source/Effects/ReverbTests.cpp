@@ -223,3 +223,28 @@ TEST (Reverb, ExtremeSettingsStayFinite)
     rig.reverb.process (l.data(), r.data(), l.data(), r.data(), 2000);
     EXPECT_EQ (l, std::vector<float> (2000, 0.5f));
 }
+
+// Through the whole chain the reverb runs after the decimator, so its first
+// reflection is the decimated dry impulse again, predelay + 6.5 ms later on the
+// left and 7.5 ms later on the right, at 0.35 x mix (less the damping filters).
+TEST (Reverb, FirstReflectionThroughTheChain)
+{
+    Rig rig (48000.0f, 256);
+    rig.sendFloat (EffectsCode::reverbPredelay, 0.01f);
+    rig.sendFloat (EffectsCode::reverbModFreq, 1.0f);
+    rig.sendFloat (EffectsCode::reverbMix, 0.8f);
+    rig.sendInt (EffectsCode::reverbState, 1);
+
+    auto in = silence (4000);
+    in[0] = in[1] = 1.0f;
+    std::vector<float> l, r;
+    rig.render (in, l, r);
+
+    const int dry = argMaxAbs (l, 0, 100);
+    EXPECT_EQ (argMaxAbs (l, 200, 4000) - dry, 480 + 312);
+    EXPECT_EQ (argMaxAbs (r, 200, 4000) - argMaxAbs (r, 0, 100), 480 + 360);
+
+    const double gain = std::sqrt (energy (l, 700, 900) / energy (l, 0, 200));
+    EXPECT_GT (gain, 0.3 * 0.8);
+    EXPECT_LT (gain, 0.35 * 0.8);
+}
