@@ -1,5 +1,7 @@
 #include "PatchManager.h"
 
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
 namespace varnek::lyx
 {
 PatchManager::PatchManager (juce::AudioProcessorValueTreeState& tree)
@@ -33,7 +35,10 @@ void PatchManager::addCurrentMetadata (juce::ValueTree& tree)
     if (! metadata.isValid())
         metadata = juce::ValueTree ("metadata");
 
-    metadata.setProperty ("path", currentPatchFile.getFullPathName(), nullptr);
+    // A path that was only kept for display (another machine's or project's) stays
+    // in the state, so the patch is found again where that path is valid.
+    if (currentPatchFile != juce::File() || ! metadata.hasProperty ("path"))
+        metadata.setProperty ("path", currentPatchFile.getFullPathName(), nullptr);
     tree.appendChild (metadata, nullptr);
     tree.appendChild (copyParameterState(), nullptr);
 }
@@ -81,9 +86,18 @@ void PatchManager::loadPatchTree (const juce::ValueTree& tree)
         restoreMacroData (tree);
     }
 
-    currentPatchFile = file.existsAsFile() ? file : juce::File();
+    currentPatchFile = file.existsAsFile() && isPatchSaveTarget (file) ? file : juce::File();
     currentPatch = tree.createCopy();
     notifyPatchChanged();
+}
+
+bool PatchManager::isPatchSaveTarget (const juce::File& file) const
+{
+    const auto path = file.getFullPathName().replaceCharacter ('\\', '/');
+    if (! file.hasFileExtension (".xml") || path.contains ("/../") || path.contains ("/./"))
+        return false;
+
+    return file.isAChildOf (getFactoryPatchFolder()) || file.isAChildOf (getUserPatchFolder());
 }
 
 void PatchManager::notifyLoadStarting()

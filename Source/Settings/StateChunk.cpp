@@ -1,0 +1,229 @@
+#include "StateChunk.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace StateChunk
+{
+namespace
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+
+    bool isIntegerIn (const juce::var& value, int low, int high)
+    {
+        if (value.isInt() || value.isInt64())
+            return (juce::int64) value >= low && (juce::int64) value <= high;
+
+        const auto text = value.toString().trim();
+        if (text.isEmpty() || text.length() > 12 || ! text.trimCharactersAtStart ("-").containsOnly ("0123456789")
+            || text.indexOfChar (1, '-') >= 0)
+            return false;
+
+        const auto number = text.getLargeIntValue();
+        return number >= low && number <= high;
+    }
+
+    bool isValidKey (const juce::ValueTree& key)
+    {
+        if (! isIntegerIn (key.getProperty ("note"), 0, 127))
+            return false;
+
+        for (auto* name : { "velocity", "aftertouch" })
+            if (key.hasProperty (name) && ! isIntegerIn (key.getProperty (name), 0, 127))
+                return false;
+
+        return true;
+    }
+
+    // Keeps the "key" children that name playable notes, at this level and inside
+    // "chord" children.
+    juce::ValueTree sanitiseChords (const juce::ValueTree& chords)
+    {
+        juce::ValueTree result (chords.getType());
+        result.copyPropertiesFrom (chords, nullptr);
+
+        for (const auto& child : chords)
+        {
+            if (child.hasType ("key"))
+            {
+                if (isValidKey (child))
+                    result.appendChild (child.createCopy(), nullptr);
+            }
+            else if (child.hasType ("chord"))
+            {
+                juce::ValueTree chord ("chord");
+                chord.copyPropertiesFrom (child, nullptr);
+                for (const auto& key : child)
+                    if (key.hasType ("key") && isValidKey (key))
+                        chord.appendChild (key.createCopy(), nullptr);
+                result.appendChild (chord, nullptr);
+            }
+        }
+
+        return result;
+    }
+
+    juce::ValueTree sanitiseParameterData (const juce::ValueTree& data)
+    {
+        juce::ValueTree result (data.getType());
+        for (const auto& child : data)
+            if (child.hasType ("PARAM") && child.getProperty ("id").toString().isNotEmpty()
+                && isFiniteNumber (child.getProperty ("value")))
+                result.appendChild (child.createCopy(), nullptr);
+
+        return result;
+    }
+}
+
+bool isFiniteNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return true;
+
+    if (value.isDouble())
+        return std::isfinite ((double) value);
+
+    if (! value.isString())
+        return false;
+
+    const auto text = value.toString().trim();
+    if (text.isEmpty() || text.length() > 64 || ! text.containsOnly ("0123456789.-+eE")
+        || ! text.containsAnyOf ("0123456789"))
+        return false;
+
+    return std::isfinite (text.getDoubleValue());
+}
+
+void write (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    destination.reset();
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+juce::String extractText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || (size_t) sizeInBytes > maxChunkBytes
+        || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+
+    // Text that is not UTF-8 is not ours, and the framework's decoder would complain of it.
+    if (! juce::CharPointer_UTF8::isValidString (text, numBytes))
+        return {};
+
+    return juce::String::fromUTF8 (text, numBytes);
+}
+
+bool isXmlTextAcceptable (const juce::String& xmlText, int maxDepth)
+{
+    const auto text = xmlText.toStdString();
+    const auto n = text.size();
+    int depth = 0;
+
+    const auto startsAt = [&] (size_t i, const char* prefix)
+    {
+        return text.compare (i, std::strlen (prefix), prefix) == 0;
+    };
+
+    const auto skipPast = [&] (size_t from, const char* terminator) -> size_t
+    {
+        const auto found = text.find (terminator, from);
+        return found == std::string::npos ? n : found + std::strlen (terminator);
+    };
+
+    for (size_t i = 0; i < n;)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        if (startsAt (i, "<?"))                { i = skipPast (i + 2, "?>"); continue; }
+        if (startsAt (i, "<!--"))              { i = skipPast (i + 4, "-->"); continue; }
+        if (startsAt (i, "<![CDATA["))         { i = skipPast (i + 9, "]]>"); continue; }
+        if (startsAt (i, "<!"))                return false; // a document type or entity declaration
+        if (startsAt (i, "</"))                { --depth; i = skipPast (i + 2, ">"); continue; }
+
+        // A start tag: find its end, stepping over quoted attribute values.
+        size_t j = i + 1;
+        char quote = 0;
+        for (; j < n; ++j)
+        {
+            const char c = text[j];
+            if (quote != 0)                     { if (c == quote) quote = 0; }
+            else if (c == '"' || c == '\'')     quote = c;
+            else if (c == '>')                  break;
+        }
+
+        if (j >= n)
+            return true; // unterminated: the parser refuses it
+
+        if (text[j - 1] != '/' && ++depth > maxDepth)
+            return false;
+
+        i = j + 1;
+    }
+
+    return true;
+}
+
+juce::ValueTree read (const void* data, int sizeInBytes)
+{
+    const auto text = extractText (data, sizeInBytes);
+    if (text.isEmpty() || ! isXmlTextAcceptable (text))
+        return {};
+
+    // A string source has no input source, so no external file is ever opened.
+    juce::XmlDocument document (text);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+        return {};
+
+    return juce::ValueTree::fromXml (*xml);
+}
+
+juce::ValueTree sanitise (const juce::ValueTree& state)
+{
+    juce::ValueTree result (state.getType());
+    result.copyPropertiesFrom (state, nullptr);
+
+    auto metadata = state.getChildWithName ("metadata").createCopy();
+    result.appendChild (metadata.isValid() ? metadata : juce::ValueTree ("metadata"), nullptr);
+
+    const auto parameters = state.getChildWithName ("parameter_data");
+    if (parameters.isValid())
+        result.appendChild (sanitiseParameterData (parameters), nullptr);
+
+    const auto chords = state.getChildWithName ("chords");
+    if (chords.isValid())
+        result.appendChild (sanitiseChords (chords), nullptr);
+
+    for (auto* name : { "macro_data", "PerInstanceSettings" })
+    {
+        const auto child = state.getChildWithName (name);
+        if (child.isValid())
+            result.appendChild (child.createCopy(), nullptr);
+    }
+
+    const auto tables = state.getChildWithName ("wavetable_data");
+    if (tables.isValid())
+    {
+        juce::ValueTree kept (tables.getType());
+        kept.copyPropertiesFrom (tables, nullptr);
+        for (int i = 0; i < juce::jmin (numTables, tables.getNumChildren()); ++i)
+            kept.appendChild (tables.getChild (i).createCopy(), nullptr);
+        result.appendChild (kept, nullptr);
+    }
+
+    return result;
+}
+}
