@@ -298,14 +298,35 @@ juce::ValueTree readValueTreeSafely (const void* data, size_t numBytes, const Tr
 
 juce::ValueTree loadGzippedValueTree (const juce::File& file, const TreeReadLimits& limits)
 {
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > (juce::int64) limits.maxFileBytes)
+    if (file == juce::File() || ! file.existsAsFile())
         return {};
 
     try
     {
-        juce::MemoryBlock compressed;
-        if (! file.loadFileAsData (compressed) || compressed.getSize() < 2)
+        // One open file, read to its own end. Another writer may replace the file
+        // meanwhile, and any size asked of the path (juce::File::loadFileAsData and
+        // the framework's stream helpers all do) could then describe the other file.
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
             return {};
+
+        juce::MemoryOutputStream collected;
+        juce::HeapBlock<char> buffer (65536);
+        for (;;)
+        {
+            const auto numRead = in.read (buffer.get(), 65536);
+            if (numRead <= 0)
+                break;
+
+            collected.write (buffer.get(), (size_t) numRead);
+            if (collected.getDataSize() > limits.maxFileBytes)
+                return {};
+        }
+
+        if (in.getStatus().failed() || collected.getDataSize() < 2)
+            return {};
+
+        const auto compressed = collected.getMemoryBlock();
 
         juce::MemoryBlock inflated;
         if (! inflateZlibStream (compressed, inflated, limits.maxInflatedBytes))
