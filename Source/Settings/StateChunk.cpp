@@ -127,53 +127,76 @@ bool isXmlTextAcceptable (const juce::String& xmlText, int maxDepth)
     const auto text = xmlText.toStdString();
     const auto n = text.size();
     int depth = 0;
+    bool rootClosed = false;
 
     const auto startsAt = [&] (size_t i, const char* prefix)
     {
         return text.compare (i, std::strlen (prefix), prefix) == 0;
     };
 
-    const auto skipPast = [&] (size_t from, const char* terminator) -> size_t
+    // Where the construct ends, or npos when the text stops inside it.
+    const auto endOf = [&] (size_t from, const char* terminator) -> size_t
     {
         const auto found = text.find (terminator, from);
-        return found == std::string::npos ? n : found + std::strlen (terminator);
+        return found == std::string::npos ? found : found + std::strlen (terminator);
     };
 
     for (size_t i = 0; i < n;)
     {
         if (text[i] != '<')
         {
+            // Outside the root only white space may stand.
+            if (depth == 0 && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[i]))
+                return false;
             ++i;
             continue;
         }
 
-        if (startsAt (i, "<?"))                { i = skipPast (i + 2, "?>"); continue; }
-        if (startsAt (i, "<!--"))              { i = skipPast (i + 4, "-->"); continue; }
-        if (startsAt (i, "<![CDATA["))         { i = skipPast (i + 9, "]]>"); continue; }
-        if (startsAt (i, "<!"))                return false; // a document type or entity declaration
-        if (startsAt (i, "</"))                { --depth; i = skipPast (i + 2, ">"); continue; }
+        size_t next = std::string::npos;
 
-        // A start tag: find its end, stepping over quoted attribute values.
-        size_t j = i + 1;
-        char quote = 0;
-        for (; j < n; ++j)
+        if (startsAt (i, "<?"))                  next = endOf (i + 2, "?>");
+        else if (startsAt (i, "<!--"))           next = endOf (i + 4, "-->");
+        else if (startsAt (i, "<![CDATA["))      next = depth > 0 ? endOf (i + 9, "]]>") : std::string::npos;
+        else if (startsAt (i, "<!"))             return false; // a document type or entity declaration
+        else if (startsAt (i, "</"))
         {
-            const char c = text[j];
-            if (quote != 0)                     { if (c == quote) quote = 0; }
-            else if (c == '"' || c == '\'')     quote = c;
-            else if (c == '>')                  break;
+            if (--depth < 0)
+                return false;
+            rootClosed = rootClosed || depth == 0;
+            next = endOf (i + 2, ">");
+        }
+        else
+        {
+            if (rootClosed)
+                return false; // a second root
+
+            // A start tag: find its end, stepping over quoted attribute values.
+            char quote = 0;
+            for (size_t j = i + 1; j < n; ++j)
+            {
+                const char c = text[j];
+                if (quote != 0)                  { if (c == quote) quote = 0; }
+                else if (c == '"' || c == '\'') quote = c;
+                else if (c == '>')               { next = j + 1; break; }
+            }
+
+            if (next == std::string::npos)
+                return false;
+
+            if (text[next - 2] == '/')
+                rootClosed = rootClosed || depth == 0;
+            else if (++depth > maxDepth)
+                return false;
         }
 
-        if (j >= n)
-            return true; // unterminated: the parser refuses it
+        if (next == std::string::npos)
+            return false; // the text stops inside a tag, comment or section: cut short
 
-        if (text[j - 1] != '/' && ++depth > maxDepth)
-            return false;
-
-        i = j + 1;
+        i = next;
     }
 
-    return true;
+    // A complete document: its root was opened and closed again.
+    return rootClosed && depth == 0;
 }
 
 juce::ValueTree read (const void* data, int sizeInBytes)

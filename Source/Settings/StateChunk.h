@@ -26,10 +26,12 @@ namespace StateChunk
     // too short, another magic, a length that is not positive.
     juce::String extractText (const void* data, int sizeInBytes);
 
-    // True when the text nests no deeper than maxDepth and declares no document type
-    // or entity. The framework's XML parser recurses per level and expands entities
-    // of a document type declaration; nothing this system writes has one, so none
-    // is accepted. Well-formedness is left to the parser.
+    // True when the text is one complete element nesting no deeper than maxDepth,
+    // with no document type or entity declaration. The framework's XML parser
+    // recurses per level, expands the entities of a document type declaration
+    // (nothing this system writes has one) and accepts a document that is cut
+    // short, as if its open elements had been closed: a half-written chunk would
+    // restore half a state. The tag names and the rest are left to the parser.
     bool isXmlTextAcceptable (const juce::String& text, int maxDepth = maxXmlDepth);
 
     // Reads a framed chunk: the root tree, or an invalid tree when anything is wrong.
