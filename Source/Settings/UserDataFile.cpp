@@ -13,7 +13,13 @@ juce::ValueTree UserDataFile::load()
     }
 
     auto tree = varnek::loadGzippedValueTree (file);
-    loadResult = tree.isValid() ? LoadResult::loaded : LoadResult::unreadable;
+    if (! tree.hasType ("user"))
+    {
+        loadResult = LoadResult::unreadable; // damaged, or some other file under our name
+        return {};
+    }
+
+    loadResult = LoadResult::loaded;
     return tree;
 }
 
@@ -34,8 +40,16 @@ void UserDataFile::mergeStoredUserSettings (juce::ValueTree& defaults, const juc
 
 bool UserDataFile::keepUnreadableCopy()
 {
-    const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
-    return file.copyFileTo (copy);
+    // "data.varnek.unreadable", then "data.varnek.unreadable-2" and so on: an older
+    // copy is never replaced.
+    for (int i = 1; i <= 1000; ++i)
+    {
+        const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable" + (i > 1 ? "-" + juce::String (i) : juce::String()));
+        if (! copy.exists())
+            return file.copyFileTo (copy);
+    }
+
+    return false;
 }
 
 bool UserDataFile::save (const juce::ValueTree& userSettings,
@@ -50,11 +64,13 @@ bool UserDataFile::save (const juce::ValueTree& userSettings,
     {
         existing = varnek::loadGzippedValueTree (file);
 
-        if (! existing.isValid())
+        if (! existing.hasType ("user"))
         {
-            // Still unreadable: keep its bytes before anything replaces them.
+            // Still unreadable (or not ours): keep its bytes before anything replaces them.
             if (! keepUnreadableCopy())
                 return false;
+
+            existing = {};
         }
         else if (loadResult == LoadResult::unreadable)
         {

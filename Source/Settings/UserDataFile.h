@@ -9,7 +9,8 @@
 // It never loses what the user stored. A file that exists but cannot be read at
 // start-up is not replaced by the defaults this instance fell back to: when it is
 // still unreadable at the next save, its bytes are first kept beside it as
-// "data.varnek.unreadable" (or a numbered sibling) and then the file is rewritten;
+// "data.varnek.unreadable" (or "data.varnek.unreadable-2" and so on) and then the
+// file is rewritten;
 // when it has become readable meanwhile (it was locked, or another instance has
 // repaired it), this instance leaves it alone, since it holds the user's values
 // and this instance only holds defaults. Children that this build does not write
@@ -23,7 +24,7 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    // Reads the file; an invalid tree when it is missing or unreadable.
+    // Reads the file; an invalid tree when it is missing, unreadable or not a "user" tree.
     juce::ValueTree load();
     LoadResult getLoadResult() const noexcept { return loadResult; }
 

@@ -152,6 +152,19 @@ TEST_F (UserSettings, AnUnreadableFileIsKeptBeforeItIsReplaced)
 
     // Only one copy: later saves find a readable file.
     EXPECT_EQ (dataFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "data.varnek.unreadable*").size(), 1);
+
+    // A readable tree that is not ours is kept the same way, and none of it is mixed in.
+    juce::ValueTree foreign ("MD_LIB");
+    foreign.appendChild (juce::ValueTree ("Patch"), nullptr);
+    store (foreign);
+    {
+        Tarnovex3AudioProcessor processor;
+        saveState (processor);
+    }
+    const auto written = varnek::loadGzippedValueTree (dataFile());
+    EXPECT_EQ (written.getNumChildren(), 3);
+    EXPECT_FALSE (written.getChildWithName ("Patch").isValid());
+    EXPECT_TRUE (varnek::loadGzippedValueTree (dataFile().getSiblingFile ("data.varnek.unreadable-2")).isEquivalentTo (foreign));
 }
 
 TEST_F (UserSettings, AFileThatWasUnreadableAtStartIsNotOverwrittenWithDefaults)
