@@ -76,7 +76,8 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 {
     const int n = buffer.getNumSamples();
 
-    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+    const int channels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+    for (int channel = getTotalNumInputChannels(); channel < channels; ++channel)
         buffer.clear (channel, 0, n);
 
     synth.beginBlock (getPlayHead());

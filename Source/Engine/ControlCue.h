@@ -124,12 +124,12 @@ public:
     const Event emptyEvent {};
 
 private:
-    std::array<std::atomic<int>, numRows> readIndex;
-    std::array<std::atomic<int>, numRows> writeIndex;
-    std::array<std::atomic<int>, numRows> dropped;
+    std::array<std::atomic<int>, (size_t) numRows> readIndex;
+    std::array<std::atomic<int>, (size_t) numRows> writeIndex;
+    std::array<std::atomic<int>, (size_t) numRows> dropped;
     std::unique_ptr<Event[]> storage;
     int currentRow = 0;
-    std::array<int, numRows> pending {};
+    std::array<int, (size_t) numRows> pending {};
 };
 
 template <typename Event>

@@ -3,7 +3,7 @@
 #include "Parameters/Tvx_ValueTreeState.h"
 
 TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::ValueTree> settings)
-    : treeState (tree), userSettings (std::move (settings))
+    : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks())
 {
     addVoice (new TarnovexVoice());
     addSound (new TarnovexSound());
@@ -40,9 +40,9 @@ void TarnovexSynth::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
     readUserSettings();
 }
 
-void TarnovexSynth::prepareToPlay (float sampleRate, int blockSize)
+void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 {
-    setCurrentPlaybackSampleRate (sampleRate);
+    setCurrentPlaybackSampleRate (newSampleRate);
 
     mixBuffer.allocate ((size_t) blockSize * 4, true);
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != blockSize)
@@ -58,12 +58,11 @@ void TarnovexSynth::beginBlock (juce::AudioPlayHead*)
 {
 }
 
-void TarnovexSynth::queueEvent (int cue, int code, ParameterValue value, int time) noexcept
+void TarnovexSynth::pushEvent (int cue, int row, const VoiceEvent& event) noexcept
 {
     auto& target = cues[(size_t) cue];
-    const VoiceEvent event (code, value, time);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (row == messageThreadRow)
     {
         target.push (messageThreadRow, event);
     }
@@ -73,9 +72,35 @@ void TarnovexSynth::queueEvent (int cue, int code, ParameterValue value, int tim
     }
     else
     {
-        const juce::SpinLock::ScopedLockType lock (otherThreadsLock);
+        const juce::SpinLock::ScopedLockType writerLock (otherThreadsLock);
         target.push (spareRow2, event);
     }
+}
+
+void TarnovexSynth::queueParameterEvent (int row, int code, ParameterValue value, int time) noexcept
+{
+    if (code < 0 || code >= ParameterRoutes::numCodes)
+        return;
+
+    const int mask = routeMasks[(size_t) code];
+
+    if ((mask & ParameterRoutes::toAmpCue) != 0)
+        pushEvent (ampCueIndex, row, VoiceEvent (code, value, time));
+
+    if ((mask & ParameterRoutes::toEffectsCue) != 0)
+        pushEvent (effectsCueIndex, row, VoiceEvent (code, value, time));
+
+    if ((mask & ParameterRoutes::toKeyboardCue) != 0)
+    {
+        if (code == EventCode::channelZeroNote)
+            pushEvent (keyboardCueIndex, row, VoiceEvent (EventCode::noteBase + ((value.i >> 8) & 0xFF),
+                                                          (int) (int8_t) (value.i & 0xFF), time));
+        else
+            pushEvent (keyboardCueIndex, row, VoiceEvent (code, value, time));
+    }
+
+    if ((mask & ParameterRoutes::toVoiceCue) != 0)
+        pushEvent (voiceCueIndex, row, VoiceEvent (code, value, (subBlockPhase.load() + time) >> 5));
 }
 
 void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)

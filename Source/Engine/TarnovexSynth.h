@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlCue.h"
+#include "ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -24,6 +25,7 @@ public:
     void aftertouchChanged (int) override {}
     void channelPressureChanged (int) override {}
     void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    using juce::SynthesiserVoice::renderNextBlock;
 };
 
 class TarnovexSound : public juce::SynthesiserSound
@@ -46,7 +48,7 @@ public:
     TarnovexSynth (Tvx_ValueTreeState& parameterTree, std::shared_ptr<juce::ValueTree> userSettings);
     ~TarnovexSynth() override;
 
-    void prepareToPlay (float sampleRate, int blockSize);
+    void prepareToPlay (float newSampleRate, int blockSize);
 
     // Start of every host block, before any MIDI pass. The play head may be null.
     void beginBlock (juce::AudioPlayHead* playHead);
@@ -62,9 +64,16 @@ public:
     // The sub-block index of host sample s of the coming block.
     int subBlockOf (int sampleInBlock) const noexcept { return (subBlockPhase.load() + sampleInBlock) >> 5; }
 
-    // Queues an event from whatever thread calls: the message thread, the audio
-    // thread and any other thread each write a row of their own.
-    void queueEvent (int cue, int code, ParameterValue value, int time) noexcept;
+    // Routes one event to every destination its code names. `row` is
+    // messageThreadRow for changes made on the message thread, audioThreadRow for
+    // every other thread (see pushEvent).
+    void queueParameterEvent (int row, int code, ParameterValue value, int time) noexcept;
+
+    // Pushes to one cue. Row 1 belongs to the message thread and row 0 to the audio
+    // thread; an event for row 0 from any other thread (a host's automation or
+    // state thread, a patch load) goes to row 2, whose writers take turns through a
+    // lock that the audio thread never takes.
+    void pushEvent (int cue, int row, const VoiceEvent& event) noexcept;
 
     // Marks the calling thread as the audio thread for the coming block.
     void setAudioThread() noexcept { audioThread.store (juce::Thread::getCurrentThreadId()); }
@@ -78,6 +87,7 @@ public:
 
 protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -95,6 +105,7 @@ private:
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     std::atomic<int> subBlockPhase { 0 };
+    const std::array<int, 823> routeMasks;
 
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;

@@ -2,15 +2,6 @@
 
 namespace tvxhost
 {
-void addLv2BundleToSearchPath (const juce::File& bundle)
-{
-    const auto folder = bundle.getParentDirectory().getFullPathName();
-    auto path = juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {});
-
-    if (! juce::StringArray::fromTokens (path, ":", "").contains (folder))
-        ::setenv ("LV2_PATH", (path.isEmpty() ? folder : folder + ":" + path).toRawUTF8(), 1);
-}
-
 Format guessFormat (const juce::String& location)
 {
     if (location.endsWithIgnoreCase (".lv2") || location.endsWithIgnoreCase (".lv2/") || location.contains ("://"))
@@ -38,6 +29,7 @@ static juce::String readLv2Uri (const juce::File& bundle)
 LoadResult loadPlugin (Format format, const juce::String& location, double sampleRate, int blockSize)
 {
     LoadResult result;
+
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
 
@@ -73,7 +65,8 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
             result.error = "No LV2 bundle at " + location;
             return result;
         }
-        addLv2BundleToSearchPath (bundle);
+        // JUCE's LV2 host searches only its default folders: load the bundle's folder.
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
         identifier = readLv2Uri (bundle);
         if (identifier.isEmpty())
         {

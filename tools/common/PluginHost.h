@@ -15,12 +15,9 @@ namespace tvxhost
         juce::String error; // empty on success
     };
 
-    // `location`: a .vst3 bundle folder, or an LV2 plug-in URI (its bundle folder
-    // must be on LV2_PATH, see addLv2BundleToSearchPath) or an .lv2 bundle folder.
+    // `location`: a .vst3 bundle folder, an .lv2 bundle folder, or the URI of an LV2
+    // plug-in installed in the usual LV2 folders.
     LoadResult loadPlugin (Format format, const juce::String& location, double sampleRate, int blockSize);
-
-    // Makes the LV2 host see the bundle's folder.
-    void addLv2BundleToSearchPath (const juce::File& bundle);
 
     // Guesses the format from a path: a folder ending in .lv2 or a URI is LV2.
     Format guessFormat (const juce::String& location);

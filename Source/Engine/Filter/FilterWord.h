@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+class FilterBank;
+
+// A short linear ramp of a cutoff byte, so that control-rate jumps of the cutoff do not
+// step the filter audibly: a new target restarts a ramp of four sub-blocks from the
+// current value.
+struct CutoffSmoother
+{
+    static constexpr int steps = 4;
+
+    float current = 0.0f;
+    float target = 0.0f;
+    int countdown = 0;
+    float step = 0.0f;
+
+    void setTarget (float newTarget) noexcept;
+    void snapTo (float value) noexcept;
+
+    // Advances one sub-block and returns the value to use.
+    float next() noexcept;
+};
+
+// What one voice contributes to its filter control word in one sub-block. The sums are
+// the controller-amount sums of the voice's note (mod wheel, aftertouch, expression and
+// velocity times their amounts), each with its destination's weight.
+struct FilterWordInputs
+{
+    int32_t filterSum = 0;        // "Filter" destination, weight 127 (LFO amount)
+    int32_t frequencySum = 0;     // "FilterFreq", weight 3276.8
+    int32_t separationSum = 0;    // "FilterSep", weight 409.6
+    int32_t resonanceSum = 0;     // "FilterQ", weight 3276.8
+    int32_t intro[2] {};          // the LFOs' intro counters, 0..16777215
+    int32_t lfoOut[2] {};         // the LFOs' shaped outputs, -128..127
+    int32_t envelopeLevel[2] {};  // levels 0..255 of envelope 1 and 2
+    float envelopeVelocity = 1.0f;// the note's velocity filter factor
+    int32_t pitch = 0;            // oscillator-1 pitch before octave and detune, 65536 per semitone
+    int32_t auxValue = 0;         // the auxiliary modulation value of this sub-block
+    int32_t auxDestination = 0;   // 5 "Filter Sep", 6 "Filter Q" reach the filter
+};
+
+namespace FilterWord
+{
+    constexpr int auxToSeparation = 5;
+    constexpr int auxToResonance = 6;
+
+    // The cutoff position (-4096..3840, 32 per table step) as a table byte.
+    int cutoffByte (int32_t position) noexcept;
+
+    // The control word of one voice for one sub-block, from the bank's routing values
+    // (frequency, resonance, separation, envelope and LFO amounts, key tracking) and the
+    // voice's modulation. Key tracking centres on note 66 (F#4). The two smoothers are
+    // the voice's low and high cutoff; with snap set they jump to their targets.
+    uint32_t compute (const FilterBank& bank, const FilterWordInputs& in,
+                      CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept;
+}

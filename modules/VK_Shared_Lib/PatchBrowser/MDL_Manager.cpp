@@ -1,0 +1,486 @@
+#include "MDL_Manager.h"
+
+#include "PatchFile.h"
+#include "VK_Shared_Lib/Files/ValueTreeFiles.h"
+#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+
+#include <unordered_set>
+
+namespace varnek::lyx
+{
+namespace
+{
+    const juce::Identifier patchType ("Patch");
+    const juce::Identifier pathId ("path");
+    const juce::Identifier selectedId ("selected");
+    const juce::Identifier nameId ("name");
+    const juce::Identifier collectionId ("collection");
+
+    constexpr int searchFlags = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+
+    juce::Array<juce::File> findPatchFiles (const juce::File& folder, const juce::String& wildcard)
+    {
+        return folder.findChildFiles (searchFlags, true, wildcard, juce::File::FollowSymlinks::noCycles);
+    }
+
+    bool isUsableFolder (const juce::File& folder)
+    {
+        return folder != juce::File() && folder.isDirectory();
+    }
+
+    // What the library needs of a patch file: "metadata" and "macro_data" in full, the
+    // other children only as present-or-not. Saves turning every "PARAM" and table
+    // point into tree nodes during a scan.
+    juce::ValueTree readPatchOutline (const juce::File& file)
+    {
+        const auto xml = readXmlFile (file);
+        if (xml == nullptr || ! xml->hasTagName ("patch") || xml->getChildByName ("metadata") == nullptr)
+            return {};
+
+        juce::ValueTree patch ("patch");
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->isTextElement())
+                continue;
+
+            if (child->hasTagName ("metadata") || child->hasTagName ("macro_data"))
+                patch.appendChild (valueTreeFromXml (*child), nullptr);
+            else
+                patch.appendChild (juce::ValueTree (child->getTagName()), nullptr);
+        }
+
+        return patch;
+    }
+
+    std::string duplicateKey (const juce::ValueTree& metadata)
+    {
+        // The unit separator cannot be typed into a name field, so the key is unambiguous.
+        return (metadata.getProperty (nameId).toString() + juce::String::charToString (0x1f)
+                + metadata.getProperty (collectionId).toString()).toStdString();
+    }
+}
+
+MDL_Manager::MDL_Manager (const juce::File& file, juce::UndoManager* undo)
+    : undoManager (undo), libraryFile (file)
+{
+    library.addListener (this);
+}
+
+MDL_Manager::~MDL_Manager()
+{
+    cancelPendingUpdate();
+    library.removeListener (this);
+}
+
+void MDL_Manager::setFileWildcard (const juce::String& wildcard) { fileWildcard = wildcard; }
+void MDL_Manager::addListener (Listener* listener)               { listeners.add (listener); }
+void MDL_Manager::removeListener (Listener* listener)            { listeners.remove (listener); }
+
+//==============================================================================
+bool MDL_Manager::loadLibrary()
+{
+    library.removeAllChildren (nullptr);
+
+    const auto stored = loadGzippedValueTree (libraryFile);
+    const bool usable = stored.hasType (library.getType());
+
+    if (usable)
+    {
+        library.copyPropertiesFrom (stored, nullptr);
+
+        for (const auto& child : stored)
+        {
+            if (! child.hasType (patchType))
+                continue;
+
+            auto entry = child.createCopy();
+            entry.removeProperty (selectedId, nullptr); // selection is never restored
+            library.appendChild (entry, nullptr);
+        }
+
+        // Entries whose file is gone (or whose path is no usable path at all) are dropped.
+        for (int i = library.getNumChildren(); --i >= 0;)
+        {
+            if (fileFromStoredPath (library.getChild (i).getProperty (pathId).toString()).existsAsFile())
+                continue;
+
+            library.removeChild (i, nullptr);
+            ++prunedCount;
+        }
+    }
+
+    if (prunedCount > 0)
+    {
+        saveLibrary();
+        prunedCount = 0;
+    }
+
+    return usable;
+}
+
+bool MDL_Manager::saveLibrary()
+{
+    return saveGzippedValueTree (copyWithoutSelection(), libraryFile);
+}
+
+//==============================================================================
+MDL_Manager::ScanResult MDL_Manager::scanPatchFolders (gui::AlertThreadJob* job, juce::Array<juce::File>& scanFiles,
+                                                       const LegacyPredicate& isLegacyFile) const
+{
+    ScanResult result;
+    if (patchFolders == nullptr)
+        return result;
+
+    const auto folders = *patchFolders;
+    const auto wildcard = fileWildcard;
+
+    for (const auto& folder : folders)
+        if (isUsableFolder (folder))
+            result.totalFiles += findPatchFiles (folder, wildcard).size();
+
+    std::unordered_set<std::string> seen;
+
+    for (const auto& folder : folders)
+    {
+        if (! isUsableFolder (folder))
+            continue;
+
+        scanFiles = findPatchFiles (folder, wildcard);
+
+        for (const auto& file : scanFiles)
+        {
+            if (job != nullptr)
+            {
+                if (job->shouldExit())
+                {
+                    result.cancelled = true;
+                    break;
+                }
+
+                if (result.scannedFiles < result.totalFiles)
+                    ++result.scannedFiles;
+
+                job->setProgress ((double) result.scannedFiles / (double) result.totalFiles);
+            }
+            else
+            {
+                ++result.scannedFiles;
+            }
+
+            if (isLegacyFile && isLegacyFile (file))
+            {
+                result.legacyFiles.add (file);
+                continue;
+            }
+
+            const auto patch = readPatchOutline (file);
+            if (! patch.isValid() || isInvalidPatch (patch, file.getFullPathName()))
+            {
+                result.invalidFiles.add (file);
+                continue;
+            }
+
+            const auto metadata = patch.getChildWithName ("metadata");
+            if (! seen.insert (duplicateKey (metadata)).second)
+            {
+                result.duplicateFiles.add (file);
+                continue;
+            }
+
+            if (isThisInstrument (metadata))
+                result.library.appendChild (createLibraryEntry (patch, file.getFullPathName()), nullptr);
+        }
+    }
+
+    return result;
+}
+
+void MDL_Manager::rebuildLibrary (gui::AlertThreadJob* job, juce::Array<juce::File>& scanFiles,
+                                  LegacyPredicate isLegacyFile)
+{
+    auto result = scanPatchFolders (job, scanFiles, isLegacyFile);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyScanResult (std::move (result));
+        return;
+    }
+
+    if (job != nullptr)
+    {
+        auto shared = std::make_shared<ScanResult> (std::move (result));
+        job->whenFinished ([this, shared] { applyScanResult (std::move (*shared)); });
+        return;
+    }
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingScan = std::make_unique<ScanResult> (std::move (result));
+    }
+    triggerAsyncUpdate();
+}
+
+void MDL_Manager::handleAsyncUpdate()
+{
+    std::unique_ptr<ScanResult> result;
+    {
+        const juce::ScopedLock lock (pendingLock);
+        result = std::move (pendingScan);
+    }
+
+    if (result != nullptr)
+        applyScanResult (std::move (*result));
+}
+
+void MDL_Manager::applyScanResult (ScanResult result)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    library.removeAllChildren (nullptr);
+
+    juce::Array<juce::ValueTree> entries;
+    for (const auto& entry : result.library)
+        entries.add (entry);
+
+    result.library.removeAllChildren (nullptr);
+    for (auto& entry : entries)
+        library.appendChild (entry, nullptr);
+
+    invalidFiles = std::move (result.invalidFiles);
+    legacyFiles = std::move (result.legacyFiles);
+    duplicateFiles = std::move (result.duplicateFiles);
+
+    saveLibrary();
+}
+
+//==============================================================================
+void MDL_Manager::addPatchFile (const juce::String& path)
+{
+    const auto patch = readPatchFile (fileFromStoredPath (path));
+    if (! patch.isValid())
+        return;
+
+    addEntry (createLibraryEntry (patch, path));
+    setSelectedPatch (path);
+}
+
+void MDL_Manager::addEntry (juce::ValueTree entry)
+{
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    library.appendChild (entry, nullptr);
+    listeners.call ([&entry] (Listener& l) { l.patchAdded (entry); });
+}
+
+void MDL_Manager::removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash)
+{
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    for (const auto& path : paths)
+    {
+        auto entry = findEntryByPath (path);
+        if (! entry.isValid() || ! fileFromStoredPath (path).existsAsFile())
+            continue;
+
+        if (moveFilesToTrash)
+            moveToTrashIfOurs (fileFromStoredPath (path));
+
+        library.removeChild (entry, nullptr);
+    }
+
+    if (notify && ! paths.isEmpty())
+    {
+        auto last = findEntryByPath (paths[paths.size() - 1]);
+        listeners.call ([&last] (Listener& l) { l.patchRemoved (last); });
+    }
+}
+
+void MDL_Manager::removePatch (const juce::String& path, bool notify, bool moveFileToTrash)
+{
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    auto entry = findEntryByPath (path);
+    if (! entry.isValid() || ! fileFromStoredPath (path).existsAsFile())
+        return;
+
+    if (moveFileToTrash)
+        moveToTrashIfOurs (fileFromStoredPath (path));
+
+    library.removeChild (entry, nullptr);
+
+    if (notify)
+        notifyPatchRemoved (entry);
+}
+
+juce::ValueTree MDL_Manager::findPatch (const juce::ValueTree& metadata) const
+{
+    const auto name = metadata.getProperty (nameId);
+    const auto collection = metadata.getProperty (collectionId);
+
+    for (const auto& entry : library)
+        if (entry.getProperty (nameId) == name && entry.getProperty (collectionId) == collection)
+            return entry;
+
+    return {};
+}
+
+juce::ValueTree MDL_Manager::findEntryByPath (const juce::String& path) const
+{
+    return library.getChildWithProperty (pathId, path);
+}
+
+juce::ValueTree MDL_Manager::getSelectedEntry() const
+{
+    for (const auto& entry : library)
+        if (entry.hasProperty (selectedId) && (bool) entry.getProperty (selectedId))
+            return entry;
+
+    return {};
+}
+
+void MDL_Manager::setSelectedPatch (const juce::String& path)
+{
+    auto previous = getSelectedEntry();
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
+    if (previous.isValid())
+        previous.setProperty (selectedId, false, undoManager);
+
+    auto entry = findEntryByPath (path);
+    if (entry.isValid())
+        entry.setProperty (selectedId, true, undoManager);
+}
+
+//==============================================================================
+juce::ValueTree MDL_Manager::createLibraryEntry (const juce::ValueTree& patch, const juce::String& path)
+{
+    const auto metadata = patch.getChildWithName ("metadata");
+
+    juce::ValueTree entry (patchType);
+    entry.copyPropertiesAndChildrenFrom (metadata, nullptr);
+
+    // Selection belongs to the running library; a file cannot bring it along.
+    entry.removeProperty (selectedId, nullptr);
+    entry.setProperty (pathId, path, nullptr);
+
+    splitTagList (entry, "timbres", metadata.getProperty ("timbres").toString());
+    splitTagList (entry, "types", metadata.getProperty ("types").toString());
+
+    const auto macros = patch.getChildWithName ("macro_data");
+    for (int i = 1; i <= 4; ++i)
+        entry.setProperty ("macro_label" + juce::String (i),
+                           macros.getChildWithName ("macro" + juce::String (i)).getProperty (nameId).toString(),
+                           nullptr);
+
+    return entry;
+}
+
+void MDL_Manager::splitTagList (juce::ValueTree& entry, const juce::Identifier& base, const juce::String& text)
+{
+    juce::StringArray pieces;
+    pieces.addTokens (text.trim(), ",", {});
+
+    int number = 0;
+    for (const auto& piece : pieces)
+    {
+        if (piece.isEmpty())
+            continue;
+
+        const auto tag = piece.trim();
+        if (tag.isNotEmpty())
+            entry.setProperty (base.toString() + juce::String (number), tag, nullptr);
+
+        ++number;
+    }
+
+    entry.removeProperty (base, nullptr);
+}
+
+bool MDL_Manager::isInvalidPatch (const juce::ValueTree& patch, const juce::String& path)
+{
+    if (! patch.isValid())
+        return true;
+
+    for (auto* child : { "metadata", "parameter_data", "macro_data" })
+        if (! patch.getChildWithName (child).isValid())
+            return true;
+
+    const auto metadata = patch.getChildWithName ("metadata");
+    for (auto* key : { "name", "author", "collection" })
+        if (! metadata.hasProperty (key))
+            return true;
+
+    if (metadata.getProperty (collectionId).toString().isEmpty())
+        return true;
+
+    for (auto* key : { "notes", "category", "favourite", "instrument", "types", "timbres" })
+        if (! metadata.hasProperty (key))
+            return true;
+
+    return path.isNotEmpty() && ! fileFromStoredPath (path).existsAsFile();
+}
+
+bool MDL_Manager::isThisInstrument (const juce::ValueTree& tree)
+{
+    return tree.getProperty ("instrument").toString() == PatchFile::instrumentName;
+}
+
+juce::ValueTree MDL_Manager::copyWithoutSelection() const
+{
+    auto copy = library.createCopy();
+    for (auto entry : copy)
+        entry.removeProperty (selectedId, nullptr);
+
+    return copy;
+}
+
+void MDL_Manager::moveInvalidFilesToTrash (int answer)
+{
+    if (answer <= 0)
+        return;
+
+    for (const auto& file : invalidFiles)
+        moveToTrashIfOurs (file);
+}
+
+void MDL_Manager::notifyPatchRemoved (juce::ValueTree& entry)
+{
+    listeners.call ([&entry] (Listener& l) { l.patchRemoved (entry); });
+}
+
+//==============================================================================
+void MDL_Manager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // Only the selection flag selects: a patch called "1" or a tag reading "true" must
+    // never load a patch.
+    if (property != selectedId || tree.getParent() != library)
+        return;
+
+    if ((bool) tree.getProperty (property))
+        listeners.call ([&tree] (Listener& l) { l.patchSelected (tree); });
+}
+
+bool MDL_Manager::isInsidePatchFolder (const juce::File& file) const
+{
+    if (patchFolders == nullptr)
+        return false;
+
+    for (const auto& folder : *patchFolders)
+        if (folder != juce::File() && file.isAChildOf (folder))
+            return true;
+
+    return false;
+}
+
+bool MDL_Manager::moveToTrashIfOurs (const juce::File& file) const
+{
+    // Paths come from the library file and the browser; only files of our own patch
+    // folders are ever moved away.
+    return file.existsAsFile() && isInsidePatchFolder (file) && file.moveToTrash();
+}
+}

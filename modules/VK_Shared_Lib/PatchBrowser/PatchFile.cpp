@@ -1,0 +1,295 @@
+#include "PatchFile.h"
+
+namespace varnek::lyx
+{
+namespace
+{
+    // A conservative look at element nesting before the recursive parser sees the text.
+    // Quoted attribute values, comments, CDATA, declarations and processing
+    // instructions are skipped; only "<name" and "</name" move the depth.
+    bool isNestingWithinLimit (const juce::String& text, int limit)
+    {
+        auto p = text.getCharPointer();
+        int depth = 0;
+
+        auto skipPast = [&p] (const char* terminator)
+        {
+            const auto length = (int) std::strlen (terminator);
+            while (! p.isEmpty())
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
+                {
+                    p += length;
+                    return;
+                }
+                ++p;
+            }
+        };
+
+        while (! p.isEmpty())
+        {
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            ++p;
+            if (*p == '!')
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)        skipPast ("-->");
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
+                else                                                                 skipPast (">");
+                continue;
+            }
+
+            if (*p == '?')
+            {
+                skipPast ("?>");
+                continue;
+            }
+
+            const bool closing = (*p == '/');
+            juce::juce_wchar quote = 0, previous = 0;
+
+            while (! p.isEmpty())
+            {
+                const auto c = *p;
+                ++p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    break;
+                }
+
+                previous = c;
+            }
+
+            if (closing)
+                depth = juce::jmax (0, depth - 1);
+            else if (previous != '/' && ++depth > limit)
+                return false;
+        }
+
+        return true;
+    }
+
+    bool isReservedDeviceName (const juce::String& name)
+    {
+        const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+        if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+            return true;
+
+        return (stem.startsWith ("COM") || stem.startsWith ("LPT"))
+               && stem.length() == 4 && juce::CharacterFunctions::isDigit (stem[3]);
+    }
+}
+
+juce::ValueTree createDefaultMetadata()
+{
+    juce::ValueTree metadata ("metadata");
+    for (auto* key : { "name", "author", "collection", "notes", "category", "types", "timbres" })
+        metadata.setProperty (key, juce::String(), nullptr);
+
+    metadata.setProperty ("favourite", "0", nullptr);
+    metadata.setProperty ("instrument", PatchFile::instrumentName, nullptr);
+    return metadata;
+}
+
+juce::ValueTree createEmptyPatchTree()
+{
+    juce::ValueTree patch ("patch");
+    patch.appendChild (createDefaultMetadata(), nullptr);
+    patch.appendChild (juce::ValueTree ("parameter_data"), nullptr);
+
+    juce::ValueTree macros ("macro_data");
+    for (int i = 1; i <= 4; ++i)
+    {
+        juce::ValueTree macro ("macro" + juce::String (i));
+        macro.setProperty ("name", "Macro " + juce::String (i), nullptr);
+        macros.appendChild (macro, nullptr);
+    }
+
+    patch.appendChild (macros, nullptr);
+    return patch;
+}
+
+void parseUserInputtedMetadata (juce::ValueTree& patch, juce::ValueTree inputs)
+{
+    // A value tree passed by value still shares its object; work on our own copy.
+    inputs = inputs.createCopy();
+
+    for (auto* base : { "types", "timbres" })
+    {
+        juce::String collected;
+        for (int n = 0; n <= 9; ++n)
+        {
+            const juce::Identifier slot (juce::String (base) + juce::String (n));
+            const auto tag = inputs.getProperty (slot).toString();
+
+            if (tag.isNotEmpty())
+                collected << tag << ",";
+
+            inputs.removeProperty (slot, nullptr);
+        }
+
+        inputs.setProperty (base, collected, nullptr);
+    }
+
+    auto metadata = patch.getChildWithName ("metadata");
+    if (! metadata.isValid())
+    {
+        metadata = createDefaultMetadata();
+        patch.addChild (metadata, 0, nullptr);
+    }
+
+    for (int i = 0; i < inputs.getNumProperties(); ++i)
+    {
+        const auto key = inputs.getPropertyName (i);
+        if (key == juce::Identifier ("path"))
+            continue;
+
+        const auto value = inputs.getProperty (key);
+        if (value.toString().isNotEmpty())
+            metadata.setProperty (key, value, nullptr);
+    }
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
+{
+    if (! isNestingWithinLimit (text, PatchFile::maxElementDepth))
+        return {};
+
+    // Built from text alone, the document has no input source, so a DOCTYPE that
+    // names an external file resolves to nothing.
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > PatchFile::maxFileBytes)
+        return {};
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return {};
+
+    return parseXmlText (stream.readEntireStreamAsString());
+}
+
+juce::ValueTree valueTreeFromXml (const juce::XmlElement& xml)
+{
+    juce::ValueTree tree (xml.getTagName());
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+
+    for (auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (valueTreeFromXml (*child), nullptr);
+
+    return tree;
+}
+
+juce::ValueTree readPatchFile (const juce::File& file)
+{
+    const auto xml = readXmlFile (file);
+    if (xml == nullptr || ! xml->hasTagName ("patch") || xml->getChildByName ("metadata") == nullptr)
+        return {};
+
+    return valueTreeFromXml (*xml);
+}
+
+juce::String createPatchXmlText (const juce::ValueTree& patch)
+{
+    auto copy = patch.createCopy();
+    copy.getChildWithName ("metadata").removeProperty ("path", nullptr);
+
+    const auto xml = copy.createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+bool writePatchFile (const juce::ValueTree& patch, const juce::File& file)
+{
+    if (! patch.isValid() || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().isDirectory())
+        return false;
+
+    const auto text = createPatchXmlText (patch);
+    if (text.isEmpty())
+        return false;
+
+    // Hidden, so a library scan running at the same moment never lists it.
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temp.getFile());
+        if (! stream.openedOk())
+            return false;
+
+        stream.writeText (text, false, false, nullptr);
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+juce::String makeSafeFileName (const juce::String& name)
+{
+    juce::String safe;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 32 || c == 127 || juce::String ("/\\:*?\"<>|").containsChar (c))
+            continue;
+
+        safe << juce::String::charToString (c);
+    }
+
+    safe = safe.trim();
+    while (safe.startsWithChar ('.') || safe.endsWithChar ('.'))
+        safe = (safe.startsWithChar ('.') ? safe.substring (1) : safe.dropLastCharacters (1)).trim();
+
+    if (safe.isNotEmpty() && isReservedDeviceName (safe))
+        safe << "_";
+
+    return safe;
+}
+
+juce::File getPatchFile (const juce::File& folder, const juce::String& name)
+{
+    const auto safe = makeSafeFileName (name);
+    if (safe.isEmpty() || folder == juce::File())
+        return {};
+
+    const auto file = folder.getChildFile (safe + ".xml");
+    return file.isAChildOf (folder) ? file : juce::File();
+}
+
+juce::File getCollectionFolder (const juce::File& userPatchFolder, const juce::String& collection)
+{
+    const auto safe = makeSafeFileName (collection);
+    if (safe.isEmpty() || userPatchFolder == juce::File())
+        return {};
+
+    const auto folder = userPatchFolder.getChildFile (safe);
+    return folder.isAChildOf (userPatchFolder) ? folder : juce::File();
+}
+
+juce::File fileFromStoredPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+}

@@ -1,0 +1,149 @@
+#include "Engine/KeyboardDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    std::vector<int> playOrder (const KeyboardDescriptor& d)
+    {
+        std::vector<int> notes;
+        int n, v, a;
+        if (! d.getFirstNote (n, v, a))
+            return notes;
+        notes.push_back (n);
+        while (d.getNextNote (n, n, v, a))
+            notes.push_back (n);
+        return notes;
+    }
+}
+
+TEST (KeyboardDescriptor, ReAddingMovesANoteToTheEndButKeepsItsFirstTreeVelocity)
+{
+    KeyboardDescriptor d;
+    d.addNote (60, 100, 0);
+    d.addNote (64, 90, 0);
+    d.addNote (67, 80, 0);
+    d.addNote (64, 30, 0);
+
+    EXPECT_EQ (playOrder (d), (std::vector<int> { 60, 67, 64 }));
+    EXPECT_EQ (d.getFirst(), 60);
+    EXPECT_EQ (d.getLast(), 64);
+    EXPECT_EQ (d.getVelocity (64), 30);
+    EXPECT_EQ ((int) d.getTree().getChildWithProperty ("note", 64).getProperty ("velocity"), 90);
+    EXPECT_EQ (d.getTree().getNumChildren(), 3);
+}
+
+TEST (KeyboardDescriptor, ReAddingTheLastNoteOnlyReplacesItsVelocity)
+{
+    KeyboardDescriptor d;
+    d.addNote (60, 100, 0);
+    d.addNote (64, 90, 0);
+    d.addNote (64, 10, 5);
+    EXPECT_EQ (playOrder (d), (std::vector<int> { 60, 64 }));
+    EXPECT_EQ (d.getVelocity (64), 10);
+    EXPECT_EQ (d.getNumNotes(), 2);
+}
+
+TEST (KeyboardDescriptor, RemovingKeepsLowestHighestAndLinksConsistent)
+{
+    KeyboardDescriptor d;
+    d.addNote (60, 1, 0);
+    d.addNote (64, 1, 0);
+    d.removeNote (60);
+    EXPECT_EQ (d.getLowest(), 64);
+    EXPECT_EQ (d.getHighest(), 64);
+
+    d.addNote (50, 1, 0);
+    d.addNote (70, 1, 0);
+    d.removeNote (70);
+    EXPECT_EQ (d.getHighest(), 64);
+    EXPECT_EQ (playOrder (d), (std::vector<int> { 64, 50 }));
+
+    d.removeNote (64);
+    d.removeNote (50);
+    d.removeNote (50); // not held: nothing
+    EXPECT_TRUE (d.isEmpty());
+    EXPECT_EQ (d.getLowest(), 128);
+    EXPECT_EQ (d.getHighest(), -1);
+    EXPECT_EQ (d.getFirst(), -1);
+    EXPECT_EQ (d.getLast(), -1);
+    EXPECT_EQ (d.getTree().getNumChildren(), 0);
+}
+
+TEST (KeyboardDescriptor, QueriesInPitchOrderAndAtTheEnds)
+{
+    KeyboardDescriptor d;
+    int n = -7, v = -7, a = -7;
+    EXPECT_FALSE (d.getFirstNote (n, v, a));
+    EXPECT_EQ (n, -7);
+
+    d.addNote (72, 1, 0);
+    d.addNote (48, 2, 0);
+    d.addNote (60, 3, 0);
+
+    EXPECT_FALSE (d.getNextNote (60, n, v, a)); // last in play order
+    EXPECT_EQ (n, 60);
+
+    d.setOrder (KeyboardDescriptor::pitchOrder);
+    EXPECT_TRUE (d.getFirstNote (n, v, a));
+    EXPECT_EQ (n, 48);
+    EXPECT_TRUE (d.getNextNote (48, n, v, a));
+    EXPECT_EQ (n, 60);
+    EXPECT_FALSE (d.getNextNote (72, n, v, a));
+    EXPECT_EQ (n, 72);
+    EXPECT_TRUE (d.getPreviousNote (60, n, v, a));
+    EXPECT_EQ (n, 48);
+    EXPECT_TRUE (d.getFirstNoteExcept (48, n, v, a));
+    EXPECT_EQ (n, 60);
+}
+
+TEST (KeyboardDescriptor, ClearKeepsTheTreeOfAWorkingCopyAndEmptiesTheChordMemory)
+{
+    KeyboardDescriptor working;
+    working.addNote (60, 1, 0);
+    working.clear();
+    EXPECT_TRUE (working.isEmpty());
+    EXPECT_EQ (working.getTree().getNumChildren(), 1);
+
+    juce::UndoManager undo;
+    KeyboardDescriptor memory (&undo);
+    memory.addNote (60, 1, 0);
+    memory.clear();
+    EXPECT_EQ (memory.getTree().getNumChildren(), 0);
+}
+
+TEST (KeyboardDescriptor, RestoreAndCopyKeepTheOrderOfAdding)
+{
+    KeyboardDescriptor source;
+    source.addNote (67, 10, 3);
+    source.addNote (60, 20, 4);
+    source.setOrder (KeyboardDescriptor::pitchOrder);
+
+    KeyboardDescriptor copy;
+    copy.copyFrom (source);
+    EXPECT_EQ (copy.getFirst(), 67);
+    EXPECT_EQ (copy.getOrder(), KeyboardDescriptor::pitchOrder);
+
+    KeyboardDescriptor restored;
+    restored.getTree().copyPropertiesAndChildrenFrom (source.getTree(), nullptr);
+    restored.restoreFromTree();
+    EXPECT_EQ (playOrder (restored), (std::vector<int> { 67, 60 }));
+    EXPECT_EQ (restored.getTree().getNumChildren(), 2);
+}
+
+TEST (KeyboardDescriptor, RandomPickStepsUpFromTheLowest)
+{
+    KeyboardDescriptor d;
+    for (int note : { 48, 60, 72 })
+        d.addNote (note, 1, 0);
+
+    std::srand (1);
+    int n, v, a;
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_TRUE (d.pickRandomNote (n, v, a));
+        EXPECT_TRUE (n == 48 || n == 60 || n == 72);
+    }
+}

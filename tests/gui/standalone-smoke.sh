@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts the Standalone with a throw-away home and data root, lets it settle, asks
+# it to quit (SIGINT is JUCE's request to leave the message loop) and expects a clean
+# exit. Its output is passed through so the test's failure patterns see it.
+set -u
+app=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME=$tmp TARNOVEX_DATA_ROOT=$tmp/data
+
+"$app" > "$tmp/out.txt" 2>&1 &
+pid=$!
+sleep 3
+if ! kill -0 "$pid" 2>/dev/null; then
+    grep -v BadAtom "$tmp/out.txt"
+    echo "The Standalone stopped before it was asked to quit"
+    exit 1
+fi
+kill -INT "$pid"
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    echo "The Standalone did not quit"
+    exit 1
+fi
+wait "$pid"
+status=$?
+grep -v BadAtom "$tmp/out.txt"
+echo "Standalone exit status $status"
+exit "$status"

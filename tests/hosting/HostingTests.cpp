@@ -1,0 +1,111 @@
+#include "PluginHost.h"
+#include "RenderSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    struct FormatCase
+    {
+        const char* name;
+        tvxhost::Format format;
+        const char* location;
+    };
+
+    const FormatCase formats[] = {
+        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
+        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
+    };
+
+    bool allFinite (const juce::AudioBuffer<float>& audio)
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (! std::isfinite (audio.getSample (c, i)))
+                    return false;
+        return true;
+    }
+}
+
+class HostedPlugin : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P (HostedPlugin, ReportsItsIdentity)
+{
+    auto loaded = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+
+    const auto description = loaded.instance->getPluginDescription();
+    EXPECT_EQ (loaded.instance->getName(), juce::String ("Tarnovex3"));
+    EXPECT_EQ (description.manufacturerName, juce::String ("Varnek"));
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_TRUE (loaded.instance->acceptsMidi());
+    EXPECT_EQ (loaded.instance->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (loaded.instance->getTotalNumOutputChannels(), 2);
+
+    if (GetParam().format == tvxhost::Format::vst3)
+    {
+        EXPECT_EQ (description.version, juce::String ("1.0.0"));
+    }
+}
+
+TEST_P (HostedPlugin, RendersABlockWithMidi)
+{
+    auto loaded = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 256);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 0.05);
+
+    tvxhost::RenderOptions options;
+    options.blockSize = 256;
+    options.tailSeconds = 0.1;
+    const auto audio = tvxhost::render (*loaded.instance, notes, options);
+
+    EXPECT_GT (audio.getNumSamples(), 0);
+    EXPECT_TRUE (allFinite (audio));
+}
+
+TEST_P (HostedPlugin, AcceptsTheStateItGivesBack)
+{
+    auto first = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (first.instance, nullptr) << first.error;
+
+    juce::MemoryBlock state;
+    first.instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (second.instance, nullptr) << second.error;
+    second.instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    juce::MemoryBlock again;
+    second.instance->getStateInformation (again);
+    EXPECT_GT (again.getSize(), 0u);
+
+    // Garbage must be refused without harm.
+    const char garbage[] = "definitely not a state chunk";
+    second.instance->setStateInformation (garbage, (int) sizeof (garbage));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (RenderTool, ReportsAMissingPlugin)
+{
+    auto loaded = tvxhost::loadPlugin (tvxhost::Format::vst3, "/nonexistent/Nothing.vst3", 48000.0, 512);
+    EXPECT_EQ (loaded.instance, nullptr);
+    EXPECT_TRUE (loaded.error.contains ("No plug-in"));
+}
+
+TEST (RenderTool, ReportsAnUnreadableMidiFile)
+{
+    const juce::TemporaryFile temp (".mid");
+    temp.getFile().replaceWithText ("MThd but not really");
+    juce::MidiMessageSequence seq;
+    juce::String error;
+    EXPECT_FALSE (tvxhost::readMidiFile (temp.getFile(), seq, error));
+    EXPECT_TRUE (error.contains ("Not a readable MIDI file"));
+}

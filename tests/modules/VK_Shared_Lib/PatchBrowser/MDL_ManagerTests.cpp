@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include "../GUI/MessagePump.h"
+#include "VK_Shared_Lib/Files/ValueTreeFiles.h"
+#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+
+#include <atomic>
+
+using namespace varnek::lyx;
+using varnek::gui::AlertThreadJob;
+
+namespace
+{
+    struct Counter : MDL_Manager::Listener
+    {
+        void patchSelected (juce::ValueTree& e) override { selected.add (e["name"].toString()); }
+        void patchAdded (juce::ValueTree& e) override    { added.add (e["name"].toString()); }
+        void patchRemoved (juce::ValueTree&) override    { ++removed; }
+
+        juce::StringArray selected, added;
+        int removed = 0;
+    };
+
+    class LibraryTest : public ::testing::Test
+    {
+    protected:
+        LibraryTest()
+        {
+            root.createDirectory();
+            factory.createDirectory();
+            user.createDirectory();
+            folders = { factory, user };
+            library.patchFolders = &folders;
+            library.setFileWildcard ("*.xml");
+            library.addListener (&counter);
+        }
+
+        ~LibraryTest() override
+        {
+            library.removeListener (&counter);
+            root.deleteRecursively();
+        }
+
+        static juce::File writePatch (const juce::File& folder, const juce::String& fileName, const juce::String& name,
+                                      const juce::String& collection, const juce::String& instrument = "Tarnovex3",
+                                      const juce::String& types = "", const juce::String& timbres = "")
+        {
+            auto patch = createEmptyPatchTree();
+            auto metadata = patch.getChildWithName ("metadata");
+            metadata.setProperty ("name", name, nullptr);
+            metadata.setProperty ("collection", collection, nullptr);
+            metadata.setProperty ("instrument", instrument, nullptr);
+            metadata.setProperty ("types", types, nullptr);
+            metadata.setProperty ("timbres", timbres, nullptr);
+
+            folder.createDirectory();
+            const auto file = folder.getChildFile (fileName);
+            EXPECT_TRUE (writePatchFile (patch, file));
+            return file;
+        }
+
+        static juce::ValueTree storedLibrary (const juce::File& file) { return varnek::loadGzippedValueTree (file); }
+
+        juce::File root { juce::File::createTempFile ("tvx-library") };
+        juce::File factory { root.getChildFile ("Factory") };
+        juce::File user { root.getChildFile ("User") };
+        juce::File libraryFile { root.getChildFile ("Data/LYX_md_lib.varnek") };
+        juce::Array<juce::File> folders;
+        juce::UndoManager undo;
+        MDL_Manager library { libraryFile, &undo };
+        Counter counter;
+        juce::Array<juce::File> scanFiles;
+    };
+}
+
+TEST_F (LibraryTest, RebuildSortsFilesIntoEntriesAndLists)
+{
+    const auto a = writePatch (factory, "A.xml", "Alpha", "Factory", "Tarnovex3", "Bass, Lead ,Pad", "Warm,");
+    writePatch (factory.getChildFile ("Sub/Deeper"), "B.xml", "Beta", "Factory");
+    const auto sameNameOtherCollection = writePatch (user, "A2.xml", "Alpha", "Mine");
+    const auto duplicate = writePatch (user, "A3.xml", "Alpha", "Factory");
+    const auto foreign = writePatch (user, "F.xml", "Foreign", "Mine", "OtherSynth");
+    const auto legacy = writePatch (user, "L.xml", "Legacy", "Mine");
+    writePatch (user, ".Hidden.xml", "Hidden", "Mine");
+    user.getChildFile ("notes.txt").replaceWithText ("not a patch");
+
+    const auto garbage = user.getChildFile ("garbage.xml");
+    garbage.replaceWithText ("<<< not xml");
+    const auto emptyCollection = writePatch (user, "E.xml", "Empty Collection", "");
+    const auto noMacros = user.getChildFile ("nomacros.xml");
+    noMacros.replaceWithText ("<patch><metadata name=\"x\" author=\"\" collection=\"c\" notes=\"\" category=\"\" favourite=\"0\""
+                              " instrument=\"Tarnovex3\" types=\"\" timbres=\"\"/><parameter_data/></patch>");
+
+    folders.add (root.getChildFile ("does not exist"));
+    folders.add (juce::File());
+
+    library.rebuildLibrary (nullptr, scanFiles, [legacy] (juce::File f) { return f == legacy; });
+
+    const auto tree = library.getLibrary();
+    ASSERT_EQ (tree.getNumChildren(), 3);
+    EXPECT_EQ (library.findEntryByPath (sameNameOtherCollection.getFullPathName())["collection"].toString(), "Mine");
+    EXPECT_TRUE (library.findEntryByPath (a.getFullPathName()).isValid()) << "the earlier folder's file wins";
+    EXPECT_EQ (library.duplicateFiles, juce::Array<juce::File> ({ duplicate }));
+    EXPECT_EQ (library.legacyFiles, juce::Array<juce::File> ({ legacy }));
+    EXPECT_EQ (library.invalidFiles.size(), 3);
+    for (const auto& f : { garbage, emptyCollection, noMacros })
+        EXPECT_TRUE (library.invalidFiles.contains (f)) << f.getFileName();
+    EXPECT_FALSE (library.findEntryByPath (foreign.getFullPathName()).isValid());
+    EXPECT_TRUE (counter.added.isEmpty() && counter.selected.isEmpty()) << "a rebuild tells no listener";
+
+    const auto entry = library.findEntryByPath (a.getFullPathName());
+    EXPECT_EQ (entry["types0"].toString(), "Bass");
+    EXPECT_EQ (entry["types1"].toString(), "Lead");
+    EXPECT_EQ (entry["types2"].toString(), "Pad");
+    EXPECT_EQ (entry["timbres0"].toString(), "Warm");
+    EXPECT_FALSE (entry.hasProperty ("types") || entry.hasProperty ("timbres") || entry.hasProperty ("timbres1"));
+    EXPECT_EQ (entry["macro_label1"].toString(), "Macro 1");
+    EXPECT_EQ (entry["macro_label4"].toString(), "Macro 4");
+
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 3);
+}
+
+TEST_F (LibraryTest, RebuildWithoutFoldersSavesAnEmptyLibrary)
+{
+    folders = { root.getChildFile ("nowhere") };
+    library.invalidFiles.add (root);
+
+    library.rebuildLibrary (nullptr, scanFiles, {});
+
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
+    EXPECT_TRUE (library.invalidFiles.isEmpty() && library.legacyFiles.isEmpty() && library.duplicateFiles.isEmpty());
+    const auto stored = storedLibrary (libraryFile);
+    ASSERT_TRUE (stored.hasType ("MD_LIB"));
+    EXPECT_EQ (stored.getNumChildren(), 0);
+}
+
+TEST (LibraryTags, SplitTagList)
+{
+    struct Case { const char* text; std::vector<std::pair<const char*, const char*>> expected; };
+    const Case cases[] = {
+        { "Bass , Lead,Pad ", { { "types0", "Bass" }, { "types1", "Lead" }, { "types2", "Pad" } } },
+        { ", ,Pad", { { "types1", "Pad" } } },
+        { "Chords,Mono,Poly,", { { "types0", "Chords" }, { "types1", "Mono" }, { "types2", "Poly" } } },
+        { "", {} },
+        { "  ", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::ValueTree entry ("Patch");
+        entry.setProperty ("types", c.text, nullptr);
+        MDL_Manager::splitTagList (entry, "types", c.text);
+
+        EXPECT_EQ (entry.getNumProperties(), (int) c.expected.size());
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ (entry[key].toString(), value);
+    }
+}
+
+TEST_F (LibraryTest, SelectionNotifiesOncePerChoiceAndIsUndoable)
+{
+    const auto a = writePatch (user, "A.xml", "Alpha", "Mine").getFullPathName();
+    const auto b = writePatch (user, "B.xml", "Beta", "Mine").getFullPathName();
+    library.rebuildLibrary (nullptr, scanFiles, {});
+
+    library.setSelectedPatch (a);
+    library.setSelectedPatch (b);
+    EXPECT_EQ (counter.selected, juce::StringArray ({ "Alpha", "Beta" }));
+    EXPECT_EQ (library.getSelectedEntry()["path"].toString(), b);
+    EXPECT_FALSE ((bool) library.findEntryByPath (a)["selected"]);
+
+    library.setSelectedPatch (b); // choosing it again loads it again
+    EXPECT_EQ (counter.selected.size(), 3);
+
+    ASSERT_TRUE (undo.undo());
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (library.getSelectedEntry()["path"].toString(), a);
+    EXPECT_EQ (counter.selected[counter.selected.size() - 1], "Alpha");
+
+    counter.selected.clear();
+    library.setSelectedPatch (user.getChildFile ("Unknown.xml").getFullPathName());
+    EXPECT_TRUE (counter.selected.isEmpty());
+    EXPECT_FALSE (library.getSelectedEntry().isValid());
+}
+
+TEST_F (LibraryTest, OnlyTheSelectionFlagSelects)
+{
+    const auto a = writePatch (user, "A.xml", "Alpha", "Mine").getFullPathName();
+    library.rebuildLibrary (nullptr, scanFiles, {});
+    auto entry = library.findEntryByPath (a);
+
+    entry.setProperty ("favourite", true, nullptr);
+    entry.setProperty ("name", "1", nullptr);
+    entry.setProperty ("types0", "true", nullptr);
+    entry.setProperty ("alpha", 1, nullptr);
+    EXPECT_TRUE (counter.selected.isEmpty());
+
+    // A file cannot arrive selected either.
+    const auto sneaky = user.getChildFile ("S.xml");
+    sneaky.replaceWithText (juce::String ("<patch><metadata name=\"Sneaky\" author=\"\" collection=\"c\" notes=\"\" category=\"\""
+                                          " favourite=\"0\" instrument=\"Tarnovex3\" types=\"\" timbres=\"\" selected=\"1\"/>"
+                                          "<parameter_data/><macro_data/></patch>"));
+    library.rebuildLibrary (nullptr, scanFiles, {});
+    EXPECT_FALSE (library.getSelectedEntry().isValid());
+}
+
+TEST_F (LibraryTest, SavedLibraryReloadsWithoutSelectionAndPrunesDeletedFiles)
+{
+    const auto a = writePatch (user, "A.xml", "Alpha", "Mine");
+    const auto b = writePatch (user, "B.xml", "Beta", "Mine");
+    library.rebuildLibrary (nullptr, scanFiles, {});
+    library.setSelectedPatch (a.getFullPathName());
+    ASSERT_TRUE (library.saveLibrary());
+
+    const auto stored = storedLibrary (libraryFile);
+    ASSERT_EQ (stored.getNumChildren(), 2);
+    for (const auto& e : stored)
+        EXPECT_FALSE (e.hasProperty ("selected"));
+
+    MDL_Manager reloaded (libraryFile, nullptr);
+    reloaded.patchFolders = &folders;
+    EXPECT_TRUE (reloaded.loadLibrary());
+    EXPECT_EQ (reloaded.getLibrary().getNumChildren(), 2);
+    EXPECT_FALSE (reloaded.getSelectedEntry().isValid());
+
+    // Deleted outside the program: removing it by path keeps the entry, loading drops it.
+    ASSERT_TRUE (b.deleteFile());
+    reloaded.removePatches ({ b.getFullPathName() }, false, false);
+    EXPECT_TRUE (reloaded.findEntryByPath (b.getFullPathName()).isValid());
+
+    EXPECT_TRUE (reloaded.loadLibrary());
+    EXPECT_EQ (reloaded.getLibrary().getNumChildren(), 1);
+    EXPECT_EQ (reloaded.prunedCount, 0);
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 1) << "the pruned library is written back";
+}
+
+TEST_F (LibraryTest, DamagedLibraryFilesLoadEmptyAndAskForARebuild)
+{
+    libraryFile.getParentDirectory().createDirectory();
+
+    ASSERT_TRUE (libraryFile.replaceWithText ("garbage that is not compressed"));
+    EXPECT_FALSE (library.loadLibrary());
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
+    EXPECT_TRUE (libraryFile.existsAsFile()) << "a damaged file is not deleted";
+
+    juce::ValueTree wrongType ("SOMETHING_ELSE");
+    wrongType.appendChild (juce::ValueTree ("Patch"), nullptr);
+    ASSERT_TRUE (varnek::saveGzippedValueTree (wrongType, libraryFile));
+    EXPECT_FALSE (library.loadLibrary());
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
+
+    // Entries with unusable paths are pruned; stray children and stored selections are dropped.
+    const auto a = writePatch (user, "A.xml", "Alpha", "Mine");
+    juce::ValueTree stored ("MD_LIB");
+    for (const auto& path : { juce::String ("relative/A.xml"), juce::String(), a.getFullPathName(), user.getFullPathName() })
+    {
+        juce::ValueTree e ("Patch");
+        e.setProperty ("path", path, nullptr);
+        e.setProperty ("selected", true, nullptr);
+        stored.appendChild (e, nullptr);
+    }
+    stored.appendChild (juce::ValueTree ("Patch"), nullptr); // no path at all
+    stored.appendChild (juce::ValueTree ("Stray"), nullptr);
+    ASSERT_TRUE (varnek::saveGzippedValueTree (stored, libraryFile));
+
+    EXPECT_TRUE (library.loadLibrary());
+    ASSERT_EQ (library.getLibrary().getNumChildren(), 1);
+    EXPECT_EQ (library.getLibrary().getChild (0)["path"].toString(), a.getFullPathName());
+    EXPECT_FALSE (library.getSelectedEntry().isValid());
+    EXPECT_TRUE (counter.selected.isEmpty());
+}
+
+TEST_F (LibraryTest, AddingAndRemovingEntries)
+{
+    const auto a = writePatch (user, "A.xml", "Alpha", "Mine");
+    undo.beginNewTransaction();
+    library.getLibrary().setProperty ("marker", 1, &undo);
+
+    library.addPatchFile (a.getFullPathName());
+    EXPECT_EQ (counter.added, juce::StringArray ({ "Alpha" }));
+    EXPECT_EQ (counter.selected, juce::StringArray ({ "Alpha" }));
+    EXPECT_EQ (library.getSelectedEntry()["path"].toString(), a.getFullPathName());
+
+    // Adding starts a fresh undo history: only the new selection can be undone.
+    EXPECT_TRUE (undo.undo());
+    EXPECT_FALSE (undo.undo());
+    EXPECT_EQ ((int) library.getLibrary()["marker"], 1);
+    library.setSelectedPatch (a.getFullPathName());
+
+    library.addPatchFile (user.getChildFile ("missing.xml").getFullPathName());
+    library.addPatchFile ("relative.xml");
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 1);
+
+    EXPECT_NE (library.findPatch (library.getSelectedEntry()), juce::ValueTree());
+    juce::ValueTree other ("metadata");
+    other.setProperty ("name", "alpha", nullptr);
+    other.setProperty ("collection", "Mine", nullptr);
+    EXPECT_FALSE (library.findPatch (other).isValid()) << "names compare case-sensitively";
+
+    library.removePatch (a.getFullPathName(), true, false);
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
+    EXPECT_EQ (counter.removed, 1);
+    EXPECT_TRUE (a.existsAsFile());
+}
+
+TEST_F (LibraryTest, TrashOnlyTakesFilesOfThePatchFolders)
+{
+    // The trash lives under the home folder; point it at our own temporary home.
+    const auto home = root.getChildFile ("home");
+    ASSERT_TRUE (home.getChildFile (".local/share/Trash/files").createDirectory());
+    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    const auto inside = writePatch (user, "In.xml", "Inside", "Mine");
+    const auto outsideFolder = root.getChildFile ("Elsewhere");
+    const auto outside = writePatch (outsideFolder, "Out.xml", "Outside", "Mine");
+
+    library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (inside), inside.getFullPathName()));
+    library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (outside), outside.getFullPathName()));
+    library.removePatches ({ inside.getFullPathName(), outside.getFullPathName() }, true, true);
+
+    ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
+    EXPECT_EQ (counter.removed, 1);
+    EXPECT_FALSE (inside.existsAsFile());
+    EXPECT_TRUE (outside.existsAsFile()) << "a path outside the patch folders is never moved away";
+}
+
+TEST_F (LibraryTest, BackgroundRebuildSwapsInOnTheMessageThread)
+{
+    for (int i = 0; i < 6; ++i)
+        writePatch (user, "P" + juce::String (i) + ".xml", "Patch " + juce::String (i), "Mine");
+    library.rebuildLibrary (nullptr, scanFiles, {});
+    const auto before = library.getLibrary().getChild (0);
+    ASSERT_TRUE (before.isValid());
+    writePatch (user, "New.xml", "New", "Mine");
+
+    juce::WaitableEvent inScan, release { true };
+    int entriesSeenByOnFinished = -1;
+
+    AlertThreadJob job ([&] (AlertThreadJob* j)
+                        {
+                            library.rebuildLibrary (j, scanFiles, [&] (juce::File)
+                                                    {
+                                                        inScan.signal();
+                                                        release.wait (20000);
+                                                        return false;
+                                                    });
+                        },
+                        [&] { entriesSeenByOnFinished = library.getLibrary().getNumChildren(); });
+    job.start();
+
+    ASSERT_TRUE (inScan.wait (20000));
+    // While the worker scans, the message thread still sees the old library.
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 6);
+    EXPECT_EQ (library.getLibrary().getChild (0), before);
+    library.setSelectedPatch (before["path"].toString());
+
+    release.signal();
+    ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return job.hasFinished(); }));
+
+    EXPECT_EQ (entriesSeenByOnFinished, 7);
+    EXPECT_DOUBLE_EQ (job.getProgress(), 1.0);
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 7);
+}
+
+TEST_F (LibraryTest, CancelledRebuildKeepsWhatWasScanned)
+{
+    for (int i = 0; i < 10; ++i)
+        writePatch (user, "P" + juce::String (i) + ".xml", "Patch " + juce::String (i), "Mine");
+
+    std::atomic<int> seen { 0 };
+    AlertThreadJob job ([&] (AlertThreadJob* j)
+                        {
+                            library.rebuildLibrary (j, scanFiles, [&] (juce::File)
+                                                    {
+                                                        if (++seen == 3)
+                                                            j->cancel();
+                                                        return false;
+                                                    });
+                        },
+                        nullptr);
+    job.start();
+    ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return job.hasFinished(); }));
+
+    EXPECT_EQ (seen.load(), 3);
+    EXPECT_EQ (library.getLibrary().getNumChildren(), 3);
+    EXPECT_NEAR (job.getProgress(), 0.3, 1e-9);
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 3);
+}
+
+TEST_F (LibraryTest, RebuildOnAnotherThreadWithoutAJobLandsOnTheMessageThread)
+{
+    writePatch (user, "A.xml", "Alpha", "Mine");
+    std::atomic<bool> scanned { false };
+
+    struct Worker : juce::Thread
+    {
+        Worker (std::function<void()> f) : juce::Thread ("test worker"), work (std::move (f)) {}
+        ~Worker() override { stopThread (20000); }
+        void run() override { work(); }
+        std::function<void()> work;
+    } worker ([&] { library.rebuildLibrary (nullptr, scanFiles, {}); scanned = true; });
+
+    worker.startThread();
+    ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return scanned.load() && library.getLibrary().getNumChildren() == 1; }));
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 1);
+}

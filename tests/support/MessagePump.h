@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+namespace tvxtest
+{
+    // Runs the message loop by hand (modal loops are off in this build) until the
+    // condition holds or the time is up. Returns the condition's last answer.
+    template <typename Condition>
+    bool pumpMessagesUntil (Condition condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return condition();
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+        return true;
+    }
+
+    inline void pumpMessagesFor (int milliseconds)
+    {
+        pumpMessagesUntil ([] { return false; }, milliseconds);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+// Plays a MIDI sequence through a hosted plug-in offline, block by block, the way a
+// host's render does: shared by the render tool, the benchmark and the tests.
+namespace tvxhost
+{
+    // A short built-in phrase: a melody over held chords, about four seconds at 120 bpm.
+    juce::MidiMessageSequence makeDemoPhrase();
+
+    // Reads track 1 (or the merged tracks) of a standard MIDI file, times in seconds.
+    // Returns false with a message when the file cannot be read.
+    bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, juce::String& error);
+
+    // Sets a parameter by its identifier from a text ("FilterFreq=1200" style values
+    // are parsed by the parameter itself). Returns false when no such parameter exists.
+    bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& identifier, const juce::String& text);
+
+    struct RenderOptions
+    {
+        double sampleRate = 48000.0;
+        int blockSize = 512;
+        double tailSeconds = 2.0;
+        // Called now and then with the fraction done.
+        std::function<void (double)> onProgress;
+        // Called after each rendered block with its duration in seconds.
+        std::function<void (double)> onBlockTimed;
+    };
+
+    // Renders the sequence (times in seconds) plus a tail into a stereo buffer.
+    juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiMessageSequence& sequence,
+                                     const RenderOptions& options);
+
+    bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error);
+}
