@@ -5,6 +5,8 @@
 #include "Settings/StateChunk.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
+#include <cmath>
+
 namespace
 {
     // The lock flags and the browser flag are bools, the reverb preset an int.
@@ -113,7 +115,8 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
     // reverb values, applied with the patch below, are the ones that remain.
     // A missing or foreign preset keeps the one in force.
     const auto& preset = stored.getProperty ("reverbPreset");
-    if (StateChunk::isFiniteNumber (preset) && (double) preset >= 0 && (double) preset < numReverbPresets)
+    if (StateChunk::isFiniteNumber (preset) && (double) preset >= 0 && (double) preset < numReverbPresets
+        && (double) preset == std::floor ((double) preset))
         perInstanceSettings.setProperty ("reverbPreset", (int) preset, nullptr);
 
     patchManager.loadPatchTree (state);

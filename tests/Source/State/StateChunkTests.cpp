@@ -359,6 +359,15 @@ TEST (StateChunk, MissingPartsChangeNothingOfTheirOwn)
     target.load (frame ("<?xml version=\"1.0\"?><STATE><metadata/><parameter_data/></STATE>"));
 
     EXPECT_EQ ((int) target.processor.getPerInstanceSettings()["reverbPreset"], 4);
+
+    // A preset the effects do not have keeps the one in force.
+    for (auto* preset : { "5", "-1", "2.5", "x", "nan" })
+    {
+        target.load (frame (juce::String ("<STATE><PerInstanceSettings reverbPreset=\"") + preset + "\"/></STATE>"));
+        EXPECT_EQ ((int) target.processor.getPerInstanceSettings()["reverbPreset"], 4) << preset;
+    }
+    target.recorder.events.clear();
+    target.load (frame ("<?xml version=\"1.0\"?><STATE><metadata/><parameter_data/></STATE>"));
     EXPECT_FALSE (target.macros.isValid());   // handed an empty tree
     EXPECT_FALSE (target.tables.isValid());
     EXPECT_EQ (target.recorder.events.joinIntoString (","), "patch,macros,tables");
