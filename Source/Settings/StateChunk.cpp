@@ -64,6 +64,94 @@ namespace
         return result;
     }
 
+    bool isNameStart (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
+    bool isNameBody (char c) noexcept
+    {
+        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    size_t skipSpace (const std::string& text, size_t i) noexcept
+    {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+            ++i;
+        return i;
+    }
+
+    // The end of an ASCII XML name starting at i, or npos. Names of this system are
+    // plain ASCII; the framework asserts on names it parses but deems invalid.
+    size_t readName (const std::string& text, size_t i) noexcept
+    {
+        if (i >= text.size() || ! isNameStart (text[i]))
+            return std::string::npos;
+
+        while (++i < text.size() && isNameBody (text[i])) {}
+        return i;
+    }
+
+    // A start tag at i: its name, then name="value" pairs, then ">" or "/>".
+    // Returns the position after it, or npos when it is malformed or cut short.
+    size_t readStartTag (const std::string& text, size_t i, bool& selfClosing) noexcept
+    {
+        const auto n = text.size();
+        auto j = readName (text, i + 1);
+
+        while (j != std::string::npos)
+        {
+            const auto afterName = j;
+            j = skipSpace (text, j);
+            if (j >= n)
+                return std::string::npos;
+
+            if (text[j] == '>')
+                return selfClosing = false, j + 1;
+
+            if (text[j] == '/')
+                return j + 1 < n && text[j + 1] == '>' ? (selfClosing = true, j + 2) : std::string::npos;
+
+            if (j == afterName)
+                return std::string::npos; // attributes are separated by white space
+
+            j = readName (text, j);
+            if (j == std::string::npos)
+                return j;
+
+            j = skipSpace (text, j);
+            if (j >= n || text[j] != '=')
+                return std::string::npos;
+
+            j = skipSpace (text, j + 1);
+            if (j >= n || (text[j] != '"' && text[j] != '\''))
+                return std::string::npos;
+
+            const auto close = text.find (text[j], j + 1);
+            if (close == std::string::npos)
+                return std::string::npos;
+
+            j = close + 1;
+        }
+
+        return std::string::npos;
+    }
+
+    // The framework's tree conversion asserts on text between elements, which trees
+    // cannot hold; such text is not ours and is left out.
+    juce::ValueTree treeFromXml (const juce::XmlElement& xml)
+    {
+        juce::ValueTree tree (xml.getTagName());
+        for (int i = 0; i < xml.getNumAttributes(); ++i)
+            tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+
+        for (auto* child : xml.getChildIterator())
+            if (! child->isTextElement())
+                tree.appendChild (treeFromXml (*child), nullptr);
+
+        return tree;
+    }
+
     juce::ValueTree sanitiseParameterData (const juce::ValueTree& data)
     {
         juce::ValueTree result (data.getType());
@@ -163,27 +251,24 @@ bool isXmlTextAcceptable (const juce::String& xmlText, int maxDepth)
             if (--depth < 0)
                 return false;
             rootClosed = rootClosed || depth == 0;
-            next = endOf (i + 2, ">");
+
+            auto j = readName (text, i + 2);
+            if (j == std::string::npos)
+                return false;
+            j = skipSpace (text, j);
+            next = j < n && text[j] == '>' ? j + 1 : std::string::npos;
         }
         else
         {
             if (rootClosed)
                 return false; // a second root
 
-            // A start tag: find its end, stepping over quoted attribute values.
-            char quote = 0;
-            for (size_t j = i + 1; j < n; ++j)
-            {
-                const char c = text[j];
-                if (quote != 0)                  { if (c == quote) quote = 0; }
-                else if (c == '"' || c == '\'') quote = c;
-                else if (c == '>')               { next = j + 1; break; }
-            }
-
+            bool selfClosing = false;
+            next = readStartTag (text, i, selfClosing);
             if (next == std::string::npos)
                 return false;
 
-            if (text[next - 2] == '/')
+            if (selfClosing)
                 rootClosed = rootClosed || depth == 0;
             else if (++depth > maxDepth)
                 return false;
@@ -211,7 +296,7 @@ juce::ValueTree read (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return {};
 
-    return juce::ValueTree::fromXml (*xml);
+    return treeFromXml (*xml);
 }
 
 juce::ValueTree sanitise (const juce::ValueTree& state)

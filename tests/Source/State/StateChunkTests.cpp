@@ -433,6 +433,13 @@ TEST (StateChunk, TextCheckKnowsCompleteDocumentsFromCutOnes)
         { "</STATE>",                                                  false },
         { "",                                                          false },
         { "<!DOCTYPE STATE><STATE/>",                                  false },
+        { "<STATE a = 'x'\tb=\"y\" ></STATE >",                        true },
+        { "<1STATE/>",                                                 false },
+        { "<STATE -a=\"x\"/>",                                         false },
+        { "<STATE a/>",                                                false },
+        { "<STATE a=x/>",                                              false },
+        { "<STATE a=\"1\"b=\"2\"/>",                                   false },
+        { "<STATE></1STATE>",                                          false },
     };
 
     for (const auto& c : cases)
@@ -442,4 +449,30 @@ TEST (StateChunk, TextCheckKnowsCompleteDocumentsFromCutOnes)
     for (int i = 0; i < StateChunk::maxXmlDepth; ++i) nested = "<a>" + nested + "</a>";
     EXPECT_TRUE (StateChunk::isXmlTextAcceptable (nested));
     EXPECT_FALSE (StateChunk::isXmlTextAcceptable ("<a>" + nested + "</a>"));
+}
+
+TEST (StateChunk, MutatedChunksNeverTripTheReader)
+{
+    Instance source;
+    const auto good = source.save();
+    juce::Random random (99);
+
+    // Character and entity references of every odd kind.
+    for (auto* reference : { "&#0;", "&#xD800;", "&#x110000;", "&#99999999999;", "&unknown;", "&amp", "&#;", "&#x;", "&lt;&gt;&quot;&apos;" })
+    {
+        const auto block = frame (juce::String ("<STATE><metadata name=\"") + reference + "\"/>" + reference + "</STATE>");
+        StateChunk::read (block.getData(), (int) block.getSize());
+    }
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        auto bytes = good;
+        auto* data = static_cast<char*> (bytes.getData());
+        for (int flips = 1 + random.nextInt (3); --flips >= 0;)
+            data[8 + random.nextInt ((int) bytes.getSize() - 8)] = "<>/\"'=&;! ?-[]ax\0\xc3#09D\t"[random.nextInt (24)];
+
+        const auto tree = StateChunk::read (bytes.getData(), (int) bytes.getSize());
+        if (tree.isValid())
+            StateChunk::sanitise (tree);
+    }
 }

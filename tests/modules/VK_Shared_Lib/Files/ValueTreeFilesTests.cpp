@@ -316,3 +316,25 @@ TEST_F (ValueTreeFiles, ConcurrentWritersNeverLeaveATornFile)
     EXPECT_TRUE (last.hasProperty ("writer"));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
+
+TEST_F (ValueTreeFiles, MutatedTreesNeverTripTheReader)
+{
+    const auto original = treeBytes (makeSampleTree());
+    juce::Random random (1234);
+    int valid = 0;
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto bytes = original;
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        for (int flips = 1 + random.nextInt (4); --flips >= 0;)
+            data[random.nextInt ((int) bytes.getSize())] = (juce::uint8) random.nextInt (256);
+
+        const auto size = random.nextBool() ? bytes.getSize() : (size_t) random.nextInt ((int) bytes.getSize());
+        if (varnek::readValueTreeSafely (bytes.getData(), size).isValid())
+            ++valid;
+    }
+
+    // Some mutations only change a value; most break the structure. Neither may crash.
+    EXPECT_GT (valid, 0);
+}
