@@ -60,8 +60,12 @@ TEST_P (HostedState, AFreshInstanceRestoredFromTheChunkRendersTheSameAudio)
     const auto& b = restored.instance->getParameters();
     ASSERT_EQ (a.size(), b.size());
     for (int i = 0; i < a.size(); ++i)
+    {
         if (! isPerformanceInput (*a[i]))
+        {
             EXPECT_NEAR (a[i]->getValue(), b[i]->getValue(), 1.0e-6f) << a[i]->getName (64);
+        }
+    }
 
     juce::MemoryBlock again;
     restored.instance->getStateInformation (again);

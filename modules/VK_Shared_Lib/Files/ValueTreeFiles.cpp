@@ -242,6 +242,9 @@ namespace
         if (inflateInit2 (&stream, MAX_WBITS) != Z_OK) // 15 window bits, zlib header only
             return false;
 
+        // Growing the output may throw; zlib's state is released either way.
+        struct InflateEnd { z_stream& s; ~InflateEnd() { inflateEnd (&s); } } end { stream };
+
         stream.next_in = static_cast<Bytef*> (const_cast<void*> (compressed.getData()));
         stream.avail_in = (uInt) compressed.getSize();
 
@@ -273,7 +276,6 @@ namespace
             break; // the end, or input that ended early, or damaged data
         }
 
-        inflateEnd (&stream);
         inflated.setSize (written);
         return status == Z_STREAM_END;
     }

@@ -199,8 +199,12 @@ TEST (StateChunk, ASavedStateRestoresIntoAFreshInstance)
 
     const auto expected = source.parameterValues();
     for (const auto& [id, value] : target.parameterValues())
+    {
         if (isStoredInState (id))
+        {
             EXPECT_NEAR (value, expected.at (id), 1.0e-6f) << id;
+        }
+    }
 
     const auto& restored = target.processor.getPerInstanceSettings();
     EXPECT_EQ ((int) restored["reverbPreset"], 3);
