@@ -14,6 +14,9 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 {
     patchManager.addListener (&synth);
     treeState.initListener (&perInstanceSettings);
+
+    stateHooks.getChords = [this] { return treeState.getChordsTree(); };
+
     patchManager.applyParameterData (treeState.copyState());
 }
 

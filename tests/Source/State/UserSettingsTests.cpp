@@ -103,6 +103,18 @@ TEST_F (UserSettings, StoredValuesReplaceDefaultsAndUnknownKeysAreDropped)
     EXPECT_FALSE (processor.getSynth().allowsTailOffOnTransportStop());
 }
 
+TEST_F (UserSettings, TheParameterDisplayTimeIsRestoredAsItWasSaved)
+{
+    {
+        Tarnovex3AudioProcessor processor;
+        processor.getUserSettings()->setProperty ("parameterDisplayTimerLength", 2500, nullptr);
+        saveState (processor);
+    }
+
+    Tarnovex3AudioProcessor processor;
+    EXPECT_EQ ((int) processor.getUserSettings()->getProperty ("parameterDisplayTimerLength"), 2500);
+}
+
 TEST_F (UserSettings, ChildrenWithoutAnOwnerHereAreCarriedOver)
 {
     juce::ValueTree root ("user");
