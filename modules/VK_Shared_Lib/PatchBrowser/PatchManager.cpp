@@ -178,6 +178,14 @@ bool PatchManager::isInsideUndoOrRedo() const
 
 void PatchManager::setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue)
 {
+    // Values read from files arrive as text; only plain decimal numbers count.
+    if (realValue.isString())
+    {
+        const auto text = realValue.toString().trim();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return;
+    }
+
     const auto value = (float) (double) realValue;
     if (! std::isfinite (value))
         return;
