@@ -737,3 +737,62 @@ TEST_F (ProductPatches, TheUserDataFileKeepsTheBrowserPropertiesAndFolderList)
     EXPECT_EQ (manager().directories[2], extra);
     EXPECT_EQ ((int) manager().getBrowserProperties()->getChildWithName ("PatchSortState")["id"], 2);
 }
+
+//==============================================================================
+// What the host-level render comparison rests on: a saved patch, loaded again after
+// another one, gives back every value, the macro assignments and the tables.
+TEST_F (ProductPatches, ASavedPatchLoadedAfterInitGivesBackEveryValueMacroAndTable)
+{
+    start();
+    const auto init = writePatch (factory, "Init");
+    rescan();
+
+    juce::Random random (17);
+    for (auto* p : processor->getParameters())
+        if (auto* product = dynamic_cast<TarnovexParameter*> (p); product == nullptr || product->inPatches)
+        {
+            // Where a control lands: stepped parameters on one of their steps.
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (ranged->convertFrom0to1 (random.nextFloat())));
+        }
+
+    macros = juce::ValueTree ("macro_data");
+    for (int i = 1; i <= 4; ++i)
+    {
+        juce::ValueTree macro ("macro" + juce::String (i), { { "name", "M" + juce::String (i) } });
+        macro.appendChild (juce::ValueTree ("Mapping", { { "id", "FilterFreq" }, { "amount", "-0.25" } }), nullptr);
+        macros.appendChild (macro, nullptr);
+    }
+    tables = juce::ValueTree ("wavetable_data");
+    tables.appendChild (juce::ValueTree ("Table", { { "interpolation-type", "1" } }), nullptr);
+
+    auto texts = [this]
+    {
+        juce::StringArray out;
+        for (auto* p : processor->getParameters())
+            out.add (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID() + "=" + p->getCurrentValueAsText());
+        return out;
+    };
+    const auto before = texts();
+    std::vector<float> values;
+    for (auto* p : processor->getParameters())
+        values.push_back (p->getValue());
+    const auto macrosBefore = macros.createCopy();
+    const auto tablesBefore = tables.createCopy();
+
+    auto inputs = saveForm ("Round Trip");
+    for (int i = 1; i <= 4; ++i)
+        inputs.setProperty ("macro_label" + juce::String (i), "M" + juce::String (i), nullptr);
+    ASSERT_EQ (manager().savePatch (inputs, coll.getFullPathName(), false), FileResult::done);
+
+    manager().selectPatchInLibrary (init.getFullPathName());
+    tables = juce::ValueTree ("wavetable_data");
+    EXPECT_NE (texts(), before);
+
+    manager().selectPatchInLibrary (coll.getChildFile ("Round Trip.xml").getFullPathName());
+    EXPECT_EQ (texts(), before);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR (processor->getParameters()[(int) i]->getValue(), values[i], 1.0e-6f) << before[(int) i];
+    EXPECT_TRUE (macros.isEquivalentTo (macrosBefore));
+    EXPECT_TRUE (tables.isEquivalentTo (tablesBefore));
+}
