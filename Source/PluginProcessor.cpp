@@ -123,7 +123,7 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
     synth.beginBlock (getPlayHead());
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     patchManager.processAuditionMidi (midi, n);
-    patchManager.processProgramChangeMidi (midi);
+    patchManager.processProgramChangeMidi (midi, synth.getActiveMidiChannel());
     synth.queueMidiEvents (midi);
     synth.renderNextBlock (buffer, midi, 0, n);
 }

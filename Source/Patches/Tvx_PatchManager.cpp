@@ -115,7 +115,7 @@ bool Tvx_PatchManager::loadPatchFile (const juce::String& path)
     }
 
     // The path first, so listeners of patchChanged already see the new file.
-    currentPatchPath = file.getFullPathName();
+    setCurrentPatchPath (file.getFullPathName());
     setCurrentPatch (tree);
 
     if (audition.isAuditionModeActive())

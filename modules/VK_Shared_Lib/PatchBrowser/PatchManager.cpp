@@ -208,8 +208,9 @@ void PatchManager::addCurrentMetadata (juce::ValueTree& state)
 
     // A path kept only for display (another machine's or project's) stays in the
     // state, so the patch is found again where that path is valid.
-    if (currentPatchPath.isNotEmpty() || ! metadata.hasProperty (pathId))
-        metadata.setProperty (pathId, currentPatchPath, nullptr);
+    const auto path = getCurrentPatchPath();
+    if (path.isNotEmpty() || ! metadata.hasProperty (pathId))
+        metadata.setProperty (pathId, path, nullptr);
 
     state.appendChild (metadata, nullptr);
     state.appendChild (copyParameterState(), nullptr);
@@ -250,7 +251,7 @@ void PatchManager::applyPatchTree (const juce::ValueTree& tree, const juce::Stri
         restoreMacroData (tree);
     }
 
-    currentPatchPath = path.isEmpty() ? juce::String() : fileFromStoredPath (path).getFullPathName();
+    setCurrentPatchPath (path.isEmpty() ? juce::String() : fileFromStoredPath (path).getFullPathName());
     setCurrentPatch (tree);
 }
 
@@ -318,7 +319,7 @@ void PatchManager::patchSelected (juce::ValueTree& entry)
 
 void PatchManager::selectProgramChangePatch (const juce::String& path)
 {
-    if (path.isEmpty() || path == currentPatchPath)
+    if (path.isEmpty() || path == getCurrentPatchPath())
         return;
 
     // A slot whose patch left the library selects nothing (and keeps the selection).
@@ -355,7 +356,19 @@ std::shared_ptr<juce::ValueTree>& PatchManager::getBrowserProperties()
 
 juce::File PatchManager::getCurrentPatchFile() const
 {
-    return fileFromStoredPath (currentPatchPath);
+    return fileFromStoredPath (getCurrentPatchPath());
+}
+
+juce::String PatchManager::getCurrentPatchPath() const
+{
+    const juce::SpinLock::ScopedLockType lock (pathLock);
+    return currentPatchPath;
+}
+
+void PatchManager::setCurrentPatchPath (const juce::String& path)
+{
+    const juce::SpinLock::ScopedLockType lock (pathLock);
+    currentPatchPath = path;
 }
 
 juce::String PatchManager::getCurrentPatchName() const
@@ -443,7 +456,7 @@ PatchManager::FileResult PatchManager::savePatch (juce::ValueTree inputs, juce::
         return FileResult::unusableName;
 
     const auto targetPath = target.getFullPathName();
-    const bool differs = targetPath != currentPatchPath;
+    const bool differs = targetPath != getCurrentPatchPath();
 
     // Save as never replaces another patch's file; only the current patch's own file
     // (or an explicit overwrite) may be written over.
@@ -499,7 +512,7 @@ PatchManager::FileResult PatchManager::savePatch (juce::ValueTree inputs, juce::
     library->addPatchFile (targetPath);
 
     if (differs)
-        currentPatchPath = targetPath;
+        setCurrentPatchPath (targetPath);
     else
         notifyPatchSaved();
 
@@ -549,9 +562,9 @@ PatchManager::FileResult PatchManager::renamePatchFile (juce::ValueTree entry, j
     if (entry.isValid())
         entry.setProperty (pathId, targetPath, nullptr);
 
-    if (source.getFullPathName() == currentPatchPath)
+    if (source.getFullPathName() == getCurrentPatchPath())
     {
-        currentPatchPath = targetPath;
+        setCurrentPatchPath (targetPath);
         currentPatch.getChildWithName (metadataType).setProperty (nameId, newName, nullptr);
     }
 
@@ -590,9 +603,9 @@ void PatchManager::processAuditionMidi (juce::MidiBuffer& midi, int numSamples)
     audition.keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 }
 
-void PatchManager::processProgramChangeMidi (juce::MidiBuffer& midi) noexcept
+void PatchManager::processProgramChangeMidi (juce::MidiBuffer& midi, int activeChannel) noexcept
 {
-    programChange.processMidi (midi);
+    programChange.processMidi (midi, activeChannel);
 }
 
 //==============================================================================

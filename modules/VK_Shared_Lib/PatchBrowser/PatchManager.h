@@ -132,7 +132,9 @@ namespace varnek::lyx
         // Current patch ------------------------------------------------------------------
         void setCurrentPatch (const juce::ValueTree& tree);
         juce::ValueTree getCurrentPatch() const { return currentPatch; }
-        juce::String getCurrentPatchPath() const { return currentPatchPath; }
+        // Full path of the current patch's file; empty when it has none. Safe on any
+        // thread: a host's state thread may load while the message thread reads it.
+        juce::String getCurrentPatchPath() const;
         juce::File getCurrentPatchFile() const;
         juce::String getCurrentPatchName() const;
 
@@ -141,7 +143,7 @@ namespace varnek::lyx
 
         // Audio thread ---------------------------------------------------------------------
         void processAuditionMidi (juce::MidiBuffer& midi, int numSamples);
-        void processProgramChangeMidi (juce::MidiBuffer& midi) noexcept;
+        void processProgramChangeMidi (juce::MidiBuffer& midi, int activeChannel = 0) noexcept;
 
         // A warning for the user that arose while no editor was open (the Init patch
         // missing at start-up): title and text, or empty strings. Taking it clears it.
@@ -197,13 +199,13 @@ namespace varnek::lyx
         static juce::File patchFileIn (const juce::String& folder, const juce::String& name);
 
         bool isInsideKnownFolder (const juce::File& file) const;
+        void setCurrentPatchPath (const juce::String& path);
         bool prepareFolder (const juce::File& folder) const;
 
         juce::AudioProcessorValueTreeState& parameters;
 
     public:
         juce::ValueTree currentPatch;
-        juce::String currentPatchPath;
         juce::ValueTree libraryTree;
         MDL_Manager::LegacyPredicate legacyFilePredicate;
         std::array<juce::Image, 5> icons;
@@ -216,6 +218,8 @@ namespace varnek::lyx
         void callListeners (Notice&& notice, bool messageThreadOnlyListeners, bool otherListeners);
 
         juce::Array<Listener*> listeners;
+        juce::String currentPatchPath;
+        juce::SpinLock pathLock;
         std::atomic<bool> loadStartingPending { false };
         std::pair<juce::String, juce::String> pendingAlert;
 

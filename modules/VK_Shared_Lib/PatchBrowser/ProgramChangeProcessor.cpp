@@ -46,11 +46,15 @@ bool ProgramChangeProcessor::isSlotAssigned (int program) const noexcept
     return juce::isPositiveAndBelow (program, numSlots) && assigned[(size_t) program].load();
 }
 
-void ProgramChangeProcessor::processMidi (const juce::MidiBuffer& midi) noexcept
+void ProgramChangeProcessor::processMidi (const juce::MidiBuffer& midi, int activeChannel) noexcept
 {
     for (const auto metadata : midi)
     {
         if (metadata.numBytes < 2 || (metadata.data[0] & 0xf0) != 0xc0)
+            continue;
+
+        // A program change meant for another instrument on the same port is not ours.
+        if (activeChannel > 0 && (metadata.data[0] & 0x0f) + 1 != activeChannel)
             continue;
 
         const int program = metadata.data[1] & 0x7f;

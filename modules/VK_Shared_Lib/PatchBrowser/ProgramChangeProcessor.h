@@ -29,8 +29,9 @@ namespace varnek::lyx
         explicit ProgramChangeProcessor (std::shared_ptr<juce::ValueTree> properties);
         ~ProgramChangeProcessor() override;
 
-        // Audio thread: reads the buffer, never changes it.
-        void processMidi (const juce::MidiBuffer& midi) noexcept;
+        // Audio thread: reads the buffer, never changes it. With an active channel
+        // (1..16) only program changes of that channel count; 0 takes every channel.
+        void processMidi (const juce::MidiBuffer& midi, int activeChannel = 0) noexcept;
 
         // Receives the chosen slot's patch path on the message thread.
         std::function<void (juce::String)> callback;

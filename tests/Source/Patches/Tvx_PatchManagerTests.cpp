@@ -592,12 +592,16 @@ TEST_F (ProductPatches, ProgramChangesLoadTheirSlotsPatchOnTheMessageThread)
         { { { 1, 5 }, { 2, 6 } },   "Two" },  // two in one block: the second
         { { { 1, 5 }, { 1, 9 } },   "" },     // the last one's slot is empty
         { { { 1, 6 } },             "" },     // the current patch is not reloaded
+        { { { 4, 5 } },             "" },     // not the active channel (set below)
     };
 
     for (const auto& c : cases)
     {
         if (juce::String (c.loaded) == "One")
             manager().selectPatchInLibrary (two.getFullPathName());
+
+        if (c.programs.begin()->first == 4)
+            processor->getUserSettings()->setProperty ("activeMidiChannel", 3, nullptr);
 
         recorder.events.clear();
         play (c.programs);
@@ -611,6 +615,8 @@ TEST_F (ProductPatches, ProgramChangesLoadTheirSlotsPatchOnTheMessageThread)
 
         EXPECT_EQ (recorder.events.joinIntoString (","), expected.isEmpty() ? "" : "load,macros,changed:" + expected) << expected;
     }
+
+    processor->getUserSettings()->setProperty ("activeMidiChannel", 0, nullptr);
 }
 
 TEST_F (ProductPatches, ProgramChangesStayInTheBufferAndSlotsAreReadOnlyAfterDelivery)

@@ -209,6 +209,17 @@ TEST (ProgramChangeProcessor, TheLastProgramBeforeDeliveryWinsAndUnassignedSlots
         tvxtest::pumpMessagesFor (20);
         EXPECT_EQ (delivered.joinIntoString (","), juce::String (c.delivered));
     }
+
+    // With one active channel, program changes of the others are not ours.
+    for (int channel : { 3, 16 })
+    {
+        delivered.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (channel, 5), 0);
+        changes.processMidi (midi, 3);
+        tvxtest::pumpMessagesFor (20);
+        EXPECT_EQ (delivered.size(), channel == 3 ? 1 : 0) << channel;
+    }
 }
 
 TEST (AuditionProcessor, ANoteStartedWhileTheModeIsOffStillEnds)
