@@ -5,7 +5,6 @@
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
@@ -23,34 +22,72 @@ namespace
 
     constexpr const char* libraryFileName = "LYX_md_lib.varnek";
 
-    // Plain drawings of the browser's icons: hearts for favourites, the alpha sign and
-    // the "more" dots.
-    constexpr const char* heartFilledSvg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 50 45\"><path fill=\"#000\" stroke=\"#000\" "
-        "stroke-width=\"4\" d=\"M25 42 C10 30 2 22 2 13 C2 6 7 2 13 2 C18 2 22 5 25 9 C28 5 32 2 37 2 "
-        "C43 2 48 6 48 13 C48 22 40 30 25 42 Z\"/></svg>";
-    constexpr const char* heartOutlineSvg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 50 44\"><path fill=\"none\" stroke=\"#000\" "
-        "stroke-width=\"4\" d=\"M25 41 C10 29 2 21 2 13 C2 6 7 2 13 2 C18 2 22 5 25 9 C28 5 32 2 37 2 "
-        "C43 2 48 6 48 13 C48 21 40 29 25 41 Z\"/></svg>";
-    constexpr const char* alphaSvg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 50 49\"><path fill=\"none\" stroke=\"#000\" "
-        "stroke-width=\"5\" d=\"M40 8 C36 30 30 44 18 44 C9 44 4 37 4 27 C4 15 11 6 20 6 C32 6 35 30 46 45\"/></svg>";
-    constexpr const char* dotsSvg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 33 8\"><circle cx=\"4\" cy=\"4\" r=\"4\" fill=\"#000\"/>"
-        "<circle cx=\"16.5\" cy=\"4\" r=\"4\" fill=\"#000\"/><circle cx=\"29\" cy=\"4\" r=\"4\" fill=\"#000\"/></svg>";
+    // The browser's icons, drawn as paths rather than through drawables: a drawable
+    // is a component, and the manager is built on whatever thread the host creates
+    // the plug-in on.
+    enum class Icon { heartFilled, heartOutline, alpha, dots };
 
-    juce::Image renderIcon (const char* svgText, int size)
+    juce::Path heartPath (float width, float height)
+    {
+        juce::Path p;
+        p.startNewSubPath (width * 0.5f, height * 0.93f);
+        p.cubicTo (width * 0.2f, height * 0.66f, width * 0.04f, height * 0.49f, width * 0.04f, height * 0.29f);
+        p.cubicTo (width * 0.04f, height * 0.13f, width * 0.14f, height * 0.04f, width * 0.26f, height * 0.04f);
+        p.cubicTo (width * 0.36f, height * 0.04f, width * 0.44f, height * 0.11f, width * 0.5f, height * 0.2f);
+        p.cubicTo (width * 0.56f, height * 0.11f, width * 0.64f, height * 0.04f, width * 0.74f, height * 0.04f);
+        p.cubicTo (width * 0.86f, height * 0.04f, width * 0.96f, height * 0.13f, width * 0.96f, height * 0.29f);
+        p.cubicTo (width * 0.96f, height * 0.49f, width * 0.8f, height * 0.66f, width * 0.5f, height * 0.93f);
+        p.closeSubPath();
+        return p;
+    }
+
+    juce::Image renderIcon (Icon icon, int size)
     {
         juce::Image image (juce::Image::ARGB, size, size, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::black);
 
-        if (auto svg = juce::XmlDocument::parse (svgText))
+        // Drawn into the middle half of the image, keeping the picture's proportions.
+        const auto area = juce::Rectangle<float> ((float) size, (float) size).reduced ((float) size * 0.25f);
+        auto fitted = [&area] (const juce::Path& path, float viewWidth, float viewHeight)
         {
-            if (auto drawable = juce::Drawable::createFromSVG (*svg))
+            juce::Path copy (path);
+            copy.applyTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                     .getTransformToFit ({ 0.0f, 0.0f, viewWidth, viewHeight }, area));
+            return copy;
+        };
+        const float stroke = area.getWidth() * 0.08f;
+
+        switch (icon)
+        {
+            case Icon::heartFilled:
             {
-                juce::Graphics g (image);
-                const auto area = juce::Rectangle<float> ((float) size, (float) size).reduced ((float) size * 0.25f);
-                drawable->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
+                const auto heart = fitted (heartPath (50.0f, 45.0f), 50.0f, 45.0f);
+                g.fillPath (heart);
+                g.strokePath (heart, juce::PathStrokeType (stroke));
+                break;
+            }
+            case Icon::heartOutline:
+                g.strokePath (fitted (heartPath (50.0f, 44.0f), 50.0f, 44.0f), juce::PathStrokeType (stroke));
+                break;
+            case Icon::alpha:
+            {
+                juce::Path p;
+                p.startNewSubPath (40.0f, 8.0f);
+                p.cubicTo (36.0f, 30.0f, 30.0f, 44.0f, 18.0f, 44.0f);
+                p.cubicTo (9.0f, 44.0f, 4.0f, 37.0f, 4.0f, 27.0f);
+                p.cubicTo (4.0f, 15.0f, 11.0f, 6.0f, 20.0f, 6.0f);
+                p.cubicTo (32.0f, 6.0f, 35.0f, 30.0f, 46.0f, 45.0f);
+                g.strokePath (fitted (p, 50.0f, 49.0f), juce::PathStrokeType (stroke * 1.2f));
+                break;
+            }
+            case Icon::dots:
+            {
+                juce::Path p;
+                for (float x : { 0.0f, 12.5f, 25.0f })
+                    p.addEllipse (x, 0.0f, 8.0f, 8.0f);
+                g.fillPath (fitted (p, 33.0f, 8.0f));
+                break;
             }
         }
 
@@ -624,10 +661,10 @@ std::pair<juce::String, juce::String> PatchManager::takePendingAlert()
 
 void PatchManager::createIcons()
 {
-    icons[0] = renderIcon (heartFilledSvg, 50);
-    icons[1] = renderIcon (heartOutlineSvg, 50);
-    icons[2] = renderIcon (alphaSvg, 50);
-    icons[3] = renderIcon (dotsSvg, 50);
-    icons[4] = renderIcon (dotsSvg, 75);
+    icons[0] = renderIcon (Icon::heartFilled, 50);
+    icons[1] = renderIcon (Icon::heartOutline, 50);
+    icons[2] = renderIcon (Icon::alpha, 50);
+    icons[3] = renderIcon (Icon::dots, 50);
+    icons[4] = renderIcon (Icon::dots, 75);
 }
 }

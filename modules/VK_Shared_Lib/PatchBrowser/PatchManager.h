@@ -132,6 +132,7 @@ namespace varnek::lyx
         // Current patch ------------------------------------------------------------------
         void setCurrentPatch (const juce::ValueTree& tree);
         juce::ValueTree getCurrentPatch() const { return currentPatch; }
+
         // Full path of the current patch's file; empty when it has none. Safe on any
         // thread: a host's state thread may load while the message thread reads it.
         juce::String getCurrentPatchPath() const;
@@ -149,7 +150,8 @@ namespace varnek::lyx
         // missing at start-up): title and text, or empty strings. Taking it clears it.
         std::pair<juce::String, juce::String> takePendingAlert();
 
-        // Called at once when set, with every warning; the editor installs it.
+        // Shows a warning to the user. The editor installs it; until then warnings
+        // wait for takePendingAlert.
         std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
         // Where the macro manager plugs in: "macro_data" out and in. Empty hooks leave

@@ -234,3 +234,24 @@ TEST (AuditionProcessor, ANoteStartedWhileTheModeIsOffStillEnds)
     EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return ! audition.isNoteSounding(); }, 3000));
     EXPECT_FALSE (audition.keyboardState.isNoteOn (1, 64));
 }
+
+TEST_F (BasePatches, IconsAreDrawnIntoTheMiddleOfTheirImages)
+{
+    const int sizes[] = { 50, 50, 50, 50, 75 };
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& icon = manager->icons[(size_t) i];
+        ASSERT_EQ (icon.getWidth(), sizes[i]) << i;
+        EXPECT_EQ (icon.getHeight(), sizes[i]) << i;
+
+        // Something is drawn, and nothing in the outer quarter of the width.
+        int inside = 0, outside = 0;
+        for (int y = 0; y < icon.getHeight(); ++y)
+            for (int x = 0; x < icon.getWidth(); ++x)
+                if (icon.getPixelAt (x, y).getAlpha() > 0)
+                    ++((x < sizes[i] / 4 - 1 || x > sizes[i] * 3 / 4) ? outside : inside);
+
+        EXPECT_GT (inside, 0) << i;
+        EXPECT_EQ (outside, 0) << i;
+    }
+}
