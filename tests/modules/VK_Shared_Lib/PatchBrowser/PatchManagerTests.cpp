@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../../support/AllocationCounter.h"
 #include "../../../support/MessagePump.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
@@ -208,6 +209,21 @@ TEST (ProgramChangeProcessor, TheLastProgramBeforeDeliveryWinsAndUnassignedSlots
         changes.processMidi (midi);
         tvxtest::pumpMessagesFor (20);
         EXPECT_EQ (delivered.joinIntoString (","), juce::String (c.delivered));
+    }
+
+    // The audio thread's part allocates nothing once the message queue is warm.
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, 5), 0);
+        midi.addEvent (juce::MidiMessage::programChange (1, 7), 1);
+        size_t allocations = 0;
+        {
+            const AllocationCounter counter;
+            changes.processMidi (midi);
+            allocations = counter.count();
+        }
+        EXPECT_EQ (allocations, 0u);
+        tvxtest::pumpMessagesFor (20);
     }
 
     // With one active channel, program changes of the others are not ours.
