@@ -3,6 +3,7 @@
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
+#include "AllocationCounter.h"
 #include "MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,11 @@ TEST_F (TvxMidiCCManagerTest, ProductParametersMapByTheirKind)
     EXPECT_EQ (host.normalised ("FilterSep"), 1.0f);
     host.send (7, 0);
     EXPECT_EQ (host.normalised ("FilterSep"), 0.0f);
+
+    // Moving the product's parameters from the audio thread allocates nothing.
+    AllocationCounter counter;
+    for (int value = 0; value < 128; ++value)
+        manager.handleControllerMessage (1, 7, value);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (host.normalised ("FilterFreq"), 1.0f);
 }
