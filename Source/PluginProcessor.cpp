@@ -5,7 +5,8 @@
 
 Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      userSettings (std::make_shared<juce::ValueTree> (createDefaultUserSettings())),
+      userDataFile (varnek::getUserDataFile()),
+      userSettings (loadUserSettings()),
       perInstanceSettings (createDefaultPerInstanceSettings()),
       treeState (*this, &undoManager, "parameter_data"),
       synth (treeState, userSettings),
@@ -13,11 +14,15 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 {
     patchManager.addListener (&synth);
     treeState.initListener (&perInstanceSettings);
+
+    stateHooks.getChords = [this] { return treeState.getChordsTree(); };
+
     patchManager.applyParameterData (treeState.copyState());
 }
 
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
+    saveUserSettings();
     patchManager.removeListener (&synth);
 }
 

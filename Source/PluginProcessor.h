@@ -3,6 +3,8 @@
 #include "Engine/TarnovexSynth.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Patches/Tvx_PatchManager.h"
+#include "Settings/StateHooks.h"
+#include "Settings/UserDataFile.h"
 #include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,12 +51,20 @@ public:
     juce::ValueTree& getPerInstanceSettings() noexcept { return perInstanceSettings; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
-    static juce::ValueTree createDefaultUserSettings();
+    // Settings helpers: the user data file and the two settings trees.
+    static std::shared_ptr<juce::ValueTree> createDefaultUserSettings();
     static juce::ValueTree createDefaultPerInstanceSettings();
+    std::shared_ptr<juce::ValueTree> loadUserSettings();
+    void saveUserSettings();
+
+    // Where the parts that own chord, macro, table and controller state plug in.
+    StateHooks& getStateHooks() noexcept { return stateHooks; }
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    UserDataFile userDataFile;
+    StateHooks stateHooks;
     std::shared_ptr<juce::ValueTree> userSettings;
     juce::ValueTree perInstanceSettings;
     juce::UndoManager undoManager;

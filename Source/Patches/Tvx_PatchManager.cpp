@@ -8,3 +8,12 @@ Tvx_PatchManager::Tvx_PatchManager (Tvx_ValueTreeState& tree, const juce::File& 
 }
 
 Tvx_PatchManager::~Tvx_PatchManager() = default;
+
+void Tvx_PatchManager::restoreMacroData (const juce::ValueTree& tree)
+{
+    varnek::lyx::PatchManager::restoreMacroData (tree);
+
+    const auto chords = tree.getChildWithName ("chords");
+    if (chords.isValid())
+        treeState.loadChords (chords);
+}

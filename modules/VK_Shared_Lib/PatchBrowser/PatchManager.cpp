@@ -1,5 +1,6 @@
 #include "PatchManager.h"
 
+#include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
 
 namespace varnek::lyx
@@ -35,7 +36,10 @@ void PatchManager::addCurrentMetadata (juce::ValueTree& tree)
     if (! metadata.isValid())
         metadata = juce::ValueTree ("metadata");
 
-    metadata.setProperty ("path", currentPatchFile.getFullPathName(), nullptr);
+    // A path that was only kept for display (another machine's or project's) stays
+    // in the state, so the patch is found again where that path is valid.
+    if (currentPatchFile != juce::File() || ! metadata.hasProperty ("path"))
+        metadata.setProperty ("path", currentPatchFile.getFullPathName(), nullptr);
     tree.appendChild (metadata, nullptr);
     tree.appendChild (copyParameterState(), nullptr);
 }
@@ -89,9 +93,18 @@ void PatchManager::loadPatchTree (const juce::ValueTree& tree)
         restoreMacroData (tree);
     }
 
-    currentPatchFile = file.existsAsFile() ? file : juce::File();
+    currentPatchFile = file.existsAsFile() && isPatchSaveTarget (file) ? file : juce::File();
     currentPatch = tree.createCopy();
     notifyPatchChanged();
+}
+
+bool PatchManager::isPatchSaveTarget (const juce::File& file) const
+{
+    const auto path = file.getFullPathName().replaceCharacter ('\\', '/');
+    if (! file.hasFileExtension (".xml") || path.contains ("/../") || path.contains ("/./"))
+        return false;
+
+    return file.isAChildOf (getFactoryPatchFolder()) || file.isAChildOf (getUserPatchFolder());
 }
 
 void PatchManager::notifyLoadStarting()
