@@ -1,5 +1,6 @@
 #include "MidiCC/Tvx_MidiCCManager.h"
 #include "Parameters/Tvx_ValueTreeState.h"
+#include "Settings/UserDataFile.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
@@ -14,7 +15,7 @@ namespace
     // manager, wired the way the processor and the synthesiser use the manager. Each
     // block first hands the MIDI to the manager for learning, then the MIDI pass hands
     // every controller message over unless learning is on. Destroying it stores the
-    // map as the "MIDICC" child of the user data file's root "user".
+    // map as the "MIDICC" child of the user data file, as the processor does.
     class MidiLearnHost : public juce::AudioProcessor
     {
     public:
@@ -26,11 +27,10 @@ namespace
 
         ~MidiLearnHost() override
         {
-            juce::ValueTree root ("user");
-            root.appendChild (juce::ValueTree ("user"), nullptr);
-            root.appendChild (juce::ValueTree ("LYX_Props"), nullptr);
-            root.appendChild (midiCCManager.getMidiCCTree().createCopy(), nullptr);
-            varnek::saveGzippedValueTree (root, varnek::getUserDataFile());
+            // As the processor stores its user settings: the map goes in as it is.
+            UserDataFile file (varnek::getUserDataFile());
+            file.load();
+            file.save (juce::ValueTree ("user"), {}, midiCCManager.getMidiCCTree());
         }
 
         void prepareToPlay (double sampleRate, int) override
@@ -138,6 +138,10 @@ TEST_F (TvxMidiCCManagerTest, LearntControllerDrivesFilterFreqAndSurvivesANewIns
         // Still learning when the instance goes: the next one starts idle.
         host.midiCCManager.getMidiCCTree().setProperty ("learn", true, nullptr);
     }
+
+    const auto stored = varnek::loadGzippedValueTree (varnek::getUserDataFile());
+    EXPECT_TRUE (stored.hasType ("user"));
+    EXPECT_EQ (stored.getChildWithName ("MIDICC").getChildWithName ("MAPPING")["cc"].toString(), "20");
 
     MidiLearnHost next;
     EXPECT_FALSE (next.midiCCManager.isLearning());
