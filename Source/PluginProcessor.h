@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/TarnovexSynth.h"
+#include "MidiCC/Tvx_MidiCCManager.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Patches/Tvx_PatchManager.h"
 #include "Settings/StateHooks.h"
@@ -45,6 +46,7 @@ public:
 
     Tvx_ValueTreeState& getTreeState() noexcept { return treeState; }
     TarnovexSynth& getSynth() noexcept { return synth; }
+    Tvx_MidiCCManager& getMidiCCManager() noexcept { return midiCCManager; }
     Tvx_PatchManager& getPatchManager() noexcept { return patchManager; }
     varnek::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     std::shared_ptr<juce::ValueTree> getUserSettings() const noexcept { return userSettings; }
@@ -69,6 +71,7 @@ private:
     juce::ValueTree perInstanceSettings;
     juce::UndoManager undoManager;
     Tvx_ValueTreeState treeState;
+    Tvx_MidiCCManager midiCCManager;
     TarnovexSynth synth;
     Tvx_PatchManager patchManager;
     varnek::MidiKeyboardState keyboardState;
