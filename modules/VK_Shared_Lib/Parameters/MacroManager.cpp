@@ -37,6 +37,15 @@ juce::ValueTree MacroManager::getState() const
 
 void MacroManager::setState (const juce::ValueTree& macroData)
 {
+    // One undo step of its own, so that undoing a restore never takes the user's
+    // previous mapping edit with it.
+    bool restoresSomething = false;
+    for (const auto& id : macroIds)
+        restoresSomething = restoresSomething || macroData.getChildWithName (id).isValid();
+
+    if (restoresSomething && parameterTree->undoManager != nullptr)
+        parameterTree->undoManager->beginNewTransaction();
+
     for (const auto& id : macroIds)
         restoreMacro (macroData, id);
 }
