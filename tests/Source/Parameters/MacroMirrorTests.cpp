@@ -186,3 +186,21 @@ TEST_F (MacroMirrorTest, EditsWhileAnotherThreadMovesTheMacroSettleCorrectly)
         EXPECT_FLOAT_EQ (rig.param (id).getMacroOffset(), expected) << id;
     }
 }
+
+TEST (MacroMirrorAttach, TakesExistingMappingsAndQueuesNothingWhileAttaching)
+{
+    TreeOnlyProcessor owner;
+    juce::UndoManager undo;
+    Tvx_ValueTreeState tree (owner, &undo, "parameter_data");
+    varnek::MacroManager manager (tree);
+
+    tree.getMacro (0)->addMapping ("FilterQ");
+    tree.getMacro (0)->setMappingAmount ("FilterQ", 0.5f);
+
+    StandInSynth synth (tree, manager);
+    EXPECT_EQ (synth.queuedCalls.load(), 0);
+
+    tree.getMacro (0)->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (synth.codes(), std::vector<int> { 1 });
+    EXPECT_FLOAT_EQ (tree.getTarnovexParameter (1)->getMacroOffset(), 0.5f);
+}
