@@ -500,7 +500,8 @@ void KeyboardHandler::chordMemorySwitch (int v, int t) noexcept
 
 void KeyboardHandler::captureChord (int t) noexcept
 {
-    if (! latchedKeys.isEmpty())
+    const bool captured = ! latchedKeys.isEmpty();
+    if (captured)
     {
         chordStore.clear();
 
@@ -517,11 +518,12 @@ void KeyboardHandler::captureChord (int t) noexcept
             chordHandover->postCapturedChord (chordStore);
     }
 
+    // The keys still down are this chord sounding at its own root. With no key down
+    // nothing sounds, and the stored chord waits for the next key.
     auto& record = chordRecords[0];
     int root = 0, v = 0, p = 0;
-    if (! hold && chordStore.getFirstNote (root, v, p))
+    if (captured && ! hold && chordStore.getFirstNote (root, v, p))
     {
-        // The keys still down are this chord sounding at its own root.
         record = { true, root, 0, 0, orderFlag };
     }
     else

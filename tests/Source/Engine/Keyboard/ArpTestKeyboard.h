@@ -134,6 +134,15 @@ namespace arptest
                         else if (e.code == EventCode::gateOff)
                             sounding.erase (n);
                     }
+
+            // Stand in for the amplifier bank: open gates sound, closed ones are idle.
+            masks = {};
+            for (int n = 0; n < 16; ++n)
+            {
+                const bool open = sounding.count (n) != 0;
+                masks[open ? 4u : 0u] |= 1u << n;
+                levels[(size_t) n] = open ? 0.5f : 0.0f;
+            }
         }
     };
 }
