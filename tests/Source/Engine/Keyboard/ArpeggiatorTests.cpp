@@ -325,3 +325,32 @@ TEST (Arpeggiator, SwitchedOnOverASoundingKeyPlaysTheFirstStepAtItsOctave)
     kb.step();
     EXPECT_EQ (kb.soundingKeys(), std::set<int> { 60 });
 }
+
+TEST (Arpeggiator, DuophonicKeepsThePhraseKeyAndStepsTheSecondLayer)
+{
+    Keyboard kb (duo);
+    kb.arpeggiate (up, pitch, octavesUp, false, true, false);
+    kb.noteOn (60);
+    kb.noteOn (64);
+    kb.run();
+    EXPECT_EQ (kb.handler.getNoteControlKey (0), 60);
+    EXPECT_EQ (kb.handler.getNoteControlSecondKey (0), 60);
+
+    std::vector<int> second;
+    for (int i = 0; i < 4; ++i)
+    {
+        kb.step();
+        const auto layer2 = Keyboard::withCode (kb.notes, EventCode::assignKeySecond);
+        ASSERT_EQ (layer2.size(), 1u) << "tick " << i;
+        second.push_back (keyOf (layer2[0]));
+        EXPECT_EQ (kb.handler.getNoteControlKey (0), 60);
+        // Only the first step after the start gates the NoteControl.
+        EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOn).size(), i == 0 ? 1u : 0u) << "tick " << i;
+    }
+    EXPECT_EQ (second, (std::vector<int> { 64, 72, 76, 60 }));
+
+    kb.noteOff (60);
+    kb.noteOff (64);
+    kb.run();
+    EXPECT_EQ (kb.handler.getActiveMask(), 0);
+}
