@@ -3,10 +3,10 @@
 #include "Engine/ControlCue.h"
 #include "Engine/KeyboardDescriptor.h"
 
-class ChordHandover;
-
 #include <array>
 #include <cstdint>
+
+class ChordHandover;
 
 // Turns what the keyboard cue carries (notes, pressure, expression, mod wheel, pedals,
 // clock ticks, keyboard parameters, patch notices) into NoteControl decisions for the
