@@ -412,10 +412,19 @@ bool Tvx_ValueTreeState::isArpeggioOrderPitch() const
     return true;
 }
 
+void Tvx_ValueTreeState::clearChordMemory()
+{
+    // The chord memory has no undo manager here, and a descriptor without one keeps
+    // its tree on clear(): empty the tree too, or a loaded chord would be saved
+    // merged with the one before it.
+    chordMemory.clear();
+    chordMemory.getTree().removeAllChildren (nullptr);
+}
+
 void Tvx_ValueTreeState::resetChordsUnlessLocked()
 {
     if (! chordLock.load())
-        chordMemory.clear();
+        clearChordMemory();
 }
 
 void Tvx_ValueTreeState::loadChords (const juce::ValueTree& chords)
@@ -424,7 +433,7 @@ void Tvx_ValueTreeState::loadChords (const juce::ValueTree& chords)
         return;
 
     chordMemory.setOrder (isArpeggioOrderPitch() ? KeyboardDescriptor::pitchOrder : 0);
-    chordMemory.clear();
+    clearChordMemory();
 
     // Notes come from files: anything outside the MIDI ranges is skipped or limited.
     auto addKey = [this] (const juce::ValueTree& key)
@@ -442,7 +451,7 @@ void Tvx_ValueTreeState::loadChords (const juce::ValueTree& chords)
         if (child.hasType (chordType))
         {
             // The older form: one "chord" child holding the notes.
-            chordMemory.clear();
+            clearChordMemory();
             for (const auto& key : child)
                 addKey (key);
             break;
