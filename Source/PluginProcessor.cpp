@@ -9,6 +9,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       userSettings (loadUserSettings()),
       perInstanceSettings (createDefaultPerInstanceSettings()),
       treeState (*this, &undoManager, "parameter_data"),
+      macroManager (treeState),
       midiCCManager (treeState, varnek::getUserDataFile().getFullPathName(), "FilterFreq"),
       synth (treeState, userSettings),
       patchManager (treeState, varnek::getUserDataFile())
@@ -18,6 +19,8 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 
     stateHooks.getChords = [this] { return treeState.getChordsTree(); };
     stateHooks.getMidiCCMap = [this] { return midiCCManager.getMidiCCTree(); };
+    stateHooks.getMacroData = [this] { return macroManager.getState(); };
+    stateHooks.setMacroData = [this] (const juce::ValueTree& macroData) { macroManager.setState (macroData); };
 
     patchManager.applyParameterData (treeState.copyState());
 }

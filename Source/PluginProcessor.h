@@ -7,6 +7,7 @@
 #include "Settings/StateHooks.h"
 #include "Settings/UserDataFile.h"
 #include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
+#include "VK_Shared_Lib/Parameters/MacroManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,6 +48,7 @@ public:
     Tvx_ValueTreeState& getTreeState() noexcept { return treeState; }
     TarnovexSynth& getSynth() noexcept { return synth; }
     Tvx_MidiCCManager& getMidiCCManager() noexcept { return midiCCManager; }
+    varnek::MacroManager& getMacroManager() noexcept { return macroManager; }
     Tvx_PatchManager& getPatchManager() noexcept { return patchManager; }
     varnek::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     std::shared_ptr<juce::ValueTree> getUserSettings() const noexcept { return userSettings; }
@@ -71,6 +73,7 @@ private:
     juce::ValueTree perInstanceSettings;
     juce::UndoManager undoManager;
     Tvx_ValueTreeState treeState;
+    varnek::MacroManager macroManager;
     Tvx_MidiCCManager midiCCManager;
     TarnovexSynth synth;
     Tvx_PatchManager patchManager;
