@@ -229,14 +229,16 @@ TEST (Lfo, DegenerateSyncInputsNeitherOverflowNorStall)
 
 TEST (Lfo, RetriggerPhases)
 {
-    struct Case { int sync; bool retrigger; int waveform; int voicePhase; bool copiesGlobal; };
+    // voicePhase -1: the engine-wide phase is copied.
+    struct Case { int sync; bool retrigger; int waveform; int voicePhase; float oscillatorPhase; };
     const Case cases[] = {
-        { 0, true, 4, 0, false },        // mode 4, shift 1: starts at 0
-        { 0, true, 0, 0x7fffff, false }, // mode 4, shift 0: starts half-way
-        { 2, false, 0, -1, true },       // mode 2: copies the engine-wide phase
-        { 3, false, 0, -1, true },       // mode 3: the same
-        { 1, false, 0, 12345, false },   // mode 1: nothing on note start
-        { 0, false, 0, 12345, false },   // mode 0: nothing
+        { 0, true, 4, 0, 0.0f },         // mode 4, shift 1: starts at 0
+        { 0, true, 0, 0x7fffff, 0.0f },  // mode 4, shift 0: starts half-way
+        { 2, true, 0, 0x7fffff, 0.0f },  // mode 6
+        { 2, false, 0, -1, 3.0f },       // mode 2: copies the engine-wide LFO
+        { 3, false, 0, -1, 3.0f },       // mode 3: the same
+        { 1, false, 0, 12345, 7.0f },    // mode 1: nothing on note start
+        { 0, false, 0, 12345, 7.0f },    // mode 0: nothing
     };
 
     for (const auto& c : cases)
@@ -247,14 +249,13 @@ TEST (Lfo, RetriggerPhases)
         f.set (LfoParameter::sync, c.sync);
         auto& v = f.addVoice (3);
         f.global.setPhase (0x345678);
+        f.global.getOscillator().setPhase (3.0f);
         v.setPhase (12345);
+        v.getOscillator().setPhase (7.0f);
 
         v.retrigger();
-        if (c.copiesGlobal)
-            EXPECT_EQ (v.getPhase(), 0x345678);
-        else
-            EXPECT_EQ (v.getPhase(), c.voicePhase) << c.sync << " " << c.retrigger;
-        EXPECT_EQ (v.getOscillator().getPhase(), c.retrigger || c.copiesGlobal ? 0.0f : 0.0f);
+        EXPECT_EQ (v.getPhase(), c.voicePhase < 0 ? 0x345678 : c.voicePhase) << c.sync << " " << c.retrigger;
+        EXPECT_EQ (v.getOscillator().getPhase(), c.oscillatorPhase) << c.sync << " " << c.retrigger;
     }
 
     // Mode 5: a note start restarts the engine-wide LFO too; voices follow it.

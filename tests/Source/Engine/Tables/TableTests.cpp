@@ -395,7 +395,7 @@ TEST (LFOTable, FreshTableAndRenderRange)
 
     // Frame 255 is the ramp; the middle frame their sample-wise average.
     EXPECT_FLOAT_EQ (t.getFrame (255).getSamples()[128], 0.5f);
-    EXPECT_NEAR (t.getFrame (128).getSamples()[64], 0.5f * (0.0f + 0.25f) * 1.0f + (128.0f / 255.0f - 0.5f) * 0.25f, 1.0e-6f);
+    EXPECT_NEAR (t.getFrame (128).getSamples()[64], 0.25f * 128.0f / 255.0f, 1.0e-6f); // 0 and 0.25 at w = 128/255
 
     const auto before = t.getPublicationCount();
     t.removeKeySource (0);
