@@ -1,7 +1,5 @@
 #include "Tvx_TempoAndSync.h"
 
-#include "Parameters/Tvx_ValueTreeState.h"
-
 #include <cmath>
 #include <limits>
 
@@ -465,12 +463,6 @@ bool TempoAndSync::applyTempoParameter (int code, bool deferred, float realValue
 }
 
 //==============================================================================
-Tvx_TempoAndSync::Tvx_TempoAndSync (Tvx_ValueTreeState* parameters)
-{
-    if (parameters != nullptr)
-        tempoParameter = parameters->getRawParameterValue ("Tempo");
-}
-
 void Tvx_TempoAndSync::setSampleRate (float rate)
 {
     TempoAndSync::setSampleRate (rate);
@@ -485,9 +477,9 @@ void Tvx_TempoAndSync::reset()
 
 float Tvx_TempoAndSync::getTempoParameterValue() const noexcept
 {
-    if (tempoParameter != nullptr)
+    if (tempoParameter)
     {
-        const float v = tempoParameter->load();
+        const float v = tempoParameter();
         if (std::isfinite (v) && v > 0.0f)
             return v;
     }

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <functional>
 
-class Tvx_ValueTreeState;
 class TempoAndSync;
 
 // Event codes the tempo clock posts (all on row 0, from the audio thread).
@@ -208,14 +207,15 @@ protected:
 class Tvx_TempoAndSync : public TempoAndSync
 {
 public:
-    explicit Tvx_TempoAndSync (Tvx_ValueTreeState* parameters = nullptr);
+    Tvx_TempoAndSync() = default;
 
     // Stored by the synthesiser before each block; may be null.
     void setPlayHead (juce::AudioPlayHead* head) noexcept { playHead = head; }
 
-    // Where to read the "Tempo" parameter's real value (set from the parameter tree
-    // when it has one).
-    void setTempoParameterSource (const std::atomic<float>* realValue) noexcept { tempoParameter = realValue; }
+    // How to read the "Tempo" parameter's real value (its bpm, not its normalised
+    // value); called on the audio thread, so it must not allocate or lock. Until
+    // one is installed, the clock's own tempo stands in.
+    void setTempoParameterReader (std::function<float()> reader) { tempoParameter = std::move (reader); }
 
     void setSampleRate (float rate) override;
     void update() override;
@@ -229,7 +229,7 @@ private:
     void updateTempo (const juce::AudioPlayHead::PositionInfo& position);
     void syncBarPhase (const juce::AudioPlayHead::PositionInfo& position);
 
-    const std::atomic<float>* tempoParameter = nullptr;
+    std::function<float()> tempoParameter;
     juce::AudioPlayHead* playHead = nullptr;
     float lastPpq = -1.0f;
     bool transportChanged = false;

@@ -214,7 +214,7 @@ TEST (TempoAndSync, HostTempoAndTimeSignature)
     // The "Tempo" parameter is the fallback.
     Rig r;
     std::atomic<float> tempoParameter { 150.0f };
-    r.clock.setTempoParameterSource (&tempoParameter);
+    r.clock.setTempoParameterReader ([&] { return tempoParameter.load(); });
     r.host (-5.0);
     r.block (32);
     EXPECT_EQ (r.clock.getBpm(), 150.0f);
@@ -400,6 +400,13 @@ TEST (TempoAndSync, ParameterRoutingToTheClocks)
     EXPECT_EQ (r.clock.getClock (0).getTempo(), 100);
     EXPECT_EQ (r.clock.getClock (1).getMode(), 1);
 
+    // Back to "Internal": the "Tempo" parameter's whole bpm.
+    r.clock.setTempoParameterReader ([] { return 97.9f; });
+    EXPECT_TRUE (r.clock.applyTempoParameter (TempoParameter::tempoExternal, false, 0.0f, echo));
+    EXPECT_EQ (r.clock.getClock (0).getTempo(), 97);
+    EXPECT_EQ (r.clock.getClock (1).getMode(), 0);
+    EXPECT_FLOAT_EQ (echo, 97.0f);
+
     EXPECT_FALSE (r.clock.applyTempoParameter (TempoParameter::gateTime, false, 25.0f, echo));
     EXPECT_FLOAT_EQ (r.clock.getClock (1).getGateTime(), 0.25f);
 
@@ -408,6 +415,7 @@ TEST (TempoAndSync, ParameterRoutingToTheClocks)
     EXPECT_TRUE (r.clock.getClock (1).isRunning());
     EXPECT_FALSE (r.clock.getClock (0).isRunning());
 
+    EXPECT_FALSE (r.clock.isSyncActive());
     r.clock.applyLfoSync (1, true, 3);
     EXPECT_TRUE (r.clock.isSyncActive());
     EXPECT_EQ (r.clock.getLfo (1).getMode(), 0);
