@@ -36,6 +36,7 @@ std::vector<SourceBase*> LFOTable::getKeySources() const
 
 SourceBase* LFOTable::addKeySource (int position)
 {
+    const juce::ScopedLock sl (writerLock);
     auto key = std::make_unique<LineSource> (position);
     auto* raw = key.get();
 

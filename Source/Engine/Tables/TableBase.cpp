@@ -24,6 +24,8 @@ void TableBase::sourceChanged()
 
 juce::ValueTree TableBase::getState() const
 {
+    const juce::ScopedLock sl (writerLock);
+
     // A table that was never given a state still saves its keys: without a tree
     // here its place in "wavetable_data" would vanish and the next table's state
     // would be restored into it.

@@ -114,7 +114,9 @@ protected:
     std::vector<std::unique_ptr<WaveSource>> frames;
     juce::ValueTree metadataTree;
     int interpolationType = spectral;
-    juce::CriticalSection writerLock; // writers only; readers never take it
+    // Serialises the writers (the editor on the message thread, a state restore on
+    // the host's thread); the audio thread never takes it.
+    mutable juce::CriticalSection writerLock;
 
 private:
     const int publishedFloats;

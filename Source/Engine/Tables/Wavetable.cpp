@@ -37,6 +37,8 @@ Wavetable::~Wavetable()
 
 void Wavetable::sourceChanged()
 {
+    const juce::ScopedLock sl (writerLock);
+
     if (keySources.size() > 1)
         sortKeys();
 
@@ -65,6 +67,7 @@ std::vector<SourceBase*> Wavetable::getKeySources() const
 
 SourceBase* Wavetable::addKeySource (int position)
 {
+    const juce::ScopedLock sl (writerLock);
     auto key = std::make_unique<WaveSource>();
     key->setPositionQuietly (position);
 
@@ -83,19 +86,24 @@ SourceBase* Wavetable::addKeySource (int position)
 
 void Wavetable::removeKeySource (int position)
 {
-    const auto it = std::find_if (keySources.begin(), keySources.end(),
-                                  [position] (const auto& k) { return k->getPosition() == position; });
-    if (it == keySources.end())
-        return;
+    {
+        const juce::ScopedLock sl (writerLock);
+        const auto it = std::find_if (keySources.begin(), keySources.end(),
+                                      [position] (const auto& k) { return k->getPosition() == position; });
+        if (it == keySources.end())
+            return;
 
-    (*it)->removeListener (this);
-    keySources.erase (it);
-    rebuild();
+        (*it)->removeListener (this);
+        keySources.erase (it);
+        rebuild();
+    }
+
     listeners.call ([] (Listener& l) { l.keySourceRemoved(); });
 }
 
 void Wavetable::clearKeySources()
 {
+    const juce::ScopedLock sl (writerLock);
     for (auto& k : keySources)
         k->removeListener (this);
 
@@ -123,26 +131,28 @@ bool Wavetable::setState (const juce::ValueTree& tree)
     if (lowest != 0 || highest != numFrames - 1)
         return false;
 
-    const juce::ScopedLock sl (writerLock);
-
-    metadataTree = tree;
-    clearKeySources();
-
-    for (const auto& child : tree)
     {
-        auto key = std::make_unique<WaveSource>();
-        key->setState (child);
-        key->setPositionQuietly (clampPosition (key->getPosition()));
-        key->addListener (this);
-        keySources.push_back (std::move (key));
+        const juce::ScopedLock sl (writerLock);
+
+        metadataTree = tree;
+        clearKeySources();
+
+        for (const auto& child : tree)
+        {
+            auto key = std::make_unique<WaveSource>();
+            key->setState (child);
+            key->setPositionQuietly (clampPosition (key->getPosition()));
+            key->addListener (this);
+            keySources.push_back (std::move (key));
+        }
+
+        // Written files are in position order already; a hand-made one may not be,
+        // and the morph reads the keys as ascending.
+        sortKeys();
+
+        interpolationType = (int) tree.getProperty ("interpolation-type", 0);
+        rebuild();
     }
-
-    // Written files are in position order already; a hand-made one may not be, and
-    // the morph reads the keys as ascending.
-    sortKeys();
-
-    interpolationType = (int) tree.getProperty ("interpolation-type", 0);
-    rebuild();
 
     listeners.call ([] (Listener& l) { l.tableReplaced(); });
     return true;

@@ -549,3 +549,33 @@ TEST (HarmonicWaveform, SumsClampAndStepsWrap)
     only24.harmonics.levels[23] = 255;
     EXPECT_EQ (only24.renderSample (11), (SineTable::lookup (8) * 255) >> 8);
 }
+
+// A host may restore a state on its own thread while the editor edits the same
+// table: the writers take turns, and the table ends whole.
+TEST (TablePublication, ConcurrentWritersTakeTurns)
+{
+    juce::ValueTree state ("Table");
+    state.setProperty ("interpolation-type", 0, nullptr);
+    state.appendChild (waveKeyTree (0, 0.25f), nullptr);
+    state.appendChild (waveKeyTree (255, -0.25f), nullptr);
+
+    Wavetable t;
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < 10; ++i)
+            EXPECT_TRUE (t.setState (state));
+    });
+
+    for (int i = 0; i < 10; ++i)
+    {
+        t.addKeySource (100 + i);
+        t.removeKeySource (100 + i);
+    }
+    restorer.join();
+
+    EXPECT_TRUE (t.setState (t.getState()));
+    EXPECT_GE (t.getNumKeySources(), 2);
+    for (int k = 0; k < 256; k += 5)
+        for (int i = 0; i < 256; i += 9)
+            ASSERT_TRUE (std::isfinite (t.getFrame (k).getSamples()[i]));
+}
