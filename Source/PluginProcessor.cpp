@@ -9,6 +9,8 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       userSettings (loadUserSettings()),
       perInstanceSettings (createDefaultPerInstanceSettings()),
       treeState (*this, &undoManager, "parameter_data"),
+      macroManager (treeState),
+      midiCCManager (treeState, varnek::getUserDataFile().getFullPathName(), "FilterFreq"),
       synth (treeState, userSettings),
       patchManager (treeState, varnek::getUserDataFile())
 {
@@ -16,6 +18,9 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     treeState.initListener (&perInstanceSettings);
 
     stateHooks.getChords = [this] { return treeState.getChordsTree(); };
+    stateHooks.getMidiCCMap = [this] { return midiCCManager.getMidiCCTree(); };
+    stateHooks.getMacroData = [this] { return macroManager.getState(); };
+    stateHooks.setMacroData = [this] (const juce::ValueTree& macroData) { macroManager.setState (macroData); };
 
     wirePatchManager();
 
@@ -66,7 +71,9 @@ Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
-    synth.prepareToPlay ((float) sampleRate, preparedBlockSize);
+    const float rate = (float) sampleRate;
+    synth.prepareToPlay (rate, preparedBlockSize);
+    midiCCManager.setCollectorRate ((double) rate);
     chunkMidi.ensureSize (4096);
 }
 
@@ -122,6 +129,7 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 
     synth.beginBlock (getPlayHead());
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    midiCCManager.processMidiBuffer (midi);
     patchManager.processAuditionMidi (midi, n);
     patchManager.processProgramChangeMidi (midi, synth.getActiveMidiChannel());
     synth.queueMidiEvents (midi);

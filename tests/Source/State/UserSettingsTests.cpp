@@ -124,6 +124,7 @@ TEST_F (UserSettings, ChildrenWithoutAnOwnerHereAreCarriedOver)
 
     {
         Tarnovex3AudioProcessor processor;
+        processor.getStateHooks().getMidiCCMap = nullptr; // as a build without a MIDI-CC owner
         EXPECT_EQ ((int) (*processor.getUserSettings())["activeMidiChannel"], 0);
         processor.getUserSettings()->setProperty ("lyxFontSize", 3, nullptr);
     } // the destructor writes the file
