@@ -88,16 +88,19 @@ protected:
 
     // Builds the processor over whatever the folders hold now, with stand-ins for the
     // parts that own macro and table state.
-    void start()
+    void start (bool withStandIns = true)
     {
         processor = std::make_unique<Tarnovex3AudioProcessor>();
+        manager().addListener (&recorder);
+        processor->prepareToPlay (48000.0, 512);
+        if (! withStandIns)
+            return;
+
         auto& hooks = processor->getStateHooks();
         hooks.getMacroData = [this] { return macros; };
         hooks.setMacroData = [this] (const juce::ValueTree& t) { macros = t.createCopy(); recorder.events.add ("macros"); };
         hooks.createWavetableData = [this] { return tables; };
         hooks.restoreWavetableData = [this] (const juce::ValueTree& t) { tables = t.createCopy(); recorder.events.add ("tables"); };
-        manager().addListener (&recorder);
-        processor->prepareToPlay (48000.0, 512);
     }
 
     Tvx_PatchManager& manager() { return processor->getPatchManager(); }
@@ -801,4 +804,29 @@ TEST_F (ProductPatches, ASavedPatchLoadedAfterInitGivesBackEveryValueMacroAndTab
         EXPECT_NEAR (processor->getParameters()[(int) i]->getValue(), values[i], 1.0e-6f) << before[(int) i];
     EXPECT_TRUE (macros.isEquivalentTo (macrosBefore));
     EXPECT_TRUE (tables.isEquivalentTo (tablesBefore));
+}
+
+TEST_F (ProductPatches, TheMacroManagersMappingsAndNamesTravelWithThePatch)
+{
+    start (false);
+    const auto init = writePatch (factory, "Init");
+    rescan();
+
+    auto& macroManager = processor->getMacroManager();
+    parameter ("FilterFreq").setValueNotifyingHost (0.8f); // room for a downward amount
+    macroManager.getMacro ("macro2")->addMapping ("FilterFreq");
+    macroManager.getMacro ("macro2")->setMappingAmount ("FilterFreq", -0.5f);
+
+    ASSERT_EQ (manager().savePatch (saveForm ("Mapped"), coll.getFullPathName(), false), FileResult::done);
+    EXPECT_EQ (macroManager.getMacro ("macro2")->getMappings()["name"].toString(), "Cut");
+
+    manager().selectPatchInLibrary (init.getFullPathName());
+    EXPECT_FALSE (macroManager.getMacro ("macro2")->getMapping ("FilterFreq").isValid());
+    EXPECT_EQ (macroManager.getMacro ("macro2")->getMappings()["name"].toString(), "Macro 2");
+
+    manager().selectPatchInLibrary (coll.getChildFile ("Mapped.xml").getFullPathName());
+    const auto mapping = macroManager.getMacro ("macro2")->getMapping ("FilterFreq");
+    ASSERT_TRUE (mapping.isValid());
+    EXPECT_FLOAT_EQ ((float) mapping["amount"], -0.5f);
+    EXPECT_EQ (macroManager.getMacro ("macro2")->getMappings()["name"].toString(), "Cut");
 }
