@@ -180,6 +180,13 @@ TEST_F (ProductPatches, ConstructionBuildsTheLibraryFromPatchFilesOnlyThenRescan
     rescan();
     EXPECT_EQ (library.legacyFiles.size(), 1);
     EXPECT_EQ (library.getLibrary().getNumChildren(), 2);
+
+    // A library file that no longer reads is rebuilt from the folders.
+    manager().removeListener (&recorder);
+    processor.reset();
+    ASSERT_TRUE (varnek::getMetadataLibraryFile().replaceWithText ("damaged"));
+    start();
+    EXPECT_EQ (manager().library->getLibrary().getNumChildren(), 2);
 }
 
 TEST_F (ProductPatches, StartUpSelectsTheFirstAlphaPatchElseInitElseWarns)
