@@ -139,6 +139,107 @@ namespace
         return negative ? -value : value;
     }
 
+    bool isXmlTokenChar (juce::juce_wchar c) noexcept
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    // The framework's XML reader takes any run of letters, digits and "_-:." as an
+    // element or attribute name and only complains about a bad one in a debug
+    // assertion. A property list is refused here instead when any such name is not a
+    // valid XML name (for example one that starts with a digit): the same walk over
+    // markup as the reader makes, skipping comments, declarations, processing
+    // instructions and quoted values.
+    bool hasOnlyValidXmlNames (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+
+        auto skipPast = [&p] (const char* terminator)
+        {
+            const auto length = (int) std::strlen (terminator);
+            while (! p.isEmpty() && p.compareUpTo (juce::CharPointer_ASCII (terminator), length) != 0)
+                ++p;
+
+            if (! p.isEmpty())
+                p += length;
+        };
+
+        auto skipWhiteSpace = [&p] { while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p)) ++p; };
+
+        auto readToken = [&p]
+        {
+            juce::String token;
+            while (! p.isEmpty() && isXmlTokenChar (*p))
+                token += juce::String::charToString (*p++);
+            return token;
+        };
+
+        while (! p.isEmpty())
+        {
+            if (*p++ != '<')
+                continue;
+
+            if (*p == '!')
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast ("-->");
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
+                else                                                                   skipPast (">");
+                continue;
+            }
+
+            if (*p == '?')
+            {
+                skipPast ("?>");
+                continue;
+            }
+
+            if (*p == '/')
+                ++p;
+
+            skipWhiteSpace();
+            const auto tag = readToken();
+            if (tag.isNotEmpty() && ! juce::XmlElement::isValidXmlName (tag))
+                return false;
+
+            // Attributes up to the end of the tag.
+            while (! p.isEmpty() && *p != '>')
+            {
+                skipWhiteSpace();
+                if (isXmlTokenChar (*p))
+                {
+                    if (! juce::XmlElement::isValidXmlName (readToken()))
+                        return false;
+                }
+                else if (*p == '"' || *p == '\'')
+                {
+                    const auto quote = *p++;
+                    while (! p.isEmpty() && *p != quote)
+                        ++p;
+                    if (! p.isEmpty())
+                        ++p;
+                }
+                else if (! p.isEmpty() && *p != '>')
+                {
+                    ++p;
+                }
+            }
+        }
+
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> readPropertyList (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() > varnek::lyx::PatchFile::maxFileBytes)
+            return {};
+
+        const auto text = file.loadFileAsString();
+        if (! hasOnlyValidXmlNames (text))
+            return {};
+
+        return varnek::lyx::parseXmlText (text);
+    }
+
     const juce::XmlElement* nextElement (const juce::XmlElement* e)
     {
         e = e->getNextElement();
@@ -170,7 +271,7 @@ void PatchFileData::release()
     size = 0;
 }
 
-std::string PatchFileData::decompressToString() const
+std::string PatchFileData::decompressToString (size_t limit) const
 {
     if (size == 0 || data == nullptr)
         return {};
@@ -187,7 +288,7 @@ std::string PatchFileData::decompressToString() const
         if (n <= 0)
             break;
 
-        if (text.size() + (size_t) n > maxBlockBytes)
+        if (text.size() + (size_t) n > limit)
             return {};
 
         text.append (buffer, (size_t) n);
@@ -397,7 +498,7 @@ int PatchFileHandler::readAuPreset (const juce::File& file, PatchFileData& out)
     int flags = 1;
     juce::String base64;
 
-    const auto xml = varnek::lyx::readXmlFile (file);
+    const auto xml = readPropertyList (file);
     const auto* dict = (xml != nullptr && xml->hasTagName ("plist")) ? xml->getChildByName ("dict") : nullptr;
 
     if (dict == nullptr)

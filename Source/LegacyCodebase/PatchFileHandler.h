@@ -36,8 +36,8 @@ public:
 
     // Inflates the block as a zlib stream (window bits 15) and returns its bytes up to
     // the end of the stream, as raw bytes (the text is not necessarily UTF-8). Empty
-    // when the block does not inflate or would inflate beyond maxBlockBytes.
-    std::string decompressToString() const;
+    // when the block does not inflate or would inflate beyond `limit` bytes.
+    std::string decompressToString (size_t limit = maxBlockBytes) const;
 
     bool isEmpty() const noexcept { return size == 0; }
 
