@@ -287,8 +287,18 @@ namespace
         if (file == juce::File() || ! file.exists())
             return file;
 
-        const auto sibling = file.getNonexistentSibling (true);
-        return sibling.isAChildOf (userFolder) ? sibling : juce::File();
+        const auto stem = file.getFileNameWithoutExtension();
+        for (int number = 2; number < 10000; ++number)
+        {
+            const auto candidate = getPatchFile (userFolder, stem + " (" + juce::String (number) + ")");
+            if (candidate == juce::File())
+                break;
+
+            if (! candidate.exists())
+                return candidate;
+        }
+
+        return {};
     }
 
     int refuse (gui::AlertThreadJob* job, int result)
@@ -359,7 +369,7 @@ juce::ValueTree readBinaryTree (const void* data, size_t numBytes)
     return reader.readTree (0);
 }
 
-juce::ValueTree readCollectionFile (const juce::File& file)
+juce::ValueTree readCollectionFile (const juce::File& file, size_t inflatedLimit)
 {
     if (file == juce::File() || ! file.existsAsFile() || file.getSize() > maxFileBytes)
         return {};
@@ -380,7 +390,7 @@ juce::ValueTree readCollectionFile (const juce::File& file)
         if (n <= 0)
             break;
 
-        if (inflated.getDataSize() + (size_t) n > maxInflatedBytes)
+        if (inflated.getDataSize() + (size_t) n > inflatedLimit)
             return {};
 
         inflated.write (buffer, (size_t) n);

@@ -22,7 +22,7 @@ namespace varnek::lyx
         // tables is a few tens of megabytes inflated; anything beyond these is refused
         // before it is read, inflated or built into a tree.
         constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
-        constexpr size_t maxInflatedBytes = 256 * 1024 * 1024;
+        constexpr size_t maxInflatedBytes = 128 * 1024 * 1024;
         constexpr int maxTreeDepth = 32;
 
         // What importCollection returns.
@@ -61,8 +61,8 @@ namespace varnek::lyx
         // Reads a collection file with hard limits on the file size, the inflated size,
         // nesting, counts and value sizes: a hostile file gives an invalid tree, never a
         // huge allocation or deep recursion. Any tree type is returned; the caller
-        // tests the root.
-        juce::ValueTree readCollectionFile (const juce::File& file);
+        // tests the root. A stream that inflates beyond `inflatedLimit` is refused.
+        juce::ValueTree readCollectionFile (const juce::File& file, size_t inflatedLimit = maxInflatedBytes);
 
         // The same for a binary value tree already inflated.
         juce::ValueTree readBinaryTree (const void* data, size_t numBytes);
