@@ -144,15 +144,19 @@ namespace
         return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
-    // The framework's XML reader takes any run of letters, digits and "_-:." as an
-    // element or attribute name and only complains about a bad one in a debug
-    // assertion. A property list is refused here instead when any such name is not a
-    // valid XML name (for example one that starts with a digit): the same walk over
-    // markup as the reader makes, skipping comments, declarations, processing
-    // instructions and quoted values.
-    bool hasOnlyValidXmlNames (const juce::String& text)
+    // Two weaknesses of the framework's XML reader are kept away from it here:
+    // - it takes any run of letters, digits and "_-:." as an element or attribute name
+    //   and only complains about a bad one (say, starting with a digit) in a debug
+    //   assertion;
+    // - a processing instruction inside an element followed by text sends it into an
+    //   endless loop.
+    // A property list has neither, so text with either is refused. The walk over the
+    // markup is the reader's own: comments, declarations, processing instructions and
+    // quoted values are skipped.
+    bool isSafeForXmlReader (const juce::String& text)
     {
         auto p = text.getCharPointer();
+        bool insideRoot = false;
 
         auto skipPast = [&p] (const char* terminator)
         {
@@ -189,9 +193,14 @@ namespace
 
             if (*p == '?')
             {
+                if (insideRoot)
+                    return false;
+
                 skipPast ("?>");
                 continue;
             }
+
+            insideRoot = true;
 
             if (*p == '/')
                 ++p;
@@ -234,7 +243,7 @@ namespace
             return {};
 
         const auto text = file.loadFileAsString();
-        if (! hasOnlyValidXmlNames (text))
+        if (! isSafeForXmlReader (text))
             return {};
 
         return varnek::lyx::parseXmlText (text);

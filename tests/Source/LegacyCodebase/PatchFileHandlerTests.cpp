@@ -299,6 +299,8 @@ TEST_F (LegacyReaders, AuPresetRejections)
         { "no dict", "<plist version=\"1.0\"><array/></plist>" },
         { "garbage", "\x01\x02 not xml at all <<<" },
         { "an element name that is no XML name", auStandard ("tvx2", chunk).replace ("<dict>", "<dict><1x/>") },
+        // The framework's reader would never return from this one.
+        { "a processing instruction before text", auStandard ("tvx2", chunk).replace ("<data>", "<data><?pi?>x") },
         { "an attribute name that is no XML name", auStandard ("tvx2", chunk).replace ("<dict>", "<dict -a='1'>") },
         { "truncated", auStandard ("tvx2", chunk).dropLastCharacters (40) },
         { "empty", "" },
