@@ -183,16 +183,9 @@ namespace
             if (*p++ != '<')
                 continue;
 
-            if (*p == '!')
-            {
-                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast ("-->");
-                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
-                else                                                                   skipPast (">");
-                continue;
-            }
-
             if (*p == '?')
             {
+                // Anywhere after the root element starts, in whatever context.
                 if (insideRoot)
                     return false;
 
@@ -200,37 +193,60 @@ namespace
                 continue;
             }
 
-            insideRoot = true;
+            if (*p == '!')
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast ("-->");
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
+                else if (! insideRoot)                                                 skipPast (">");
+                continue;
+            }
 
             if (*p == '/')
+            {
                 ++p;
+                skipWhiteSpace();
+                if (! juce::XmlElement::isValidXmlName (readToken()))
+                    return false;
+
+                continue;
+            }
 
             skipWhiteSpace();
             const auto tag = readToken();
-            if (tag.isNotEmpty() && ! juce::XmlElement::isValidXmlName (tag))
+            if (tag.isEmpty())
+                continue; // the reader stops at a missing name
+
+            if (! juce::XmlElement::isValidXmlName (tag))
                 return false;
 
-            // Attributes up to the end of the tag.
-            while (! p.isEmpty() && *p != '>')
+            insideRoot = true;
+
+            // Attributes, read as the reader reads them; where it would stop with an
+            // error, the walk goes on looking for the next "<".
+            for (;;)
             {
                 skipWhiteSpace();
-                if (isXmlTokenChar (*p))
-                {
-                    if (! juce::XmlElement::isValidXmlName (readToken()))
-                        return false;
-                }
-                else if (*p == '"' || *p == '\'')
-                {
-                    const auto quote = *p++;
-                    while (! p.isEmpty() && *p != quote)
-                        ++p;
-                    if (! p.isEmpty())
-                        ++p;
-                }
-                else if (! p.isEmpty() && *p != '>')
-                {
+                if (p.isEmpty() || *p == '>' || (*p == '/' && p[1] == '>') || ! isXmlTokenChar (*p))
+                    break;
+
+                if (! juce::XmlElement::isValidXmlName (readToken()))
+                    return false;
+
+                skipWhiteSpace();
+                if (*p != '=')
+                    break;
+
+                ++p;
+                skipWhiteSpace();
+                if (*p != '"' && *p != '\'')
+                    break;
+
+                const auto quote = *p++;
+                while (! p.isEmpty() && *p != quote)
                     ++p;
-                }
+
+                if (! p.isEmpty())
+                    ++p;
             }
         }
 

@@ -301,6 +301,7 @@ TEST_F (LegacyReaders, AuPresetRejections)
         { "an element name that is no XML name", auStandard ("tvx2", chunk).replace ("<dict>", "<dict><1x/>") },
         // The framework's reader would never return from this one.
         { "a processing instruction before text", auStandard ("tvx2", chunk).replace ("<data>", "<data><?pi?>x") },
+        { "the same after a broken tag", auStandard ("tvx2", chunk).replace ("<data>", "<data>A<b\nc d<?pi?>x") },
         { "an attribute name that is no XML name", auStandard ("tvx2", chunk).replace ("<dict>", "<dict -a='1'>") },
         { "truncated", auStandard ("tvx2", chunk).dropLastCharacters (40) },
         { "empty", "" },
