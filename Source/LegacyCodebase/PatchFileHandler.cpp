@@ -265,6 +265,31 @@ namespace
         return varnek::lyx::parseXmlText (text);
     }
 
+    // Tag names compare exactly, as XML wants (the framework's own test ignores case
+    // and asserts when that is what matched).
+    bool isTag (const juce::XmlElement* e, const char* name)
+    {
+        return e != nullptr && e->getTagName() == name;
+    }
+
+    const juce::XmlElement* firstChildTagged (const juce::XmlElement* parent, const char* name)
+    {
+        for (auto* child : parent->getChildIterator())
+            if (isTag (child, name))
+                return child;
+
+        return nullptr;
+    }
+
+    const juce::XmlElement* nextSiblingTagged (const juce::XmlElement* e, const char* name)
+    {
+        for (e = e->getNextElement(); e != nullptr; e = e->getNextElement())
+            if (isTag (e, name))
+                return e;
+
+        return nullptr;
+    }
+
     const juce::XmlElement* nextElement (const juce::XmlElement* e)
     {
         e = e->getNextElement();
@@ -524,7 +549,7 @@ int PatchFileHandler::readAuPreset (const juce::File& file, PatchFileData& out)
     juce::String base64;
 
     const auto xml = readPropertyList (file);
-    const auto* dict = (xml != nullptr && xml->hasTagName ("plist")) ? xml->getChildByName ("dict") : nullptr;
+    const auto* dict = isTag (xml.get(), "plist") ? firstChildTagged (xml.get(), "dict") : nullptr;
 
     if (dict == nullptr)
     {
@@ -533,7 +558,7 @@ int PatchFileHandler::readAuPreset (const juce::File& file, PatchFileData& out)
     else
     {
         int counted = 0;
-        const auto* key = dict->getChildByName ("key");
+        const auto* key = firstChildTagged (dict, "key");
 
         while (counted < 3)
         {
@@ -545,12 +570,12 @@ int PatchFileHandler::readAuPreset (const juce::File& file, PatchFileData& out)
             }
 
             const auto keyText = key->getAllSubText();
-            const auto number = value->hasTagName ("integer") ? parseDecimal (value->getAllSubText()) : (std::int64_t) -1;
+            const auto number = isTag (value, "integer") ? parseDecimal (value->getAllSubText()) : (std::int64_t) -1;
             bool reject = false;
 
             if (keyText == "data")
             {
-                if (value->hasTagName ("data"))
+                if (isTag (value, "data"))
                     base64 = value->getAllSubText();
                 else
                     reject = true;
@@ -580,7 +605,7 @@ int PatchFileHandler::readAuPreset (const juce::File& file, PatchFileData& out)
                 break;
             }
 
-            key = key->getNextElementWithTagName ("key");
+            key = nextSiblingTagged (key, "key");
         }
     }
 

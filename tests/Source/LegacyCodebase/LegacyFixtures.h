@@ -234,7 +234,8 @@ namespace legacyfx
         juce::MemoryOutputStream out;
         {
             juce::GZIPCompressorOutputStream z (out, 6);
-            z.write (data, size);
+            if (size > 0)
+                z.write (data, size);
         }
         const auto* p = static_cast<const std::uint8_t*> (out.getData());
         return Bytes (p, p + out.getDataSize());

@@ -295,6 +295,7 @@ TEST_F (LegacyReaders, AuPresetRejections)
         { "data that is not a data element", auPreset ({ "data", "<string>AAAA</string>", "manufacturer", vst, "subtype", integerOf ("tvx2"), "type", integerOf ("aumu") }) },
         { "only two counted keys", auPreset ({ "manufacturer", vst, "subtype", integerOf ("tvx2") }) },
         { "a key with no value", auPreset ({ "manufacturer", vst, "subtype", integerOf ("tvx2"), "type", "" }) },
+        { "tags in other case", auStandard ("tvx2", chunk).replace ("<key>", "<Key>").replace ("</key>", "</Key>") },
         { "not a plist", "<xml><dict><key>type</key><integer>1</integer></dict></xml>" },
         { "no dict", "<plist version=\"1.0\"><array/></plist>" },
         { "garbage", "\x01\x02 not xml at all <<<" },

@@ -57,7 +57,8 @@ namespace
         juce::MemoryOutputStream out;
         {
             juce::GZIPCompressorOutputStream z (out, 6);
-            z.write (bytes.data(), bytes.size());
+            if (! bytes.empty())
+                z.write (bytes.data(), bytes.size());
         }
         const auto* p = static_cast<const std::uint8_t*> (out.getData());
         return Bytes (p, p + out.getDataSize());
