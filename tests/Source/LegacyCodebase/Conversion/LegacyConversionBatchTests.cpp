@@ -121,6 +121,24 @@ TEST (LegacyConversionBatch, ConvertsOldFilesIntoPatchFiles)
     EXPECT_TRUE (bank.existsAsFile());
     EXPECT_TRUE (named.existsAsFile());
 
+    // A program of the first version is read but not converted: no file.
+    juce::MemoryOutputStream v1;
+    v1.write ("CcnK", 4);
+    v1.writeIntBigEndian (52 + 480);
+    v1.write ("FxCk", 4);
+    v1.writeIntBigEndian (1);
+    v1.write ("TvxQ", 4);
+    v1.writeIntBigEndian (1);
+    v1.writeIntBigEndian (120);
+    v1.writeRepeatedByte (0, 28);
+    for (int i = 0; i < 120; ++i)
+        v1.writeFloatBigEndian (0.5f);
+    const auto first = rig.write ("First.fxp", v1.getMemoryBlock());
+    EXPECT_FALSE (rig.converter.convert (first.getFullPathName()).isValid());
+    const auto again = LegacyConversion::convertFiles (rig.converter, { first }, rig.target, nullptr);
+    EXPECT_EQ (again.skipped.size(), 1);
+    EXPECT_FALSE (rig.target.getChildFile ("First.xml").exists());
+
     // Through the file path, the converter reads the same patch as from memory.
     const auto direct = rig.converter.convert (bank.getFullPathName());
     EXPECT_TRUE (direct.getChildWithName ("parameter_data").isEquivalentTo (bankPatch.getChildWithName ("parameter_data")));
