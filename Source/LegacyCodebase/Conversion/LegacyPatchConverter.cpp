@@ -13,6 +13,7 @@
 #endif
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -33,13 +34,27 @@ namespace
         return (int) (v >= 0.0 ? std::floor (v + 0.5) : std::ceil (v - 0.5));
     }
 
-    juce::ValueTree findByName (const juce::ValueTree& patch, const juce::String& name)
+    // The old "parameter" children by "name" (the first of a name wins), so a chunk
+    // with very many children costs one pass, not one pass per look-up.
+    class ParameterIndex
     {
-        for (auto child : patch)
-            if (child.hasType (parameterType) && child[nameProperty].toString() == name)
-                return child;
-        return {};
-    }
+    public:
+        void build (const juce::ValueTree& patch)
+        {
+            for (auto child : patch)
+                if (child.hasType (parameterType))
+                    children.emplace (child[nameProperty].toString(), child);
+        }
+
+        juce::ValueTree find (const juce::String& name) const
+        {
+            const auto found = children.find (name);
+            return found != children.end() ? found->second : juce::ValueTree();
+        }
+
+    private:
+        std::map<juce::String, juce::ValueTree> children;
+    };
 
     double toNumber (const juce::var& v)
     {
@@ -66,20 +81,21 @@ struct LegacyPatchConverter::Work
 {
     juce::ValueTree convertedPatch; // "patch" of the converted old tree
     juce::ValueTree rawPatch;       // "patch" of the raw old tree
+    ParameterIndex converted, raw;
     juce::ValueTree newPatch;
     juce::ValueTree parameterData;
 
     // The old normalised value; 0 when absent.
     double old (const juce::String& id) const
     {
-        const auto child = findByName (convertedPatch, id);
+        const auto child = converted.find (id);
         return child.isValid() ? toNumber (child[valueProperty]) : 0.0;
     }
 
     // The old value text; "" when absent.
     juce::String text (const juce::String& id) const
     {
-        return findByName (rawPatch, id)[valueProperty].toString();
+        return raw.find (id)[valueProperty].toString();
     }
 
     juce::ValueTree entry (const juce::String& id) const
@@ -151,6 +167,13 @@ juce::ValueTree LegacyPatchConverter::convertTrees (const juce::ValueTree& conve
     work.convertedPatch = convertedOld.getChildWithName (patchType);
     work.rawPatch = rawOld.getChildWithName (patchType);
 
+    // A chunk without its patch carries nothing to convert.
+    if (! work.convertedPatch.isValid() || ! work.rawPatch.isValid())
+        return {};
+
+    work.converted.build (work.convertedPatch);
+    work.raw.build (work.rawPatch);
+
     // Metadata.
     work.newPatch = varnek::lyx::createEmptyPatchTree();
     auto metadata = work.newPatch.getChildWithName (metadataType);
@@ -181,7 +204,7 @@ juce::ValueTree LegacyPatchConverter::convertTrees (const juce::ValueTree& conve
         auto copy = child.createCopy();
         copy.setProperty (valueProperty, live->getDefaultValue(), nullptr);
 
-        const auto old = findByName (work.convertedPatch, id);
+        const auto old = work.converted.find (id);
         if (old.isValid())
             copy.setProperty (valueProperty, old[valueProperty], nullptr);
 

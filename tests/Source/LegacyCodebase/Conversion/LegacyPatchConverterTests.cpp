@@ -79,6 +79,8 @@ TEST (LegacyPatchConverter, BuildsACompletePatch)
     EXPECT_EQ (rig.convert ({}, "Warm Pad").getChildWithName ("metadata")["name"].toString(), "Warm Pad");
     const std::string junk = "not a chunk";
     EXPECT_FALSE (rig.converter.convertChunk (junk.data(), junk.size(), "x").isValid());
+    const auto empty = LegacyFixtures::deflate ("<tarnovex version=\"2.1.700\"><other /></tarnovex>");
+    EXPECT_FALSE (rig.converter.convertChunk (empty.getData(), empty.getSize(), "x").isValid());
 }
 
 TEST (LegacyPatchConverter, ControllerRoutesBecomeMatrixCells)
