@@ -147,6 +147,20 @@ TEST (LegacyChunkReader, HostileOrBrokenChunksGiveAnInvalidTree)
     for (const auto& [name, xml] : documents)
         EXPECT_FALSE (read (set, xml, true).isValid()) << name;
 
+    // Entities declared in the document are never expanded.
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE tarnovex [<!ENTITY lol \"lol\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        const auto previous = "&lol" + (i > 1 ? std::to_string (i - 1) : std::string()) + ";";
+        laughs += "<!ENTITY lol" + std::to_string (i) + " \"" + previous + previous + previous + "\">";
+    }
+    laughs += "]><tarnovex version=\"2.1.700\"><patch name=\"&lol9;\" /></tarnovex>";
+    const auto expanded = read (set, laughs, true);
+    if (expanded.isValid())
+    {
+        EXPECT_LT (expanded.getChildWithName ("patch")["name"].toString().length(), 16);
+    }
+
     // Blocks that are no zlib stream at all, or are cut short.
     const auto good = LegacyFixtures::deflate (LegacyFixtures::chunkXml ("2.1.700", "P", { { "FilterType", "Hi Pass" } }));
     ASSERT_TRUE (readLegacyChunk (set, good.getData(), good.getSize(), true).isValid());
