@@ -1,4 +1,5 @@
 #include "MidiCC/Tvx_MidiCCManager.h"
+#include "StandInProcessor.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Settings/UserDataFile.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -16,7 +17,7 @@ namespace
     // block first hands the MIDI to the manager for learning, then the MIDI pass hands
     // every controller message over unless learning is on. Destroying it stores the
     // map as the "MIDICC" child of the user data file, as the processor does.
-    class MidiLearnHost : public juce::AudioProcessor
+    class MidiLearnHost : public tvxtest::StandInProcessor
     {
     public:
         MidiLearnHost()
@@ -72,20 +73,8 @@ namespace
         void stopLearning() { midiCCManager.getMidiCCTree().setProperty ("learn", false, nullptr); }
 
         const juce::String getName() const override { return "MidiLearnHost"; }
-        void releaseResources() override {}
         using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         juce::UndoManager undoManager;
         Tvx_ValueTreeState treeState;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Parameters/Tvx_MacroParameter.h"
+#include "StandInProcessor.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,26 +11,11 @@
 
 // A processor that only owns a parameter tree: the macro tests need the product's
 // parameters, not the engine.
-class TreeOnlyProcessor : public juce::AudioProcessor
+class TreeOnlyProcessor : public tvxtest::StandInProcessor
 {
 public:
     const juce::String getName() const override { return "TreeOnly"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Stands in for the synthesiser's routing: the macro codes fan out to their

@@ -1,4 +1,5 @@
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
+#include "StandInProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
@@ -15,7 +16,7 @@ namespace
 {
     // A processor with one parameter of each mapping kind: a plain range, a two-state
     // switch and a range symmetric about zero.
-    class ParameterHost : public juce::AudioProcessor
+    class ParameterHost : public tvxtest::StandInProcessor
     {
     public:
         ParameterHost() : tree (*this, &undoManager, "parameter_data", createLayout()) {}
@@ -36,22 +37,8 @@ namespace
         float normalised (const char* id) { return tree.getParameter (id)->getValue(); }
 
         const juce::String getName() const override { return "ParameterHost"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         using juce::AudioProcessor::processBlock;
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         juce::UndoManager undoManager;
         juce::AudioProcessorValueTreeState tree;
