@@ -1,14 +1,9 @@
 #include "LegacyCodebase/Conversion/LegacyChunkReader.h"
 
+#include "LegacyCodebase/PatchFileHandler.h"
 #include "LegacyCodebase/Ticpp/Ticpp.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
-#if __has_include("LegacyCodebase/PatchFileHandler.h")
- #include "LegacyCodebase/PatchFileHandler.h"
- #define TVX_HAS_PATCH_FILE_HANDLER 1
-#else
- #define TVX_HAS_PATCH_FILE_HANDLER 0
-#endif
 
 #include <cstdio>
 #include <map>
@@ -195,14 +190,13 @@ juce::ValueTree readLegacyChunk (Version2::TarnovexState& legacyParameters, cons
 juce::ValueTree readLegacyChunk (Version2::TarnovexState& legacyParameters, const PatchFileData& chunk,
                                  bool convertValues)
 {
-#if TVX_HAS_PATCH_FILE_HANDLER
+    // One byte over the cap tells a chunk that is too large from one that fits.
     auto text = chunk.decompressToString (LegacyChunk::maxInflatedBytes + 1);
+
+    // The stream ends at the chunk's end or at a terminating zero the old writer added.
     const auto end = text.find ('\0');
     if (end != std::string::npos)
         text.resize (end);
+
     return LegacyChunk::readLegacyChunkText (legacyParameters, text, convertValues);
-#else
-    juce::ignoreUnused (legacyParameters, chunk, convertValues);
-    return {};
-#endif
 }

@@ -1,6 +1,7 @@
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
+#include "Patches/Tvx_PatchManager.h"
 #include "VK_Shared_Lib/GUI/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
@@ -89,12 +90,9 @@ Result convertFiles (LegacyPatchConverter& converter, const juce::Array<juce::Fi
             continue;
         }
 
-        if (! folder.isDirectory())
-            folder.createDirectory();
-
         bool renamed = false;
         const auto target = chooseTargetFile (folder, source, renamed);
-        if (target == juce::File())
+        if (target == juce::File() || ! target.getParentDirectory().createDirectory())
         {
             result.notWritten.add (source);
             continue;
@@ -131,5 +129,29 @@ Result convertAndRescan (LegacyPatchConverter& converter, const juce::Array<juce
         rescanLibrary (job);
 
     return result;
+}
+
+void install (Tvx_PatchManager& manager, Tvx_ValueTreeState& parameterTree)
+{
+    manager.legacyConversion = [&manager, &parameterTree] (varnek::gui::AlertThreadJob* job, const juce::String& folder)
+    {
+        // The list stays as the last rescan left it while the job's alert covers the browser.
+        const auto files = manager.library != nullptr ? manager.library->legacyFiles : juce::Array<juce::File>();
+
+        LegacyPatchConverter converter (parameterTree);
+        const auto result = convertAndRescan (converter, files, varnek::lyx::fileFromStoredPath (folder), job,
+                                              [&manager] (varnek::gui::AlertThreadJob* j) { manager.rescanLibrary (j); });
+
+        auto tell = [&manager, summary = result.getSummary()]
+        {
+            if (manager.showAlert)
+                manager.showAlert (alertTitle, summary);
+        };
+
+        if (job != nullptr)
+            job->whenFinished (std::move (tell));
+        else
+            tell();
+    };
 }
 }

@@ -5,6 +5,8 @@
 #include <functional>
 
 class LegacyPatchConverter;
+class Tvx_PatchManager;
+class Tvx_ValueTreeState;
 namespace varnek::gui { class AlertThreadJob; }
 
 // Converts a list of older preset files into patch files in one folder. Each valid
@@ -50,4 +52,14 @@ namespace LegacyConversion
     Result convertAndRescan (LegacyPatchConverter& converter, const juce::Array<juce::File>& files,
                              const juce::File& folder, varnek::gui::AlertThreadJob* job,
                              const std::function<void (varnek::gui::AlertThreadJob*)>& rescanLibrary);
+
+    constexpr const char* alertTitle = "Patch Conversion";
+
+    // Plugs the batch into the product patch manager's conversion hook: the files the
+    // library's last rescan listed as older presets are converted into the folder the
+    // browser passes, the library is rescanned, and the summary is shown to the user
+    // (through the manager's showAlert, on the message thread once the job has
+    // ended). One converter is built per batch. The manager and the tree must outlive
+    // any job started through the hook.
+    void install (Tvx_PatchManager& manager, Tvx_ValueTreeState& parameterTree);
 }

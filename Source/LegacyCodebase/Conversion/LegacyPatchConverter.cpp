@@ -2,15 +2,10 @@
 
 #include "LegacyCodebase/Conversion/LegacyChunkReader.h"
 #include "LegacyCodebase/Conversion/LegacyWavetables.h"
+#include "LegacyCodebase/PatchFileHandler.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
-#if __has_include("LegacyCodebase/PatchFileHandler.h")
- #include "LegacyCodebase/PatchFileHandler.h"
- #define TVX_HAS_PATCH_FILE_HANDLER 1
-#else
- #define TVX_HAS_PATCH_FILE_HANDLER 0
-#endif
 
 #include <cmath>
 #include <map>
@@ -505,20 +500,16 @@ void LegacyPatchConverter::remapOscillatorWaveforms (Work& work)
 juce::ValueTree readLegacyPatchTree (Version2::TarnovexState& legacyParameters, const std::string& path,
                                      bool convertNames)
 {
-#if TVX_HAS_PATCH_FILE_HANDLER
     PatchFileHandler handler;
     PatchFileData chunk;
     const int result = handler.load (path, chunk);
 
+    // Only one previous-version chunk (code 3) is converted: first-version programs
+    // and banks, banks of the previous version and failures are not.
     juce::ValueTree tree;
     if (result == 3)
         tree = readLegacyChunk (legacyParameters, chunk, convertNames);
 
     chunk.release();
     return tree;
-#else
-    // The preset readers are not part of this build: no file yields a chunk.
-    juce::ignoreUnused (legacyParameters, path, convertNames);
-    return {};
-#endif
 }

@@ -3,7 +3,10 @@
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "PluginProcessor.h"
+#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +95,6 @@ TEST (LegacyConversionBatch, FilesThatAreNotOldPatchesAreSkippedAndTheLibrarySti
     EXPECT_TRUE (result.getSummary().startsWith ("0 patches were converted, 2 files were not a patch"));
 }
 
-#if __has_include("LegacyCodebase/PatchFileHandler.h")
 TEST (LegacyConversionBatch, ConvertsOldFilesIntoPatchFiles)
 {
     BatchRig rig;
@@ -143,4 +145,46 @@ TEST (LegacyConversionBatch, ConvertsOldFilesIntoPatchFiles)
     const auto direct = rig.converter.convert (bank.getFullPathName());
     EXPECT_TRUE (direct.getChildWithName ("parameter_data").isEquivalentTo (bankPatch.getChildWithName ("parameter_data")));
 }
-#endif
+
+TEST (LegacyConversionBatch, ThePatchManagerConvertsTheListedFilesAsAJob)
+{
+    BatchRig rig;
+    auto& manager = rig.processor.getPatchManager();
+
+    juce::StringArray alerts;
+    manager.showAlert = [&] (const juce::String& title, const juce::String& message)
+    {
+        EXPECT_EQ (title, LegacyConversion::alertTitle);
+        alerts.add (message);
+    };
+
+    const auto folder = manager.getUserPatchDirectory().getChildFile ("User");
+
+    // As the browser starts it: a background job over the library's legacy list.
+    auto runJob = [&] (const juce::Array<juce::File>& files)
+    {
+        manager.library->legacyFiles = files;
+        varnek::gui::AlertThreadJob job ([&] (varnek::gui::AlertThreadJob* j)
+                                         { manager.convertLegacyPatches (j, folder.getFullPathName()); },
+                                         nullptr);
+        job.start();
+        return tvxtest::pumpMessagesUntil ([&] { return job.hasFinished(); }, 20000);
+    };
+
+    const auto bank = rig.legacyFile ("Old Bank.fxp");
+    ASSERT_TRUE (runJob ({ bank, rig.write ("Junk.fxp", juce::MemoryBlock ("x", 1)) }));
+
+    const auto target = folder.getChildFile ("Old Bank.xml");
+    EXPECT_TRUE (target.existsAsFile());
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].startsWith ("1 patch was converted, 1 file was not a patch")) << alerts[0];
+
+    // The rescan after the batch put the new patch into the library.
+    EXPECT_TRUE (manager.library->findEntryByPath (target.getFullPathName()).isValid());
+
+    // A second run never replaces the first one's file, and says so.
+    ASSERT_TRUE (runJob ({ bank }));
+    EXPECT_TRUE (folder.getChildFile ("Old Bank (2).xml").existsAsFile());
+    ASSERT_EQ (alerts.size(), 2);
+    EXPECT_TRUE (alerts[1].contains ("Old Bank.fxp was saved as Old Bank (2).xml")) << alerts[1];
+}
