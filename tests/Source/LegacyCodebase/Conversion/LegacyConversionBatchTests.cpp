@@ -37,8 +37,9 @@ namespace
             return write (name, LegacyFixtures::fxpFile (chunk));
         }
 
+        // A name of its own: test processes run side by side and clean up after themselves.
         juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("tvx-conversion", {}, false);
+                              .getChildFile ("tvx-conversion-" + juce::Uuid().toString());
         juce::File target = root.getChildFile ("User Patches");
         Tarnovex3AudioProcessor processor;
         LegacyPatchConverter converter { processor.getTreeState() };
@@ -158,7 +159,7 @@ TEST (LegacyConversionBatch, ThePatchManagerConvertsTheListedFilesAsAJob)
         alerts.add (message);
     };
 
-    const auto folder = manager.getUserPatchDirectory().getChildFile ("User");
+    const auto folder = manager.getUserPatchDirectory().getNonexistentChildFile ("Converted", {}, false);
 
     // As the browser starts it: a background job over the library's legacy list.
     auto runJob = [&] (const juce::Array<juce::File>& files)
@@ -187,4 +188,6 @@ TEST (LegacyConversionBatch, ThePatchManagerConvertsTheListedFilesAsAJob)
     EXPECT_TRUE (folder.getChildFile ("Old Bank (2).xml").existsAsFile());
     ASSERT_EQ (alerts.size(), 2);
     EXPECT_TRUE (alerts[1].contains ("Old Bank.fxp was saved as Old Bank (2).xml")) << alerts[1];
+
+    folder.deleteRecursively();
 }
