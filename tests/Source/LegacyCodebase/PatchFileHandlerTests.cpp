@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Scratch.h"
 
 #include "LegacyFixtures.h"
 
@@ -50,8 +51,7 @@ namespace
             }
         }
 
-        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("tvx-legacy", "", false) };
+        juce::File folder { tvxtest::makeScratchFolder ("tvx-legacy") };
     };
 }
 

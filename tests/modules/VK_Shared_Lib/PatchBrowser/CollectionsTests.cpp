@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Scratch.h"
 
 #include "../GUI/MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
@@ -116,7 +117,7 @@ namespace
             return file;
         }
 
-        juce::File root { juce::File::createTempFile ("tvx-collections") };
+        juce::File root { tvxtest::makeScratchFolder ("tvx-collections") };
         juce::File user { root.getChildFile ("User Patches/Inner") };
         juce::File outside { root.getChildFile ("User Patches/Outside") };
         juce::Array<juce::File> folders;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Scratch.h"
 
 #include "../../../support/AllocationCounter.h"
 #include "../../../support/MessagePump.h"
@@ -87,7 +88,7 @@ namespace
             return state;
         }
 
-        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tvx-patch-manager-test");
+        const juce::File folder = tvxtest::makeScratchFolder ("tvx-patch-manager-test");
         TinyProcessor processor;
         juce::UndoManager undo;
         juce::AudioProcessorValueTreeState tree { processor, &undo, "parameter_data",
