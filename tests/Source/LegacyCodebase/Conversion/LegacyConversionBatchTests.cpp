@@ -7,6 +7,7 @@
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
 #include "MessagePump.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,7 @@ namespace
             return write (name, LegacyFixtures::fxpFile (chunk));
         }
 
-        // A name of its own: test processes run side by side and clean up after themselves.
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("tvx-conversion-" + juce::Uuid().toString());
+        juce::File root = tvxtest::makeScratchFolder ("conversion");
         juce::File target = root.getChildFile ("User Patches");
         Tarnovex3AudioProcessor processor;
         LegacyPatchConverter converter { processor.getTreeState() };
