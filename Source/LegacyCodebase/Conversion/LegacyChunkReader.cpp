@@ -4,8 +4,8 @@
 #include "LegacyCodebase/Ticpp/Ticpp.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
-
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace LegacyChunk
@@ -156,37 +156,6 @@ juce::ValueTree readLegacyChunkText (Version2::TarnovexState& legacyParameters, 
 }
 }
 
-juce::ValueTree readLegacyChunk (Version2::TarnovexState& legacyParameters, const void* data, size_t numBytes,
-                                 bool convertValues)
-{
-    if (data == nullptr || numBytes == 0)
-        return {};
-
-    juce::MemoryInputStream compressed (data, numBytes, false);
-    juce::GZIPDecompressorInputStream inflater (&compressed, false, juce::GZIPDecompressorInputStream::zlibFormat);
-
-    std::string text;
-    char buffer[8192];
-    for (;;)
-    {
-        const int got = inflater.read (buffer, (int) sizeof (buffer));
-        if (got <= 0)
-            break;
-
-        if (text.size() + (size_t) got > LegacyChunk::maxInflatedBytes)
-            return {};
-
-        text.append (buffer, (size_t) got);
-    }
-
-    // The stream ends at the chunk's end or at a terminating zero the old writer added.
-    const auto end = text.find ('\0');
-    if (end != std::string::npos)
-        text.resize (end);
-
-    return LegacyChunk::readLegacyChunkText (legacyParameters, text, convertValues);
-}
-
 juce::ValueTree readLegacyChunk (Version2::TarnovexState& legacyParameters, const PatchFileData& chunk,
                                  bool convertValues)
 {
@@ -199,4 +168,16 @@ juce::ValueTree readLegacyChunk (Version2::TarnovexState& legacyParameters, cons
         text.resize (end);
 
     return LegacyChunk::readLegacyChunkText (legacyParameters, text, convertValues);
+}
+
+juce::ValueTree readLegacyChunk (Version2::TarnovexState& legacyParameters, const void* data, size_t numBytes,
+                                 bool convertValues)
+{
+    PatchFileData chunk;
+    if (data == nullptr || numBytes == 0 || numBytes > PatchFileData::maxBlockBytes
+        || ! chunk.allocate ((std::uint32_t) numBytes))
+        return {};
+
+    std::memcpy (chunk.data.get(), data, numBytes);
+    return readLegacyChunk (legacyParameters, chunk, convertValues);
 }
