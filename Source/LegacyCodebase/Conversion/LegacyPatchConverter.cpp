@@ -23,9 +23,13 @@ namespace
     const juce::Identifier versionProperty ("version");
     const juce::Identifier collectionProperty ("collection");
 
-    // Rounds halves away from zero.
+    // Rounds halves away from zero. Old values are small; anything absurd (or not a
+    // number) is held to a range where the cast is defined.
     int nearest (double v) noexcept
     {
+        if (! std::isfinite (v))
+            return 0;
+        v = juce::jlimit (-1.0e6, 1.0e6, v);
         return (int) (v >= 0.0 ? std::floor (v + 0.5) : std::ceil (v - 0.5));
     }
 
@@ -51,13 +55,18 @@ namespace
         std::map<juce::String, juce::ValueTree> children;
     };
 
+    // A value as a number: true is 1, false 0, text read as a number; what is not a
+    // finite number reads as 0.
     double toNumber (const juce::var& v)
     {
+        double d = 0.0;
         if (v.isBool())
-            return (bool) v ? 1.0 : 0.0;
-        if (v.isString())
-            return v.toString().getDoubleValue();
-        return (double) v;
+            d = (bool) v ? 1.0 : 0.0;
+        else if (v.isString())
+            d = v.toString().getDoubleValue();
+        else
+            d = (double) v;
+        return std::isfinite (d) ? d : 0.0;
     }
 
     constexpr const char* sourceWords[] { "ModWheel", "Aftertouch", "Expression", "Velocity" };

@@ -191,6 +191,42 @@ TEST (LegacyPatchConverter, TempoAndClock)
     }
 }
 
+TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
+{
+    ConverterRig rig;
+    const char* garbage[] { "nan", "inf", "-inf", "1e300", "-1e300", "", "Poly B", "12q", "\xff\xfe", "99999999999i",
+                            "-0.0f", "NaNf", "1e39f" };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        LegacyFixtures::Values values;
+        for (int n = 0; n < Version2::TarnovexState::numParameters; ++n)
+            values.push_back ({ rig.converter.getLegacyParameters().getParameter (n)->getIdentifier(),
+                                garbage[(size_t) (n + round) % std::size (garbage)] });
+
+        for (auto version : { "", "2.1.100", "2.1.700" })
+        {
+            const auto patch = rig.convert (values, "G", version);
+            ASSERT_TRUE (patch.isValid());
+
+            for (auto entry : patch.getChildWithName ("parameter_data"))
+            {
+                const auto id = entry["id"].toString();
+                const float v = (float) entry["value"];
+                ASSERT_TRUE (std::isfinite (v)) << id;
+
+                auto* live = rig.processor.getTreeState().getParameter (id);
+                if (dynamic_cast<Tvx_AuxModParameter*> (live) != nullptr)
+                    continue; // stored on the old aux range of the chosen destination
+
+                const auto& range = live->getNormalisableRange();
+                EXPECT_GE (v, range.start) << id;
+                EXPECT_LE (v, range.end) << id;
+            }
+        }
+    }
+}
+
 namespace
 {
     juce::ValueTree convertPlayablePatch (ConverterRig& rig)
