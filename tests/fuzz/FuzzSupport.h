@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+// libFuzzer's entry points, declared once for every target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+
 // What every fuzz target of the product's readers shares: a scratch data root of
 // its own (no input can reach a real user's files) and the bytes of one input
 // written to a file, for the readers that take a file.

@@ -82,8 +82,8 @@ int main (int argc, char** argv)
         // A small archive: a folder, two files, one empty.
         varnek::vkl::CPTWriter writer;
         writer.setInformation ("seed");
-        const juce::String png ("\x89PNG\r\n\x1a\n-not-really-an-image-");
-        ok &= writer.addFile ("3D/knobs/a.png", juce::MemoryBlock (png.toRawUTF8(), png.getNumBytesAsUTF8())).wasOk();
+        static const char png[] = "\x89PNG\r\n\x1a\n-not-really-an-image-";
+        ok &= writer.addFile ("3D/knobs/a.png", juce::MemoryBlock (png, sizeof (png) - 1)).wasOk();
         ok &= writer.addFile ("empty.bin", juce::MemoryBlock()).wasOk();
         juce::MemoryBlock archive;
         ok &= writer.build (archive).wasOk();

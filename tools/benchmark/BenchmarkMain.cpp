@@ -599,7 +599,8 @@ int main (int argc, char** argv)
             std::cerr << "Cannot load plug-in: " << loaded.error << "\n";
             return 1;
         }
-        const auto& heavy = workloads[4];
+        const auto& heavy = *std::find_if (workloads.begin(), workloads.end(),
+                                           [] (const Workload& w) { return w.name == "poly-128"; });
         applySettings (*loaded.instance, heavy.settings);
         Automator none (*loaded.instance, Automation::none, options.rate);
         renderOnce (*loaded.instance, heavy.notes (2.0), none, options.rate, options.block, 2.0);
@@ -647,7 +648,7 @@ int main (int argc, char** argv)
             if (! selected (w))
                 continue;
             if (! any)
-                emit ("\nCost per voice (held notes, no effects changes):\n" + tableHeader());
+                emit ("\nCost per voice (held notes; effects as the plug-in starts):\n" + tableHeader());
             any = true;
             std::cerr << "running " << w.name << "...\n";
             auto r = runCase (ours, w, true, options);
