@@ -85,10 +85,12 @@ double quantileOf (std::vector<double>& sorted, double q)
     return sorted[std::min (index, sorted.size() - 1)];
 }
 
-double threadCpuSeconds()
+// CPU time of the whole process: a plug-in that hands work to threads of its own
+// is charged for them too.
+double cpuSeconds()
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
@@ -299,13 +301,13 @@ RunResult renderOnce (juce::AudioPluginInstance& plugin, const juce::MidiMessage
 
         automator.beforeBlock (index, pos);
 
-        const double wall0 = monotonicSeconds(), cpu0 = threadCpuSeconds();
+        const double wall0 = monotonicSeconds(), cpu0 = cpuSeconds();
         {
             const ScopedAllocationCount counter;
             plugin.processBlock (buffer, midi);
             allocations += counter.count();
         }
-        const double cpu1 = threadCpuSeconds(), wall1 = monotonicSeconds();
+        const double cpu1 = cpuSeconds(), wall1 = monotonicSeconds();
         cpu += cpu1 - cpu0;
         times.push_back (wall1 - wall0);
 
