@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -360,6 +361,10 @@ CaseResult runCase (const juce::String& location, const Workload& workload, bool
     std::vector<RunResult> runs;
     for (int run = 0; run < options.runs; ++run)
     {
+        // The engine draws its random choices (noise seeds, pan and LFO phases)
+        // from the C library's generator: the same start for every run, so the
+        // runs must give the same output.
+        std::srand (1);
         auto loaded = tvxhost::loadPlugin (tvxhost::guessFormat (location), location, options.rate, result.block);
         if (loaded.instance == nullptr)
         {
