@@ -1,5 +1,7 @@
 #include "AudioProcessorBase.h"
 
+#include <algorithm>
+
 namespace varnek
 {
 AudioProcessorBase::AudioProcessorBase (juce::AudioProcessorValueTreeState& tree, float rate, MacroManager* manager)
@@ -14,7 +16,13 @@ AudioProcessorBase::~AudioProcessorBase()
     {
         mirror->messageThreadCallback = nullptr;
         mirror->otherThreadCallback = nullptr;
+        mirror->owner = nullptr;
     }
+}
+
+void AudioProcessorBase::forgetParameter (Parameter& mirror)
+{
+    parameters.erase (std::remove (parameters.begin(), parameters.end(), &mirror), parameters.end());
 }
 
 void AudioProcessorBase::initialiseParameter (Parameter& mirror, std::function<void (float)> callback,
@@ -24,6 +32,7 @@ void AudioProcessorBase::initialiseParameter (Parameter& mirror, std::function<v
     mirror.valueCallback = std::move (callback);
     mirror.messageThreadCallback = [this, &mirror] { messageThreadQueue.push (&mirror); };
     mirror.otherThreadCallback = [this, &mirror] { otherThreadQueue.push (&mirror); };
+    mirror.owner = this;
     parameters.push_back (&mirror);
 }
 

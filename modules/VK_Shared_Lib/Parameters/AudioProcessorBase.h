@@ -30,6 +30,9 @@ public:
     // `callback` its value callback and routes its change notices to the queues.
     void initialiseParameter (Parameter& mirror, std::function<void (float)> callback, const juce::String& id);
 
+    // Called by a registered mirror that is destroyed before its owner.
+    void forgetParameter (Parameter& mirror);
+
     virtual void setSampleRate (float rate);
 
     // Runs every registered mirror once, in registration order.

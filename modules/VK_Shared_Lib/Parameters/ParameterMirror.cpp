@@ -1,5 +1,6 @@
 #include "ParameterMirror.h"
 
+#include "AudioProcessorBase.h"
 #include "ProcessorParameterBase.h"
 
 namespace varnek
@@ -8,6 +9,9 @@ Parameter::~Parameter()
 {
     if (parameter != nullptr)
         parameter->removeListener (this);
+
+    if (owner != nullptr)
+        owner->forgetParameter (*this);
 }
 
 float Parameter::realValueOf (float normalised) const

@@ -8,6 +8,7 @@
 namespace varnek
 {
 struct ProcessorParameterBase;
+class AudioProcessorBase;
 
 // An engine-side mirror of one host parameter. It listens to the parameter, keeps
 // its newest real value in a lock-free target and hands the rendering thread a
@@ -37,6 +38,10 @@ public:
     std::function<void (float)> valueCallback;
     std::function<void()> messageThreadCallback;
     std::function<void()> otherThreadCallback;
+
+    // The owner that registered this mirror, told when the mirror goes first (a
+    // mirror is often a member of the owner's subclass, destroyed before the base).
+    AudioProcessorBase* owner = nullptr;
 
     juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
     float getTarget() const noexcept { return target.load(); }

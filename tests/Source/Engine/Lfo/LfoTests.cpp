@@ -140,9 +140,13 @@ TEST (Lfo, RateModulationAndPerVoiceSpread)
     EXPECT_EQ (*spreads.rbegin(), 119);
 
     // "Lock" turns the spread off.
+    // A locked voice copies the engine-wide LFO's phase, so that one steps first.
     f.set (LfoParameter::sync, 1);
     f.global.setRateModulation (0.0f);
-    EXPECT_EQ (stepOf (voice17), stepOf (f.global));
+    const int globalStep = stepOf (f.global);
+    voice17.setPhase (0);
+    voice17.tick();
+    EXPECT_EQ (voice17.getPhase(), globalStep);
 }
 
 TEST (Lfo, SyncModesFromSyncValueAndRetrigger)
