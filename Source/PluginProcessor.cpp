@@ -5,7 +5,8 @@
 
 Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      userSettings (std::make_shared<juce::ValueTree> (createDefaultUserSettings())),
+      userDataFile (varnek::getUserDataFile()),
+      userSettings (loadUserSettings()),
       perInstanceSettings (createDefaultPerInstanceSettings()),
       treeState (*this, &undoManager, "parameter_data"),
       synth (treeState, userSettings),
@@ -18,6 +19,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
+    saveUserSettings();
     patchManager.removeListener (&synth);
 }
 

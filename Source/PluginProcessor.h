@@ -3,6 +3,9 @@
 #include "Engine/TarnovexSynth.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Patches/Tvx_PatchManager.h"
+#include "Settings/StateHooks.h"
+#include "Settings/UserDataFile.h"
+#include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,24 +46,32 @@ public:
     Tvx_ValueTreeState& getTreeState() noexcept { return treeState; }
     TarnovexSynth& getSynth() noexcept { return synth; }
     Tvx_PatchManager& getPatchManager() noexcept { return patchManager; }
-    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    varnek::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     std::shared_ptr<juce::ValueTree> getUserSettings() const noexcept { return userSettings; }
     juce::ValueTree& getPerInstanceSettings() noexcept { return perInstanceSettings; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
-    static juce::ValueTree createDefaultUserSettings();
+    // Settings helpers: the user data file and the two settings trees.
+    static std::shared_ptr<juce::ValueTree> createDefaultUserSettings();
     static juce::ValueTree createDefaultPerInstanceSettings();
+    std::shared_ptr<juce::ValueTree> loadUserSettings();
+    void saveUserSettings();
+
+    // Where the parts that own chord, macro, table and controller state plug in.
+    StateHooks& getStateHooks() noexcept { return stateHooks; }
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    UserDataFile userDataFile;
+    StateHooks stateHooks;
     std::shared_ptr<juce::ValueTree> userSettings;
     juce::ValueTree perInstanceSettings;
     juce::UndoManager undoManager;
     Tvx_ValueTreeState treeState;
     TarnovexSynth synth;
     Tvx_PatchManager patchManager;
-    juce::MidiKeyboardState keyboardState;
+    varnek::MidiKeyboardState keyboardState;
 
     // Hosts may hand over blocks larger than prepared: those render in pieces.
     int preparedBlockSize = 0;

@@ -1,14 +1,41 @@
-// The processor's settings trees and the host state chunk.
+// The processor's settings trees, the user data file and the host state chunk.
 
 #include "PluginProcessor.h"
 
-juce::ValueTree Tarnovex3AudioProcessor::createDefaultUserSettings()
+#include "Settings/StateChunk.h"
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+#include <cmath>
+
+namespace
 {
-    juce::ValueTree user ("user");
-    user.setProperty ("pluginWidth", -1, nullptr);
-    user.setProperty ("pluginHeight", -1, nullptr);
-    user.setProperty ("allowTailOffOnTransportStop", true, nullptr);
-    user.setProperty ("activeMidiChannel", 0, nullptr);
+    // The lock flags and the browser flag are bools, the reverb preset an int.
+    // Values restored from XML arrive as text; give the known keys their own type
+    // back so listeners and the next chunk see what a fresh instance would hold.
+    juce::var toTypeOf (const juce::var& model, const juce::var& value)
+    {
+        if (model.isBool())   return (bool) value;
+        if (model.isInt())    return (int) value;
+        if (model.isDouble()) return (double) value;
+        return value;
+    }
+
+    constexpr int numReverbPresets = 5;
+}
+
+std::shared_ptr<juce::ValueTree> Tarnovex3AudioProcessor::createDefaultUserSettings()
+{
+    auto user = std::make_shared<juce::ValueTree> ("user");
+    user->setProperty ("pluginWidth", -1, nullptr);
+    user->setProperty ("pluginHeight", -1, nullptr);
+    user->setProperty ("tableEditorWidth", -1, nullptr);
+    user->setProperty ("tableEditorHeight", -1, nullptr);
+    user->setProperty ("lyxFontSize", 0, nullptr);
+    user->setProperty ("activeMidiChannel", 0, nullptr);
+    user->setProperty ("TimeoutLength", 1, nullptr);
+    user->setProperty ("allowTailOffOnTransportStop", true, nullptr);
+    user->setProperty ("macroAmountAdjustmentModifier", 1, nullptr);
+    user->setProperty ("steppedVcoTuneModifier", 0, nullptr);
     return user;
 }
 
@@ -22,26 +49,94 @@ juce::ValueTree Tarnovex3AudioProcessor::createDefaultPerInstanceSettings()
     return settings;
 }
 
+std::shared_ptr<juce::ValueTree> Tarnovex3AudioProcessor::loadUserSettings()
+{
+    auto settings = createDefaultUserSettings();
+    UserDataFile::mergeStoredUserSettings (*settings, userDataFile.load());
+    return settings;
+}
+
+void Tarnovex3AudioProcessor::saveUserSettings()
+{
+    if (userSettings == nullptr)
+        return;
+
+    // Without a known application-data folder the path would lie at the
+    // filesystem root; nothing is written there.
+    if (! varnek::DataFolders::hasBasePath (varnek::DataFolders::Base::userApplicationData))
+        return;
+
+    const auto provided = [] (const std::function<juce::ValueTree()>& hook)
+    {
+        return hook ? hook() : juce::ValueTree();
+    };
+
+    userDataFile.save (*userSettings, provided (stateHooks.getBrowserProperties), provided (stateHooks.getMidiCCMap));
+}
+
 void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    saveUserSettings();
+
     juce::ValueTree state ("STATE");
     patchManager.addCurrentMetadata (state);
+
+    if (auto* chordMemory = treeState.getParameter ("ChordMemory"))
+        if (chordMemory->getValue() > 0.5f && stateHooks.getChords)
+            if (auto chords = stateHooks.getChords(); chords.isValid())
+                state.appendChild (chords.createCopy(), nullptr);
+
+    auto macros = stateHooks.getMacroData ? stateHooks.getMacroData() : juce::ValueTree();
+    state.appendChild (macros.isValid() ? macros.createCopy() : juce::ValueTree ("macro_data"), nullptr);
+
     state.appendChild (perInstanceSettings.createCopy(), nullptr);
 
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    auto tables = stateHooks.createWavetableData ? stateHooks.createWavetableData() : juce::ValueTree();
+    state.appendChild (tables.isValid() ? tables.createCopy() : juce::ValueTree ("wavetable_data"), nullptr);
+
+    StateChunk::write (state, destData);
 }
 
 void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
+    if (wrapperType == wrapperType_Standalone)
         return;
 
-    const auto state = juce::ValueTree::fromXml (*xml);
-    if (! state.hasType ("STATE"))
+    // Everything is checked before anything changes: a chunk that is refused
+    // leaves the instance exactly as it was.
+    const auto document = StateChunk::read (data, sizeInBytes);
+    if (! document.hasType ("STATE"))
         return;
+
+    const auto state = StateChunk::sanitise (document);
+    const auto stored = state.getChildWithName ("PerInstanceSettings");
+
+    // The preset first: it sets the reverb parameters, and the chunk's own
+    // reverb values, applied with the patch below, are the ones that remain.
+    // A missing or foreign preset keeps the one in force.
+    const auto& preset = stored.getProperty ("reverbPreset");
+    if (StateChunk::isFiniteNumber (preset) && (double) preset >= 0 && (double) preset < numReverbPresets
+        && (double) preset == std::floor ((double) preset))
+        perInstanceSettings.setProperty ("reverbPreset", (int) preset, nullptr);
 
     patchManager.loadPatchTree (state);
-}
 
+    // The stored lock flags take effect only now, after the patch's values were
+    // applied under the flags that were in force before this call.
+    for (int i = 0; i < stored.getNumProperties(); ++i)
+    {
+        const auto name = stored.getPropertyName (i);
+        if (name == juce::Identifier ("reverbPreset"))
+            continue;
+
+        const auto& value = stored.getProperty (name);
+        const auto& current = perInstanceSettings.getProperty (name);
+        perInstanceSettings.setProperty (name, current.isVoid() ? value : toTypeOf (current, value), nullptr);
+    }
+
+    if (stateHooks.setMacroData)
+        stateHooks.setMacroData (state.getChildWithName ("macro_data"));
+
+    if (stateHooks.restoreWavetableData)
+        stateHooks.restoreWavetableData (state.getChildWithName ("wavetable_data"));
+}

@@ -6,6 +6,8 @@ KeyboardDescriptor::KeyboardDescriptor() = default;
 
 KeyboardDescriptor::KeyboardDescriptor (juce::UndoManager* um) : undoManager (um) {}
 
+KeyboardDescriptor::KeyboardDescriptor (WithoutTree) noexcept : mirrorsTree (false) {}
+
 void KeyboardDescriptor::unlink (int note) noexcept
 {
     auto& slot = slots[(size_t) note];
@@ -21,6 +23,13 @@ void KeyboardDescriptor::unlink (int note) noexcept
 
 void KeyboardDescriptor::addNote (int note, int velocity, int aftertouch)
 {
+    // The slots hold 128 notes in signed bytes: anything else would write past them
+    // or wrap to a negative (empty-looking) velocity.
+    if (note < 0 || note > 127)
+        return;
+    velocity = juce::jlimit (0, 127, velocity);
+    aftertouch = juce::jlimit (0, 127, aftertouch);
+
     auto& slot = slots[(size_t) note];
 
     if (slot.isEmpty())
@@ -45,7 +54,7 @@ void KeyboardDescriptor::addNote (int note, int velocity, int aftertouch)
         first = note;
     last = note;
 
-    if (! tree.getChildWithProperty ("note", note).isValid())
+    if (mirrorsTree && ! tree.getChildWithProperty ("note", note).isValid())
     {
         juce::ValueTree key ("key");
         key.setProperty ("note", note, nullptr);
@@ -93,6 +102,9 @@ void KeyboardDescriptor::removeNote (int note)
             highest = count == 1 ? lowest : heldBelow (note);
     }
 
+    if (! mirrorsTree)
+        return;
+
     const auto child = tree.getChildWithProperty ("note", note);
     if (child.isValid())
         tree.removeChild (child, undoManager);
@@ -118,8 +130,11 @@ void KeyboardDescriptor::restoreFromTree()
     // but the tree must not change under the loop.
     const auto children = tree.createCopy();
     for (const auto& child : children)
-        addNote ((int) child.getProperty ("note", 0), (int) child.getProperty ("velocity", 0),
-                 (int) child.getProperty ("aftertouch", 0));
+    {
+        const int note = (int) child.getProperty ("note", 0);
+        if (note >= 0 && note <= 127)
+            addNote (note, (int) child.getProperty ("velocity", 0), (int) child.getProperty ("aftertouch", 0));
+    }
 }
 
 void KeyboardDescriptor::copyFrom (const KeyboardDescriptor& other)
@@ -226,5 +241,5 @@ bool KeyboardDescriptor::isNoteHeld (int note) const noexcept
 void KeyboardDescriptor::setAftertouch (int note, int value) noexcept
 {
     if (isNoteHeld (note))
-        slots[(size_t) note].aftertouch = (int8_t) value;
+        slots[(size_t) note].aftertouch = (int8_t) juce::jlimit (0, 127, value);
 }

@@ -14,15 +14,22 @@ class KeyboardDescriptor
 public:
     KeyboardDescriptor();
     explicit KeyboardDescriptor (juce::UndoManager* undoManager);
+
+    // A working copy for the audio thread: it never touches its tree, so adding and
+    // removing notes allocates nothing.
+    struct WithoutTree {};
+    explicit KeyboardDescriptor (WithoutTree) noexcept;
     virtual ~KeyboardDescriptor() = default;
 
     static constexpr int pitchOrder = 1;
 
+    // Notes outside 0..127 are ignored; velocity and aftertouch are clamped to 0..127.
     void addNote (int note, int velocity, int aftertouch);
     void removeNote (int note);
     void clear();
 
     // Re-adds every child of the tree (used to rebuild the slots of the chord memory).
+    // Children whose note lies outside 0..127 (a damaged file) are skipped.
     void restoreFromTree();
 
     // Takes other's notes in their order of adding (aftertouch 0) and its order mode.
@@ -70,5 +77,6 @@ private:
     std::array<Slot, 128> slots {};
     int lowest = 128, highest = -1, first = -1, last = -1;
     int order = 0;
+    bool mirrorsTree = true;
     juce::ValueTree tree { "chords" };
 };

@@ -31,12 +31,23 @@ namespace DataFolders
         return folder == juce::File() ? juce::String() : folder.getFullPathName();
     }
 
+    bool hasBasePath (Base base)
+    {
+        return getBasePath (base).isNotEmpty();
+    }
+
+    juce::File composeProductPath (const juce::String& basePath, const juce::String& tail)
+    {
+        const auto path = basePath + "/" + makerName + "/" + productName + tail;
+
+        // Without a base the path starts with the separator: the root of the current
+        // drive. (A base such as "C:\\Users\\..." must not get a leading slash.)
+        return juce::File (path);
+    }
+
     juce::File getProductPath (Base base, const juce::String& tail)
     {
-        const auto path = getBasePath (base) + "/" + makerName + "/" + productName + tail;
-
-        // A path without a base is taken from the root, as a path on the current drive would be.
-        return juce::File (path.startsWithChar ('/') ? path : "/" + path);
+        return composeProductPath (getBasePath (base), tail);
     }
 }
 

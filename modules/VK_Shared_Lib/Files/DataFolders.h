@@ -26,7 +26,14 @@ namespace varnek
         // The base folder's path, or an empty string when it cannot be obtained.
         juce::String getBasePath (Base base);
 
-        // base + "/Varnek/Tarnovex3" + tail (tail starts with '/').
+        // True when the base folder is known. Without it a product path falls back to
+        // the filesystem root, where nothing of ours should be written.
+        bool hasBasePath (Base base);
+
+        // base + "/Varnek/Tarnovex3" + tail (tail starts with '/'). An empty base
+        // gives the appended text alone, a path from the root.
+        juce::File composeProductPath (const juce::String& basePath, const juce::String& tail);
+
         juce::File getProductPath (Base base, const juce::String& tail);
     }
 

@@ -1,5 +1,8 @@
 #include "PatchManager.h"
 
+#include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+
 namespace varnek::lyx
 {
 PatchManager::PatchManager (juce::AudioProcessorValueTreeState& tree)
@@ -33,7 +36,10 @@ void PatchManager::addCurrentMetadata (juce::ValueTree& tree)
     if (! metadata.isValid())
         metadata = juce::ValueTree ("metadata");
 
-    metadata.setProperty ("path", currentPatchFile.getFullPathName(), nullptr);
+    // A path that was only kept for display (another machine's or project's) stays
+    // in the state, so the patch is found again where that path is valid.
+    if (currentPatchFile != juce::File() || ! metadata.hasProperty ("path"))
+        metadata.setProperty ("path", currentPatchFile.getFullPathName(), nullptr);
     tree.appendChild (metadata, nullptr);
     tree.appendChild (copyParameterState(), nullptr);
 }
@@ -59,7 +65,13 @@ void PatchManager::applyParameterData (const juce::ValueTree& parameterData)
             continue;
 
         if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+        {
+            // Performance inputs (pitch bend, mod wheel) are never part of a patch.
+            if (auto* flags = dynamic_cast<varnek::ProcessorParameterBase*> (parameter); flags != nullptr && ! flags->inPatches)
+                continue;
+
             setParameterFromRealValue (*parameter, (float) child.getProperty ("value"));
+        }
     }
 }
 
@@ -81,9 +93,18 @@ void PatchManager::loadPatchTree (const juce::ValueTree& tree)
         restoreMacroData (tree);
     }
 
-    currentPatchFile = file.existsAsFile() ? file : juce::File();
+    currentPatchFile = file.existsAsFile() && isPatchSaveTarget (file) ? file : juce::File();
     currentPatch = tree.createCopy();
     notifyPatchChanged();
+}
+
+bool PatchManager::isPatchSaveTarget (const juce::File& file) const
+{
+    const auto path = file.getFullPathName().replaceCharacter ('\\', '/');
+    if (! file.hasFileExtension (".xml") || path.contains ("/../") || path.contains ("/./"))
+        return false;
+
+    return file.isAChildOf (getFactoryPatchFolder()) || file.isAChildOf (getUserPatchFolder());
 }
 
 void PatchManager::notifyLoadStarting()

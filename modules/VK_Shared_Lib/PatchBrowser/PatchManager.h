@@ -45,6 +45,11 @@ namespace varnek::lyx
         juce::ValueTree getCurrentPatch() const { return currentPatch; }
         juce::File getCurrentPatchFile() const { return currentPatchFile; }
 
+        // True when a file named by a loaded tree may become the current patch file,
+        // the one a quick save overwrites: an ".xml" file inside the known patch
+        // folders. A path from someone else's project is otherwise only shown.
+        virtual bool isPatchSaveTarget (const juce::File& file) const;
+
     protected:
         juce::AudioProcessorValueTreeState& parameters;
 

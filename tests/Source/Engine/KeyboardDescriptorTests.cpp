@@ -1,4 +1,5 @@
 #include "Engine/KeyboardDescriptor.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,60 @@ TEST (KeyboardDescriptor, RandomPickStepsUpFromTheLowest)
         ASSERT_TRUE (d.pickRandomNote (n, v, a));
         EXPECT_TRUE (n == 48 || n == 60 || n == 72);
     }
+}
+
+TEST (KeyboardDescriptor, AWorkingCopyKeepsNoTreeAndAllocatesNothing)
+{
+    KeyboardDescriptor d { KeyboardDescriptor::WithoutTree {} };
+    d.addNote (1, 1, 1); // the first change may not allocate either, but warm up anyway
+
+    AllocationCounter allocations;
+    for (int n = 0; n < 128; ++n)
+        d.addNote (n, 100, 0);
+    for (int n = 0; n < 128; n += 2)
+        d.removeNote (n);
+    d.clear();
+    d.addNote (64, 10, 0);
+    EXPECT_EQ (allocations.count(), 0u);
+
+    EXPECT_EQ (d.getTree().getNumChildren(), 0);
+    EXPECT_TRUE (d.isNoteHeld (64));
+}
+
+TEST (KeyboardDescriptor, NotesOutsideTheKeyboardAreIgnoredAndValuesClamped)
+{
+    KeyboardDescriptor d;
+    for (int note : { -1, 128, 255, 1000, -129 })
+        d.addNote (note, 100, 0);
+    EXPECT_TRUE (d.isEmpty());
+    EXPECT_EQ (d.getTree().getNumChildren(), 0);
+
+    d.addNote (60, 200, -5);
+    int n, v, a;
+    ASSERT_TRUE (d.getFirstNote (n, v, a));
+    EXPECT_EQ (v, 127);
+    EXPECT_EQ (a, 0);
+
+    d.setAftertouch (60, 300);
+    ASSERT_TRUE (d.getFirstNote (n, v, a));
+    EXPECT_EQ (a, 127);
+    d.removeNote (500); // nothing held there: no effect, no crash
+    EXPECT_EQ (d.getNumNotes(), 1);
+}
+
+TEST (KeyboardDescriptor, RestoringADamagedTreeSkipsNotesOutOfRange)
+{
+    KeyboardDescriptor d;
+    auto& tree = d.getTree();
+    for (int note : { 60, 300, -4, 64 })
+    {
+        juce::ValueTree key ("key");
+        key.setProperty ("note", note, nullptr);
+        key.setProperty ("velocity", 999, nullptr);
+        tree.appendChild (key, nullptr);
+    }
+
+    d.restoreFromTree();
+    EXPECT_EQ (playOrder (d), (std::vector<int> { 60, 64 }));
+    EXPECT_EQ (d.getVelocity (60), 127);
 }

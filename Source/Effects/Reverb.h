@@ -1,0 +1,137 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+// A delay line read at a fractional delay with 4-point cubic interpolation.
+class ReverbDelayLine
+{
+public:
+    void setSampleRate (float rate, float maxSeconds = 1.0f);
+    void clear() noexcept;
+    float tick (float input, float delaySeconds) noexcept;
+
+private:
+    std::vector<float> buffer;
+    int capacity = 0;
+    int writeIndex = 0;
+    float sampleRate = 0.0f;
+    int maxDelaySamples = 0;
+    float maxDelaySeconds = 1.0f;
+};
+
+// A whole-sample delay of up to one second in front of a tank.
+class PredelayLine
+{
+public:
+    void setup (float rate);
+    void clear() noexcept;
+    void setDelay (int samples) noexcept;
+    void process (const float* in, float* out, int n) noexcept;
+
+private:
+    std::vector<float> buffer;
+    int capacity = 1;
+    int writeIndex = 0;
+    float sampleRate = 0.0f;
+    int delaySamples = 0;
+    int maxDelaySamples = 0;
+};
+
+// One channel's feedback delay network: eight modulated lines mixed through an
+// 8 x 8 Hadamard matrix, with damping on line 0.
+class ReverbTank
+{
+public:
+    static constexpr int numLines = 8;
+
+    void setSampleRate (float rate);
+    void clear() noexcept;
+    void process (float* inOut, float size, const float* feedbackGains, const float* lfoValues,
+                  float damping, float stereoOffset, int n) noexcept;
+
+private:
+    std::array<ReverbDelayLine, numLines> lines;
+
+    struct DampingFilter
+    {
+        float state = 0.0f, coefficient = 0.0f, lastFrequency = -1.0f, radiansPerHz = 0.0f;
+
+        void setFrequency (float hz) noexcept
+        {
+            if (hz != lastFrequency)
+            {
+                lastFrequency = hz;
+                coefficient = 1.0f - std::exp (-hz * radiansPerHz);
+            }
+        }
+    };
+
+    DampingFilter lowpass, highpass;
+    std::array<float, numLines> lineInputs {};
+    std::array<float, numLines> outputs {};
+    std::array<float, numLines> previousOutputs {};
+    float sizeScale = 1.0f;
+};
+
+// The two tanks, their predelays and the shared modulation LFO.
+class ReverbCore
+{
+public:
+    static constexpr int lfoTableSize = 2048;
+
+    ReverbCore();
+
+    void setSampleRate (float rate);
+    void setMaximumBlock (int samples);
+    int getMaximumBlock() const noexcept { return maximumBlock; }
+    void clear() noexcept;
+
+    void process (const float* inL, const float* inR, float predelaySeconds, float size, float decay,
+                  float modulationHz, float modulationDepthMs, float damping,
+                  float* wetL, float* wetR, int n) noexcept;
+
+    void renderLfo (float hz, float* out, int n) noexcept;
+
+private:
+    std::array<ReverbTank, 2> tanks;
+    float lfoPhase = 0.0f;
+    float inverseRate = 1.0f / 48000.0f;
+    float sampleRate = 48000.0f;
+    std::array<float, lfoTableSize> sineTable {};
+    std::array<PredelayLine, 2> predelays;
+    int maximumBlock = 16384;
+    std::vector<float> feedbackGains, lfoValues;
+};
+
+// The reverb of the effects chain, at the host rate, in place on the two output
+// channels. Its seven values come from parameter events; the five built-in presets
+// set the seven parameters in the parameter tree.
+class ReverbUnit
+{
+public:
+    static constexpr int numPresets = 5;
+
+    ReverbUnit (juce::AudioProcessorValueTreeState& parameters, float rate);
+
+    void setSampleRate (float rate);
+    void prepare (int maximumSamples);
+    void clear() noexcept;
+    void process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    // Sets the reverb parameters from preset 0..4; anything else is ignored.
+    void applyPreset (int index);
+    const juce::ValueTree& getPreset (int index) const noexcept { return presets[(size_t) index]; }
+
+    float size = 0.0f, predelay = 0.0f, decay = 0.0f, modulationFrequency = 0.0f,
+          modulationDepth = 0.0f, damping = 0.0f, mix = 0.0f;
+
+private:
+    juce::AudioProcessorValueTreeState* parameters;
+    ReverbCore core;
+    std::array<juce::ValueTree, numPresets> presets;
+    juce::AudioBuffer<float> dryBuffer, wetBuffer;
+};

@@ -1,0 +1,957 @@
+#include "KeyboardHandler.h"
+
+#include "KeyboardCodes.h"
+
+namespace
+{
+    constexpr int stoppedBit = (int) 0x80000000u;
+    constexpr int releaseVelocity = 64;
+}
+
+KeyboardHandler::KeyboardHandler (KeyboardDescriptor* store)
+{
+    arpeggioKey.fill (-1);
+    arpeggioOutputKey.fill (-1);
+    reset();
+    chordStore = store;
+}
+
+//==============================================================================
+void KeyboardHandler::reset() noexcept
+{
+    releaseFrom (0, 0);
+
+    for (auto& row : noteVelocities) row.fill (0);
+    for (auto& row : sostenutoFlags) row.fill (0);
+    for (auto& row : sustainBuffer) row.fill (0);
+    keyOwner.fill (-1);
+
+    ncKey.fill (-1);
+    ncSourceKey.fill (-1);
+    ncSecondSourceKey.fill (-1);
+    ncLastKey.fill (-1);
+    phraseKey.fill (-1);
+    ncSecondKey.fill (-1);
+
+    heldKeys.clear();
+    latchedKeys.clear();
+    activeMask = 0;
+
+    arpeggioKey.fill (-1);
+    arpeggioOutputKey.fill (-1);
+    randomStepCounter.fill (0);
+
+    sostenutoDown = false;
+    sustainDown = false;
+    legatoPedal = 0;
+    velocityScale = 256;
+}
+
+//==============================================================================
+int KeyboardHandler::process (ControlCue<VoiceEvent>& kbdCue, ControlCue<VoiceEvent>& notes,
+                              ControlCue<VoiceEvent>& amps, NoteControlMasks& noteControlMasks,
+                              const NoteControlLevels& noteControlLevels, int subBlockPhase) noexcept
+{
+    // NoteControls that hold a key but whose amplifiers report silence are not free.
+    noteControlMasks[5] |= (uint32_t) activeMask & noteControlMasks[0];
+    noteControlMasks[0] &= ~noteControlMasks[5];
+
+    keyboardCue = &kbdCue;
+    noteCue = &notes;
+    ampCue = &amps;
+    masks = &noteControlMasks;
+    levels = &noteControlLevels;
+    phase = subBlockPhase;
+    gatedMask = 0;
+
+    for (;;)
+    {
+        const VoiceEvent e = kbdCue.pop();
+        if (e.time < 0)
+            break;
+        currentEvent = e;
+        handleEvent (e);
+    }
+
+    return gatedMask;
+}
+
+void KeyboardHandler::handleEvent (const VoiceEvent& e) noexcept
+{
+    const int c = e.code;
+    const int v = e.value.i;
+    const int t = e.time;
+    const int ch = (c >> 8) & 0xFF;
+
+    switch (c >> 16)
+    {
+        case 1:
+            noteEvent (c, v, t);
+            return;
+
+        case 2:
+        case 5:
+        {
+            // Channel pressure and expression: in the monophonic and duophonic modes the
+            // only sounding NoteControl is 0, whatever the MIDI channel; in the
+            // polyphonic mode they reach every NoteControl.
+            if (ch >= numRows)
+                return;
+            const uint32_t target = keyboardMode == 0 ? 0xFFFFu : 1u;
+            pushNote (c >> 16 == 2 ? EventCode::channelPressure : EventCode::expression,
+                      maskedValue (target, clampVelocity (v)), t);
+            return;
+        }
+
+        case 3:
+            if (ch < numRows)
+                pressureEvent (keyboardMode == 0 && arpeggio == 0 ? ch : 0, c & 0xFF, v, t);
+            return;
+
+        case 4:
+            pushNote (EventCode::modWheelToVoices, maskedValue (0xFFFFu, clampVelocity (v)), t);
+            return;
+
+        case 0:
+            break;
+
+        default:
+            return;
+    }
+
+    switch (c)
+    {
+        case KeyboardParameter::triggering:
+        {
+            static constexpr int amp[] = { 0, 1, 2, 1, 2, 2 };
+            static constexpr int env[] = { 0, 1, 1, 2, 2, 2 };
+            const int i = v < 0 ? 0 : (v > 5 ? 5 : v);
+            ampTriggerMode = amp[i];
+            envelopeTriggerMode = env[i];
+            break;
+        }
+
+        case KeyboardParameter::function:
+            setKeyboardMode (v);
+            break;
+
+        case KeyboardParameter::arpeggio:
+        case KeyboardParameter::arpeggioOctDir:
+        case KeyboardParameter::arpeggioOctM1:
+        case KeyboardParameter::arpeggioOctP1:
+        case KeyboardParameter::arpeggioOctP2:
+        case KeyboardParameter::arpeggioOrder:
+            arpeggioSetting (c, v, t);
+            break;
+
+        case KeyboardParameter::keyboardHold:
+            hold = (v == 1);
+            if (! hold)
+                releaseLatched (t);
+            break;
+
+        case KeyboardParameter::chordMemory:
+            chordMemorySwitch (v, t);
+            break;
+
+        case KeyboardParameter::unisonMode:
+            unisonMode = v;
+            setKeyboardMode (function);
+            break;
+
+        case KeyboardParameter::chordKey:
+            chordKey = v;
+            releaseAllNotes();
+            break;
+
+        case KeyboardParameter::chordMode:
+            chordMode = v;
+            break;
+
+        case EventCode::allNotesOff:
+            releaseAllNotes();
+            break;
+
+        case EventCode::clockTickStart:
+        case EventCode::clockTickEnd:
+            clockTick (c, v, t);
+            break;
+
+        case PedalCode::sustain:
+            if (v == 1)
+            {
+                sustainDown = true;
+            }
+            else
+            {
+                sustainDown = false;
+                for (int row = 0; row < numRows; ++row)
+                    for (int key = 0; key < numKeys; ++key)
+                        if (const int r = sustainBuffer[(size_t) row][(size_t) key]; r != 0)
+                        {
+                            sustainBuffer[(size_t) row][(size_t) key] = 0;
+                            noteInput (row, key, -r, t);
+                        }
+            }
+            break;
+
+        case PedalCode::sostenuto:
+            if (v == 1)
+            {
+                sostenutoDown = true;
+                for (int key = heldKeys.getLowest(); key <= heldKeys.getHighest(); ++key)
+                    if (heldKeys.isNoteHeld (key))
+                        for (auto& row : sostenutoFlags)
+                            row[(size_t) key] = 64;
+            }
+            else
+            {
+                sostenutoDown = false;
+                for (int row = 0; row < numRows; ++row)
+                    for (int key = 0; key < numKeys; ++key)
+                    {
+                        const int entry = sostenutoFlags[(size_t) row][(size_t) key];
+                        // Flags of keys still down lose their meaning with the pedal up;
+                        // left set they would swallow a later strike of the key under
+                        // the next sostenuto.
+                        sostenutoFlags[(size_t) row][(size_t) key] = 0;
+                        if ((entry & 0x80) != 0)
+                            noteInput (row, key, -(entry & 0x7F), t);
+                    }
+            }
+            break;
+
+        case PedalCode::soft:
+            velocityScale = v != 0 ? softScale : 256;
+            break;
+
+        case PedalCode::legato:
+            legatoPedal = v != 0 ? 1 : 0;
+            break;
+
+        case PedalCode::portamento:
+            pushNote (c, v, t);
+            break;
+
+        case PedalCode::holdTwo:
+            pushAmp (c, v, t);
+            pushNote (c, v, t);
+            break;
+
+        case EventCode::patchLoading:
+            patchLoading = v;
+            break;
+
+        case EventCode::reloadChords:
+            reloadChordStore();
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void KeyboardHandler::noteEvent (int code, int value, int t) noexcept
+{
+    const int channel = (code >> 8) & 0xFF;
+    const int key = code & 0xFF;
+    if (channel >= numRows || ! isKey (key))
+        return;
+
+    const int row = keyboardMode == 0 && arpeggio == 0 ? channel : 0;
+
+    int v = value < -127 ? -127 : (value > 127 ? 127 : value);
+    if (v > 0)
+        v = juce::jmax (1, (v * velocityScale) >> 8); // a soft pedal never turns a note-on into a note-off
+
+    if (chordMemoryOn)
+        chordNoteEvent (row, key, v, t);
+    else
+        noteInput (row, key, v, t);
+}
+
+void KeyboardHandler::noteInput (int row, int key, int v, int t) noexcept
+{
+    if (! isKey (key) || row < 0 || row >= numRows)
+        return;
+
+    auto& sostenuto = sostenutoFlags[(size_t) row][(size_t) key];
+
+    if (v > 0)
+    {
+        if (sostenutoDown && sostenuto != 0)
+        {
+            sostenuto &= 0x7F; // the caught note keeps sounding
+            return;
+        }
+
+        // A key struck again while the sustain pedal holds its earlier note is down
+        // now: the pedal's release must not cut it.
+        sustainBuffer[(size_t) row][(size_t) key] = 0;
+
+        lastKey = key;
+
+        if (heldKeys.isEmpty() && hold)
+        {
+            // The first key of a new phrase under hold ends the previous phrase.
+            if (arpeggio == 0)
+            {
+                if (keyboardMode != 0)
+                {
+                    if (ncKey[(size_t) row] != -1)
+                    {
+                        freeNoteControl (row);
+                        phraseKey[(size_t) row] = -1;
+                        const int32_t value = maskedValue (1u << row, releaseVelocity);
+                        pushAmp (EventCode::gateOff, value, t);
+                        pushNote (EventCode::gateOff, value, t);
+                    }
+                }
+                else
+                {
+                    releaseFrom (0, t);
+                }
+            }
+            arpeggioKey[(size_t) row] |= stoppedBit;
+            arpeggioOutputKey[(size_t) row] |= stoppedBit;
+            latchedKeys.clear();
+            newPhraseFlags[(size_t) row] = 1;
+        }
+
+        latchedKeys.addNote (key, v, 0);
+        heldKeys.addNote (key, v, 0);
+
+        if (arpeggioKey[(size_t) row] < 0)
+        {
+            if (arpeggio == 0)
+            {
+                dispatchNote (row, key, v, t);
+                return;
+            }
+
+            startArpeggio (row, key, v, t);
+            if (keyboardMode != 2)
+                return;
+        }
+
+        if (arpeggio == 0 || keyboardMode != 0)
+            dispatchNote (row, key, v, t);
+        return;
+    }
+
+    if (heldKeys.isNoteHeld (key))
+    {
+        if (v == 0)
+            v = -heldKeys.getVelocity (key);
+
+        if (sustainDown)
+        {
+            sustainBuffer[(size_t) row][(size_t) key] = (uint8_t) clampVelocity (-v);
+            return;
+        }
+
+        if (sostenutoDown && sostenuto != 0)
+        {
+            sostenuto |= 0x80;
+            return;
+        }
+
+        heldKeys.removeNote (key);
+
+        if (! hold)
+        {
+            latchedKeys.removeNote (key);
+
+            if (latchedKeys.isEmpty() && arpeggio != 0)
+            {
+                const int arpKey = arpeggioKey[(size_t) row];
+                const int out = arpeggioOutputKey[(size_t) row];
+                if (isKey (arpKey) && isKey (out) && keyOwner[(size_t) out] >= 0)
+                    dispatchNote (row, out, v, t);
+                arpeggioKey[(size_t) row] |= stoppedBit;
+            }
+            else if (keyboardMode == 0 && keyOwner[(size_t) key] >= 0)
+            {
+                if (arpeggio != 0 && key == arpeggioKey[(size_t) row])
+                    arpeggioRestart[(size_t) row] = 1;
+                else
+                    polyNote (key, v, t, key);
+                return;
+            }
+        }
+    }
+
+    if (arpeggio == 0 || keyboardMode != 0)
+        dispatchNote (row, key, v, t);
+}
+
+void KeyboardHandler::dispatchNote (int row, int key, int v, int t) noexcept
+{
+    if (keyboardMode == 0)
+        polyNote (key, v, t, key);
+    else if (keyboardMode == 2)
+        duoNote (row, key, v, t, key);
+    else
+        monoNote (row, key, v, t, key);
+}
+
+//==============================================================================
+int KeyboardHandler::pickNoteControl (uint32_t candidates) const noexcept
+{
+    if (noteControlCount < 32)
+        candidates &= (1u << noteControlCount) - 1u;
+    if (candidates == 0)
+        return -1;
+
+    int choice = -1;
+    float bound = 10000.0f;
+    bool freeSeen = false;
+
+    for (int i = 0; i < numNoteControls; ++i)
+    {
+        if ((candidates & (1u << i)) == 0)
+            continue;
+
+        const bool isFree = ncSourceKey[(size_t) i] == -1;
+        const float level = levels != nullptr ? (*levels)[(size_t) i] : 0.0f;
+
+        if (! freeSeen)
+        {
+            if (isFree)
+            {
+                choice = i;
+                bound = level;
+                freeSeen = true;
+            }
+            else if (level < bound)
+            {
+                choice = i;
+                bound = level;
+            }
+        }
+        else if (isFree && level < bound)
+        {
+            choice = i;
+            bound = level;
+        }
+    }
+
+    return choice;
+}
+
+void KeyboardHandler::polyNote (int key, int v, int t, int source) noexcept
+{
+    if (! isKey (key))
+        return;
+
+    const int o = keyOwner[(size_t) key];
+
+    if (o >= 0)
+    {
+        if (v <= 0)
+        {
+            if (hold && arpeggio == 0)
+                return;
+            freeNoteControl (o);
+            phraseKey[(size_t) o] = -1;
+            gateOffAmp (o, -v, t);
+            gateOffEnvelope (o, -v, t);
+            return;
+        }
+
+        if (o < noteControlCount)
+        {
+            // Struck again: the key stays on its NoteControl and is gated without a restart.
+            assignNote (o, 1, key, v, 0, t, source);
+            if (ampTriggerMode < 2)
+                gateOnAmp (o, v, t, false);
+            if (envelopeTriggerMode < 2)
+                gateOnEnvelope (o, v, t, false);
+            return;
+        }
+
+        // A NoteControl left over from a larger count.
+        freeNoteControl (o);
+        phraseKey[(size_t) o] = -1;
+        gateOffAmp (o, releaseVelocity, t);
+        gateOffEnvelope (o, releaseVelocity, t);
+    }
+    else if (v <= 0)
+    {
+        return;
+    }
+
+    int n = -1;
+    for (int m = 0; m < 4 && n < 0; ++m)
+        n = pickNoteControl (masks != nullptr ? (*masks)[(size_t) m] : 0xFFFFu);
+    if (n < 0)
+        n = 0;
+
+    if (isKey (ncLastKey[(size_t) n]))
+        noteVelocities[0][(size_t) ncLastKey[(size_t) n]] = 0;
+
+    assignNote (n, 1, key, v, 0, t, source);
+
+    const uint32_t bit = 1u << n;
+    if (ampTriggerMode == 0)
+    {
+        gatedMask |= (int) bit;
+        pushAmp (EventCode::gateOn, maskedValue (bit, clampVelocity (v)), t);
+    }
+    else if (ampTriggerMode == 1)
+    {
+        gateOnAmp (n, v, t, true);
+    }
+
+    if (envelopeTriggerMode == 0)
+        pushNote (EventCode::gateOn, maskedValue (bit, clampVelocity (v)), t);
+    else if (envelopeTriggerMode == 1)
+        gateOnEnvelope (n, v, t, true);
+}
+
+void KeyboardHandler::legatoGates (int n, int velocity, int t) noexcept
+{
+    if ((ampTriggerMode ^ legatoPedal) == 1)
+        gateOnAmp (n, velocity, t, false);
+    if ((envelopeTriggerMode ^ legatoPedal) == 1)
+        pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (velocity)), t);
+}
+
+void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexcept
+{
+    if (! isKey (key) || n < 0 || n >= numNoteControls)
+        return;
+
+    if (v > 0)
+    {
+        if (phraseKey[(size_t) n] == -1)
+        {
+            pushNote (EventCode::firstNote, n, t);
+            if (ampTriggerMode < 2)
+                gateOnAmp (n, v, t, false);
+            if (envelopeTriggerMode < 2)
+                pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (v)), t);
+            phraseKey[(size_t) n] = key;
+        }
+        else
+        {
+            legatoGates (n, v, t);
+        }
+
+        assignNote (n, 1, key, v, 0, t, source);
+        noteVelocities[(size_t) n][(size_t) key] = (uint8_t) clampVelocity (v);
+        return;
+    }
+
+    heldKeys.removeNote (key);
+
+    if (key == ncKey[(size_t) n] && arpeggio == 0)
+    {
+        if (heldKeys.isEmpty())
+        {
+            if (! hold)
+            {
+                gateOffAmp (n, -v, t);
+                freeNoteControl (n);
+                gateOffEnvelope (n, -v, t);
+            }
+            phraseKey[(size_t) n] = -1;
+            return;
+        }
+
+        // Back to the oldest key still held, with its own velocity and pressure.
+        int k, velocity, pressure;
+        heldKeys.getFirstNote (k, velocity, pressure);
+        noteVelocities[(size_t) n][(size_t) k] |= 0x80;
+        legatoGates (n, velocity, t);
+        assignNote (n, 1, k, velocity, pressure, t, k);
+        phraseKey[(size_t) n] = k;
+        return;
+    }
+
+    if (heldKeys.isEmpty())
+    {
+        if (! hold)
+        {
+            gateOffAmp (n, -v, t);
+            gateOffEnvelope (n, -v, t);
+            freeNoteControl (n);
+        }
+        phraseKey[(size_t) n] = -1;
+    }
+}
+
+void KeyboardHandler::duoNote (int n, int key, int v, int t, int source) noexcept
+{
+    if (! isKey (key) || n < 0 || n >= numNoteControls)
+        return;
+
+    if (v > 0)
+    {
+        if (phraseKey[(size_t) n] == -1)
+        {
+            phraseKey[(size_t) n] = key;
+            pushNote (EventCode::firstNote, n, t);
+            if (ampTriggerMode < 2)
+                gateOnAmp (n, v, t, false);
+            if (envelopeTriggerMode < 2)
+                pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (v)), t);
+            assignNote (n, 1, key, v, 0, t, source);
+            if (heldKeys.getNumNotes() == 1)
+                assignNote (n, 2, key, v, 0, t, source);
+        }
+        else
+        {
+            legatoGates (n, v, t);
+            if (arpeggio == 0)
+                assignNote (n, 2, key, v, 0, t, source);
+        }
+
+        noteVelocities[(size_t) n][(size_t) key] = (uint8_t) (clampVelocity (v) + 0x80);
+        return;
+    }
+
+    const bool isFirst = key == ncKey[(size_t) n];
+    const bool isSecond = key == ncSecondKey[(size_t) n];
+
+    if (heldKeys.isEmpty())
+    {
+        if (! hold)
+        {
+            gateOffAmp (n, -v, t);
+            freeNoteControl (n);
+            gateOffEnvelope (n, -v, t);
+        }
+        phraseKey[(size_t) n] = -1;
+        return;
+    }
+
+    // A key that neither layer sounds leaves the layers as they are.
+    if (hold || ! (isFirst || isSecond))
+        return;
+
+    const int layers = ! isFirst ? 2 : (isSecond ? 3 : 1);
+    const int otherKey = layers == 1 ? ncSecondKey[(size_t) n] : (layers == 2 ? ncKey[(size_t) n] : -1);
+
+    if ((layers & 1) != 0)
+        freeFirstLayer (n);
+    if ((layers & 2) != 0)
+        freeSecondLayer (n);
+    noteVelocities[(size_t) n][(size_t) key] &= 0x7F;
+
+    // The oldest held key that the other layer does not play; when only that key is
+    // held, the query falls back to it and both layers play it.
+    int k = -1, velocity = 0, pressure = 0;
+    heldKeys.getFirstNoteExcept (otherKey, k, velocity, pressure);
+
+    noteVelocities[(size_t) n][(size_t) k] |= 0x80;
+    legatoGates (n, velocity, t);
+    assignNote (n, layers, k, velocity, pressure, t, k);
+}
+
+//==============================================================================
+void KeyboardHandler::setKeyboardMode (int f) noexcept
+{
+    function = f;
+    arpeggioRestart.fill (1);
+    const int t = currentEvent.time < 0 ? 0 : currentEvent.time;
+    const int u = unisonMode;
+    const int s = u == 1 ? 0 : f;
+
+    if (s <= 0)
+    {
+        static constexpr int voicesByFunction[] = { 1, 2, 4, 8, 12, 16 };
+        const int voices = (f >= 0 && f <= 5) ? voicesByFunction[f] : 1;
+
+        if (keyboardMode == 2)
+            clearSecondKeys();
+        if (keyboardMode == 0)
+            releaseFrom (0, t);
+        keyboardMode = 1;
+        pushNote (EventCode::keyboardMode, 0, t);
+        pushNote (EventCode::voicesPerNote, (u << 8) + voices, t);
+        noteControlCount = 1;
+    }
+    else if (s == 1)
+    {
+        if (keyboardMode != 2)
+        {
+            clearSecondKeys();
+            if (keyboardMode == 0)
+                releaseFrom (0, t);
+        }
+        pushNote (EventCode::keyboardMode, 1, t);
+        pushNote (EventCode::voicesPerNote, u << 8, t);
+        keyboardMode = 2;
+        noteControlCount = 1;
+    }
+    else if (s <= 5)
+    {
+        const int c = (s - 1) * 4;
+        if (keyboardMode == 2)
+            clearSecondKeys();
+        if (keyboardMode == 0 || arpeggio == 0)
+            releaseFrom (c, t);
+        else
+            releaseFrom (0, t);
+        pushNote (EventCode::keyboardMode, 0, t);
+        pushNote (EventCode::voicesPerNote, (u << 8) + c, t);
+        keyboardMode = 0;
+        noteControlCount = c;
+    }
+    else
+    {
+        pushNote (EventCode::keyboardMode, 0, t);
+        pushNote (EventCode::voicesPerNote, (u << 8) + 16, t);
+        keyboardMode = 1;
+    }
+
+    // A phrase whose NoteControl no longer holds a key has ended; left open it would
+    // make the next note legato and keep its gate shut.
+    for (int n = 0; n < numNoteControls; ++n)
+        if (ncKey[(size_t) n] == -1)
+            phraseKey[(size_t) n] = -1;
+}
+
+void KeyboardHandler::releaseFrom (int first, int t) noexcept
+{
+    for (int n = juce::jmax (0, first); n < numNoteControls; ++n)
+    {
+        if (ncKey[(size_t) n] == -1)
+            continue;
+
+        freeNoteControl (n);
+        phraseKey[(size_t) n] = -1;
+        const int32_t value = maskedValue (1u << n, releaseVelocity);
+        pushAmp (EventCode::gateOff, value, t);
+        pushNote (EventCode::gateOff, value, t);
+    }
+}
+
+void KeyboardHandler::releaseKey (int n, int key, int t) noexcept
+{
+    const int begin = n < 0 ? 0 : n;
+    const int end = n < 0 ? numNoteControls : n + 1;
+
+    for (int i = begin; i < end && i < numNoteControls; ++i)
+    {
+        if (ncSourceKey[(size_t) i] != key)
+            continue;
+
+        const int sounding = ncKey[(size_t) i];
+        if (keyboardMode == 0)
+        {
+            if (arpeggio != 0 && i == 0 && ! (isKey (sounding) && keyOwner[(size_t) sounding] >= 0))
+                continue;
+            polyNote (sounding, -releaseVelocity, t, key);
+        }
+        else if (keyboardMode == 2)
+        {
+            duoNote (i, sounding, -releaseVelocity, t, key);
+        }
+        else
+        {
+            monoNote (i, sounding, -releaseVelocity, t, key);
+        }
+    }
+}
+
+void KeyboardHandler::releaseLatched (int t) noexcept
+{
+    int k, velocity, pressure;
+    while (latchedKeys.getFirstNote (k, velocity, pressure))
+    {
+        if (! heldKeys.isNoteHeld (k))
+            releaseKey (keyboardMode == 0 ? -1 : 0, k, t);
+        latchedKeys.removeNote (k);
+    }
+}
+
+void KeyboardHandler::releaseAllNotes() noexcept
+{
+    const int t = currentEvent.time < 0 ? 0 : currentEvent.time;
+
+    // Collect first: releasing changes the set being walked.
+    std::array<int, numKeys> keys {};
+    int count = 0;
+    for (int key = 0; key < numKeys; ++key)
+        if (heldKeys.isNoteHeld (key))
+            keys[(size_t) count++] = key;
+
+    // A key's channel row is not kept, and any row releases it through its owner (or
+    // hands it to a held pedal, which catches it in every row): one pass is enough.
+    // Trying the other rows too would only queue the same release again.
+    for (int i = 0; i < count; ++i)
+        noteInput (0, keys[(size_t) i], -releaseVelocity, t);
+
+    const bool wasHold = hold;
+    hold = false;
+    releaseLatched (t);
+    hold = wasHold;
+}
+
+//==============================================================================
+void KeyboardHandler::pressureEvent (int row, int key, int p, int t) noexcept
+{
+    if (chordMemoryOn)
+        chordPressureEvent (row, key, p, t);
+    else
+        keyPressure (row, key, p, t);
+}
+
+void KeyboardHandler::keyPressure (int row, int key, int p, int t) noexcept
+{
+    if (! isKey (key) || row < 0 || row >= numRows)
+        return;
+
+    p = clampVelocity (p);
+    heldKeys.setAftertouch (key, p);
+    latchedKeys.setAftertouch (key, p);
+
+    if (keyboardMode != 0 && unisonMode == 0 && key == ncKey[(size_t) row])
+        pushNote (EventCode::initialPolyPressure, maskedValue (1u << row, p), t);
+    else if (const int o = keyOwner[(size_t) key]; o >= 0)
+        pushNote (EventCode::initialPolyPressure, maskedValue (1u << o, p), t);
+}
+
+void KeyboardHandler::clockTick (int code, int v, int t) noexcept
+{
+    if (code == EventCode::clockTickStart && v == 1)
+    {
+        if (arpeggio != 0)
+            arpeggioStep (0, t);
+        return;
+    }
+
+    if (v != 0 || activeMask == 0)
+        return;
+
+    const auto a = (uint32_t) activeMask;
+    const int gate = code == EventCode::clockTickStart ? EventCode::gateOn : EventCode::gateOff;
+
+    if (ampTriggerMode == 2)
+    {
+        if (gate == EventCode::gateOn)
+            gatedMask |= activeMask;
+        pushAmp (gate, maskedValue (a, releaseVelocity), t);
+    }
+    if (envelopeTriggerMode == 2)
+        pushNote (gate, maskedValue (a, releaseVelocity), t);
+}
+
+//==============================================================================
+uint32_t KeyboardHandler::targetMask (int n) const noexcept
+{
+    return n >= numNoteControls ? (uint32_t) activeMask & 0xFFFFu : 1u << n;
+}
+
+void KeyboardHandler::pushNote (int code, int32_t value, int t) noexcept
+{
+    if (noteCue != nullptr)
+        noteCue->push (audioThreadRow, VoiceEvent (code, value, (phase + juce::jmax (0, t)) >> 5));
+}
+
+void KeyboardHandler::pushAmp (int code, int32_t value, int t) noexcept
+{
+    if (ampCue != nullptr)
+        ampCue->push (audioThreadRow, VoiceEvent (code, value, juce::jmax (0, t)));
+}
+
+void KeyboardHandler::assignNote (int n, int layers, int key, int velocity, int pressure, int t, int source) noexcept
+{
+    if (! isKey (key) || n < 0 || n >= numNoteControls)
+        return;
+
+    const uint32_t bit = 1u << n;
+    const int32_t value = (int32_t) (((uint32_t) clampVelocity (velocity) << 8) | (uint32_t) key | (bit << 16));
+
+    if ((layers & 1) != 0 || ncKey[(size_t) n] == -1)
+    {
+        pushNote (EventCode::assignKey, value, t);
+        pushNote (EventCode::initialPolyPressure, maskedValue (bit, clampVelocity (pressure)), t);
+
+        const int last = ncLastKey[(size_t) n];
+        if (isKey (last) && keyOwner[(size_t) last] == n)
+            keyOwner[(size_t) last] = -1;
+
+        const int previous = ncKey[(size_t) n];
+        if (isKey (previous) && previous != key && keyOwner[(size_t) previous] == n)
+            keyOwner[(size_t) previous] = -1;
+
+        keyOwner[(size_t) key] = (int8_t) n;
+
+        if (masks != nullptr)
+        {
+            (*masks)[5] |= bit;
+            for (int m = 0; m < 5; ++m)
+                (*masks)[(size_t) m] &= ~bit;
+        }
+
+        ncKey[(size_t) n] = key;
+        ncSourceKey[(size_t) n] = source;
+        activeMask |= (int) bit;
+        ncLastKey[(size_t) n] = key;
+    }
+
+    if ((layers & 2) != 0)
+    {
+        pushNote (EventCode::assignKeySecond, value, t);
+        ncSecondKey[(size_t) n] = key;
+        ncSecondSourceKey[(size_t) n] = source;
+    }
+}
+
+void KeyboardHandler::gateOnAmp (int n, int velocity, int t, bool restart) noexcept
+{
+    const uint32_t m = targetMask (n);
+    gatedMask |= (int) m;
+    if (restart)
+        pushAmp (EventCode::restart, maskedValue (m, 0), t);
+    pushAmp (EventCode::gateOn, maskedValue (m, clampVelocity (velocity)), t);
+}
+
+void KeyboardHandler::gateOnEnvelope (int n, int velocity, int t, bool restart) noexcept
+{
+    const uint32_t m = targetMask (n);
+    if (restart)
+        pushNote (EventCode::restart, maskedValue (m, 0), t);
+    pushNote (EventCode::gateOn, maskedValue (m, clampVelocity (velocity)), t);
+}
+
+void KeyboardHandler::gateOffAmp (int n, int velocity, int t) noexcept
+{
+    pushAmp (EventCode::gateOff, maskedValue (targetMask (n), clampVelocity (velocity)), t);
+}
+
+void KeyboardHandler::gateOffEnvelope (int n, int velocity, int t) noexcept
+{
+    pushNote (EventCode::gateOff, maskedValue (targetMask (n), clampVelocity (velocity)), t);
+}
+
+void KeyboardHandler::freeNoteControl (int n) noexcept
+{
+    if (n < 0 || n >= numNoteControls)
+        return;
+    freeFirstLayer (n);
+    freeSecondLayer (n);
+}
+
+void KeyboardHandler::freeFirstLayer (int n) noexcept
+{
+    ncKey[(size_t) n] = -1;
+    ncSourceKey[(size_t) n] = -1;
+    activeMask &= ~(1 << n);
+}
+
+void KeyboardHandler::freeSecondLayer (int n) noexcept
+{
+    ncSecondKey[(size_t) n] = -1;
+    ncSecondSourceKey[(size_t) n] = -1;
+}
+
+void KeyboardHandler::clearSecondKeys() noexcept
+{
+    ncSecondKey.fill (-1);
+    ncSecondSourceKey.fill (-1);
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Engine/ControlCue.h"
+#include "Engine/KeyboardDescriptor.h"
+
+#include <array>
+#include <cstdint>
+
+// Turns what the keyboard cue carries (notes, pressure, expression, mod wheel, pedals,
+// clock ticks, keyboard parameters, patch notices) into NoteControl decisions for the
+// voice engine: which key sounds on which of the 16 NoteControls, when their gates
+// open and close, and how pressure and controllers reach them. Runs once per render
+// pass on the audio thread and writes row 0 of the note cue (stamped in sub-blocks)
+// and of the amplifier cue (stamped in host samples).
+//
+// Keyboard modes: 0 polyphonic (4, 8, 12 or 16 NoteControls shared among keys),
+// 1 monophonic (NoteControl 0, last-note priority, returns to the oldest held key),
+// 2 duophonic (NoteControl 0 with two layers: first key of the phrase and newest key).
+//
+// The arpeggiator and the chord memory sit between the note input and these note
+// paths; their stepping and chord playing live in KeyboardHandlerArpeggio.cpp.
+class KeyboardHandler
+{
+public:
+    static constexpr int numNoteControls = 16;
+    static constexpr int numKeys = 128;
+    static constexpr int numRows = 16;
+    static constexpr int numMasks = 6;
+
+    // Masks of NoteControls by amplifier state (0 idle .. 4 attack) plus mask 5, the
+    // NoteControls that hold a key; written by the amplifier bank after each render.
+    using NoteControlMasks = std::array<uint32_t, numMasks>;
+    using NoteControlLevels = std::array<float, numNoteControls>;
+
+    // The chord store is the parameter tree's chord-memory descriptor; it may be null
+    // (no chord memory) and is bound later with setChordStore.
+    explicit KeyboardHandler (KeyboardDescriptor* chordStore = nullptr);
+    virtual ~KeyboardHandler() = default;
+
+    KeyboardHandler (const KeyboardHandler&) = delete;
+    KeyboardHandler& operator= (const KeyboardHandler&) = delete;
+
+    // One pass over the keyboard cue (which the caller has prepared). Returns the mask
+    // of NoteControls that received an amplifier gate in this pass. phase is the
+    // synth's subBlockPhase for this block.
+    int process (ControlCue<VoiceEvent>& keyboardCue, ControlCue<VoiceEvent>& noteCue,
+                 ControlCue<VoiceEvent>& ampCue, NoteControlMasks& noteControlMasks,
+                 const NoteControlLevels& noteControlLevels, int phase) noexcept;
+
+    // Clears all note state; keyboard mode, trigger modes, arpeggio and chord settings
+    // stay. Called at construction and from the synth's prepare.
+    void reset() noexcept;
+
+    void setChordStore (KeyboardDescriptor* store) noexcept { chordStore = store; }
+
+    // Read-only views for the synth and for tests.
+    int getKeyboardMode() const noexcept { return keyboardMode; }
+    int getNoteControlCount() const noexcept { return noteControlCount; }
+    int getActiveMask() const noexcept { return activeMask; }
+    int getNoteControlKey (int n) const noexcept { return ncKey[(size_t) n]; }
+    int getNoteControlSecondKey (int n) const noexcept { return ncSecondKey[(size_t) n]; }
+    int getKeyOwner (int key) const noexcept { return key >= 0 && key < numKeys ? keyOwner[(size_t) key] : -1; }
+    bool isHoldOn() const noexcept { return hold; }
+    const KeyboardDescriptor& getHeldKeys() const noexcept { return heldKeys; }
+    const KeyboardDescriptor& getLatchedKeys() const noexcept { return latchedKeys; }
+
+protected:
+    //==============================================================================
+    // Note paths
+    void handleEvent (const VoiceEvent& e) noexcept;
+    void noteEvent (int code, int value, int t) noexcept;
+    void noteInput (int row, int key, int v, int t) noexcept;
+    void dispatchNote (int row, int key, int v, int t) noexcept;
+    void polyNote (int key, int v, int t, int source) noexcept;
+    void monoNote (int n, int key, int v, int t, int source) noexcept;
+    void duoNote (int n, int key, int v, int t, int source) noexcept;
+    void legatoGates (int n, int velocity, int t) noexcept;
+    int pickNoteControl (uint32_t candidates) const noexcept;
+
+    void setKeyboardMode (int f) noexcept;
+    void releaseFrom (int first, int t) noexcept;
+    void releaseKey (int n, int key, int t) noexcept;
+    void releaseLatched (int t) noexcept;
+    void releaseAllNotes() noexcept;
+    void keyPressure (int row, int key, int p, int t) noexcept;
+    void pressureEvent (int row, int key, int p, int t) noexcept;
+    void clockTick (int code, int value, int t) noexcept;
+
+    //==============================================================================
+    // Arpeggiator and chord memory (KeyboardHandlerArpeggio.cpp)
+    void arpeggioSetting (int code, int value, int t) noexcept;
+    void chordMemorySwitch (int value, int t) noexcept;
+    void reloadChordStore() noexcept;
+    void arpeggioStep (int row, int t) noexcept;
+    void startArpeggio (int row, int key, int v, int t) noexcept;
+    int lowestOctave() const noexcept;
+    int highestOctave() const noexcept;
+    int randomOctave() const noexcept;
+    void resetOctave (int row) noexcept;
+    int foldKey (int key, int octave) const noexcept;
+    void releaseOthers (int key, int t) noexcept;
+    void chordNoteEvent (int row, int key, int v, int t) noexcept;
+    void chordPressureEvent (int row, int key, int p, int t) noexcept;
+
+    //==============================================================================
+    // Output events
+    void assignNote (int n, int layers, int key, int velocity, int pressure, int t, int source) noexcept;
+    void gateOnAmp (int n, int velocity, int t, bool restart) noexcept;
+    void gateOnEnvelope (int n, int velocity, int t, bool restart) noexcept;
+    void gateOffAmp (int n, int velocity, int t) noexcept;
+    void gateOffEnvelope (int n, int velocity, int t) noexcept;
+    void freeNoteControl (int n) noexcept;
+    void freeFirstLayer (int n) noexcept;
+    void freeSecondLayer (int n) noexcept;
+    void clearSecondKeys() noexcept;
+
+    void pushNote (int code, int32_t value, int t) noexcept;
+    void pushAmp (int code, int32_t value, int t) noexcept;
+    uint32_t targetMask (int n) const noexcept;
+
+    // A 16-bit NoteControl mask in the high half and a payload in the low half, built
+    // unsigned so that NoteControl 15 does not shift into the sign bit.
+    static int32_t maskedValue (uint32_t mask, int payload) noexcept
+    {
+        return (int32_t) ((mask << 16) | ((uint32_t) payload & 0xFFFFu));
+    }
+
+    static int clampVelocity (int v) noexcept { return v < 0 ? 0 : (v > 127 ? 127 : v); }
+    static bool isKey (int key) noexcept { return key >= 0 && key < numKeys; }
+
+    //==============================================================================
+    std::array<uint8_t, numRows> newPhraseFlags {};
+    int phase = 0;
+    int octaveDirectionMode = 1;
+
+    KeyboardDescriptor heldKeys { KeyboardDescriptor::WithoutTree {} };
+    KeyboardDescriptor latchedKeys { KeyboardDescriptor::WithoutTree {} };
+    KeyboardDescriptor* chordStore = nullptr;
+
+    std::array<int, numRows> arpeggioOctave {};
+    std::array<uint8_t, numRows> octaveDirection {};
+    std::array<int, numRows> randomStepCounter {};
+    int octaveSwitches = 1 << 3;
+
+    NoteControlMasks* masks = nullptr;
+    const NoteControlLevels* levels = nullptr;
+
+    std::array<uint8_t, numRows> arpeggioRestart {};
+    std::array<uint8_t, numRows> arpeggioDirection {};
+    std::array<int, numRows> arpeggioKey {};
+    std::array<int, numRows> arpeggioOutputKey {};
+    int arpeggio = 0;
+    int lastKey = -1;
+    int ampTriggerMode = 0, envelopeTriggerMode = 0;
+    int legatoPedal = 0;
+    int velocityScale = 256;
+    int softScale = 128;
+    std::array<int, numNoteControls> phraseKey {};
+
+    ControlCue<VoiceEvent>* keyboardCue = nullptr;
+    ControlCue<VoiceEvent>* noteCue = nullptr;
+    ControlCue<VoiceEvent>* ampCue = nullptr;
+
+    std::array<int, numNoteControls> ncKey {};
+    std::array<int, numNoteControls> ncSourceKey {};
+    std::array<int, numNoteControls> ncSecondSourceKey {};
+    int activeMask = 0;
+    std::array<int, numNoteControls> ncLastKey {};
+    std::array<int, numNoteControls> ncSecondKey {};
+    int gatedMask = 0;
+
+    std::array<std::array<uint8_t, numKeys>, numRows> noteVelocities {};
+    std::array<std::array<uint8_t, numKeys>, numRows> sostenutoFlags {};
+    std::array<std::array<uint8_t, numKeys>, numRows> sustainBuffer {};
+    std::array<int8_t, numKeys> keyOwner {};
+
+    int noteControlCount = 2;
+    VoiceEvent currentEvent;
+    bool hold = false, sostenutoDown = false, sustainDown = false;
+    int patchLoading = 0;
+    int keyboardMode = 1;
+    int function = 0, unisonMode = 0;
+
+    bool chordMemoryOn = false;
+    int chordKey = 0, orderFlag = 1, chordMode = 0;
+};

@@ -1,0 +1,631 @@
+#include "FloatParameters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+float powerOfTen (int n)
+{
+    float p = 1.0f;
+    for (int i = 0; i < n; ++i)
+        p *= 10.0f;
+    return p;
+}
+
+void makeFormat (char* out, int digits)
+{
+    // "%.Nf" with one digit N.
+    out[0] = '%';
+    out[1] = '.';
+    out[2] = (char) ('0' + juce::jlimit (0, 9, digits));
+    out[3] = 'f';
+    out[4] = 0;
+}
+
+float roundWith (float v, float scale, float reciprocal) noexcept
+{
+    const float x = v * scale;
+    return (float) (x > 0.0f ? (int) (x + 0.5f) : (int) (x - 0.5f)) * reciprocal;
+}
+
+void formatWith (const char* format, float value, char* out)
+{
+    char buffer[64] {};
+    std::snprintf (buffer, sizeof (buffer), format, (double) value);
+    TarnovexParameter::copyText (out, buffer, TarnovexParameter::textBufferSize);
+}
+
+// Searches the position whose real value f (position) comes nearest to target,
+// starting from a position, an error and a step; see the kinds' text parsing.
+template <typename Function>
+float searchPosition (float target, float position, float error, float step, float tolerance, Function f)
+{
+    for (int trial = 0; trial < 31 && error > tolerance; ++trial)
+    {
+        const float candidate = position + step;
+        const float value = f (candidate);
+        const float d = std::abs (target - value);
+
+        if (d > error)
+        {
+            step *= 0.5f;
+        }
+        else
+        {
+            position = candidate;
+            error = d;
+            step = (target > value ? 0.5f : -0.5f) * std::abs (step);
+        }
+    }
+
+    return juce::jlimit (0.0f, 1.0f, position);
+}
+
+// Splits "text" + form letter; returns the letter or 0 for an empty text.
+char splitFormLetter (const std::string& text, std::string& rest)
+{
+    if (text.empty())
+        return 0;
+
+    rest = text.substr (0, text.size() - 1);
+    return text.back();
+}
+}
+
+//==============================================================================
+int FloatParameter::decimalsOf (const char* decimalsText)
+{
+    if (decimalsText == nullptr)
+        return 0;
+
+    const char* digit = decimalsText[0] == 'd' ? decimalsText + 1 : decimalsText;
+    return (digit[0] >= '0' && digit[0] <= '9') ? digit[0] - '0' : 0;
+}
+
+FloatParameter::FloatParameter (int parameterNumber, const NameInfo& row, bool isBipolar, const char* unitText,
+                                float min, float max, const char* decimalsText, bool sendsNormalisedValue)
+    : TarnovexParameter (parameterNumber, row, juce::NormalisableRange<float> (min, max), min, isBipolar,
+                         sendsNormalisedValue),
+      minimum (min),
+      span (max - min)
+{
+    setUnit (unitText);
+    setDecimals (decimalsOf (decimalsText));
+
+    char buffer[textBufferSize] {};
+    formatReal (valueFormat, juce::jmax (std::abs (min), max), buffer);
+    setDisplayTemplate (buffer);
+}
+
+void FloatParameter::setDecimals (int n)
+{
+    decimals = juce::jlimit (0, 7, n);
+    scale = powerOfTen (decimals);
+    reciprocalScale = 1.0f / scale;
+    step = reciprocalScale;
+    makeFormat (valueFormat, decimals);
+    makeFormat (textFormat, decimals + 2);
+}
+
+float FloatParameter::roundToDecimals (float v) const noexcept
+{
+    return roundWith (v, scale, reciprocalScale);
+}
+
+void FloatParameter::formatReal (const char* format, float value, char* out) const
+{
+    formatWith (format, value, out);
+}
+
+float FloatParameter::toReal (float x) const
+{
+    return roundToDecimals (x * span + minimum);
+}
+
+ParameterValue FloatParameter::getRealValue() const
+{
+    return ParameterValue (toReal (getModulatedNormalised()));
+}
+
+void FloatParameter::formatValueText (float n, char* out) const
+{
+    formatReal (valueFormat, toReal (n), out);
+}
+
+std::string FloatParameter::getValueString() const
+{
+    char buffer[textBufferSize] {};
+    formatReal (textFormat, toReal (normalisedValue.load()), buffer);
+    return buffer;
+}
+
+float FloatParameter::textToNormalised (const std::string& text) const
+{
+    if (span <= 0.0f)
+        return 0.0f;
+
+    const float v = juce::jlimit (minimum, minimum + span, parseDecimalString (text));
+    return juce::jlimit (0.0f, 1.0f, (v - minimum) / span);
+}
+
+void FloatParameter::setRangeStart (float start)
+{
+    const float end = range.end;
+    range = juce::NormalisableRange<float> (start, end, 0.001f, 1.0f);
+    minimum = start;
+    span = end - start;
+    sendChangeMessage();
+}
+
+//==============================================================================
+LogFloatParameter::LogFloatParameter (int parameterNumber, const NameInfo& row, bool isBipolar, const char* unitText,
+                                      float min, float max, const char* decimalsText, float weight,
+                                      bool sendsNormalisedValue)
+    : FloatParameter (parameterNumber, row, isBipolar, unitText, min, max, decimalsText, sendsNormalisedValue),
+      logMinimum (std::log10 (min)),
+      logSpan (std::log10 (max) - std::log10 (min)),
+      textMinimum (min),
+      textSpan (max - min),
+      linearWeight (juce::jlimit (0.0f, 1.0f, weight)),
+      tolerance (0.005f * reciprocalScale)
+{
+}
+
+float LogFloatParameter::toReal (float x) const
+{
+    const float logarithmic = (float) std::pow (10.0, (double) (x * logSpan + logMinimum));
+
+    if (linearWeight > 0.0f)
+        return roundToDecimals (roundToDecimals (x * span + minimum) * linearWeight
+                                + (1.0f - linearWeight) * logarithmic);
+
+    return roundToDecimals (logarithmic);
+}
+
+float LogFloatParameter::realToNormalised (float real) const
+{
+    const float c = juce::jlimit (textMinimum, textMinimum + textSpan, real);
+    const float guess = (std::log10 (c) - logMinimum) / logSpan;
+
+    if (linearWeight <= 0.0f)
+        return juce::jlimit (0.0f, 1.0f, guess);
+
+    const float dLow = std::abs (c - textMinimum);
+    const float dHigh = std::abs (c - (textMinimum + textSpan));
+    const float dGuess = std::abs (c - toReal (guess));
+
+    float position, error, firstStep;
+
+    if (dGuess > dLow)
+    {
+        position = 0.0f; error = dLow; firstStep = guess * 0.5f;
+    }
+    else if (dGuess > dHigh)
+    {
+        position = 1.0f; error = dHigh; firstStep = (guess - 1.0f) * 0.5f;
+    }
+    else
+    {
+        position = guess; error = dGuess;
+        firstStep = dHigh > dLow ? -guess * 0.5f : (1.0f - guess) * 0.5f;
+    }
+
+    return searchPosition (c, position, error, firstStep, tolerance, [this] (float x) { return toReal (x); });
+}
+
+float LogFloatParameter::textToNormalised (const std::string& text) const
+{
+    return realToNormalised (parseDecimalString (text));
+}
+
+//==============================================================================
+FloatIntParameter::FloatIntParameter (int parameterNumber, const NameInfo& row, bool isBipolar, const char* unitText,
+                                      float min, float max, const char* decimalsText, float weight,
+                                      bool sendsNormalisedValue, const char* intUnitText, int intMin, int intMax)
+    : LogFloatParameter (parameterNumber, row, isBipolar, unitText, min, max, decimalsText, weight,
+                         sendsNormalisedValue),
+      intMinimum (intMin),
+      intSpan (intMax - intMin)
+{
+    copyText (intUnit, intUnitText, sizeof (intUnit));
+    copyTemplateText (floatTemplate);
+
+    int largest = juce::jmax (std::abs (intMin), intMax), digits = 1;
+    while (largest > 9)
+    {
+        largest /= 10;
+        ++digits;
+    }
+
+    for (int i = 0; i < digits && i < (int) sizeof (intTemplate) - 1; ++i)
+        intTemplate[i] = '#';
+}
+
+int FloatIntParameter::intFor (float n) const noexcept
+{
+    return intMinimum + (int) (n * (float) intSpan + 0.5f);
+}
+
+int FloatIntParameter::getIntValue() const
+{
+    return intFor (getModulatedNormalised());
+}
+
+float FloatIntParameter::getCurrentReal() const
+{
+    return toReal (normalisedValue.load());
+}
+
+ParameterValue FloatIntParameter::getRealValue() const
+{
+    if (intMode)
+        return ParameterValue (getIntValue());
+
+    return ParameterValue (toReal (getModulatedNormalised()));
+}
+
+float FloatIntParameter::getDisplayPosition() const
+{
+    return intMode ? modulatedPosition() : normalisedValue.load();
+}
+
+void FloatIntParameter::formatValueText (float n, char* out) const
+{
+    if (intMode)
+        formatInteger (intFor (n), out);
+    else
+        formatReal (valueFormat, toReal (n), out);
+}
+
+void FloatIntParameter::copyUnit (char* out) const
+{
+    if (intMode)
+        copyText (out, intUnit, sizeof (intUnit));
+    else
+        TarnovexParameter::copyUnit (out);
+}
+
+std::string FloatIntParameter::getValueString() const
+{
+    if (intMode)
+    {
+        char buffer[textBufferSize] {};
+        copyValueText (buffer);
+        return std::string (buffer) + "i";
+    }
+
+    return LogFloatParameter::getValueString() + "f";
+}
+
+float FloatIntParameter::getValueForText (const juce::String& text) const
+{
+    return juce::jlimit (0.0f, 1.0f, textToNormalised (text.toStdString() + (intMode ? "i" : "f")));
+}
+
+float FloatIntParameter::textToNormalised (const std::string& text) const
+{
+    std::string rest;
+    const char form = splitFormLetter (text, rest);
+
+    if (form == 'f')
+        return LogFloatParameter::textToNormalised (rest);
+
+    if (form == 'i' && intSpan > 0)
+    {
+        const int v = juce::jlimit (intMinimum, intMinimum + intSpan, parseLeadingInteger (rest));
+        return juce::jlimit (0.0f, 1.0f, (float) (v - intMinimum) / (float) intSpan);
+    }
+
+    return 0.0f;
+}
+
+void FloatIntParameter::setIntMode (bool on)
+{
+    intMode = on;
+    setDisplayTemplate (on ? intTemplate : floatTemplate);
+}
+
+//==============================================================================
+Tvx_LfoRateParameter::Tvx_LfoRateParameter (int parameterNumber, const NameInfo& row)
+    : LogFloatParameter (parameterNumber, row, false, "Hz", 0.03f, 30.0f, "d3", 0.0f, false),
+      syncSteps { 0.125f, 0.25f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f }
+{
+    copyText (syncUnit, "Cycles/B", sizeof (syncUnit));
+    copyText (syncTemplate, "##", sizeof (syncTemplate));
+    copyTemplateText (floatTemplate);
+}
+
+float Tvx_LfoRateParameter::getCurrentReal() const
+{
+    return toReal (normalisedValue.load());
+}
+
+float Tvx_LfoRateParameter::snapSyncRateFor (float n) const
+{
+    const float x = (n * syncSpan + syncMinimum) * 100.0f;
+    const float r = (float) (x > 0.0f ? (int) (x + 0.5f) : (int) (x - 0.5f)) / 100.0f;
+
+    if (r >= 1.0f)
+        return (float) (int) r;
+
+    if (r <= syncSteps.front())
+        return syncSteps.front();
+
+    if (r >= syncSteps.back())
+        return syncSteps.back();
+
+    for (size_t i = 1; i < syncSteps.size(); ++i)
+    {
+        const float low = syncSteps[i - 1], high = syncSteps[i];
+
+        if (r == low)
+            return low;
+
+        if (r <= high)
+            return (high - r) <= (r - low) ? high : low; // a tie goes up
+    }
+
+    return syncSteps.back();
+}
+
+float Tvx_LfoRateParameter::snapSyncRate() const
+{
+    return snapSyncRateFor (modulatedPosition());
+}
+
+ParameterValue Tvx_LfoRateParameter::getRealValue() const
+{
+    if (syncMode)
+        return ParameterValue (snapSyncRate());
+
+    return ParameterValue (toReal (getModulatedNormalised()));
+}
+
+float Tvx_LfoRateParameter::getDisplayPosition() const
+{
+    return syncMode ? modulatedPosition() : normalisedValue.load();
+}
+
+void Tvx_LfoRateParameter::formatValueText (float n, char* out) const
+{
+    if (syncMode)
+    {
+        char buffer[64] {};
+        std::snprintf (buffer, sizeof (buffer), "%f", (double) snapSyncRateFor (n));
+        copyText (out, buffer, 6);
+    }
+    else
+    {
+        formatReal ("%.3f", toReal (n), out);
+    }
+}
+
+void Tvx_LfoRateParameter::copyUnit (char* out) const
+{
+    copyText (out, syncMode ? syncUnit : unit, 12);
+}
+
+std::string Tvx_LfoRateParameter::getValueString() const
+{
+    if (syncMode)
+    {
+        char buffer[textBufferSize] {};
+        copyValueText (buffer);
+        return std::string (buffer) + "i";
+    }
+
+    return LogFloatParameter::getValueString() + "f";
+}
+
+float Tvx_LfoRateParameter::getValueForText (const juce::String& text) const
+{
+    return juce::jlimit (0.0f, 1.0f, textToNormalised (text.toStdString() + (syncMode ? "i" : "f")));
+}
+
+float Tvx_LfoRateParameter::textToNormalised (const std::string& text) const
+{
+    std::string rest;
+    const char form = splitFormLetter (text, rest);
+
+    if (form == 'f')
+        return LogFloatParameter::textToNormalised (rest);
+
+    if (form == 'i')
+    {
+        const int v = juce::jlimit ((int) syncMinimum, (int) (syncMinimum + syncSpan), parseLeadingInteger (rest));
+        // The whole-number form reaches below the synced minimum (0 cycles), which
+        // no position means: limited to the range like every parsed value.
+        return juce::jlimit (0.0f, 1.0f, ((float) v - syncMinimum) / syncSpan);
+    }
+
+    return 0.0f;
+}
+
+void Tvx_LfoRateParameter::setSyncMode (bool on)
+{
+    syncMode = on;
+    setDisplayTemplate (on ? syncTemplate : floatTemplate);
+}
+
+//==============================================================================
+VolumeParameter::VolumeParameter (int parameterNumber, const NameInfo& row, bool isBipolar)
+    : FloatParameter (parameterNumber, row, isBipolar, "dB", -54.0f, 0.0f, "d1", false)
+{
+}
+
+ParameterValue VolumeParameter::getRealValue() const
+{
+    if (sendsNormalised)
+        return ParameterValue (getModulatedNormalised());
+
+    const float decibels = roundToDecimals (getModulatedNormalised() * 54.0f - 54.0f);
+    return ParameterValue ((float) std::pow (10.0, (double) (decibels * 0.05f)));
+}
+
+void VolumeParameter::formatValueText (float n, char* out) const
+{
+    if (n == 0.0f)
+        copyText (out, "-oo", textBufferSize);
+    else
+        formatReal ("%.1f", toReal (n), out);
+}
+
+//==============================================================================
+PolyFloatParameter::PolyFloatParameter (int parameterNumber, const NameInfo& row, bool isBipolar, const char* unitText,
+                                        const float* pointTable, int numPoints, const char* decimalsText)
+    : TarnovexParameter (parameterNumber, row,
+                         juce::NormalisableRange<float> (pointTable[0], pointTable[numPoints - 1]), 0.5f, isBipolar,
+                         false),
+      points (pointTable),
+      pointCount (numPoints)
+{
+    jassert (numPoints >= 4);
+
+    setUnit (unitText);
+    decimals = juce::jlimit (0, 7, FloatParameter::decimalsOf (decimalsText));
+    scale = powerOfTen (decimals);
+    reciprocalScale = 1.0f / scale;
+    step = reciprocalScale;
+    tolerance = 0.005f * reciprocalScale;
+    makeFormat (valueFormat, decimals);
+
+    char buffer[textBufferSize] {};
+    formatWith (valueFormat, juce::jmax (std::abs (points[1]), points[pointCount - 2]), buffer);
+    setDisplayTemplate (buffer);
+}
+
+float PolyFloatParameter::roundToDecimals (float v) const noexcept
+{
+    return roundWith (v, scale, reciprocalScale);
+}
+
+float PolyFloatParameter::curve (float x) const
+{
+    const int a = pointCount - 3;
+    x = juce::jlimit (0.0f, 1.0f, x);
+
+    const int i = juce::jlimit (0, a, (int) ((float) a * x));
+    const float t = (float) a * x - (float) i;
+
+    const float p0 = points[i], p1 = points[i + 1], p2 = points[i + 2];
+    const float p3 = i < a ? points[i + 3] : 0.0f;
+
+    const float m = (p2 - p0) * 0.5f;
+    const float c = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
+    return ((m - c + (p0 - p1) + c * t) * t + m) * t + p1;
+}
+
+float PolyFloatParameter::toReal (float x) const
+{
+    return roundToDecimals (curve (x));
+}
+
+ParameterValue PolyFloatParameter::getRealValue() const
+{
+    return ParameterValue (toReal (modulatedPosition()));
+}
+
+void PolyFloatParameter::formatValueText (float n, char* out) const
+{
+    formatWith (valueFormat, toReal (n), out);
+}
+
+float PolyFloatParameter::textToNormalised (const std::string& text) const
+{
+    const float c = juce::jlimit (points[0], points[pointCount - 1], parseDecimalString (text));
+    const float dLow = std::abs (c - points[0]);
+    const float dHigh = std::abs (c - points[pointCount - 1]);
+    const float dMiddle = std::abs (c - curve (0.5f));
+
+    float position, error, step0;
+
+    if (dMiddle > dLow)
+    {
+        position = 0.0f; error = dLow; step0 = 0.25f;
+    }
+    else if (dMiddle > dHigh)
+    {
+        position = 1.0f; error = dHigh; step0 = -0.25f;
+    }
+    else
+    {
+        position = 0.5f; error = dMiddle; step0 = dHigh > dLow ? -0.25f : 0.25f;
+    }
+
+    return searchPosition (c, position, error, step0, tolerance, [this] (float x) { return curve (x); });
+}
+
+//==============================================================================
+ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& row, bool isBipolar,
+                                          const Mode* modeTable, int numModes)
+    : TarnovexParameter (parameterNumber, row, juce::NormalisableRange<float> (modeTable[0].minimum, modeTable[0].maximum),
+                         modeTable[0].minimum, isBipolar, false),
+      modes (modeTable),
+      modeCount (numModes)
+{
+    setDefaultFromNormalised (0.5f);
+
+    if (! isLocked())
+        normalisedValue.store (0.5f);
+
+    setMode (0);
+}
+
+void ModalFloatParameter::setMode (int newMode)
+{
+    mode = juce::jlimit (0, modeCount - 1, newMode);
+    const auto& m = modes[mode];
+
+    minimum = m.minimum;
+    span = m.maximum - m.minimum;
+    range = juce::NormalisableRange<float> (m.minimum, m.maximum);
+    setDefaultFromNormalised (0.5f);
+    setUnit (m.unit);
+
+    decimals = juce::jlimit (0, 7, FloatParameter::decimalsOf (m.decimals));
+    scale = powerOfTen (decimals);
+    reciprocalScale = 1.0f / scale;
+    step = reciprocalScale;
+    makeFormat (valueFormat, decimals);
+
+    char buffer[textBufferSize] {};
+    formatWith (valueFormat, juce::jmax (std::abs (minimum), minimum + span), buffer);
+    setDisplayTemplate (buffer);
+
+    sendValueChangedMessageToListeners (getValue());
+    sendChangeMessage();
+}
+
+float ModalFloatParameter::roundToDecimals (float v) const noexcept
+{
+    return roundWith (v, scale, reciprocalScale);
+}
+
+float ModalFloatParameter::toReal (float x) const
+{
+    return roundToDecimals (x * span + minimum);
+}
+
+ParameterValue ModalFloatParameter::getRealValue() const
+{
+    return ParameterValue ((getModulatedNormalised() - 0.5f) * 2.0f);
+}
+
+void ModalFloatParameter::formatValueText (float n, char* out) const
+{
+    formatWith (valueFormat, toReal (n), out);
+}
+
+std::string ModalFloatParameter::getValueString() const
+{
+    char buffer[64] {};
+    std::snprintf (buffer, sizeof (buffer), "%.6f", (double) ((normalisedValue.load() - 0.5f) * 2.0f));
+    return buffer;
+}
+
+float ModalFloatParameter::textToNormalised (const std::string& text) const
+{
+    return (juce::jlimit (-1.0f, 1.0f, parseDecimalString (text) / 100.0f) + 1.0f) * 0.5f;
+}

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "Parameters/TarnovexParameter.h"
+
+#include <vector>
+
+// Parameters whose real value is a fractional number. Decimals are given as the
+// text "d" followed by one digit N; real values are rounded to N decimals with
+// halves away from zero (round_N below).
+
+class FloatParameter : public TarnovexParameter
+{
+public:
+    FloatParameter (int number, const NameInfo& row, bool bipolar, const char* unit, float minimum, float maximum,
+                    const char* decimals, bool sendsNormalised);
+
+    virtual float toReal (float normalised) const;
+
+    ParameterValue getRealValue() const override;
+    std::string getValueString() const override;
+    float textToNormalised (const std::string& text) const override;
+
+    // Moves the start of the range, keeping its end and the default.
+    void setRangeStart (float start);
+
+    float getMinimum() const noexcept { return minimum; }
+    float getMaximum() const noexcept { return minimum + span; }
+    int getDecimals() const noexcept { return decimals; }
+
+    // round_N: halves away from zero, in single precision.
+    float roundToDecimals (float v) const noexcept;
+
+    static int decimalsOf (const char* decimalsText);
+
+protected:
+    void formatValueText (float normalised, char* out) const override;
+    void setDecimals (int n);
+    void formatReal (const char* format, float value, char* out) const;
+
+    float minimum = 0.0f;
+    float span = 1.0f;
+    int decimals = 0;
+    float step = 1.0f;
+    char valueFormat[5] {};
+    char textFormat[5] {};
+    float scale = 1.0f;
+    float reciprocalScale = 1.0f;
+};
+
+class LogFloatParameter : public FloatParameter
+{
+public:
+    LogFloatParameter (int number, const NameInfo& row, bool bipolar, const char* unit, float minimum, float maximum,
+                       const char* decimals, float linearWeight, bool sendsNormalised);
+
+    float toReal (float normalised) const override;
+    float textToNormalised (const std::string& text) const override;
+
+    float getLinearWeight() const noexcept { return linearWeight; }
+
+protected:
+    // The real value given as text, limited to the range, back to a position.
+    float realToNormalised (float real) const;
+
+    float logMinimum = 0.0f;
+    float logSpan = 1.0f;
+    float textMinimum = 0.0f;
+    float textSpan = 1.0f;
+    float linearWeight = 0.0f;
+    float tolerance = 0.005f;
+};
+
+// A logarithmic rate that can also be shown and sent as a whole number of another
+// unit (beats per bar). The last character of a text picks the form: "f" or "i".
+class FloatIntParameter : public LogFloatParameter
+{
+public:
+    FloatIntParameter (int number, const NameInfo& row, bool bipolar, const char* unit, float minimum, float maximum,
+                       const char* decimals, float linearWeight, bool sendsNormalised, const char* intUnit,
+                       int intMinimum, int intMaximum);
+
+    int getIntValue() const;
+    float getCurrentReal() const;
+
+    ParameterValue getRealValue() const override;
+    void copyUnit (char* out) const override;
+    std::string getValueString() const override;
+    float getValueForText (const juce::String& text) const override;
+    float textToNormalised (const std::string& text) const override;
+
+    void setIntMode (bool on);
+    bool isIntMode() const noexcept { return intMode; }
+
+protected:
+    void formatValueText (float normalised, char* out) const override;
+    float getDisplayPosition() const override;
+
+private:
+    int intFor (float normalised) const noexcept;
+
+    char intUnit[9] {};
+    int intMinimum = 1;
+    int intSpan = 1;
+    bool intMode = false;
+    char floatTemplate[32] {};
+    char intTemplate[32] {};
+};
+
+// The LFO rate: free in Hz, or synced in cycles per beat snapped to whole numbers
+// and the fractions 1/8, 1/4, 1/3, 1/2 and 2/3.
+class Tvx_LfoRateParameter : public LogFloatParameter
+{
+public:
+    Tvx_LfoRateParameter (int number, const NameInfo& row);
+
+    float getCurrentReal() const;
+    float snapSyncRate() const;
+
+    ParameterValue getRealValue() const override;
+    void copyUnit (char* out) const override;
+    std::string getValueString() const override;
+    float getValueForText (const juce::String& text) const override;
+    float textToNormalised (const std::string& text) const override;
+
+    void setSyncMode (bool on);
+    bool isSyncMode() const noexcept { return syncMode; }
+
+    // The synced rate shown for a normalised position (two-decimal grid, then snapped).
+    float snapSyncRateFor (float normalised) const;
+
+protected:
+    void formatValueText (float normalised, char* out) const override;
+    float getDisplayPosition() const override;
+
+private:
+    float syncMinimum = 0.125f;
+    float syncSpan = 63.875f;
+    char syncUnit[9] {};
+    bool syncMode = false;
+    char floatTemplate[32] {};
+    char syncTemplate[32] {};
+    std::vector<float> syncSteps;
+};
+
+// Output level in decibels, -54..0; the engine receives the gain.
+class VolumeParameter : public FloatParameter
+{
+public:
+    VolumeParameter (int number, const NameInfo& row, bool bipolar);
+
+    ParameterValue getRealValue() const override;
+
+protected:
+    void formatValueText (float normalised, char* out) const override;
+};
+
+// An amount shaped by a Catmull-Rom curve through a table of points; the first and
+// last point only shape the ends.
+class PolyFloatParameter : public TarnovexParameter
+{
+public:
+    PolyFloatParameter (int number, const NameInfo& row, bool bipolar, const char* unit, const float* points,
+                        int pointCount, const char* decimals);
+
+    float curve (float x) const;
+    virtual float toReal (float normalised) const;
+
+    ParameterValue getRealValue() const override;
+    float textToNormalised (const std::string& text) const override;
+
+protected:
+    void formatValueText (float normalised, char* out) const override;
+    float getDisplayPosition() const override { return modulatedPosition(); }
+
+private:
+    float roundToDecimals (float v) const noexcept;
+
+    int decimals = 0;
+    float scale = 1.0f;
+    float reciprocalScale = 1.0f;
+    float step = 1.0f;
+    float tolerance = 0.005f;
+    char valueFormat[5] {};
+    const float* points = nullptr;
+    int pointCount = 0;
+};
+
+// A modulation amount whose range and unit follow a mode chosen elsewhere; the
+// engine always receives -1..1, and texts are percentages of the full swing.
+class ModalFloatParameter : public TarnovexParameter
+{
+public:
+    struct Mode
+    {
+        float minimum;
+        float maximum;
+        const char* decimals;
+        const char* unit;
+    };
+
+    ModalFloatParameter (int number, const NameInfo& row, bool bipolar, const Mode* modes, int modeCount);
+
+    virtual float toReal (float normalised) const;
+
+    ParameterValue getRealValue() const override;
+    std::string getValueString() const override;
+    float textToNormalised (const std::string& text) const override;
+
+    void setMode (int newMode);
+    int getMode() const noexcept { return mode; }
+    int getModeCount() const noexcept { return modeCount; }
+
+protected:
+    void formatValueText (float normalised, char* out) const override;
+
+private:
+    float roundToDecimals (float v) const noexcept;
+
+    int mode = 0;
+    const Mode* modes = nullptr;
+    float minimum = 0.0f;
+    float span = 1.0f;
+    int decimals = 0;
+    float step = 1.0f;
+    int modeCount = 0;
+    float scale = 1.0f;
+    float reciprocalScale = 1.0f;
+    char valueFormat[5] {};
+};
+
+class Tvx_AuxModParameter : public ModalFloatParameter
+{
+public:
+    using ModalFloatParameter::ModalFloatParameter;
+};

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Engine/VoiceEvent.h"
+#include "Parameters/ParameterNames.h"
+#include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <string>
+
+// The base of every numbered product parameter. Around the host's normalised value
+// it adds the parameter number and names, the conversions between normalised, real,
+// 7-bit MIDI values and texts, the engine value (with the offset that macros add)
+// and the lock flags.
+//
+// Text buffers handed to the copy operations hold at least 32 characters.
+class TarnovexParameter : public juce::RangedAudioParameter,
+                          public juce::ChangeBroadcaster,
+                          public varnek::ProcessorParameterBase
+{
+public:
+    using NameInfo = TarnovexParameterNameInfo;
+
+    static constexpr int textBufferSize = 32;
+
+    TarnovexParameter (int number, const NameInfo& row, juce::NormalisableRange<float> range,
+                       float defaultValue, bool bipolar, bool sendsNormalised);
+    ~TarnovexParameter() override;
+
+    //==============================================================================
+    // Framework interface
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isMetaParameter() const override { return meta; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+    //==============================================================================
+    // Product interface
+    virtual ParameterValue setMidiValue (int midi, float& normalisedOut);
+    virtual float getNormalised() const;
+    virtual float getSteppedNormalised() const;
+    virtual ParameterValue setNormalised (float normalised);
+    virtual void copyUnit (char* out) const;
+    virtual void copyShortName (char* out) const;
+    virtual void copyLongName (char* out) const;
+    virtual void copyValueText (char* out) const;
+    virtual ParameterValue getEngineValue() const;
+    virtual void copyTemplateText (char* out) const;
+    virtual float textToNormalised (const std::string& text) const = 0;
+    virtual std::string getValueString() const;
+    virtual int getMidiValue() const;
+    virtual float getModulatedNormalised() const;
+    virtual ParameterValue getRealValue() const;
+
+    void setMacroOffset (float offset) noexcept { macroOffset = offset; }
+    float getMacroOffset() const noexcept { return macroOffset; }
+    float setDefaultFromNormalised (float normalised);
+
+    int getNumber() const noexcept { return number; }
+    bool isBipolar() const noexcept { return bipolar; }
+    bool getSendsNormalised() const noexcept { return sendsNormalised; }
+    float getDefaultReal() const noexcept { return defaultValue; }
+    const std::string& getIdentifier() const noexcept { return identifier; }
+    void setMeta (bool isMeta) noexcept { meta = isMeta; }
+
+    juce::String getUnitText() const;
+    juce::String getValueText() const;
+    juce::String getTemplateText() const;
+
+    //==============================================================================
+    // Text helpers shared by the kinds
+    static void formatInteger (int value, char* out);
+
+    // Reads an optional '-', digits and at most one '.', stopping at the first
+    // character that cannot continue the number ("12 Hz" reads as 12).
+    static float parseDecimalString (const std::string& text);
+
+    // The leading integer of a text (0 when it does not start with one).
+    static int parseLeadingInteger (const std::string& text);
+
+    // Copies at most size - 1 characters and always terminates.
+    static void copyText (char* out, const char* text, size_t size);
+
+    static float roundHalfAway (float v) noexcept { return v > 0.0f ? (float) (int) (v + 0.5f) : (float) (int) (v - 0.5f); }
+
+protected:
+    // The text shown for a normalised position. The host labels automation with it,
+    // so it formats the position given, not the current one.
+    virtual void formatValueText (float normalised, char* out) const;
+
+    // The position whose text copyValueText shows: the host value, or for the kinds
+    // whose display follows the macros, the modulated one.
+    virtual float getDisplayPosition() const { return normalisedValue.load(); }
+
+    // clamp (host value + macro offset, 0, 1), whatever the kind overrides.
+    float modulatedPosition() const noexcept;
+
+    void setUnit (const char* text) { copyText (unit, text, sizeof (unit)); }
+    void setDisplayTemplate (const char* text) { copyText (displayTemplate, text, sizeof (displayTemplate)); }
+
+    juce::NormalisableRange<float> range;
+    int number = 0;
+    bool bipolar = false;
+    std::atomic<float> normalisedValue { 0.0f };
+    char unit[12] {};
+    char shortName[12] {};
+    char longName[24] {};
+    std::string identifier;
+    char displayTemplate[32] {};
+    bool sendsNormalised = false;
+    float defaultValue = 0.0f;
+    bool meta = false;
+    float macroOffset = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovexParameter)
+};

@@ -1,0 +1,250 @@
+#include "EffectsTestRig.h"
+
+#include "Effects/ReverbPresets.h"
+
+#include <gtest/gtest.h>
+
+using namespace effects_test;
+
+namespace
+{
+    const char* const reverbIds[] = { "ReverbPredelay", "ReverbSize", "ReverbDecay", "ReverbModFreq",
+                                      "ReverbModDepth", "ReverbDamping", "ReverbMix" };
+
+    const double presetValues[5][7] = {
+        { 0.07999999821186066, 0.0, 0.429999977350235, 1.919999957084656, 0.3499999940395355, 0.2799999713897705, 0.5 },
+        { 0.0, 0.199999988079071, 0.3599999845027924, 0.7099999785423279, 0.2800000011920929, -0.2800000309944153, 0.5 },
+        { 0.07999999821186066, 0.6100000143051147, 0.449999988079071, 1.409999966621399, 0.25, -0.4800000190734863, 0.4899999797344208 },
+        { 0.09999999403953552, 0.699999988079071, 0.5899999737739563, 1.079999923706055, 0.2800000011920929, 0.2099999189376831, 0.4799999892711639 },
+        { 0.01999999955296516, 0.3499999940395355, 0.9799999594688416, 2.43999981880188, 0.1499999910593033, -0.2100000381469727, 0.5099999904632568 },
+    };
+
+    struct ReverbRig
+    {
+        ReverbRig() : reverb (host.tree, 48000.0f)
+        {
+            reverb.setSampleRate (48000.0f);
+            reverb.prepare (1024);
+        }
+
+        void setPresetValues (int index)
+        {
+            const auto* v = presetValues[index];
+            reverb.predelay = (float) v[0];
+            reverb.size = (float) v[1];
+            reverb.decay = (float) v[2];
+            reverb.modulationFrequency = (float) v[3];
+            reverb.modulationDepth = (float) v[4];
+            reverb.damping = (float) v[5];
+            reverb.mix = (float) v[6];
+        }
+
+        // In place, in blocks of 1000.
+        void run (std::vector<float>& left, std::vector<float>& right)
+        {
+            for (size_t pos = 0; pos < left.size(); pos += 1000)
+            {
+                const int n = (int) std::min<size_t> (1000, left.size() - pos);
+                reverb.process (left.data() + pos, right.data() + pos, left.data() + pos, right.data() + pos, n);
+            }
+        }
+
+        ReverbParameterHost host;
+        ReverbUnit reverb;
+    };
+}
+
+TEST (Reverb, PresetsCarryTheirValuesAndSetTheParameters)
+{
+    ReverbRig rig;
+
+    for (int p = 0; p < ReverbUnit::numPresets; ++p)
+    {
+        SCOPED_TRACE (ReverbPresets::fileNames[p]);
+        const auto& preset = rig.reverb.getPreset (p);
+        ASSERT_TRUE (preset.hasType ("savedParams"));
+        ASSERT_EQ (preset.getNumChildren(), 7);
+
+        for (int k = 0; k < 7; ++k)
+        {
+            const auto child = preset.getChild (k);
+            EXPECT_TRUE (child.hasType ("PARAM"));
+            EXPECT_EQ (child["id"].toString(), juce::String (reverbIds[k]));
+            EXPECT_EQ ((double) child["value"], presetValues[p][k]);
+        }
+
+        rig.reverb.applyPreset (p);
+
+        for (int k = 0; k < 7; ++k)
+            EXPECT_NEAR (rig.host.tree.getRawParameterValue (reverbIds[k])->load(), presetValues[p][k], 1e-5) << reverbIds[k];
+    }
+
+    EXPECT_STREQ (ReverbPresets::fileNames[0], "01 Reverb - Slapback.xml");
+    EXPECT_STREQ (ReverbPresets::labels[4], "5 (Huge)");
+
+    // Indices outside 0..4 change nothing.
+    const float before = rig.host.tree.getRawParameterValue ("ReverbDecay")->load();
+    rig.reverb.applyPreset (5);
+    rig.reverb.applyPreset (-1);
+    EXPECT_EQ (rig.host.tree.getRawParameterValue ("ReverbDecay")->load(), before);
+}
+
+// The "reverbPreset" setting sets the parameters; the values come back as events.
+TEST (Reverb, PresetSettingDrivesTheParameters)
+{
+    Rig rig;
+    juce::ValueTree settings ("PerInstanceSettings");
+    settings.addListener (&rig.effects);
+
+    settings.setProperty ("reverbPreset", 2, nullptr);
+    EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbSize")->load(), 0.61f, 1e-5f);
+    EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbDamping")->load(), -0.48f, 1e-5f);
+
+    settings.setProperty ("somethingElse", 0, nullptr);
+    settings.setProperty ("reverbPreset", 11, nullptr);
+    EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbSize")->load(), 0.61f, 1e-5f);
+
+    settings.removeListener (&rig.effects);
+}
+
+TEST (Reverb, ZeroMixLeavesTheSignalBitIdentical)
+{
+    Rig on, off;
+    on.sendFloat (EffectsCode::reverbSize, 1.5f);
+    on.sendFloat (EffectsCode::reverbDecay, 0.9f);
+    on.sendFloat (EffectsCode::reverbMix, 0.0f);
+    on.sendInt (EffectsCode::reverbState, 1);
+
+    juce::Random random (3);
+    std::vector<float> in (9000 * 4);
+    for (auto& x : in)
+        x = random.nextFloat() - 0.5f;
+
+    std::vector<float> l1, r1, l2, r2;
+    on.render (in, l1, r1);
+    off.render (in, l2, r2);
+    EXPECT_EQ (l1, l2);
+    EXPECT_EQ (r1, r2);
+}
+
+// Decay 0, size 0, no modulation: each channel's wet signal is line 0 alone, at
+// 7 ms -/+ 0.5 ms after the predelay, scaled by 0.35 and the damping.
+TEST (Reverb, FirstReflectionsFollowPredelayAndStereoOffset)
+{
+    for (float predelay : { 0.0f, 0.01f, 1.0f })
+    {
+        SCOPED_TRACE (predelay);
+        ReverbRig rig;
+        rig.reverb.mix = 1.0f;
+        rig.reverb.modulationFrequency = 1.0f;
+
+        std::vector<float> left (100000, 0.0f), right (100000, 0.0f);
+        left[0] = right[0] = 1.0f;
+        rig.reverb.predelay = predelay;
+        rig.run (left, right);
+        left[0] -= 1.0f; // keep the wet part only
+        right[0] -= 1.0f;
+
+        const int start = (int) (predelay * 48000.0f);
+        const int l = argMaxAbs (left), r = argMaxAbs (right);
+        EXPECT_NEAR (l, start + 0.0065 * 48000.0, 1.0);
+        EXPECT_NEAR (r, start + 0.0075 * 48000.0, 1.0);
+        EXPECT_GT (left[(size_t) l], 0.3f);
+        EXPECT_LE (left[(size_t) l], 0.35f);
+        EXPECT_EQ (rms (left, 0, start + 300), 0.0);
+
+        // No recirculation: the reflection is all there is.
+        EXPECT_LT (rms (left, l + 200, (int) left.size()), 1e-4);
+    }
+}
+
+// Longer decays ring longer; every preset's tail dies away and stays finite.
+TEST (Reverb, PresetTailsDecay)
+{
+    std::vector<double> lateEnergy;
+
+    for (int p = 0; p < ReverbUnit::numPresets; ++p)
+    {
+        SCOPED_TRACE (ReverbPresets::fileNames[p]);
+        ReverbRig rig;
+        rig.setPresetValues (p);
+
+        std::vector<float> left (48000 * 6, 0.0f), right (left.size(), 0.0f);
+        for (int i = 0; i < 480; ++i)
+            left[(size_t) i] = right[(size_t) i] = (i % 2 == 0 ? 0.5f : -0.5f) * (i % 3 == 0 ? 1.0f : 0.3f);
+        rig.run (left, right);
+
+        EXPECT_TRUE (allFinite (left) && allFinite (right));
+        const double early = rms (left, 4800, 24000);
+        const double late = rms (left, 48000 * 5, 48000 * 6);
+        EXPECT_GT (early, 1e-4);
+        EXPECT_LT (late, early * 0.5);
+        EXPECT_GT (rms (right, 4800, 24000), 1e-4);
+        lateEnergy.push_back (rms (left, 48000, 96000));
+    }
+
+    // The huge preset (decay 0.98) rings far longer than the slapback (0.43).
+    EXPECT_GT (lateEnergy[4], lateEnergy[0] * 100.0);
+}
+
+TEST (Reverb, ExtremeSettingsStayFinite)
+{
+    for (float damping : { -1.0f, 1.0f })
+    {
+        ReverbRig rig;
+        rig.reverb.size = 2.0f;
+        rig.reverb.decay = 1.0f;
+        rig.reverb.predelay = 1.0f;
+        rig.reverb.modulationFrequency = 5.0f;
+        rig.reverb.modulationDepth = 1.0f;
+        rig.reverb.damping = damping;
+        rig.reverb.mix = 1.0f;
+
+        juce::Random random (11);
+        std::vector<float> left (48000 * 5), right (left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = random.nextFloat() * 2.0f - 1.0f;
+            right[i] = random.nextFloat() * 2.0f - 1.0f;
+        }
+
+        rig.run (left, right);
+        EXPECT_TRUE (allFinite (left) && allFinite (right));
+        float peak = 0.0f;
+        for (float x : left)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_LT (peak, 20.0f);
+    }
+
+    // A block longer than prepared passes through dry.
+    ReverbRig rig;
+    rig.reverb.mix = 1.0f;
+    std::vector<float> l (2000, 0.5f), r (2000, 0.5f);
+    rig.reverb.process (l.data(), r.data(), l.data(), r.data(), 2000);
+    EXPECT_EQ (l, std::vector<float> (2000, 0.5f));
+}
+
+// Through the whole chain the reverb runs after the decimator, so its first
+// reflection is the decimated dry impulse again, predelay + 6.5 ms later on the
+// left and 7.5 ms later on the right, at 0.35 x mix (less the damping filters).
+TEST (Reverb, FirstReflectionThroughTheChain)
+{
+    Rig rig (48000.0f, 256);
+    rig.sendFloat (EffectsCode::reverbPredelay, 0.01f);
+    rig.sendFloat (EffectsCode::reverbModFreq, 1.0f);
+    rig.sendFloat (EffectsCode::reverbMix, 0.8f);
+    rig.sendInt (EffectsCode::reverbState, 1);
+
+    auto in = silence (4000);
+    in[0] = in[1] = 1.0f;
+    std::vector<float> l, r;
+    rig.render (in, l, r);
+
+    const int dry = argMaxAbs (l, 0, 100);
+    EXPECT_EQ (argMaxAbs (l, 200, 4000) - dry, 480 + 312);
+    EXPECT_EQ (argMaxAbs (r, 200, 4000) - argMaxAbs (r, 0, 100), 480 + 360);
+
+    const double gain = std::sqrt (energy (l, 700, 900) / energy (l, 0, 200));
+    EXPECT_GT (gain, 0.3 * 0.8);
+    EXPECT_LT (gain, 0.35 * 0.8);
+}

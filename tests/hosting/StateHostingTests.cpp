@@ -1,0 +1,130 @@
+#include "PluginHost.h"
+#include "RenderSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    struct FormatCase
+    {
+        const char* name;
+        tvxhost::Format format;
+        const char* location;
+    };
+
+    const FormatCase formats[] = {
+        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
+        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
+    };
+
+    // The performance inputs follow the player, not the project: a restore leaves them
+    // alone. The VST3 wrapper adds a bypass and controller stand-ins of its own.
+    bool isPerformanceInput (juce::AudioProcessorParameter& parameter)
+    {
+        const auto name = parameter.getName (64);
+        return name == "Pitch Bend" || name == "Mod Wheel" || name == "Bypass" || name.startsWith ("MIDI CC ");
+    }
+
+    juce::AudioBuffer<float> renderPhrase (juce::AudioProcessor& plugin)
+    {
+        std::srand (1); // the engine's random choices start alike for both instances
+
+        tvxhost::RenderOptions options;
+        options.tailSeconds = 0.5;
+        return tvxhost::render (plugin, tvxhost::makeDemoPhrase(), options);
+    }
+}
+
+class HostedState : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P (HostedState, AFreshInstanceRestoredFromTheChunkRendersTheSameAudio)
+{
+    auto source = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (source.instance, nullptr) << source.error;
+
+    juce::Random random (23);
+    for (auto* parameter : source.instance->getParameters())
+        if (! isPerformanceInput (*parameter))
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+    // An LV2 host hands control values to the plug-in's ports when it processes: run
+    // one block so the ports the host saves beside the chunk are current.
+    auto runOneBlock = [] (juce::AudioProcessor& plugin)
+    {
+        juce::MidiMessageSequence nothing;
+        tvxhost::RenderOptions options;
+        options.tailSeconds = 0.001;
+        tvxhost::render (plugin, nothing, options);
+    };
+    runOneBlock (*source.instance);
+
+    juce::MemoryBlock saved;
+    source.instance->getStateInformation (saved);
+
+    auto restored = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (restored.instance, nullptr) << restored.error;
+    restored.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    runOneBlock (*restored.instance);
+
+    const auto& a = source.instance->getParameters();
+    const auto& b = restored.instance->getParameters();
+    ASSERT_EQ (a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        if (! isPerformanceInput (*a[i]))
+        {
+            // A stepped parameter may hold any value inside its step; a restore gives
+            // the step's own, which reads the same.
+            EXPECT_EQ (a[i]->getText (a[i]->getValue(), 64), b[i]->getText (b[i]->getValue(), 64)) << a[i]->getName (64);
+        }
+    }
+
+    // Saving what was restored and restoring that again changes nothing more.
+    juce::MemoryBlock again;
+    restored.instance->getStateInformation (again);
+    auto third = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (third.instance, nullptr) << third.error;
+    third.instance->setStateInformation (again.getData(), (int) again.getSize());
+    juce::MemoryBlock onceMore;
+    third.instance->getStateInformation (onceMore);
+    EXPECT_EQ (onceMore, again);
+
+    const auto first = renderPhrase (*source.instance);
+    const auto second = renderPhrase (*restored.instance);
+    ASSERT_EQ (first.getNumSamples(), second.getNumSamples());
+    ASSERT_EQ (first.getNumChannels(), second.getNumChannels());
+    for (int channel = 0; channel < first.getNumChannels(); ++channel)
+        EXPECT_EQ (std::memcmp (first.getReadPointer (channel), second.getReadPointer (channel),
+                                sizeof (float) * (size_t) first.getNumSamples()), 0) << "channel " << channel;
+}
+
+TEST_P (HostedState, CutAndForeignChunksChangeNothing)
+{
+    auto loaded = tvxhost::loadPlugin (GetParam().format, GetParam().location, 48000.0, 512);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+
+    for (auto* parameter : loaded.instance->getParameters())
+        if (! isPerformanceInput (*parameter))
+            parameter->setValueNotifyingHost (0.25f);
+
+    // A host's own framing wraps the chunk; cutting it or handing over a patch must not
+    // reach the instance as a change.
+    juce::MemoryBlock before;
+    loaded.instance->getStateInformation (before);
+
+    const juce::MemoryBlock cut (before.getData(), before.getSize() / 2);
+    juce::MemoryBlock patchFile; // a patch is no state
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("patch"), patchFile);
+
+    for (const juce::MemoryBlock* block : { &cut, static_cast<const juce::MemoryBlock*> (&patchFile) })
+        loaded.instance->setStateInformation (block->getData(), (int) block->getSize());
+
+    juce::MemoryBlock after;
+    loaded.instance->getStateInformation (after);
+    EXPECT_EQ (after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedState, ::testing::ValuesIn (formats),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
