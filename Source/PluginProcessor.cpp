@@ -13,6 +13,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       patchManager (treeState, varnek::getUserDataFile())
 {
     patchManager.addListener (&synth);
+    perInstanceSettings.addListener (&synth.getEffects());
     treeState.initListener (&perInstanceSettings);
     patchManager.applyParameterData (treeState.copyState());
 }
@@ -20,6 +21,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
     saveUserSettings();
+    perInstanceSettings.removeListener (&synth.getEffects());
     patchManager.removeListener (&synth);
 }
 

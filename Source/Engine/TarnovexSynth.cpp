@@ -2,10 +2,44 @@
 
 #include "Parameters/Tvx_ValueTreeState.h"
 
-TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::ValueTree> settings)
-    : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks())
+#include <algorithm>
+#include <cmath>
+
+namespace
 {
-    addVoice (new TarnovexVoice());
+    // Parameter-object changes handed to the message thread.
+    enum ParameterObjectChange : uint32_t
+    {
+        lfo1SyncDisplay = 1u << 0,
+        lfo2SyncDisplay = 1u << 1,
+        filterSepRange  = 1u << 2,
+        auxModes        = 1u << 3
+    };
+
+    constexpr int lfo1Sync = 59, lfo2Sync = 65, lfo1Rate = 56, lfo2Rate = 62;
+    constexpr int filterType = 0, filterSep = 3;
+    constexpr int auxModDestination = 79, auxModAmount = 73, auxModEnvelope = 74;
+    constexpr int keyboardHold = 40, chordMemory = 41;
+    constexpr int modWheelInput = 184;
+    constexpr std::array<int, 4> controllerDestinations { { 120, 134, 148, 162 } };
+}
+
+TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::ValueTree> settings)
+    : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks()),
+      keyboardHandler (&tree.chordMemory), effects (tree)
+{
+    keyboardHandler.reset();
+
+    // Range and unit changes made from other threads reach the parameter objects
+    // through this timer on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        timerRequested.store (true);
+        startTimerHz (30);
+    }
+
+    engineVoice = new TarnovexVoice();
+    addVoice (engineVoice);
     addSound (new TarnovexSound());
 
     for (const auto& child : treeState.state)
@@ -21,6 +55,8 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::Va
 
 TarnovexSynth::~TarnovexSynth()
 {
+    stopTimer();
+
     if (userSettings != nullptr)
         userSettings->removeListener (this);
 
@@ -42,16 +78,54 @@ void TarnovexSynth::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
 
 void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 {
+    blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
 
+    effects.setSampleRate (newSampleRate);
+    engineVoice->setSampleRate (newSampleRate);
+    engineVoice->reset();
+
     mixBuffer.allocate ((size_t) blockSize * 4, true);
+    engineVoice->prepare (blockSize);
+    effects.prepare (blockSize);
+
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != blockSize)
         workBuffer.setSize (2, blockSize);
 
+    preparedBlockSize = blockSize;
+    keyboardHandler.reset();
+    engineVoice->reset();
+    noteControlMasks = { { 0xFFFFu, 0, 0, 0, 0, 0 } };
+    noteControlLevels.fill (0.0f);
+    subBlockPhase.store (0);
+    effects.clear();
+
+    // The engine converts values into its units when it applies them, with the rate
+    // in force: every parameter is sent again so they follow the new rate, and every
+    // consumer takes its events now, so the first block starts from the whole state.
+    queueAllParameters();
+    applyQueuedEvents();
+}
+
+void TarnovexSynth::applyQueuedEvents()
+{
+    for (auto& cue : cues)
+        cue.prepare();
+
+    const int started = keyboardHandler.process (cues[keyboardCueIndex], cues[noteCueIndex], cues[ampCueIndex],
+                                                 noteControlMasks, noteControlLevels, 0);
+    engineVoice->renderBlock (cues.data(), nullptr, mixBuffer.get(), 0, started,
+                              noteControlMasks.data(), noteControlLevels.data());
+
+    // One sample of silence carries the effects' events in; its traces are cleared.
+    juce::FloatVectorOperations::clear (mixBuffer.get(), 4);
+    effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
+                         workBuffer.getWritePointer (1), 1);
+    effects.clear();
+    workBuffer.clear();
+
     for (auto& cue : cues)
         cue.clear();
-
-    subBlockPhase.store (0);
 }
 
 void TarnovexSynth::beginBlock (juce::AudioPlayHead*)
@@ -174,34 +248,257 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
     midi.clear();
 }
 
-void TarnovexSynth::parameterValueChanged (int, float)
+int TarnovexSynth::currentRow() noexcept
 {
+    return juce::MessageManager::existsAndIsCurrentThread() ? messageThreadRow : audioThreadRow;
+}
+
+void TarnovexSynth::parameterValueChanged (int parameterIndex, float)
+{
+    const auto& parameters = treeState.processor.getParameters();
+    if (! juce::isPositiveAndBelow (parameterIndex, parameters.size()))
+        return;
+
+    auto* p = dynamic_cast<TarnovexParameter*> (parameters.getUnchecked (parameterIndex));
+    if (p == nullptr)
+        return;
+
+    const int row = currentRow();
+    const ParameterValue v = p->getEngineValue();
+    const int k = p->getNumber();
+
+    if (k == EventCode::pitchBend || k == modWheelInput)
+    {
+        auto* fp = dynamic_cast<FloatParameter*> (p);
+        const float normalised = juce::jlimit (0.0f, 1.0f, std::isfinite (v.f) ? v.f : 0.5f);
+        const int real = fp != nullptr ? (int) fp->roundToDecimals (fp->toReal (normalised)) : 0;
+
+        if (k == EventCode::pitchBend)
+            queueParameterEvent (row, EventCode::pitchBend, real & 0xFFFF, 0);
+        else
+            pushEvent (keyboardCueIndex, row, VoiceEvent (EventCode::modWheel, real & 0x7F, 0));
+        return;
+    }
+
+    queueParameterEvent (row, k, v, 0);
+    applyParameterDependencies (k, row, v, false);
+}
+
+void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterValue, bool loading)
+{
+    const bool all = number < 0;
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    uint32_t objectChanges = 0;
+
+    auto queue = [&] (int k)
+    {
+        if (row < 0)
+            return;
+        if (auto* p = treeState.getTarnovexParameter (k))
+            queueParameterEvent (row, k, p->getEngineValue(), 0);
+    };
+
+    // LFO sync: the rate shows note values in the synced modes. The rate's engine
+    // value follows its display, so it is queued after the display changed.
+    if (all || number == lfo1Sync)
+        objectChanges |= lfo1SyncDisplay;
+    if (all || number == lfo2Sync)
+        objectChanges |= lfo2SyncDisplay;
+
+    // The filter types from "LP 2 Pole" on spread their stages both ways: the
+    // separation may go negative.
+    if (all || number == filterType)
+    {
+        if (auto* type = treeState.getTarnovexParameter (filterType))
+        {
+            const float start = type->getValue() < 0.6875f ? 0.0f : -24.0f;
+            pendingFilterSepStart.store (start);
+            objectChanges |= filterSepRange;
+
+            // The engine hears the separation in the new range at once.
+            if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)); sep != nullptr && row >= 0)
+            {
+                const float maximum = sep->getMaximum();
+                const float real = sep->roundToDecimals (start + sep->getValue() * (maximum - start));
+                queueParameterEvent (row, filterSep, real, 0);
+            }
+        }
+    }
+
+    if (all || number == auxModDestination
+        || std::find (controllerDestinations.begin(), controllerDestinations.end(), number) != controllerDestinations.end())
+        objectChanges |= auxModes;
+
+    if (objectChanges != 0)
+    {
+        if (onMessageThread)
+            applyParameterObjectChanges (objectChanges);
+        else
+        {
+            pendingObjectChanges.fetch_or (objectChanges);
+            if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                startTimerOnMessageThread();
+        }
+
+        if (onMessageThread || row < 0)
+        {
+            if ((objectChanges & lfo1SyncDisplay) != 0) queue (lfo1Rate);
+            if ((objectChanges & lfo2SyncDisplay) != 0) queue (lfo2Rate);
+        }
+    }
+
+    // Chord memory and keyboard hold exclude each other; a patch brings its own pair.
+    if ((all || number == chordMemory) && ! loading)
+    {
+        auto* chord = treeState.getTarnovexParameter (chordMemory);
+        auto* hold = treeState.getTarnovexParameter (keyboardHold);
+        if (chord != nullptr && hold != nullptr && chord->getValue() > 0.5f && hold->getValue() > 0.5f)
+        {
+            // Through the host and the parameter tree, so that a saved state holds what
+            // the keyboard plays; the listener call queues the new value.
+            if (row >= 0)
+                hold->setValueNotifyingHost (0.0f);
+            else
+                hold->setValue (0.0f);
+        }
+    }
+}
+
+void TarnovexSynth::startTimerOnMessageThread()
+{
+    // Timers may only start on the message thread: the first request from another
+    // thread is handed over once; later ones find the timer running.
+    if (timerRequested.exchange (true))
+        return;
+
+    juce::MessageManager::callAsync ([this, alive = juce::WeakReference<TarnovexSynth> (this)]
+    {
+        if (alive != nullptr)
+            startTimerHz (30);
+    });
+}
+
+void TarnovexSynth::timerCallback()
+{
+    const uint32_t which = pendingObjectChanges.exchange (0);
+    if (which == 0)
+        return;
+
+    applyParameterObjectChanges (which);
+    if ((which & lfo1SyncDisplay) != 0)
+        if (auto* p = treeState.getTarnovexParameter (lfo1Rate))
+            queueParameterEvent (messageThreadRow, lfo1Rate, p->getEngineValue(), 0);
+    if ((which & lfo2SyncDisplay) != 0)
+        if (auto* p = treeState.getTarnovexParameter (lfo2Rate))
+            queueParameterEvent (messageThreadRow, lfo2Rate, p->getEngineValue(), 0);
+}
+
+void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
+{
+    auto syncDisplay = [this] (int syncNumber, int rateNumber)
+    {
+        auto* sync = treeState.getTarnovexParameter (syncNumber);
+        auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (treeState.getTarnovexParameter (rateNumber));
+        if (sync != nullptr && rate != nullptr)
+            rate->setSyncMode ((int) (sync->getValue() * 3.0f + 0.5f) >= 2);
+    };
+
+    if ((which & lfo1SyncDisplay) != 0)
+        syncDisplay (lfo1Sync, lfo1Rate);
+    if ((which & lfo2SyncDisplay) != 0)
+        syncDisplay (lfo2Sync, lfo2Rate);
+
+    if ((which & filterSepRange) != 0)
+        if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)))
+            sep->setRangeStart (pendingFilterSepStart.load());
+
+    if ((which & auxModes) != 0)
+    {
+        auto* destination = treeState.getTarnovexParameter (auxModDestination);
+        const int d = destination != nullptr ? destination->getEngineValue().i : 0;
+
+        for (int k : { auxModAmount, auxModEnvelope })
+            if (auto* m = dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (k)))
+                m->setMode (d);
+
+        for (int dest : controllerDestinations)
+        {
+            auto* choice = treeState.getTarnovexParameter (dest);
+            auto* amount = dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (dest - 1));
+            if (choice != nullptr && amount != nullptr && choice->getEngineValue().i >= 12)
+                amount->setMode (d + 11);
+        }
+    }
+}
+
+void TarnovexSynth::queueAllParameters()
+{
+    const int row = currentRow();
+    for (int k = 0; k < numParameterNumbers; ++k)
+    {
+        auto* p = treeState.getTarnovexParameter (k);
+        if (p == nullptr)
+            continue;
+
+        if (k == EventCode::pitchBend || k == modWheelInput)
+        {
+            parameterValueChanged (p->getParameterIndex(), p->getValue());
+            continue;
+        }
+
+        queueParameterEvent (row, k, p->getEngineValue(), 0);
+    }
+}
+
+void TarnovexSynth::patchLoadStarting (varnek::lyx::PatchManager&)
+{
+    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 1, 0);
+    queueParameterEvent (audioThreadRow, EventCode::reloadChords, 0, 0);
+}
+
+void TarnovexSynth::patchChanged (varnek::lyx::PatchManager&)
+{
+    applyParameterDependencies (-1, audioThreadRow, {}, true);
+    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 0, 0);
+    effects.requestReset();
+    engineVoice->requestSnap();
 }
 
 void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    workBuffer.clear (0, numSamples);
+    const int n = juce::jmin (numSamples, preparedBlockSize);
+    if (n <= 0 || mixBuffer == nullptr)
+    {
+        output.clear (startSample, numSamples);
+        return;
+    }
+
+    workBuffer.clear (0, n);
 
     for (auto& cue : cues)
         cue.prepare();
 
-    // Until the engine renders, every event of the block is consumed and dropped.
-    for (auto& cue : cues)
-        while (! cue.pop().isEmpty()) {}
-
     const int phase = subBlockPhase.load();
-    subBlockPhase.exchange ((phase + numSamples) & 31);
+    const int started = keyboardHandler.process (cues[keyboardCueIndex], cues[noteCueIndex], cues[ampCueIndex],
+                                                 noteControlMasks, noteControlLevels, phase);
+
+    engineVoice->renderBlock (cues.data(), nullptr, mixBuffer.get(), n, started,
+                              noteControlMasks.data(), noteControlLevels.data());
+    subBlockPhase.exchange ((phase + n) & 31);
+
+    effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
+                         workBuffer.getWritePointer (1), n);
 
     if (output.getNumChannels() == 1)
     {
-        // A mono output receives half the sum of left and right.
-        output.copyFrom (0, startSample, workBuffer, 0, 0, numSamples);
-        output.addFrom (0, startSample, workBuffer, 1, 0, numSamples);
-        output.applyGain (0, startSample, numSamples, 0.5f);
+        // A mono output receives the balanced sum of left and right.
+        output.copyFrom (0, startSample, workBuffer, 0, 0, n);
+        output.addFrom (0, startSample, workBuffer, 1, 0, n);
+        output.applyGain (0, startSample, n, 0.5f);
     }
     else if (output.getNumChannels() >= 2)
     {
-        output.copyFrom (0, startSample, workBuffer, 0, 0, numSamples);
-        output.copyFrom (1, startSample, workBuffer, 1, 0, numSamples);
+        output.copyFrom (0, startSample, workBuffer, 0, 0, n);
+        output.copyFrom (1, startSample, workBuffer, 1, 0, n);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ControlCue.h"
+#include "Effects/Effects.h"
+#include "Engine/Keyboard/KeyboardHandler.h"
+#include "Engine/Voice/Voice.h"
 #include "ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
@@ -12,14 +15,22 @@
 
 class Tvx_ValueTreeState;
 
-// The single framework voice. The framework never renders it: the synthesiser
-// drives the voice engine directly.
-class TarnovexVoice : public juce::SynthesiserVoice
+// The single framework voice, which carries the whole voice engine. The framework
+// never renders it: the synthesiser drives the engine directly.
+class TarnovexVoice : public juce::SynthesiserVoice,
+                      public Voice
 {
 public:
     bool canPlaySound (juce::SynthesiserSound* sound) override { return sound != nullptr; }
     void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override {}
+
+    // Without tail-off every amplifier falls silent at once.
+    void stopNote (float, bool allowTailOff) override
+    {
+        if (! allowTailOff)
+            silenceAll();
+    }
+
     void pitchWheelMoved (int) override {}
     void controllerMoved (int, int) override {}
     void aftertouchChanged (int) override {}
@@ -40,7 +51,8 @@ public:
 class TarnovexSynth : public juce::Synthesiser,
                       public varnek::lyx::PatchManager::Listener,
                       public juce::AudioProcessorParameter::Listener,
-                      private juce::ValueTree::Listener
+                      private juce::ValueTree::Listener,
+                      private juce::Timer
 {
 public:
     enum CueIndex { ampCueIndex = 0, voiceCueIndex, keyboardCueIndex, noteCueIndex, effectsCueIndex, numCues };
@@ -81,9 +93,27 @@ public:
     int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
     bool allowsTailOffOnTransportStop() const noexcept { return allowTailOffOnTransportStop.load(); }
 
-    // juce::AudioProcessorParameter::Listener
+    // juce::AudioProcessorParameter::Listener: any thread.
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
+
+    // Keeps parameters that depend on others consistent. number -1: every rule; row
+    // -1: parameters change but nothing is queued. Changes of a parameter's range or
+    // unit happen on the message thread; from any other thread they are handed to it,
+    // while the engine's event is queued at once.
+    void applyParameterDependencies (int number, int row, ParameterValue value, bool loading);
+
+    // Queues every parameter's current engine value, so that the engine and the
+    // effects hold the whole parameter state (after a rate change, for example).
+    void queueAllParameters();
+
+    // varnek::lyx::PatchManager::Listener
+    void patchLoadStarting (varnek::lyx::PatchManager&) override;
+    void patchChanged (varnek::lyx::PatchManager&) override;
+
+    TarnovexVoice& getEngineVoice() noexcept { return *engineVoice; }
+    Effects& getEffects() noexcept { return effects; }
+    KeyboardHandler& getKeyboardHandler() noexcept { return keyboardHandler; }
 
 protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
@@ -92,6 +122,11 @@ protected:
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void readUserSettings();
+    void timerCallback() override;
+    void applyParameterObjectChanges (uint32_t which);
+    void startTimerOnMessageThread();
+    void applyQueuedEvents();
+    static int currentRow() noexcept;
 
     Tvx_ValueTreeState& treeState;
     std::shared_ptr<juce::ValueTree> userSettings;
@@ -107,8 +142,22 @@ private:
     std::atomic<int> subBlockPhase { 0 };
     const std::array<int, 823> routeMasks;
 
+    TarnovexVoice* engineVoice = nullptr;
+    KeyboardHandler keyboardHandler;
+    KeyboardHandler::NoteControlMasks noteControlMasks { { 0xFFFFu, 0, 0, 0, 0, 0 } };
+    KeyboardHandler::NoteControlLevels noteControlLevels {};
+    Effects effects;
+
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;
+    int preparedBlockSize = 0;
+
+    // Range and unit changes waiting for the message thread (bits: ParameterObjectChange).
+    std::atomic<uint32_t> pendingObjectChanges { 0 };
+    std::atomic<float> pendingFilterSepStart { 0.0f };
+    std::atomic<bool> timerRequested { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TarnovexSynth)
 
     std::atomic<bool> allowTailOffOnTransportStop { true };
     std::atomic<int> activeMidiChannel { 0 };

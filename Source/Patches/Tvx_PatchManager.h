@@ -11,6 +11,12 @@ public:
     Tvx_PatchManager (Tvx_ValueTreeState& parameterTree, const juce::File& userDataFile);
     ~Tvx_PatchManager() override;
 
+    // Defaults first, then "AuxModDestination", "FilterType" and the four controller
+    // destinations: the ranges and units of the modulation amounts and of "FilterSep"
+    // follow them, so they are in force before the other values are converted from
+    // their real values.
+    void applyParameterData (const juce::ValueTree& parameterData) override;
+
 private:
     Tvx_ValueTreeState& treeState;
     juce::File userDataFile;
