@@ -1,5 +1,7 @@
 #include "Voice.h"
 
+#include "Engine/Filter/DualFilterStandard.h"
+#include "Engine/Filter/FilterTables.h"
 #include "Engine/Voice/EngineUnits.h"
 
 #include <algorithm>
@@ -156,6 +158,19 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
 
     voiceCue = &cues[voiceCueIndex];
     noteCue = &cues[noteCueIndex];
+
+    // Note groups none of whose voices sounded in the previous block: their control
+    // values start with their note, wherever the host's block began.
+    silentAtStart = 0;
+    for (int k = 0; k < numNoteControls; ++k)
+    {
+        bool sounding = false;
+        for (int i = 0; i < allocator.getNumSlots (k); ++i)
+            sounding = sounding || testBit (activeVoices, allocator.getSlot (k, i));
+        if (! sounding)
+            silentAtStart |= 1u << k;
+    }
+
     runEventPass (noteStateMasks[0]);
 
     // The voices to render: those still sounding, and those of note groups that
@@ -197,6 +212,10 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
                 lateStarts |= 1u << std::min (j, 31);
             }
         }
+
+        for (int v = 0; v < numVoices; ++v)
+            if (testBit (activeVoices, v) && ! testBit (previous, v))
+                startFilter (v, start[(size_t) v]);
 
         oscillators->renderSegments (subBlocks, early.data());
 
@@ -246,6 +265,33 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
     if (auto* mipMap = oscillators->getMipMap())
         if (mipMap->isRebuildPending())
             mipMap->advanceRebuild();
+}
+
+void Voice::startFilter (int v, int startSubBlock) noexcept
+{
+    // A voice that starts again begins with its filter at rest and its coefficients
+    // on its first control word, and keeps that word until its note begins: what it
+    // plays then does not depend on how much silence the filter ran through before.
+    auto* words = filterBank.getControlWords (v);
+    const int j = std::clamp (startSubBlock, 0, std::max (0, subBlocks - 1));
+    const uint32_t w = words[j];
+    for (int i = 0; i < j; ++i)
+        words[i] = w;
+
+    auto& pair = filterBank.getFilter (v >> 1);
+    const int half = v & 1;
+    pair.resetVoice (half, FilterType::lowPass2Pole);
+    pair.inactiveVoices &= ~(1 << half);
+
+    if (auto* f = dynamic_cast<DualFilterStandard*> (&pair))
+    {
+        const float* G = filterBank.getFrequencyCoefficients();
+        const float* R = FilterTables::dampingValues;
+        f->g[2 * half] = G[w & 0xff];
+        f->q[2 * half] = R[(w >> 8) & 0xff];
+        f->g[2 * half + 1] = G[(w >> 16) & 0xff];
+        f->q[2 * half + 1] = R[w >> 24];
+    }
 }
 
 void Voice::moveCarry() noexcept
@@ -299,8 +345,9 @@ void Voice::runEventPass (uint32_t idleNoteControls) noexcept
         stepFilterRamps();
         oscillatorSettings.latchMix();
 
+        const uint32_t waiting = silentAtStart & ~startedThisBlock;
         for (int k = 0; k < numNoteControls; ++k)
-            updateSubBlock (noteControls[(size_t) k], i, ((idleNoteControls >> k) & 1) != 0);
+            updateSubBlock (noteControls[(size_t) k], i, (((idleNoteControls | waiting) >> k) & 1) != 0);
     }
 
     filterBank.closeTypeSegments (subBlocks);

@@ -111,6 +111,7 @@ private:
                            uint32_t* noteStateMasks, float* noteLevels) noexcept;
     void applyAmpEvent (const VoiceEvent& e) noexcept;
     void moveCarry() noexcept;
+    void startFilter (int voice, int startSubBlock) noexcept;
 
     VoiceEvent nextEvent (ControlCue<VoiceEvent>& cue) noexcept;
 
@@ -153,6 +154,7 @@ private:
     std::array<int, 2> introIncrement { { 0xffffff, 0xffffff } };
     std::array<int, numNoteControls> noteStartSubBlock {};
     uint32_t startedThisBlock = 0;
+    uint32_t silentAtStart = 0;
 
     std::atomic<bool> snapPending { false };
 };
