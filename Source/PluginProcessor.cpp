@@ -13,6 +13,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       patchManager (treeState, varnek::getUserDataFile())
 {
     patchManager.addListener (&synth);
+    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
     perInstanceSettings.addListener (&synth.getEffects());
     treeState.initListener (&perInstanceSettings);
     patchManager.applyParameterData (treeState.copyState());

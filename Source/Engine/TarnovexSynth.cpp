@@ -380,17 +380,24 @@ void TarnovexSynth::startTimerOnMessageThread()
 
 void TarnovexSynth::timerCallback()
 {
+    applyPendingParameterChanges();
+}
+
+void TarnovexSynth::applyPendingParameterChanges()
+{
     const uint32_t which = pendingObjectChanges.exchange (0);
     if (which == 0)
         return;
 
     applyParameterObjectChanges (which);
+
+    const int row = currentRow();
     if ((which & lfo1SyncDisplay) != 0)
         if (auto* p = treeState.getTarnovexParameter (lfo1Rate))
-            queueParameterEvent (messageThreadRow, lfo1Rate, p->getEngineValue(), 0);
+            queueParameterEvent (row, lfo1Rate, p->getEngineValue(), 0);
     if ((which & lfo2SyncDisplay) != 0)
         if (auto* p = treeState.getTarnovexParameter (lfo2Rate))
-            queueParameterEvent (messageThreadRow, lfo2Rate, p->getEngineValue(), 0);
+            queueParameterEvent (row, lfo2Rate, p->getEngineValue(), 0);
 }
 
 void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
@@ -408,25 +415,48 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
     if ((which & lfo2SyncDisplay) != 0)
         syncDisplay (lfo2Sync, lfo2Rate);
 
+    // The parameter tree keeps real values: a parameter whose range changed is told
+    // its value again, so the tree stores it in the new range.
+    auto restate = [] (juce::AudioProcessorParameter* p)
+    {
+        if (p != nullptr)
+            p->sendValueChangedMessageToListeners (p->getValue());
+    };
+
     if ((which & filterSepRange) != 0)
         if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)))
-            sep->setRangeStart (pendingFilterSepStart.load());
+        {
+            const float start = pendingFilterSepStart.load();
+            if (sep->getMinimum() != start)
+            {
+                sep->setRangeStart (start);
+                restate (sep);
+            }
+        }
 
     if ((which & auxModes) != 0)
     {
         auto* destination = treeState.getTarnovexParameter (auxModDestination);
         const int d = destination != nullptr ? destination->getEngineValue().i : 0;
 
+        auto setMode = [&restate] (ModalFloatParameter* m, int mode)
+        {
+            if (m == nullptr)
+                return;
+            const int before = m->getMode();
+            m->setMode (mode);
+            if (m->getMode() != before)
+                restate (m);
+        };
+
         for (int k : { auxModAmount, auxModEnvelope })
-            if (auto* m = dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (k)))
-                m->setMode (d);
+            setMode (dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (k)), d);
 
         for (int dest : controllerDestinations)
         {
             auto* choice = treeState.getTarnovexParameter (dest);
-            auto* amount = dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (dest - 1));
-            if (choice != nullptr && amount != nullptr && choice->getEngineValue().i >= 12)
-                amount->setMode (d + 11);
+            if (choice != nullptr && choice->getEngineValue().i >= 12)
+                setMode (dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (dest - 1)), d + 11);
         }
     }
 }

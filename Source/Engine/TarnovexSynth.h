@@ -103,6 +103,11 @@ public:
     // while the engine's event is queued at once.
     void applyParameterDependencies (int number, int row, ParameterValue value, bool loading);
 
+    // Applies the range and unit changes still waiting for the message thread, now,
+    // on the calling thread: before a state is saved or while a patch is applied, the
+    // conversions between real and normalised values must see them.
+    void applyPendingParameterChanges();
+
     // Queues every parameter's current engine value, so that the engine and the
     // effects hold the whole parameter state (after a rate change, for example).
     void queueAllParameters();

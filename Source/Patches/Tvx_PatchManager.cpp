@@ -36,6 +36,9 @@ void Tvx_PatchManager::applyParameterData (const juce::ValueTree& parameterData)
             if (child.hasType ("PARAM") && child.getProperty ("id").toString() == first)
                 applyChild (child);
 
+    if (onModeParametersApplied)
+        onModeParametersApplied();
+
     for (const auto& child : parameterData)
         if (child.hasType ("PARAM"))
             applyChild (child);

@@ -2,6 +2,8 @@
 
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
+#include <functional>
+
 class Tvx_ValueTreeState;
 
 // The product's patch manager.
@@ -16,6 +18,10 @@ public:
     // follow them, so they are in force before the other values are converted from
     // their real values.
     void applyParameterData (const juce::ValueTree& parameterData) override;
+
+    // Called once those parameters are set, before the others: whatever their ranges
+    // and units wait for must be in force now (set by the processor).
+    std::function<void()> onModeParametersApplied;
 
 private:
     Tvx_ValueTreeState& treeState;
