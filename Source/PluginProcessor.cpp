@@ -9,6 +9,8 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       userSettings (loadUserSettings()),
       perInstanceSettings (createDefaultPerInstanceSettings()),
       treeState (*this, &undoManager, "parameter_data"),
+      macroManager (treeState),
+      midiCCManager (treeState, varnek::getUserDataFile().getFullPathName(), "FilterFreq"),
       synth (treeState, userSettings),
       patchManager (treeState, varnek::getUserDataFile())
 {
@@ -16,6 +18,12 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
     perInstanceSettings.addListener (&synth.getEffects());
     treeState.initListener (&perInstanceSettings);
+
+    stateHooks.getChords = [this] { return treeState.getChordsTree(); };
+    stateHooks.getMidiCCMap = [this] { return midiCCManager.getMidiCCTree(); };
+    stateHooks.getMacroData = [this] { return macroManager.getState(); };
+    stateHooks.setMacroData = [this] (const juce::ValueTree& macroData) { macroManager.setState (macroData); };
+
     patchManager.applyParameterData (treeState.copyState());
 }
 
@@ -29,7 +37,9 @@ Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
-    synth.prepareToPlay ((float) sampleRate, preparedBlockSize);
+    const float rate = (float) sampleRate;
+    synth.prepareToPlay (rate, preparedBlockSize);
+    midiCCManager.setCollectorRate ((double) rate);
     chunkMidi.ensureSize (4096);
 }
 
@@ -85,6 +95,7 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 
     synth.beginBlock (getPlayHead());
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
+    midiCCManager.processMidiBuffer (midi);
     synth.queueMidiEvents (midi);
     synth.renderNextBlock (buffer, midi, 0, n);
 }

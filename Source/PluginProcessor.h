@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Engine/TarnovexSynth.h"
+#include "MidiCC/Tvx_MidiCCManager.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Patches/Tvx_PatchManager.h"
 #include "Settings/StateHooks.h"
 #include "Settings/UserDataFile.h"
 #include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
+#include "VK_Shared_Lib/Parameters/MacroManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,6 +47,8 @@ public:
 
     Tvx_ValueTreeState& getTreeState() noexcept { return treeState; }
     TarnovexSynth& getSynth() noexcept { return synth; }
+    Tvx_MidiCCManager& getMidiCCManager() noexcept { return midiCCManager; }
+    varnek::MacroManager& getMacroManager() noexcept { return macroManager; }
     Tvx_PatchManager& getPatchManager() noexcept { return patchManager; }
     varnek::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
     std::shared_ptr<juce::ValueTree> getUserSettings() const noexcept { return userSettings; }
@@ -69,6 +73,8 @@ private:
     juce::ValueTree perInstanceSettings;
     juce::UndoManager undoManager;
     Tvx_ValueTreeState treeState;
+    varnek::MacroManager macroManager;
+    Tvx_MidiCCManager midiCCManager;
     TarnovexSynth synth;
     Tvx_PatchManager patchManager;
     varnek::MidiKeyboardState keyboardState;

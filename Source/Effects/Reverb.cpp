@@ -278,8 +278,9 @@ ReverbUnit::ReverbUnit (juce::AudioProcessorValueTreeState& tree, float rate)
     core.setSampleRate (rate);
 
     for (int i = 0; i < numPresets; ++i)
-        if (auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (ReverbPresets::texts[i])))
-            presets[(size_t) i] = juce::ValueTree::fromXml (*xml);
+        if (const char* text = ReverbPresets::getText (i))
+            if (auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text)))
+                presets[(size_t) i] = juce::ValueTree::fromXml (*xml);
 
     dryBuffer.setSize (2, 512);
     wetBuffer.setSize (2, 512);

@@ -204,62 +204,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tvx_ValueTreeState::createPa
     b.add (std::make_unique<BoolParameter> (97, row (97), false, 1)); // 105 DelayState
     b.add (std::make_unique<BoolParameter> (99, row (99), false, 0)); // 106 DelayLink
     b.add (std::make_unique<BoolParameter> (98, row (98), false, 0)); // 107 DelaySync
-    b.addModal<ModalFloatParameter> (107, ParameterLists::modModes, 0); // 108 ModWheelDriveAmount
-    b.addModal<ModalFloatParameter> (108, ParameterLists::modModes, 1); // 109 ModWheelFilterFreqAmount
-    b.addModal<ModalFloatParameter> (109, ParameterLists::modModes, 2); // 110 ModWheelFilterSepAmount
-    b.addModal<ModalFloatParameter> (110, ParameterLists::modModes, 3); // 111 ModWheelFilterQAmount
-    b.addModal<ModalFloatParameter> (111, ParameterLists::modModes, 4); // 112 ModWheelOsc1TablePosAmount
-    b.addModal<ModalFloatParameter> (112, ParameterLists::modModes, 5); // 113 ModWheelOsc2TablePosAmount
-    b.addModal<ModalFloatParameter> (113, ParameterLists::modModes, 6); // 114 ModWheelLFO1Rate
-    b.addModal<ModalFloatParameter> (114, ParameterLists::modModes, 7); // 115 ModWheelLFO2Rate
-    b.addModal<ModalFloatParameter> (115, ParameterLists::modModes, 8); // 116 ModWheelLFO1TablePosAmount
-    b.addModal<ModalFloatParameter> (116, ParameterLists::modModes, 9); // 117 ModWheelLFO2TablePosAmount
-    b.addModal<ModalFloatParameter> (117, ParameterLists::modModes, 10); // 118 ModWheelPitchAmount
-    b.addModal<ModalFloatParameter> (118, ParameterLists::modModes, 11); // 119 ModWheelFilterAmount
-    b.addModal<Tvx_AuxModParameter> (119, ParameterLists::modModes, 12); // 120 ModWheelAuxAmount
-    b.addList (120, false, "", ParameterLists::modDestTexts); // 121 ModWheelDest
-    b.addModal<ModalFloatParameter> (121, ParameterLists::modModes, 0); // 122 AftertouchDriveAmount
-    b.addModal<ModalFloatParameter> (122, ParameterLists::modModes, 1); // 123 AftertouchFilterFreqAmount
-    b.addModal<ModalFloatParameter> (123, ParameterLists::modModes, 2); // 124 AftertouchFilterSepAmount
-    b.addModal<ModalFloatParameter> (124, ParameterLists::modModes, 3); // 125 AftertouchFilterQAmount
-    b.addModal<ModalFloatParameter> (125, ParameterLists::modModes, 4); // 126 AftertouchOsc1TablePosAmount
-    b.addModal<ModalFloatParameter> (126, ParameterLists::modModes, 5); // 127 AftertouchOsc2TablePosAmount
-    b.addModal<ModalFloatParameter> (127, ParameterLists::modModes, 6); // 128 AftertouchLFO1Rate
-    b.addModal<ModalFloatParameter> (128, ParameterLists::modModes, 7); // 129 AftertouchLFO2Rate
-    b.addModal<ModalFloatParameter> (129, ParameterLists::modModes, 8); // 130 AftertouchLFO1TablePosAmount
-    b.addModal<ModalFloatParameter> (130, ParameterLists::modModes, 9); // 131 AftertouchLFO2TablePosAmount
-    b.addModal<ModalFloatParameter> (131, ParameterLists::modModes, 10); // 132 AftertouchPitchAmount
-    b.addModal<ModalFloatParameter> (132, ParameterLists::modModes, 11); // 133 AftertouchFilterAmount
-    b.addModal<Tvx_AuxModParameter> (133, ParameterLists::modModes, 12); // 134 AftertouchAuxAmount
-    b.addList (134, false, "", ParameterLists::modDestTexts); // 135 AftertouchDest
-    b.addModal<ModalFloatParameter> (135, ParameterLists::modModes, 0); // 136 ExpressionDriveAmount
-    b.addModal<ModalFloatParameter> (136, ParameterLists::modModes, 1); // 137 ExpressionFilterFreqAmount
-    b.addModal<ModalFloatParameter> (137, ParameterLists::modModes, 2); // 138 ExpressionFilterSepAmount
-    b.addModal<ModalFloatParameter> (138, ParameterLists::modModes, 3); // 139 ExpressionFilterQAmount
-    b.addModal<ModalFloatParameter> (139, ParameterLists::modModes, 4); // 140 ExpressionOsc1TablePosAmount
-    b.addModal<ModalFloatParameter> (140, ParameterLists::modModes, 5); // 141 ExpressionOsc2TablePosAmount
-    b.addModal<ModalFloatParameter> (141, ParameterLists::modModes, 6); // 142 ExpressionLFO1Rate
-    b.addModal<ModalFloatParameter> (142, ParameterLists::modModes, 7); // 143 ExpressionLFO2Rate
-    b.addModal<ModalFloatParameter> (143, ParameterLists::modModes, 8); // 144 ExpressionLFO1TablePosAmount
-    b.addModal<ModalFloatParameter> (144, ParameterLists::modModes, 9); // 145 ExpressionLFO2TablePosAmount
-    b.addModal<ModalFloatParameter> (145, ParameterLists::modModes, 10); // 146 ExpressionPitchAmount
-    b.addModal<ModalFloatParameter> (146, ParameterLists::modModes, 11); // 147 ExpressionFilterAmount
-    b.addModal<Tvx_AuxModParameter> (147, ParameterLists::modModes, 12); // 148 ExpressionAuxAmount
-    b.addList (148, false, "", ParameterLists::modDestTexts); // 149 ExpressionDest
-    b.addModal<ModalFloatParameter> (149, ParameterLists::modModes, 0); // 150 VelocityDriveAmount
-    b.addModal<ModalFloatParameter> (150, ParameterLists::modModes, 1); // 151 VelocityFilterFreqAmount
-    b.addModal<ModalFloatParameter> (151, ParameterLists::modModes, 2); // 152 VelocityFilterSepAmount
-    b.addModal<ModalFloatParameter> (152, ParameterLists::modModes, 3); // 153 VelocityFilterQAmount
-    b.addModal<ModalFloatParameter> (153, ParameterLists::modModes, 4); // 154 VelocityOsc1TablePosAmount
-    b.addModal<ModalFloatParameter> (154, ParameterLists::modModes, 5); // 155 VelocityOsc2TablePosAmount
-    b.addModal<ModalFloatParameter> (155, ParameterLists::modModes, 6); // 156 VelocityLFO1Rate
-    b.addModal<ModalFloatParameter> (156, ParameterLists::modModes, 7); // 157 VelocityLFO2Rate
-    b.addModal<ModalFloatParameter> (157, ParameterLists::modModes, 8); // 158 VelocityLFO1TablePosAmount
-    b.addModal<ModalFloatParameter> (158, ParameterLists::modModes, 9); // 159 VelocityLFO2TablePosAmount
-    b.addModal<ModalFloatParameter> (159, ParameterLists::modModes, 10); // 160 VelocityPitchAmount
-    b.addModal<ModalFloatParameter> (160, ParameterLists::modModes, 11); // 161 VelocityFilterAmount
-    b.addModal<Tvx_AuxModParameter> (161, ParameterLists::modModes, 12); // 162 VelocityAuxAmount
-    b.addList (162, false, "", ParameterLists::veloDestTexts); // 163 VelocityDest
+    // Four controller sources (mod wheel, aftertouch, expression, velocity), each with
+    // twelve amounts in the modulation modes' order, the aux amount and a destination.
+    auto addControllerSource = [&b] (int first, const auto& destinationTexts)
+    {
+        for (int mode = 0; mode < 12; ++mode)
+            b.addModal<ModalFloatParameter> (first + mode, ParameterLists::modModes, mode);
+        b.addModal<Tvx_AuxModParameter> (first + 12, ParameterLists::modModes, 12);
+        b.addList (first + 13, false, "", destinationTexts);
+    };
+    addControllerSource (107, ParameterLists::modDestTexts);  // 108..121 mod wheel
+    addControllerSource (121, ParameterLists::modDestTexts);  // 122..135 aftertouch
+    addControllerSource (135, ParameterLists::modDestTexts);  // 136..149 expression
+    addControllerSource (149, ParameterLists::veloDestTexts); // 150..163 velocity
     {
         auto* p = b.add (std::make_unique<FloatParameter> (183, row (183), false, "", -16384.0f, 16382.0f, "d0", true)); // 164 PitchBend
         p->setDefaultFromNormalised (0.5f);
@@ -412,10 +369,19 @@ bool Tvx_ValueTreeState::isArpeggioOrderPitch() const
     return true;
 }
 
+void Tvx_ValueTreeState::clearChordMemory()
+{
+    // The chord memory has no undo manager here, and a descriptor without one keeps
+    // its tree on clear(): empty the tree too, or a loaded chord would be saved
+    // merged with the one before it.
+    chordMemory.clear();
+    chordMemory.getTree().removeAllChildren (nullptr);
+}
+
 void Tvx_ValueTreeState::resetChordsUnlessLocked()
 {
     if (! chordLock.load())
-        chordMemory.clear();
+        clearChordMemory();
 }
 
 void Tvx_ValueTreeState::loadChords (const juce::ValueTree& chords)
@@ -424,7 +390,7 @@ void Tvx_ValueTreeState::loadChords (const juce::ValueTree& chords)
         return;
 
     chordMemory.setOrder (isArpeggioOrderPitch() ? KeyboardDescriptor::pitchOrder : 0);
-    chordMemory.clear();
+    clearChordMemory();
 
     // Notes come from files: anything outside the MIDI ranges is skipped or limited.
     auto addKey = [this] (const juce::ValueTree& key)
@@ -442,7 +408,7 @@ void Tvx_ValueTreeState::loadChords (const juce::ValueTree& chords)
         if (child.hasType (chordType))
         {
             // The older form: one "chord" child holding the notes.
-            chordMemory.clear();
+            clearChordMemory();
             for (const auto& key : child)
                 addKey (key);
             break;

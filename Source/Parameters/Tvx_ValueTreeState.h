@@ -58,6 +58,7 @@ private:
     void loadInitPatch();
     void buildParameterTable();
     void handleSettingChange (const juce::Identifier& property);
+    void clearChordMemory();
 
     TarnovexState stateMarker;
     juce::ValueTree initPatch;

@@ -43,3 +43,12 @@ void Tvx_PatchManager::applyParameterData (const juce::ValueTree& parameterData)
         if (child.hasType ("PARAM"))
             applyChild (child);
 }
+
+void Tvx_PatchManager::restoreMacroData (const juce::ValueTree& tree)
+{
+    varnek::lyx::PatchManager::restoreMacroData (tree);
+
+    const auto chords = tree.getChildWithName ("chords");
+    if (chords.isValid())
+        treeState.loadChords (chords);
+}

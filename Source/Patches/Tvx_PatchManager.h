@@ -23,6 +23,9 @@ public:
     // and units wait for must be in force now (set by the processor).
     std::function<void()> onModeParametersApplied;
 
+    // Macro assignments, then the stored chord of a patch or state.
+    void restoreMacroData (const juce::ValueTree& tree) override;
+
 private:
     Tvx_ValueTreeState& treeState;
     juce::File userDataFile;

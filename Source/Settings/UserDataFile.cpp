@@ -33,7 +33,10 @@ void UserDataFile::mergeStoredUserSettings (juce::ValueTree& defaults, const juc
     {
         const auto name = stored.getPropertyName (i);
         const auto& value = stored.getProperty (name);
-        if (defaults.hasProperty (name) && ! value.isVoid())
+        // Keys other parts add to the tree (the header's parameter display time) are
+        // restored as they were saved, not only the keys that have defaults.
+        const bool restoredToo = name == juce::Identifier ("parameterDisplayTimerLength");
+        if ((defaults.hasProperty (name) || restoredToo) && ! value.isVoid())
             defaults.setProperty (name, value, nullptr);
     }
 }

@@ -13,7 +13,7 @@ KeyboardHandler::KeyboardHandler (KeyboardDescriptor* store)
     arpeggioKey.fill (-1);
     arpeggioOutputKey.fill (-1);
     reset();
-    chordStore = store;
+    setChordStore (store);
 }
 
 //==============================================================================
@@ -40,6 +40,7 @@ void KeyboardHandler::reset() noexcept
     arpeggioKey.fill (-1);
     arpeggioOutputKey.fill (-1);
     randomStepCounter.fill (0);
+    clearChordRecords();
 
     sostenutoDown = false;
     sustainDown = false;
@@ -63,6 +64,10 @@ int KeyboardHandler::process (ControlCue<VoiceEvent>& kbdCue, ControlCue<VoiceEv
     levels = &noteControlLevels;
     phase = subBlockPhase;
     gatedMask = 0;
+
+    // A chord stored since the last pass (a patch or state load) replaces the one
+    // played so far.
+    takeStoredChord (0);
 
     for (;;)
     {

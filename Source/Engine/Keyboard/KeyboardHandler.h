@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+class ChordHandover;
+
 // Turns what the keyboard cue carries (notes, pressure, expression, mod wheel, pedals,
 // clock ticks, keyboard parameters, patch notices) into NoteControl decisions for the
 // voice engine: which key sounds on which of the 16 NoteControls, when their gates
@@ -32,9 +34,10 @@ public:
     using NoteControlMasks = std::array<uint32_t, numMasks>;
     using NoteControlLevels = std::array<float, numNoteControls>;
 
-    // The chord store is the parameter tree's chord-memory descriptor; it may be null
-    // (no chord memory) and is bound later with setChordStore.
-    explicit KeyboardHandler (KeyboardDescriptor* chordStore = nullptr);
+    // The handler plays chords from its own copy of the chord memory, so the audio
+    // thread never touches the parameter tree's descriptor or its "chords" tree.
+    // initialChord (the parameter tree's chord memory, or null) is copied here.
+    explicit KeyboardHandler (KeyboardDescriptor* initialChord = nullptr);
     virtual ~KeyboardHandler() = default;
 
     KeyboardHandler (const KeyboardHandler&) = delete;
@@ -51,7 +54,14 @@ public:
     // stay. Called at construction and from the synth's prepare.
     void reset() noexcept;
 
-    void setChordStore (KeyboardDescriptor* store) noexcept { chordStore = store; }
+    // Copies a chord into the handler's chord store. Not on the audio thread, and only
+    // while no render runs; later chords arrive through the handover.
+    void setChordStore (KeyboardDescriptor* store);
+
+    // Binds the link to the chord memory: stored chords are taken from it at the start
+    // of each pass (and on the reload notice), captured chords are posted to it. Call
+    // before rendering; null unbinds.
+    void setChordHandover (ChordHandover* handover) noexcept { chordHandover = handover; }
 
     // Read-only views for the synth and for tests.
     int getKeyboardMode() const noexcept { return keyboardMode; }
@@ -63,6 +73,8 @@ public:
     bool isHoldOn() const noexcept { return hold; }
     const KeyboardDescriptor& getHeldKeys() const noexcept { return heldKeys; }
     const KeyboardDescriptor& getLatchedKeys() const noexcept { return latchedKeys; }
+    const KeyboardDescriptor& getChordStore() const noexcept { return chordStore; }
+    bool isChordMemoryOn() const noexcept { return chordMemoryOn; }
 
 protected:
     //==============================================================================
@@ -96,11 +108,34 @@ protected:
     int lowestOctave() const noexcept;
     int highestOctave() const noexcept;
     int randomOctave() const noexcept;
+    bool stepOctaveUp (int row) noexcept;
+    bool stepOctaveDown (int row) noexcept;
     void resetOctave (int row) noexcept;
+    void advanceOctave (int row) noexcept;
     int foldKey (int key, int octave) const noexcept;
+    void playArpeggioNote (int row, int key, int out, int velocity, int pressure, int t) noexcept;
     void releaseOthers (int key, int t) noexcept;
+
+    struct ChordRecord
+    {
+        bool active = false;
+        int key = -1;
+        int transposition = 0;
+        int sortKey = 0;
+        int order = 0;
+    };
+
     void chordNoteEvent (int row, int key, int v, int t) noexcept;
     void chordPressureEvent (int row, int key, int p, int t) noexcept;
+    void captureChord (int t) noexcept;
+    void playChord (int row, ChordRecord& record, int v, int t) noexcept;
+    void releaseChord (int row, ChordRecord& record, int v, int t) noexcept;
+    void releaseChordRecords (int t) noexcept;
+    void clearChordRecords() noexcept;
+    int chooseChordRecord (int key) const noexcept;
+    int findChordRecord (int key) const noexcept;
+    int mapToChordKey (int key) const noexcept;
+    void takeStoredChord (int t) noexcept;
 
     //==============================================================================
     // Output events
@@ -135,7 +170,7 @@ protected:
 
     KeyboardDescriptor heldKeys { KeyboardDescriptor::WithoutTree {} };
     KeyboardDescriptor latchedKeys { KeyboardDescriptor::WithoutTree {} };
-    KeyboardDescriptor* chordStore = nullptr;
+    KeyboardDescriptor chordStore { KeyboardDescriptor::WithoutTree {} };
 
     std::array<int, numRows> arpeggioOctave {};
     std::array<uint8_t, numRows> octaveDirection {};
@@ -182,5 +217,7 @@ protected:
     int function = 0, unisonMode = 0;
 
     bool chordMemoryOn = false;
+    std::array<ChordRecord, 4> chordRecords {};
     int chordKey = 0, orderFlag = 1, chordMode = 0;
+    ChordHandover* chordHandover = nullptr;
 };

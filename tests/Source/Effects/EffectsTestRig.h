@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effects/Effects.h"
+#include "StandInProcessor.h"
 #include "Effects/EffectsParameterCodes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,7 @@ namespace effects_test
 {
     // A processor that only carries the reverb's parameters, so the preset code has
     // a tree to write to.
-    class ReverbParameterHost : public juce::AudioProcessor
+    class ReverbParameterHost : public tvxtest::StandInProcessor
     {
     public:
         ReverbParameterHost() : tree (*this, nullptr, "parameter_data", createLayout()) {}
@@ -37,22 +38,7 @@ namespace effects_test
         }
 
         const juce::String getName() const override { return "ReverbParameterHost"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         using juce::AudioProcessor::processBlock;
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         juce::AudioProcessorValueTreeState tree;
     };

@@ -167,9 +167,11 @@ TEST_F (ValueTreeStateTest, LoadChordsFollowsTheLockAndBothForms)
     EXPECT_TRUE (tree.chordMemory.isNoteHeld (50));
     EXPECT_FALSE (tree.chordMemory.isNoteHeld (70));
 
-    // Notes from a damaged file are skipped rather than trusted.
+    // Notes from a damaged file are skipped rather than trusted; the tree holds the
+    // loaded chord alone, never merged with the one before.
     tree.loadChords (chordsOf ({ -1, 128, 1000, 61 }));
     EXPECT_EQ (tree.chordMemory.getNumNotes(), 1);
+    EXPECT_EQ (tree.getChordsTree().getNumChildren(), 1);
 
     settings().setProperty ("chordLock", true, nullptr);
     EXPECT_TRUE (tree.isChordLocked());
@@ -181,6 +183,7 @@ TEST_F (ValueTreeStateTest, LoadChordsFollowsTheLockAndBothForms)
     settings().setProperty ("chordLock", false, nullptr);
     tree.resetChordsUnlessLocked();
     EXPECT_EQ (tree.chordMemory.getNumNotes(), 0);
+    EXPECT_EQ (tree.getChordsTree().getNumChildren(), 0);
 }
 
 TEST_F (ValueTreeStateTest, PatchesDoNotSetPerformanceInputsOrNameOnlyIds)

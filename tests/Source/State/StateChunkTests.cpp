@@ -169,8 +169,7 @@ TEST (StateChunk, ChordsAreWrittenOnlyWhileChordMemoryIsOn)
 {
     Instance instance;
     auto* chordMemory = instance.processor.getTreeState().getParameter ("ChordMemory");
-    if (chordMemory == nullptr)
-        GTEST_SKIP() << "no chord memory parameter in this build";
+    ASSERT_NE (chordMemory, nullptr);
 
     juce::ValueTree key ("key");
     key.setProperty ("note", 60, nullptr).setProperty ("velocity", 100, nullptr).setProperty ("aftertouch", 0, nullptr);
@@ -490,4 +489,23 @@ TEST (StateChunk, MutatedChunksNeverTripTheReader)
         if (tree.isValid())
             StateChunk::sanitise (tree);
     }
+}
+
+TEST (StateChunk, TheStoredChordTravelsWithTheState)
+{
+    Tarnovex3AudioProcessor source;
+    source.getTreeState().getParameter ("ChordMemory")->setValueNotifyingHost (1.0f);
+    for (int note : { 60, 64, 67 })
+        source.getTreeState().chordMemory.addNote (note, 100, 0);
+
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    Tarnovex3AudioProcessor target;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+
+    const auto& chord = target.getTreeState().chordMemory;
+    EXPECT_EQ (chord.getNumNotes(), 3);
+    for (int note : { 60, 64, 67 })
+        EXPECT_TRUE (chord.isNoteHeld (note)) << note;
 }

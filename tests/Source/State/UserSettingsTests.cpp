@@ -103,6 +103,18 @@ TEST_F (UserSettings, StoredValuesReplaceDefaultsAndUnknownKeysAreDropped)
     EXPECT_FALSE (processor.getSynth().allowsTailOffOnTransportStop());
 }
 
+TEST_F (UserSettings, TheParameterDisplayTimeIsRestoredAsItWasSaved)
+{
+    {
+        Tarnovex3AudioProcessor processor;
+        processor.getUserSettings()->setProperty ("parameterDisplayTimerLength", 2500, nullptr);
+        saveState (processor);
+    }
+
+    Tarnovex3AudioProcessor processor;
+    EXPECT_EQ ((int) processor.getUserSettings()->getProperty ("parameterDisplayTimerLength"), 2500);
+}
+
 TEST_F (UserSettings, ChildrenWithoutAnOwnerHereAreCarriedOver)
 {
     juce::ValueTree root ("user");
@@ -112,6 +124,7 @@ TEST_F (UserSettings, ChildrenWithoutAnOwnerHereAreCarriedOver)
 
     {
         Tarnovex3AudioProcessor processor;
+        processor.getStateHooks().getMidiCCMap = nullptr; // as a build without a MIDI-CC owner
         EXPECT_EQ ((int) (*processor.getUserSettings())["activeMidiChannel"], 0);
         processor.getUserSettings()->setProperty ("lyxFontSize", 3, nullptr);
     } // the destructor writes the file

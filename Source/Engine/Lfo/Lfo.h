@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Engine/VoiceEvent.h"
+#include "LfoSettings.h"
+#include "WavetableOscillator.h"
+
+#include <array>
+
+// Parameter numbers of LFO 1 (LFO 2's are 6 higher).
+namespace LfoParameter
+{
+    constexpr int waveform = 55;      // "LFO1Waveform"
+    constexpr int rate = 56;          // "LFO1Rate"
+    constexpr int intro = 57;         // "LFO1Intro"
+    constexpr int tablePosition = 58; // "LFO1TablePosition"
+    constexpr int sync = 59;          // "LFO1Sync"
+    constexpr int retrigger = 60;     // "LFO1Retrigger"
+    constexpr int lfo2Offset = 6;
+}
+
+// An LFO phase generator ticked once per engine sub-block (32 host samples): a
+// 24-bit phase, a half-cycle flag and, for the table shape, a value read from the
+// LFO's table. The engine-wide LFOs are chain ends; each voice slot's LFOs are
+// linked to them and, by sync mode, run free, follow them or copy their phase at
+// note start.
+class Lfo
+{
+public:
+    enum Waveform { sawtooth = 3, saw4Step = 4, saw8Step = 5, pattern1 = 7, filterEnv = 10, random = 11, userTable = 12 };
+
+    static constexpr int phaseMask = 0xffffff;
+    static constexpr int engineWideReader1 = 128;
+    static constexpr int engineWideReader2 = 129;
+
+    Lfo() = default;
+    virtual ~Lfo() = default;
+
+    // Binds the shared block; takes its table and renders the current frame when
+    // the table differs.
+    void setSettings (LfoSettings* s) noexcept;
+    LfoSettings* getSettings() const noexcept { return settings; }
+
+    // code is the LFO-1 parameter number (55..60); floats for rate and intro,
+    // ints for the rest.
+    void setParameter (int code, ParameterValue value) noexcept;
+
+    void setWaveform (int waveform) noexcept;
+    void setRate (float rate) noexcept;
+    void setSync (int value) noexcept;
+    void setRetrigger (bool on) noexcept;
+    void applySyncedIncrement() noexcept;
+
+    // Events from the tempo clock, given to the engine-wide LFO of their index.
+    void setSyncCycleStart (int start) noexcept;
+    void setSyncCycleLength (int length) noexcept;
+
+    void setRateModulation (float amount) noexcept;
+    void setTablePositionOffset (float offset) noexcept;
+
+    void retrigger() noexcept;
+    void linkTo (Lfo* engineWide) noexcept;
+    // Reader slot: a voice slot 0..127 (which also sets its rate spread), or 128 and
+    // 129 for the engine-wide LFOs.
+    void setIndex (int index) noexcept;
+
+    void tick() noexcept;
+
+    int getPhase() const noexcept { return phase; }
+    void setPhase (int p) noexcept { phase = p & phaseMask; }
+    int getShapePosition() const noexcept { return (phase >> 16) & 0xff; }
+    int getWrapMarker() const noexcept { return wrapMarker; }
+    bool wrapped() const noexcept { return wrapMarker != 0; }
+    int getHalfCycle() const noexcept { return halfCycle; }
+    int getOutput() const noexcept { return output; }
+    int getSpread() const noexcept { return spread; }
+    bool isChainEnd() const noexcept { return chainEnd; }
+    WavetableOscillator& getOscillator() noexcept { return oscillator; }
+
+    // Per-voice rate spread of voice slot i: T[i & 15] * 16 + T[i >> 4].
+    static int spreadFor (int slot) noexcept;
+
+    // Large values saturate, NaN reads 0.
+    static int saturatingInt (double v) noexcept;
+
+private:
+    void renderTableFrame() noexcept;
+
+    int wrapMarker = 0;
+    int phase = 0;
+    int halfCycle = 0;
+    int output = 0;
+    WavetableOscillator oscillator;
+    LfoSettings* settings = nullptr;
+    bool chainEnd = true;
+    Lfo* next = nullptr;
+    int spread = 0;
+};

@@ -1,0 +1,116 @@
+#include "WavetableOscillator.h"
+
+#include <cmath>
+
+WavetableOscillator::WavetableOscillator()
+{
+    for (int i = 0; i < 100; ++i)
+        centsTable[(size_t) i] = (float) std::pow (2.0, i / 1200.0);
+}
+
+void WavetableOscillator::setSampleRate (float rate) noexcept
+{
+    if (rate == sampleRate)
+        return;
+
+    sampleRate = rate;
+    updateIncrement();
+}
+
+void WavetableOscillator::setFrequency (float f) noexcept
+{
+    const bool flagged = table != nullptr && table->testAndClearChanged (readerIndex);
+
+    if (f == frequency && ! flagged)
+        return;
+
+    frequency = f;
+
+    // Re-render only when the cycle would differ: a new table generation, or for a
+    // wavetable a different number of harmonics. A vibrato within one harmonic
+    // count costs no transform.
+    if (table != nullptr && (flagged || table->getRenderKey (f) != renderedKey))
+        renderFrame();
+
+    updateIncrement();
+}
+
+void WavetableOscillator::updateIncrement() noexcept
+{
+    // No rate yet, or a frequency below zero: stand still rather than run backwards.
+    if (! (sampleRate > 0.0f) || ! (frequency > 0.0f))
+    {
+        increment = 0.0f;
+        return;
+    }
+
+    increment = juce::jmin (128.0f, 256.0f / sampleRate * frequency);
+}
+
+void WavetableOscillator::advance() noexcept
+{
+    phase += increment;
+    if (phase >= 256.0f)
+        phase -= 256.0f;
+}
+
+float WavetableOscillator::tick() noexcept
+{
+    if (table == nullptr)
+        return 0.0f;
+
+    const int i = (int) phase;
+    const float t = phase - (float) i;
+    const float y0 = buffer[(size_t) (i & 255)];
+    const float y1 = buffer[(size_t) ((i + 1) & 255)];
+    const float y2 = buffer[(size_t) ((i + 2) & 255)];
+    const float y3 = buffer[(size_t) ((i + 3) & 255)];
+
+    const float c1 = (float) (((double) y2 - (double) y0) * 0.5);
+    const float c3 = (y3 - y1) * 0.5f + 2.0f * (y1 - y2) + c1;
+    const float c2 = -(y1 - y2 + c1 + c3);
+    const float value = ((c3 * t + c2) * t + c1) * t + y1;
+
+    advance();
+    return juce::jlimit (-1.0f, 1.0f, value);
+}
+
+void WavetableOscillator::setTable (TableBase* newTable) noexcept
+{
+    table = newTable;
+    renderedKey = -1;
+
+    if (table != nullptr)
+        renderFrame();
+}
+
+void WavetableOscillator::setFrame (int frameIndex) noexcept
+{
+    frameIndex = juce::jlimit (0, TableBase::numFrames - 1, frameIndex);
+
+    if (frameIndex == frame)
+        return;
+
+    frame = frameIndex;
+
+    if (table != nullptr)
+        renderFrame();
+}
+
+void WavetableOscillator::renderFrame() noexcept
+{
+    if (table == nullptr)
+        return;
+
+    if (table->renderFrame (frequency, frame, buffer.data()))
+    {
+        renderedKey = table->getRenderKey (frequency);
+        ++renderCount;
+    }
+    else
+    {
+        // The table was being republished: keep the old cycle and look again at
+        // the next frequency update.
+        table->markChanged (readerIndex);
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Engine/Tables/TableBase.h"
+
+#include <array>
+
+class Oscillator
+{
+public:
+    virtual ~Oscillator() = default;
+    virtual void setSampleRate (float rate) noexcept = 0;
+    virtual void setFrequency (float frequency) noexcept = 0;
+    virtual float tick() noexcept = 0;
+    virtual void updateIncrement() noexcept = 0;
+    virtual void advance() noexcept = 0;
+};
+
+// Plays one frame of a table: the LFOs' table shape and the audio oscillators'
+// wavetable type. The frame is rendered into a cycle buffer only when something
+// that changes it changes (the table, the frame, the table's rebuild flag for this
+// reader, or, for a wavetable, the number of harmonics kept at the frequency), and
+// read with 4-point cubic interpolation.
+class WavetableOscillator : public Oscillator
+{
+public:
+    WavetableOscillator();
+
+    void setSampleRate (float rate) noexcept override;
+    void setFrequency (float frequency) noexcept override;
+    float tick() noexcept override;
+    void updateIncrement() noexcept override;
+    void advance() noexcept override;
+
+    // Binds a table and renders the current frame at once.
+    void setTable (TableBase* newTable) noexcept;
+    TableBase* getTable() const noexcept { return table; }
+
+    // Frame index 0..255 (clamped); renders at once when it changes.
+    void setFrame (int frameIndex) noexcept;
+    int getFrame() const noexcept { return frame; }
+
+    // The table position and its offset; the frame is clamp (position + offset).
+    int position = 0;
+    int offset = 0;
+
+    void setReaderIndex (int index) noexcept { readerIndex = index; }
+    int getReaderIndex() const noexcept { return readerIndex; }
+
+    float getPhase() const noexcept { return phase; }
+    void setPhase (float p) noexcept { phase = p; }
+    float getIncrement() const noexcept { return increment; }
+    float getFrequency() const noexcept { return frequency; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    const float* getBuffer() const noexcept { return buffer.data(); }
+
+    // 2^(i / 1200) for i cents, 0..99.
+    float getCentsFactor (int cents) const noexcept { return centsTable[(size_t) juce::jlimit (0, 99, cents)]; }
+
+    // Renders the current frame now (the table must be bound).
+    void renderFrame() noexcept;
+
+    // How many times the frame was rendered (tests).
+    int getRenderCount() const noexcept { return renderCount; }
+
+private:
+    float sampleRate = -1.0f;
+    float phase = 0.0f;
+    float increment = 0.0f;
+    int frame = 0;
+    std::array<float, TableBase::renderBufferLength> buffer {};
+    TableBase* table = nullptr;
+    std::array<float, 100> centsTable;
+    float frequency = 440.0f;
+    int readerIndex = -1;
+
+    int renderedKey = -1; // the table's render key of the cycle in the buffer
+    int renderCount = 0;
+};

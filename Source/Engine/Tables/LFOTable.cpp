@@ -1,0 +1,113 @@
+#include "LFOTable.h"
+
+LFOTable::LFOTable() : TableBase (frameLength)
+{
+    auto triangle = std::make_unique<LineSource> (0);
+    auto ramp = std::make_unique<LineSource> (numFrames - 1);
+    ramp->setRampShape();
+
+    keySources.push_back (std::move (triangle));
+    keySources.push_back (std::move (ramp));
+    rebuild();
+
+    for (auto& k : keySources)
+        k->addListener (this);
+}
+
+LFOTable::~LFOTable()
+{
+    for (auto& k : keySources)
+        k->removeListener (this);
+}
+
+SourceBase* LFOTable::getKeySource (int index) const
+{
+    return getLineKey (index);
+}
+
+std::vector<SourceBase*> LFOTable::getKeySources() const
+{
+    std::vector<SourceBase*> result;
+    result.reserve (keySources.size());
+    for (const auto& k : keySources)
+        result.push_back (k.get());
+    return result;
+}
+
+SourceBase* LFOTable::addKeySource (int position)
+{
+    const juce::ScopedLock sl (writerLock);
+    auto key = std::make_unique<LineSource> (position);
+    auto* raw = key.get();
+
+    const auto where = std::upper_bound (keySources.begin(), keySources.end(), position,
+                                         [] (int p, const auto& k) { return p < k->getPosition(); });
+    keySources.insert (where, std::move (key));
+
+    // Not listened to: the editor rebuilds explicitly after drawing on a new key.
+    rebuild();
+    return raw;
+}
+
+bool LFOTable::setState (const juce::ValueTree& tree)
+{
+    if (! tree.isValid() || tree.getNumChildren() < 2)
+        return false;
+
+    int lowest = numFrames, highest = -1;
+
+    for (const auto& child : tree)
+    {
+        const auto p = child.getProperty ("position", 0);
+        if (! (p.isInt() || p.isInt64() || p.isDouble() || p.isString() || p.isBool()))
+            return false;
+
+        const int position = clampPosition ((int) p);
+        lowest = juce::jmin (lowest, position);
+        highest = juce::jmax (highest, position);
+    }
+
+    if (lowest != 0 || highest != numFrames - 1)
+        return false;
+
+    const juce::ScopedLock sl (writerLock);
+
+    metadataTree = tree;
+
+    for (auto& k : keySources)
+        k->removeListener (this);
+    keySources.clear();
+
+    for (const auto& child : tree)
+    {
+        auto key = std::make_unique<LineSource>();
+        key->getState().copyPropertiesAndChildrenFrom (child, nullptr);
+        key->addListener (this);
+        keySources.push_back (std::move (key));
+    }
+
+    std::stable_sort (keySources.begin(), keySources.end(),
+                      [] (const auto& a, const auto& b) { return a->getPosition() < b->getPosition(); });
+
+    rebuild();
+    return true;
+}
+
+void LFOTable::fillPublished (float* destination, int frame) const
+{
+    const float* samples = frames[(size_t) frame]->getSamples();
+    std::copy (samples, samples + frameLength, destination);
+}
+
+bool LFOTable::renderFrame (float, int frame, float* out) const noexcept
+{
+    float block[frameLength];
+
+    if (! readPublished (frame, block))
+        return false;
+
+    for (int i = 0; i < frameLength; ++i)
+        out[i] = 2.0f * block[i] - 1.0f;
+
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// One user-defined frame of a table, pinned to a frame position 0..255. It tells
+// its listeners (its table, the editor's frame views) whenever it changes.
+class SourceBase
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void sourceChanged() = 0;
+
+        // How many sources this listener is registered with.
+        int getSourceCount() const noexcept { return sourceCount; }
+
+    private:
+        friend class SourceBase;
+        int sourceCount = 0;
+    };
+
+    SourceBase() = default;
+    virtual ~SourceBase();
+
+    SourceBase (const SourceBase&) = delete;
+    SourceBase& operator= (const SourceBase&) = delete;
+
+    virtual juce::ValueTree getState() = 0;
+
+    // Pointer to sample `index` of the 256-sample cycle.
+    virtual float* getSampleData (int index) = 0;
+
+    virtual void setPosition (int newPosition);
+    int getPosition() const noexcept { return position; }
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    bool isListener (Listener* listener) const { return listeners.contains (listener); }
+
+    // sourceChanged on every listener, last registered first.
+    void notifyListeners();
+
+    static constexpr int cycleLength = 256;
+
+protected:
+    int position = 0;
+
+private:
+    juce::Array<Listener*> listeners;
+};

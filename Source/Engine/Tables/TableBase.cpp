@@ -1,0 +1,180 @@
+#include "TableBase.h"
+
+TableBase::TableBase (int publishedFloatsPerFrame)
+    : publishedFloats (publishedFloatsPerFrame),
+      published (new std::atomic<float>[(size_t) (numFrames * publishedFloatsPerFrame)])
+{
+    for (auto& flag : changedFlags)
+        flag.store (0);
+
+    for (int i = 0; i < numFrames * publishedFloats; ++i)
+        published[(size_t) i].store (0.0f, std::memory_order_relaxed);
+
+    frames.reserve ((size_t) numFrames);
+    for (int i = 0; i < numFrames; ++i)
+        frames.push_back (std::make_unique<WaveSource>());
+}
+
+TableBase::~TableBase() = default;
+
+void TableBase::sourceChanged()
+{
+    rebuild();
+}
+
+juce::ValueTree TableBase::getState() const
+{
+    const juce::ScopedLock sl (writerLock);
+
+    // A table that was never given a state still saves its keys: without a tree
+    // here its place in "wavetable_data" would vanish and the next table's state
+    // would be restored into it.
+    auto state = metadataTree.isValid() ? metadataTree.createCopy() : juce::ValueTree ("Table");
+    state.removeAllChildren (nullptr);
+    state.setProperty ("interpolation-type", interpolationType, nullptr);
+
+    for (auto* key : getKeySources())
+        state.appendChild (key->getState().createCopy(), nullptr);
+
+    return state;
+}
+
+void TableBase::rebuild()
+{
+    const juce::ScopedLock sl (writerLock);
+    interpolateSamples();
+    publishAndFlag();
+}
+
+void TableBase::computeSpans (std::array<Span, numFrames>& spans) const
+{
+    const auto keys = getKeySources();
+    const int n = (int) keys.size();
+
+    if (n == 0)
+    {
+        spans.fill ({ -1, -1, 0.0f });
+        return;
+    }
+
+    const int first = clampPosition (keys.front()->getPosition());
+    const int last = clampPosition (keys.back()->getPosition());
+
+    for (int k = 0; k < numFrames; ++k)
+        spans[(size_t) k] = k >= last && k > first ? Span { n - 1, n - 1, 0.0f } : Span { 0, 0, 0.0f };
+
+    for (int j = 0; j + 1 < n; ++j)
+    {
+        const int pa = clampPosition (keys[(size_t) j]->getPosition());
+        const int pb = clampPosition (keys[(size_t) j + 1]->getPosition());
+
+        for (int k = pa; k <= pb; ++k)
+        {
+            const float w = pb > pa ? (float) (k - pa) / (float) (pb - pa) : 0.0f;
+            spans[(size_t) k] = { j, j + 1, w };
+        }
+    }
+}
+
+void TableBase::interpolateSamples()
+{
+    std::array<Span, numFrames> spans;
+    computeSpans (spans);
+    const auto keys = getKeySources();
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        auto* out = frames[(size_t) k]->getSamples();
+        const auto& s = spans[(size_t) k];
+
+        if (s.a < 0)
+        {
+            std::fill (out, out + frameLength, 0.0f);
+            continue;
+        }
+
+        const float* a = keys[(size_t) s.a]->getSampleData (0);
+        const float* b = keys[(size_t) s.b]->getSampleData (0);
+
+        for (int i = 0; i < frameLength; ++i)
+            out[i] = a[i] + (b[i] - a[i]) * s.w;
+    }
+}
+
+void TableBase::publishAndFlag()
+{
+    {
+        const juce::ScopedLock sl (writerLock);
+
+        // Odd while the published copy is being rewritten.
+        publishSequence.fetch_add (1, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+
+        std::vector<float> scratch ((size_t) publishedFloats);
+
+        for (int k = 0; k < numFrames; ++k)
+        {
+            fillPublished (scratch.data(), k);
+            auto* dest = published.get() + k * publishedFloats;
+
+            for (int i = 0; i < publishedFloats; ++i)
+                dest[i].store (scratch[(size_t) i], std::memory_order_relaxed);
+        }
+
+        publishSequence.fetch_add (1, std::memory_order_release);
+    }
+
+    for (auto& flag : changedFlags)
+        flag.store (1, std::memory_order_release);
+}
+
+bool TableBase::readPublished (int frame, float* destination) const noexcept
+{
+    const uint32_t before = publishSequence.load (std::memory_order_acquire);
+
+    if ((before & 1u) != 0)
+        return false;
+
+    const auto* source = published.get() + juce::jlimit (0, numFrames - 1, frame) * publishedFloats;
+
+    for (int i = 0; i < publishedFloats; ++i)
+        destination[i] = source[i].load (std::memory_order_relaxed);
+
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return publishSequence.load (std::memory_order_relaxed) == before;
+}
+
+bool TableBase::testAndClearChanged (int readerIndex) noexcept
+{
+    if (readerIndex < 0 || readerIndex >= numReaders)
+        return false;
+
+    auto& flag = changedFlags[(size_t) readerIndex];
+
+    // Exchange, so a rebuild that raises the flag right now is never lost.
+    return flag.load (std::memory_order_relaxed) != 0 && flag.exchange (0, std::memory_order_acq_rel) != 0;
+}
+
+bool TableBase::isChanged (int readerIndex) const noexcept
+{
+    return readerIndex >= 0 && readerIndex < numReaders
+        && changedFlags[(size_t) readerIndex].load (std::memory_order_acquire) != 0;
+}
+
+void TableBase::markChanged (int readerIndex) noexcept
+{
+    if (readerIndex >= 0 && readerIndex < numReaders)
+        changedFlags[(size_t) readerIndex].store (1, std::memory_order_release);
+}
+
+void TableBase::setPositionParameterId (const juce::String& id)
+{
+    const juce::SpinLock::ScopedLockType sl (idLock);
+    positionParameterId = id;
+}
+
+juce::String TableBase::getPositionParameterId() const
+{
+    const juce::SpinLock::ScopedLockType sl (idLock);
+    return positionParameterId;
+}

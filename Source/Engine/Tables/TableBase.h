@@ -1,0 +1,128 @@
+#pragma once
+
+#include "WaveSource.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// A stack of 256 single-cycle frames computed from a short ordered list of key
+// sources. Tables are written on the message thread (the editor edits them in
+// place) or on the thread that restores a state, while the audio thread renders
+// frames from them.
+//
+// How the audio thread stays safe: every rebuild computes the frames in the
+// writer's own storage, then publishes a compact copy of what readers need under a
+// sequence counter, then raises every reader's changed flag. A reader copies a
+// frame out of the published copy and checks the counter; if a publication ran
+// meanwhile it keeps what it had and leaves its flag raised, so it tries again on
+// its next render. Readers never wait and never allocate; writers never wait for
+// readers.
+class TableBase : public SourceBase::Listener
+{
+public:
+    static constexpr int numFrames = 256;
+    static constexpr int frameLength = 256;
+    static constexpr int numReaders = 256;
+    static constexpr int renderBufferLength = 512;
+
+    enum Type { wavetableType = 0, lfoTableType = 1 };
+    enum Interpolation { sampleWise = 0, spectral = 1 };
+
+    TableBase (int publishedFloatsPerFrame);
+    ~TableBase() override;
+
+    TableBase (const TableBase&) = delete;
+    TableBase& operator= (const TableBase&) = delete;
+
+    // SourceBase::Listener
+    void sourceChanged() override;
+
+    virtual int getType() const = 0;
+    virtual SourceBase* getKeySource (int index) const = 0;
+    virtual std::vector<SourceBase*> getKeySources() const = 0;
+    virtual int getNumKeySources() const = 0;
+    virtual SourceBase* addKeySource (int position) = 0;
+    virtual void removeKeySource (int /*position*/) {}
+    virtual juce::String getFileExtension() const = 0;
+
+    // Replaces the table with a state tree. A tree that does not describe a usable
+    // table (fewer than two keys, keys not reaching frames 0 and 255, undecodable
+    // data) is refused: the table stays as it was and false is returned.
+    virtual bool setState (const juce::ValueTree& tree) = 0;
+
+    // The type and properties of the last given state (or a plain "Table" when
+    // none was given), "interpolation-type", and one child per key in list order.
+    juce::ValueTree getState() const;
+
+    // Audio thread: renders frame `frame` for playback at `frequency` into out
+    // (room for 512 floats; the cycle lands in out[0..255]). Returns false, leaving
+    // out untouched, when a publication overlapped the read; the caller tries again
+    // later (see markChanged).
+    virtual bool renderFrame (float frequency, int frame, float* out) const noexcept = 0;
+
+    // What makes two renders of the same frame differ: for a wavetable the number
+    // of harmonics kept at that frequency, nothing for an LFO table.
+    virtual int getRenderKey (float /*frequency*/) const noexcept { return 0; }
+
+    virtual void rebuild();
+
+    // Reader slots. A reader that caches a rendered frame owns one index.
+    bool testAndClearChanged (int readerIndex) noexcept;
+    bool isChanged (int readerIndex) const noexcept;
+    void markChanged (int readerIndex) noexcept;
+
+    void setPositionParameterId (const juce::String& id);
+    juce::String getPositionParameterId() const;
+
+    void setSampleRate (float rate) noexcept { sampleRate.store (rate); }
+    float getSampleRate() const noexcept { return sampleRate.load(); }
+
+    int getInterpolationType() const noexcept { return interpolationType; }
+    void setInterpolationType (int type) noexcept { interpolationType = type; }
+
+    // The writer's frames (message thread; the editor draws from them).
+    const WaveSource& getFrame (int index) const noexcept { return *frames[(size_t) juce::jlimit (0, numFrames - 1, index)]; }
+
+    const juce::ValueTree& getMetadataTree() const noexcept { return metadataTree; }
+
+    // How many publications ran (tests and diagnostics).
+    uint32_t getPublicationCount() const noexcept { return publishSequence.load() >> 1; }
+
+protected:
+    // Sample-wise interpolation of the keys into every frame's sample block.
+    void interpolateSamples();
+
+    // For frame k: the keys a and b around it and the weight of b. Frames before
+    // the first key or after the last take that key; keys at equal positions
+    // weigh zero.
+    struct Span { int a = 0, b = 0; float w = 0.0f; };
+    void computeSpans (std::array<Span, numFrames>& spans) const;
+
+    // Copies what readers need of every frame into the published copy.
+    virtual void fillPublished (float* destination, int frame) const = 0;
+    void publishAndFlag();
+
+    // Reads one published frame; false when a publication overlapped.
+    bool readPublished (int frame, float* destination) const noexcept;
+
+    static int clampPosition (int p) noexcept { return juce::jlimit (0, numFrames - 1, p); }
+
+    std::atomic<float> sampleRate { 48000.0f };
+    std::array<std::atomic<uint8_t>, numReaders> changedFlags;
+    std::vector<std::unique_ptr<WaveSource>> frames;
+    juce::ValueTree metadataTree;
+    int interpolationType = spectral;
+    // Serialises the writers (the editor on the message thread, a state restore on
+    // the host's thread); the audio thread never takes it.
+    mutable juce::CriticalSection writerLock;
+
+private:
+    const int publishedFloats;
+    std::unique_ptr<std::atomic<float>[]> published;
+    std::atomic<uint32_t> publishSequence { 0 };
+
+    mutable juce::SpinLock idLock;
+    juce::String positionParameterId;
+};

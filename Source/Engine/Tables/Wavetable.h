@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TableBase.h"
+
+// The oscillator table: keys are literal cycles; frames are morphed sample by
+// sample or through their spectra and are played back band-limited.
+class Wavetable : public TableBase
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void tableReplaced() {}
+        virtual void keySourceRemoved() {}
+    };
+
+    // Two keys: a sine at frame 0 and a rising ramp at frame 255.
+    Wavetable();
+    ~Wavetable() override;
+
+    void sourceChanged() override;
+
+    int getType() const override { return wavetableType; }
+    SourceBase* getKeySource (int index) const override;
+    std::vector<SourceBase*> getKeySources() const override;
+    int getNumKeySources() const override { return (int) keySources.size(); }
+    SourceBase* addKeySource (int position) override;
+    void removeKeySource (int position) override;
+    juce::String getFileExtension() const override { return ".vkwv"; }
+    bool setState (const juce::ValueTree& tree) override;
+
+    // Band-limited: keeps the harmonics below half the table's sample rate.
+    bool renderFrame (float frequency, int frame, float* out) const noexcept override;
+    int getRenderKey (float frequency) const noexcept override;
+
+    // The first bin removed at this frequency, 129 when none is.
+    int firstRemovedBin (float frequency) const noexcept;
+
+    void rebuild() override;
+    void clearKeySources();
+
+    WaveSource* getWaveKey (int index) const { return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index].get() : nullptr; }
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+private:
+    void fillPublished (float* destination, int frame) const override;
+    void sortKeys();
+    void morphSpectra();
+
+    std::vector<std::unique_ptr<WaveSource>> keySources;
+    juce::ListenerList<Listener> listeners;
+
+    // Used only by renderFrame, that is by the audio thread: the editor's transform
+    // (and its lock) is never shared with it.
+    juce::dsp::FFT renderFft { 8 };
+};

@@ -1,0 +1,77 @@
+#include "WavetableVoices.h"
+
+#include <cmath>
+
+WavetableVoices::WavetableVoices (Wavetable& oscillator1Table, Wavetable& oscillator2Table)
+    : tables { { &oscillator1Table, &oscillator2Table } }
+{
+    for (int v = 0; v < numVoices; ++v)
+        for (int row = 0; row < numRows; ++row)
+            voices[(size_t) row][(size_t) v].oscillator.setReaderIndex (2 * v + row);
+}
+
+void WavetableVoices::setSampleRate (float hostRate) noexcept
+{
+    for (int v = 0; v < numVoices; ++v)
+    {
+        for (int row = 0; row < numRows; ++row)
+        {
+            auto& voice = voices[(size_t) row][(size_t) v];
+            voice.oscillator.setSampleRate (2.0f * hostRate);
+
+            if (voice.oscillator.getTable() != tables[(size_t) row])
+                voice.oscillator.setTable (tables[(size_t) row]);
+
+            if (voice.basePosition != 0)
+            {
+                voice.basePosition = 0;
+                voice.oscillator.setFrame (voice.positionOffset);
+            }
+        }
+    }
+}
+
+void WavetableVoices::bindWavetables (int row) noexcept
+{
+    row &= 1;
+    for (auto& voice : voices[(size_t) row])
+        if (voice.oscillator.getTable() != tables[(size_t) row])
+            voice.oscillator.setTable (tables[(size_t) row]);
+}
+
+void WavetableVoices::setTablePosition (int row, int position) noexcept
+{
+    for (auto& voice : voices[(size_t) (row & 1)])
+    {
+        if (voice.basePosition != position)
+        {
+            voice.basePosition = position;
+            voice.oscillator.setFrame (position + voice.positionOffset);
+        }
+    }
+}
+
+float WavetableVoices::frequencyOf (int32_t pitchWord, const WavetableOscillator& oscillator) noexcept
+{
+    const double semitones = (double) ((pitchWord >> 16) - 189) / 12.0;
+    const auto base = (float) (440.0 * std::pow (2.0, semitones));
+    const int cents = juce::jmin (99, (int) ((double) (pitchWord & 0xFFFF) / 655.0));
+    return base * oscillator.getCentsFactor (cents);
+}
+
+void WavetableVoices::renderSubBlock (int row, int voiceIndex, int32_t pitchWord, int32_t positionOffset, float* out) noexcept
+{
+    auto& voice = getVoice (row, voiceIndex);
+    auto& o = voice.oscillator;
+
+    o.setFrequency (frequencyOf (pitchWord, o));
+
+    if (positionOffset != voice.positionOffset)
+    {
+        voice.positionOffset = positionOffset;
+        o.setFrame (voice.basePosition + positionOffset);
+    }
+
+    for (int i = 0; i < subBlockLength; ++i)
+        out[i] = o.tick();
+}

@@ -1,0 +1,394 @@
+#include "Engine/Lfo/Lfo.h"
+#include "Engine/Tables/LFOTable.h"
+#include "Engine/Tables/Wavetable.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+    // An engine-wide LFO with its own block, as the voice engine builds it.
+    struct LfoFixture
+    {
+        explicit LfoFixture (float controlRate = 48000.0f)
+        {
+            settings.controlRate = controlRate;
+            settings.table = &table;
+            global.setSettings (&settings);
+            global.setIndex (Lfo::engineWideReader1);
+        }
+
+        void set (int code, int v) { global.setParameter (code, ParameterValue (v)); }
+        void setF (int code, float v) { global.setParameter (code, ParameterValue (v)); }
+
+        Lfo& addVoice (int slot)
+        {
+            auto& v = voices[(size_t) slot];
+            v.setSettings (&settings);
+            v.linkTo (&global);
+            v.setIndex (slot);
+            return v;
+        }
+
+        LFOTable table;
+        LfoSettings settings;
+        Lfo global;
+        std::array<Lfo, 128> voices;
+    };
+
+    void flatShape (LFOTable& table, float y)
+    {
+        juce::ValueTree state ("Table");
+        for (int position : { 0, 255 })
+        {
+            LineSource k (position);
+            k.getState().removeAllChildren (nullptr);
+            k.addPoint (0.0f, y, 0.0f);
+            k.addPoint (1.0f, y, 0.0f);
+            state.appendChild (k.getState().createCopy(), nullptr);
+        }
+        ASSERT_TRUE (table.setState (state));
+    }
+}
+
+TEST (Lfo, FreeRateIncrementsAndWrapsPerSecond)
+{
+    struct Case { float rate, controlRate; int waveform; int increment; int wrapsPerSecond; };
+    const Case cases[] = {
+        { 1.0f, 48000.0f, 0, 22370, 2 },  // two wraps per cycle
+        { 1.0f, 48000.0f, 3, 22370, 1 },  // sawtooth runs at half speed: one wrap per cycle
+        { 2.0f, 44100.0f, 0, 48696, 4 },
+        { 30.0f, 48000.0f, 6, 671089, 60 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LfoFixture f (c.controlRate);
+        f.set (LfoParameter::sync, 1); // "Lock": no random start, no spread
+        f.set (LfoParameter::waveform, c.waveform);
+        f.setF (LfoParameter::rate, c.rate);
+        EXPECT_EQ (f.settings.freeIncrement, c.increment) << c.rate;
+        EXPECT_EQ (f.settings.increment, c.increment);
+        EXPECT_EQ (f.settings.tableRate, (int) (c.rate * 32));
+
+        f.global.setPhase (0);
+        int wraps = 0;
+        // One second of ticks, and two more for the rounding of the increment.
+        const int ticksPerSecond = (int) (c.controlRate / 32.0f);
+        for (int t = 0; t < ticksPerSecond + 2; ++t)
+        {
+            f.global.tick();
+            wraps += f.global.wrapped() ? 1 : 0;
+        }
+        EXPECT_EQ (wraps, c.wrapsPerSecond) << c.rate << " wave " << c.waveform;
+    }
+}
+
+TEST (Lfo, WrapMarkerToggleAndRandomStepOnlyOnWrappingTicks)
+{
+    LfoFixture f;
+    f.set (LfoParameter::sync, 1);
+    f.setF (LfoParameter::rate, 5.0f);
+
+    int lastPhase = f.global.getPhase();
+    int half = f.global.getHalfCycle();
+    for (int t = 0; t < 3000; ++t)
+    {
+        f.global.tick();
+        const bool crossed = f.global.getPhase() < lastPhase;
+        ASSERT_EQ (f.global.wrapped(), crossed) << t;
+        if (crossed)
+            half ^= 1;
+        ASSERT_EQ (f.global.getHalfCycle(), half);
+        ASSERT_EQ (f.global.getShapePosition(), (f.global.getPhase() >> 16) & 0xff);
+        lastPhase = f.global.getPhase();
+    }
+}
+
+TEST (Lfo, RateModulationAndPerVoiceSpread)
+{
+    LfoFixture f;
+    f.set (LfoParameter::sync, 0); // "Free": spread on, random start
+    EXPECT_EQ (f.settings.spreadEnabled, -1);
+    f.setF (LfoParameter::rate, 1.0f);
+
+    auto stepOf = [] (Lfo& l)
+    {
+        l.setPhase (0);
+        l.tick();
+        return l.getPhase();
+    };
+
+    EXPECT_EQ (stepOf (f.global), 22370);
+
+    auto& voice17 = f.addVoice (17);
+    EXPECT_EQ (voice17.getSpread(), 68);
+    EXPECT_EQ (stepOf (voice17), 22370 + ((68 * 22370) >> 11));
+
+    f.global.setRateModulation (-1.0f);
+    EXPECT_EQ (stepOf (f.global), (int) (22370 * 0.01));
+
+    // Spread of the 128 slots: distinct, -132..119.
+    std::set<int> spreads;
+    for (int i = 0; i < 128; ++i)
+        spreads.insert (Lfo::spreadFor (i));
+    EXPECT_EQ (spreads.size(), 128u);
+    EXPECT_EQ (*spreads.begin(), -132);
+    EXPECT_EQ (*spreads.rbegin(), 119);
+
+    // "Lock" turns the spread off.
+    f.set (LfoParameter::sync, 1);
+    f.global.setRateModulation (0.0f);
+    EXPECT_EQ (stepOf (voice17), stepOf (f.global));
+}
+
+TEST (Lfo, SyncModesFromSyncValueAndRetrigger)
+{
+    struct Case { int sync; bool retrigger; int mode; };
+    const Case cases[] = { { 0, false, 0 }, { 1, false, 1 }, { 2, false, 2 }, { 3, false, 3 },
+                           { 0, true, 4 }, { 1, true, 5 }, { 2, true, 6 }, { 3, true, 7 } };
+
+    for (const auto& c : cases)
+    {
+        LfoFixture f;
+        f.set (LfoParameter::retrigger, c.retrigger ? 1 : 0);
+        f.set (LfoParameter::sync, c.sync);
+        EXPECT_EQ (f.settings.syncMode, c.mode);
+        EXPECT_EQ (f.settings.isSynced(), c.mode == 2 || c.mode == 3 || c.mode == 6 || c.mode == 7);
+        EXPECT_EQ (f.settings.spreadEnabled, c.mode == 0 ? -1 : 0);
+    }
+
+    // "Free" without retrigger starts at a random point of the 24-bit cycle.
+    for (int i = 0; i < 20; ++i)
+    {
+        LfoFixture f;
+        f.set (LfoParameter::sync, 0);
+        EXPECT_GE (f.global.getPhase(), 0);
+        EXPECT_LE (f.global.getPhase(), 0xffffff);
+        EXPECT_EQ (f.global.getPhase() & 511, 0);
+    }
+}
+
+TEST (Lfo, SyncedIncrementsFromTheTempoClockCycle)
+{
+    struct Case { float rate; int cycle; int increment; };
+    const Case cases[] = {
+        { 2.0f, 750, 89478 },
+        { 0.125f, 750, 5592 },
+        { 64.0f, 1, 2147483520 },  // the largest: still within 32 bits
+        { 1.0f, 1, 33554430 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LfoFixture f;
+        f.set (LfoParameter::retrigger, 1);
+        f.set (LfoParameter::sync, 2);
+        EXPECT_EQ (f.settings.syncMode, 6);
+        f.setF (LfoParameter::rate, c.rate);
+
+        f.settings.clearSyncCycle();
+        f.global.setSyncCycleLength (c.cycle);
+        EXPECT_EQ (f.settings.syncedIncrement, c.increment) << c.rate;
+        EXPECT_EQ (f.settings.increment, c.increment);
+        EXPECT_FLOAT_EQ (f.settings.syncedPeriod, (float) c.cycle / c.rate);
+        EXPECT_EQ (f.settings.tableRate, (int) (48000.0f / ((float) c.cycle / c.rate)));
+
+        // A new rate within the same cycle applies at once.
+        f.setF (LfoParameter::rate, c.rate * 0.5f);
+        EXPECT_NEAR (f.settings.increment, c.increment / 2, 1);
+    }
+}
+
+TEST (Lfo, DegenerateSyncInputsNeitherOverflowNorStall)
+{
+    LfoFixture f;
+    f.set (LfoParameter::sync, 3);
+    f.setF (LfoParameter::rate, 1.0e12f);
+    f.global.setSyncCycleLength (1);
+    EXPECT_EQ (f.settings.syncedIncrement, std::numeric_limits<int>::max());
+
+    const int before = f.settings.increment;
+    f.global.setSyncCycleLength (0); // a cycle of no length keeps the rate
+    EXPECT_EQ (f.settings.increment, before);
+
+    f.setF (LfoParameter::rate, 0.0f); // no rate: everything saturates, nothing traps
+    for (int t = 0; t < 10; ++t)
+        f.global.tick();
+    EXPECT_GE (f.global.getPhase(), 0);
+    EXPECT_LE (f.global.getPhase(), 0xffffff);
+
+    // Without a synced mode, the free increment is in force.
+    f.setF (LfoParameter::rate, 1.0f);
+    f.set (LfoParameter::sync, 1);
+    EXPECT_EQ (f.settings.increment, f.settings.freeIncrement);
+}
+
+TEST (Lfo, RetriggerPhases)
+{
+    // voicePhase -1: the engine-wide phase is copied.
+    struct Case { int sync; bool retrigger; int waveform; int voicePhase; float oscillatorPhase; };
+    const Case cases[] = {
+        { 0, true, 4, 0, 0.0f },         // mode 4, shift 1: starts at 0
+        { 0, true, 0, 0x7fffff, 0.0f },  // mode 4, shift 0: starts half-way
+        { 2, true, 0, 0x7fffff, 0.0f },  // mode 6
+        { 2, false, 0, -1, 3.0f },       // mode 2: copies the engine-wide LFO
+        { 3, false, 0, -1, 3.0f },       // mode 3: the same
+        { 1, false, 0, 12345, 7.0f },    // mode 1: nothing on note start
+        { 0, false, 0, 12345, 7.0f },    // mode 0: nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        LfoFixture f;
+        f.set (LfoParameter::waveform, c.waveform);
+        f.set (LfoParameter::retrigger, c.retrigger ? 1 : 0);
+        f.set (LfoParameter::sync, c.sync);
+        auto& v = f.addVoice (3);
+        f.global.setPhase (0x345678);
+        f.global.getOscillator().setPhase (3.0f);
+        v.setPhase (12345);
+        v.getOscillator().setPhase (7.0f);
+
+        v.retrigger();
+        EXPECT_EQ (v.getPhase(), c.voicePhase < 0 ? 0x345678 : c.voicePhase) << c.sync << " " << c.retrigger;
+        EXPECT_EQ (v.getOscillator().getPhase(), c.oscillatorPhase) << c.sync << " " << c.retrigger;
+    }
+
+    // Mode 5: a note start restarts the engine-wide LFO too; voices follow it.
+    LfoFixture f;
+    f.set (LfoParameter::retrigger, 1);
+    f.set (LfoParameter::sync, 1);
+    f.setF (LfoParameter::rate, 3.0f);
+    auto& v = f.addVoice (9);
+    f.global.setPhase (0x123456);
+    v.retrigger();
+    EXPECT_EQ (f.global.getPhase(), 0x7fffff);
+    f.global.tick();
+    v.tick();
+    EXPECT_EQ (v.getPhase(), f.global.getPhase());
+    EXPECT_EQ (v.getHalfCycle(), f.global.getHalfCycle());
+}
+
+TEST (Lfo, TableShapeOutputFollowsTheTable)
+{
+    struct Case { float y; int output; };
+    const Case cases[] = { { 0.0f, 127 }, { 1.0f, -127 }, { 0.5f, 0 } }; // top of the drawing is +1
+
+    for (const auto& c : cases)
+    {
+        LfoFixture f;
+        flatShape (f.table, c.y);
+        f.set (LfoParameter::waveform, Lfo::userTable);
+        f.set (LfoParameter::sync, 1);
+        f.setF (LfoParameter::rate, 1.0f);
+        f.global.tick();
+        f.global.tick();
+        EXPECT_EQ (f.global.getOutput(), c.output) << c.y;
+    }
+
+    // Any other waveform outputs 0.
+    LfoFixture f;
+    flatShape (f.table, 0.0f);
+    f.set (LfoParameter::waveform, 0);
+    f.global.tick();
+    EXPECT_EQ (f.global.getOutput(), 0);
+}
+
+TEST (Lfo, TablePositionAndOffsetPickTheFrame)
+{
+    LfoFixture f;
+    f.set (LfoParameter::waveform, Lfo::userTable);
+    f.set (LfoParameter::tablePosition, 200);
+    f.global.tick();
+    EXPECT_EQ (f.global.getOscillator().getFrame(), 200);
+
+    auto& v = f.addVoice (5);
+    v.setTablePositionOffset (100.7f);
+    EXPECT_EQ (v.getOscillator().offset, 100);
+    EXPECT_EQ (f.global.getOscillator().getFrame(), 255); // the chain shares the offset, clamped
+
+    v.setTablePositionOffset (-300.0f);
+    EXPECT_EQ (f.global.getOscillator().getFrame(), 0);
+}
+
+TEST (Lfo, TickingAllocatesNothing)
+{
+    LfoFixture f;
+    f.set (LfoParameter::waveform, Lfo::userTable);
+    f.setF (LfoParameter::rate, 7.0f);
+    auto& v = f.addVoice (11);
+
+    AllocationCounter allocations;
+    for (int t = 0; t < 1000; ++t)
+    {
+        f.global.setRateModulation ((float) (t % 7) * 0.1f);
+        f.settings.tablePosition = t % 256;
+        f.global.tick();
+        v.tick();
+        v.setTablePositionOffset ((float) (t % 11));
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+//==============================================================================
+TEST (WavetableOscillator, IncrementAndInterpolation)
+{
+    WavetableOscillator o;
+    o.setSampleRate (48000.0f);
+    o.setFrequency (30000.0f);
+    EXPECT_EQ (o.getIncrement(), 128.0f);
+    o.setFrequency (375.0f);
+    EXPECT_FLOAT_EQ (o.getIncrement(), 2.0f);
+
+    // Before a rate is set the oscillator stands still.
+    WavetableOscillator fresh;
+    EXPECT_EQ (fresh.getIncrement(), 0.0f);
+    EXPECT_EQ (fresh.tick(), 0.0f); // no table
+
+    LFOTable t;
+    o.setTable (&t);
+    o.setFrame (255); // the ramp: -1 at sample 0 and 1, then k / 128 - 1
+    o.setPhase (10.5f);
+    const float* b = o.getBuffer();
+    const float y0 = b[10], y1 = b[11], y2 = b[12], y3 = b[13];
+    const float c1 = (y2 - y0) * 0.5f, c3 = (y3 - y1) * 0.5f + 2 * (y1 - y2) + c1, c2 = -(y1 - y2 + c1 + c3);
+    EXPECT_FLOAT_EQ (o.tick(), ((c3 * 0.5f + c2) * 0.5f + c1) * 0.5f + y1);
+    EXPECT_FLOAT_EQ (o.getPhase(), 12.5f);
+}
+
+TEST (WavetableOscillator, RendersOnlyWhenTheCycleWouldChange)
+{
+    Wavetable table;
+    table.setSampleRate (48000.0f);
+    WavetableOscillator o;
+    o.setReaderIndex (4);
+    o.setSampleRate (96000.0f);
+    o.setTable (&table);
+    table.testAndClearChanged (4);
+    const int afterBind = o.getRenderCount();
+
+    // 440 and 441 Hz keep the same 55 harmonics: no new transform.
+    o.setFrequency (441.0f);
+    EXPECT_EQ (o.getRenderCount(), afterBind);
+    EXPECT_FLOAT_EQ (o.getFrequency(), 441.0f);
+
+    // 480 Hz keeps 51: rendered again.
+    o.setFrequency (480.0f);
+    EXPECT_EQ (o.getRenderCount(), afterBind + 1);
+
+    // A rebuild raises this reader's flag: the next update renders, even at the
+    // same frequency, and clears the flag.
+    table.rebuild();
+    o.setFrequency (480.0f);
+    EXPECT_EQ (o.getRenderCount(), afterBind + 2);
+    EXPECT_FALSE (table.isChanged (4));
+
+    o.setFrame (17);
+    EXPECT_EQ (o.getRenderCount(), afterBind + 3);
+    o.setFrame (17);
+    EXPECT_EQ (o.getRenderCount(), afterBind + 3);
+}

@@ -1,0 +1,581 @@
+#include "Engine/Tables/HarmonicWaveform.h"
+#include "Engine/Tables/TableSet.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <thread>
+
+namespace
+{
+    float binMagnitude (const WaveSource& s, int n)
+    {
+        return std::hypot (s.getSpectrum()[2 * n], s.getSpectrum()[2 * n + 1]);
+    }
+
+    WaveSource* keyAt (Wavetable& t, int index) { return t.getWaveKey (index); }
+
+    void fillKey (WaveSource& key, float (*f) (int))
+    {
+        for (int i = 0; i < 256; ++i)
+            key.getSamples()[i] = f (i);
+        key.updateSpectrumFromSamples();
+    }
+
+    juce::ValueTree waveKeyTree (int position, float value)
+    {
+        WaveSource s;
+        for (int i = 0; i < 256; ++i)
+            s.getSamples()[i] = value;
+        s.setPositionQuietly (position);
+        return s.getState();
+    }
+}
+
+//==============================================================================
+TEST (WaveSource, StateRoundTripsPositionAndEverySampleExactly)
+{
+    WaveSource s;
+    juce::Random r (7);
+    for (int i = 0; i < 512; ++i)
+        s.getSamples()[i] = r.nextFloat() * 2.0f - 1.0f;
+    s.getSamples()[3] = -0.0f;
+    s.getSamples()[4] = 1.0e-38f;
+    s.setPositionQuietly (77);
+
+    const auto tree = s.getState();
+    EXPECT_EQ (tree.getType().toString(), "WaveSource");
+    EXPECT_EQ (tree.getProperty ("data").toString().length(), 2732);
+
+    WaveSource back;
+    ASSERT_TRUE (back.setState (tree));
+    EXPECT_EQ (back.getPosition(), 77);
+    EXPECT_EQ (std::memcmp (back.getSamples(), s.getSamples(), 2048), 0);
+    EXPECT_EQ (back.getState().getProperty ("data").toString(), tree.getProperty ("data").toString());
+}
+
+TEST (WaveSource, DataIsStandardLittleEndianBase64)
+{
+    WaveSource s;
+    s.getSamples()[0] = 1.0f; // 0x3F800000 -> bytes 00 00 80 3F
+    const auto data = s.getState().getProperty ("data").toString();
+    EXPECT_TRUE (data.startsWith ("AACAPw"));
+    EXPECT_TRUE (data.endsWith ("A=")); // 2048 bytes: one pad character
+}
+
+TEST (WaveSource, CorruptStatesAreRefusedAndLeaveTheSourceAlone)
+{
+    WaveSource s;
+    s.getSamples()[0] = 0.25f;
+    s.setPositionQuietly (9);
+
+    const std::vector<juce::String> bad {
+        "not base64 at all!",
+        juce::Base64::toBase64 ("abc", 3),                      // far too short
+        juce::Base64::toBase64 (juce::String::repeatedString ("x", 3000).toRawUTF8(), 3000), // too long
+        "",
+    };
+
+    for (const auto& data : bad)
+    {
+        juce::ValueTree t ("WaveSource");
+        t.setProperty ("position", 3, nullptr).setProperty ("data", data, nullptr);
+        EXPECT_FALSE (s.setState (t)) << data;
+        EXPECT_EQ (s.getPosition(), 9);
+        EXPECT_EQ (s.getSamples()[0], 0.25f);
+    }
+}
+
+TEST (WaveSource, ShortButCompleteCycleLoadsWithZerosAndNonFiniteSamplesBecomeZero)
+{
+    std::array<float, 256> cycle;
+    cycle.fill (0.5f);
+    cycle[10] = std::numeric_limits<float>::quiet_NaN();
+    cycle[11] = std::numeric_limits<float>::infinity();
+
+    juce::ValueTree t ("WaveSource"); // no "position": reads 0
+    t.setProperty ("data", juce::Base64::toBase64 (cycle.data(), 1024), nullptr);
+
+    WaveSource s;
+    s.setPositionQuietly (5);
+    ASSERT_TRUE (s.setState (t));
+    EXPECT_EQ (s.getPosition(), 0);
+    EXPECT_EQ (s.getSamples()[0], 0.5f);
+    EXPECT_EQ (s.getSamples()[10], 0.0f);
+    EXPECT_EQ (s.getSamples()[11], 0.0f);
+    EXPECT_EQ (s.getSamples()[300], 0.0f);
+}
+
+//==============================================================================
+TEST (LineSource, DefaultTriangleAndRampSamples)
+{
+    LineSource tri;
+    const struct { int k; float v; } triangle[] = { { 0, 0.5f }, { 64, 0.0f }, { 65, 0.0f }, { 128, 0.5f },
+                                                     { 192, 1.0f }, { 255, 0.5078125f } };
+    for (auto c : triangle)
+        EXPECT_FLOAT_EQ (tri.getSamples()[c.k], c.v) << c.k;
+
+    LineSource ramp;
+    ramp.setRampShape();
+    EXPECT_EQ (ramp.getSamples()[0], 0.0f);
+    EXPECT_EQ (ramp.getSamples()[1], 0.0f);
+    for (int k = 2; k < 256; ++k)
+        EXPECT_FLOAT_EQ (ramp.getSamples()[k], (float) k / 256.0f) << k;
+}
+
+TEST (LineSource, PowerBendsTheSegmentThatStartsAtAPoint)
+{
+    const struct { float power0, power1, expected192; } cases[] = {
+        { 0.0f, 4.0f, (float) ((std::exp (2.0) - 1.0) / (std::exp (4.0) - 1.0)) },
+        { 9.0f, 4.0f, (float) ((std::exp (2.0) - 1.0) / (std::exp (4.0) - 1.0)) }, // point 0's power changes nothing
+        { 0.0f, 0.005f, 0.5f },                                                      // below 0.01: straight
+        { 0.0f, 1.0e6f, 0.0f },                                                       // bounded, still finite
+        { 0.0f, -1.0e6f, 1.0f },
+    };
+
+    for (auto c : cases)
+    {
+        LineSource s;
+        s.getState().removeAllChildren (nullptr);
+        s.addPoint (0.0f, 1.0f, c.power0);
+        s.addPoint (0.5f, 1.0f, c.power1);
+        s.addPoint (1.0f, 0.0f, 0.0f);
+
+        EXPECT_NEAR (s.getSamples()[192], c.expected192, 1.0e-4f) << c.power1;
+        for (int k = 0; k < 256; ++k)
+            ASSERT_TRUE (std::isfinite (s.getSamples()[k]));
+    }
+}
+
+TEST (LineSource, PointsAreKeptInXOrderAndFewerThanTwoKeepTheLastRender)
+{
+    LineSource s;
+    s.getState().removeAllChildren (nullptr);
+    s.addPoint (1.0f, 0.0f, 0.0f);
+    s.addPoint (0.0f, 1.0f, 0.0f);
+    EXPECT_EQ ((double) s.getState().getChild (0).getProperty ("x"), 0.0);
+    const float before = s.getSamples()[100];
+
+    s.getState().removeChild (0, nullptr);
+    EXPECT_EQ (s.getSamples()[100], before);
+}
+
+//==============================================================================
+TEST (Wavetable, FreshTableIsSineToRampThroughSpectralMorph)
+{
+    Wavetable t;
+    EXPECT_EQ (t.getNumKeySources(), 2);
+    EXPECT_EQ (t.getInterpolationType(), 1);
+
+    for (int i = 0; i < 256; i += 17)
+    {
+        EXPECT_NEAR (t.getFrame (0).getSamples()[i], std::sin (i * 0.024543693f), 1.0e-4f);
+        EXPECT_NEAR (t.getFrame (255).getSamples()[i], keyAt (t, 1)->getSamples()[i], 1.0e-4f);
+    }
+
+    // Frame 128's magnitudes lie between the keys' in the square-root domain.
+    const auto& a = *keyAt (t, 0);
+    const auto& b = *keyAt (t, 1);
+    const float w = 128.0f / 255.0f;
+    for (int n = 1; n < 20; ++n)
+    {
+        const float expected = std::pow ((1 - w) * std::sqrt (binMagnitude (a, n)) + w * std::sqrt (binMagnitude (b, n)), 2.0f);
+        EXPECT_NEAR (binMagnitude (t.getFrame (128), n), expected, 1.0e-2f + expected * 1.0e-3f) << n;
+    }
+}
+
+TEST (Wavetable, SampleWiseMorphAndKeysReproducedAtTheirPositions)
+{
+    Wavetable t;
+    t.setInterpolationType (0);
+    auto* middle = static_cast<WaveSource*> (t.addKeySource (128));
+    fillKey (*middle, [] (int i) { return i < 128 ? 0.75f : -0.75f; });
+    fillKey (*keyAt (t, 0), [] (int) { return 0.25f; });
+    t.rebuild();
+
+    ASSERT_EQ (t.getNumKeySources(), 3);
+    for (int i = 0; i < 256; i += 31)
+    {
+        EXPECT_FLOAT_EQ (t.getFrame (128).getSamples()[i], middle->getSamples()[i]);
+        EXPECT_FLOAT_EQ (t.getFrame (64).getSamples()[i], 0.5f * (0.25f + middle->getSamples()[i]));
+    }
+}
+
+TEST (Wavetable, TwoHundredFiftySixKeysAreTheFramesWhateverTheInterpolation)
+{
+    juce::ValueTree tree ("Table");
+    tree.setProperty ("interpolation-type", 1, nullptr);
+    for (int k = 0; k < 256; ++k)
+        tree.appendChild (waveKeyTree (k, (float) k / 256.0f), nullptr);
+
+    Wavetable t;
+    ASSERT_TRUE (t.setState (tree));
+    for (int k = 0; k < 256; k += 51)
+        EXPECT_EQ (t.getFrame (k).getSamples()[7], (float) k / 256.0f);
+}
+
+TEST (Wavetable, AddAndRemoveKeysKeepPositionOrderAndTellListeners)
+{
+    struct Counter : Wavetable::Listener
+    {
+        int removed = 0, replaced = 0;
+        void keySourceRemoved() override { ++removed; }
+        void tableReplaced() override { ++replaced; }
+    } counter;
+
+    Wavetable t;
+    t.addListener (&counter);
+    t.addKeySource (100);
+    auto* second = t.addKeySource (100);
+    EXPECT_EQ (t.getKeySource (2), second); // equal position goes after the existing one
+
+    // The new key took the frame that was there.
+    EXPECT_NEAR (second->getSampleData (0)[40], t.getFrame (100).getSamples()[40], 1.0e-4f);
+
+    t.removeKeySource (42);
+    EXPECT_EQ (counter.removed, 0);
+    t.removeKeySource (100);
+    EXPECT_EQ (counter.removed, 1);
+    EXPECT_EQ (t.getNumKeySources(), 3);
+
+    // Moving a key re-sorts the list and rebuilds.
+    const auto before = t.getPublicationCount();
+    t.getKeySource (1)->setPosition (254);
+    EXPECT_EQ (t.getKeySource (1)->getPosition(), 254);
+    EXPECT_GT (t.getPublicationCount(), before);
+
+    ASSERT_TRUE (t.setState (t.getState()));
+    EXPECT_EQ (counter.replaced, 1);
+    t.removeListener (&counter);
+}
+
+TEST (Wavetable, RenderFrameKeepsOnlyHarmonicsBelowHalfTheRate)
+{
+    Wavetable t;
+    t.setSampleRate (48000.0f);
+    EXPECT_EQ (t.firstRemovedBin (440.0f), 55);
+    EXPECT_EQ (t.firstRemovedBin (10.0f), 129);
+    EXPECT_EQ (t.firstRemovedBin (0.0f), 129);
+
+    float out[512];
+    ASSERT_TRUE (t.renderFrame (440.0f, 255, out));
+
+    WaveSource check;
+    std::copy (out, out + 256, check.getSamples());
+    check.updateSpectrumFromSamples();
+    EXPECT_GT (binMagnitude (check, 54), 0.5f);
+    for (int n = 55; n < 129; ++n)
+        EXPECT_LT (binMagnitude (check, n), 1.0e-3f) << n;
+
+    // Without a limit the ramp comes back as it is.
+    ASSERT_TRUE (t.renderFrame (1.0f, 255, out));
+    for (int i = 0; i < 256; i += 13)
+        EXPECT_NEAR (out[i], t.getFrame (255).getSamples()[i], 1.0e-4f);
+}
+
+//==============================================================================
+TEST (TableState, SaveRestoreRoundTripsExactly)
+{
+    TableSet a;
+    a.getWavetable (0).addKeySource (60);
+    a.getWavetable (1).setInterpolationType (0);
+    a.getLfoTable (1).getLineKey (0)->addPoint (0.5f, 0.1f, 3.0f);
+
+    auto data = a.createWavetableData();
+    ASSERT_EQ (data.getNumChildren(), 4);
+    EXPECT_EQ (data.getChild (0).getType().toString(), "Table"); // never given a state: still saved
+    EXPECT_EQ (data.getChild (0).getNumChildren(), 3);
+    EXPECT_EQ ((int) data.getChild (1).getProperty ("interpolation-type"), 0);
+    EXPECT_EQ (data.getChild (3).getChild (0).getNumChildren(), 5);
+
+    data.getChild (0).setProperty ("name", "Bright", nullptr);
+
+    TableSet b;
+    EXPECT_EQ (b.restoreWavetableData (data), 4);
+    const auto again = b.createWavetableData();
+    EXPECT_TRUE (again.isEquivalentTo (data));
+    EXPECT_EQ (again.getChild (0).getProperty ("name").toString(), "Bright");
+
+    // Restoring is deterministic: the same data gives the same frames, bit for bit.
+    TableSet c;
+    c.restoreWavetableData (data);
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 256; k += 15)
+            EXPECT_EQ (std::memcmp (c.getWavetable (t).getFrame (k).getSamples(), b.getWavetable (t).getFrame (k).getSamples(), 1024), 0);
+}
+
+TEST (TableState, MissingInterpolationTypeReadsSampleWiseAndUnsortedKeysAreOrdered)
+{
+    juce::ValueTree tree ("Table");
+    tree.appendChild (waveKeyTree (255, 1.0f), nullptr);
+    tree.appendChild (waveKeyTree (0, 0.0f), nullptr);
+
+    Wavetable t;
+    ASSERT_TRUE (t.setState (tree));
+    EXPECT_EQ (t.getInterpolationType(), 0);
+    EXPECT_EQ (t.getKeySource (0)->getPosition(), 0);
+    EXPECT_NEAR (t.getFrame (51).getSamples()[0], 0.2f, 1.0e-6f);
+}
+
+TEST (TableState, CorruptTreesAreRefusedAndTheTableStaysAsItWas)
+{
+    auto withKeys = [] (std::initializer_list<juce::ValueTree> keys)
+    {
+        juce::ValueTree t ("Table");
+        for (auto& k : keys)
+            t.appendChild (k, nullptr);
+        return t;
+    };
+
+    auto badData = waveKeyTree (255, 0.0f);
+    badData.setProperty ("data", "%%%%", nullptr);
+    auto shortData = waveKeyTree (255, 0.0f);
+    shortData.setProperty ("data", juce::Base64::toBase64 ("12345678", 8), nullptr);
+
+    const std::vector<juce::ValueTree> bad {
+        juce::ValueTree(),
+        withKeys ({}),
+        withKeys ({ waveKeyTree (0, 0.0f) }),
+        withKeys ({ waveKeyTree (0, 0.0f), badData }),
+        withKeys ({ waveKeyTree (0, 0.0f), shortData }),
+        withKeys ({ waveKeyTree (0, 0.0f), waveKeyTree (200, 0.0f) }), // does not reach frame 255
+    };
+
+    Wavetable t;
+    const auto before = t.getState();
+    for (const auto& tree : bad)
+    {
+        EXPECT_FALSE (t.setState (tree));
+        EXPECT_TRUE (t.getState().isEquivalentTo (before));
+    }
+
+    LFOTable l;
+    const auto lfoBefore = l.getState();
+    EXPECT_FALSE (l.setState (withKeys ({ LineSource (0).getState().createCopy() })));
+    EXPECT_FALSE (l.setState (withKeys ({ LineSource (0).getState().createCopy(), LineSource (100).getState().createCopy() })));
+    EXPECT_TRUE (l.getState().isEquivalentTo (lfoBefore));
+}
+
+TEST (TableState, EqualKeyPositionsWeighZero)
+{
+    juce::ValueTree tree ("Table");
+    tree.setProperty ("interpolation-type", 1, nullptr);
+    tree.appendChild (waveKeyTree (0, 0.5f), nullptr);
+    tree.appendChild (waveKeyTree (0, -0.5f), nullptr);
+    tree.appendChild (waveKeyTree (255, 0.5f), nullptr);
+    tree.appendChild (waveKeyTree (255, 0.5f), nullptr);
+
+    for (int type : { 0, 1 })
+    {
+        tree.setProperty ("interpolation-type", type, nullptr);
+        Wavetable t;
+        ASSERT_TRUE (t.setState (tree));
+        for (int k = 0; k < 256; k += 17)
+            for (int i = 0; i < 256; i += 64)
+                ASSERT_TRUE (std::isfinite (t.getFrame (k).getSamples()[i]));
+    }
+}
+
+//==============================================================================
+TEST (LFOTable, FreshTableAndRenderRange)
+{
+    LFOTable t;
+    EXPECT_EQ (t.getNumKeySources(), 2);
+    EXPECT_EQ (t.getFileExtension(), ".vkln");
+
+    float out[512];
+    ASSERT_TRUE (t.renderFrame (123.0f, 0, out));
+    EXPECT_FLOAT_EQ (out[0], 0.0f);    // 0.5 -> 0
+    EXPECT_FLOAT_EQ (out[64], -1.0f);  // 0 -> -1
+    EXPECT_FLOAT_EQ (out[192], 1.0f);  // 1 -> 1
+
+    // Frame 255 is the ramp; the middle frame their sample-wise average.
+    EXPECT_FLOAT_EQ (t.getFrame (255).getSamples()[128], 0.5f);
+    EXPECT_NEAR (t.getFrame (128).getSamples()[64], 0.25f * 128.0f / 255.0f, 1.0e-6f); // 0 and 0.25 at w = 128/255
+
+    const auto before = t.getPublicationCount();
+    t.removeKeySource (0);
+    EXPECT_EQ (t.getNumKeySources(), 2);
+    EXPECT_EQ (t.getPublicationCount(), before);
+}
+
+TEST (LFOTable, StateRoundTripAndAddedKeysAreNotListenedTo)
+{
+    LFOTable t;
+    t.getLineKey (1)->addPoint (0.5f, 0.9f, -2.0f);
+    auto* added = static_cast<LineSource*> (t.addKeySource (128));
+    const auto count = t.getPublicationCount();
+    added->addPoint (0.3f, 0.0f, 0.0f);
+    EXPECT_EQ (t.getPublicationCount(), count);
+    t.rebuild();
+
+    juce::ValueTree state = t.getState();
+    LFOTable u;
+    ASSERT_TRUE (u.setState (state));
+    EXPECT_TRUE (u.getState().isEquivalentTo (state));
+    for (int k = 0; k < 256; k += 5)
+        EXPECT_EQ (std::memcmp (u.getFrame (k).getSamples(), t.getFrame (k).getSamples(), 1024), 0) << k;
+
+    // Keys loaded from a state are listened to.
+    u.getLineKey (1)->addPoint (0.6f, 0.0f, 0.0f);
+    EXPECT_GT (u.getPublicationCount(), 1u);
+}
+
+//==============================================================================
+// The editor rewrites a table while the audio thread renders frames from it. A
+// render either returns a whole published frame of one generation, or refuses and
+// leaves the reader's buffer and flag for the next attempt.
+TEST (TablePublication, ConcurrentRebuildsNeverTearAFrame)
+{
+    // Every state makes all frames flat at its own level, so a frame that mixes two
+    // generations shows as a frame that is not flat.
+    std::vector<juce::ValueTree> states;
+    for (int g = 0; g < 10; ++g)
+    {
+        juce::ValueTree state ("Table");
+        for (int position : { 0, 255 })
+        {
+            LineSource k (position);
+            k.getState().removeAllChildren (nullptr);
+            k.addPoint (0.0f, (float) g / 10.0f, 0.0f);
+            k.addPoint (1.0f, (float) g / 10.0f, 0.0f);
+            state.appendChild (k.getState().createCopy(), nullptr);
+        }
+        states.push_back (state);
+    }
+
+    LFOTable table;
+    ASSERT_TRUE (table.setState (states[0]));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> torn { 0 }, good { 0 };
+
+    std::thread reader ([&]
+    {
+        float out[512];
+        AllocationCounter allocations;
+        while (! stop.load())
+        {
+            if (table.renderFrame (0.0f, 100, out))
+            {
+                bool same = true;
+                for (int i = 1; i < 256; ++i)
+                    same = same && out[i] == out[0];
+                (same ? good : torn)++;
+            }
+        }
+        EXPECT_EQ (allocations.count(), 0u);
+    });
+
+    for (int g = 0; g < 300; ++g)
+        ASSERT_TRUE (table.setState (states[(size_t) (g % 10)]));
+
+    stop = true;
+    reader.join();
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_GT (good.load(), 0);
+}
+
+TEST (TablePublication, EveryRebuildRaisesEveryReaderFlag)
+{
+    Wavetable t;
+    for (int r : { 0, 7, 128, 255 })
+    {
+        EXPECT_TRUE (t.testAndClearChanged (r));
+        EXPECT_FALSE (t.testAndClearChanged (r));
+    }
+    EXPECT_FALSE (t.testAndClearChanged (-1));
+    EXPECT_FALSE (t.testAndClearChanged (256));
+
+    t.rebuild();
+    EXPECT_TRUE (t.isChanged (7));
+    EXPECT_TRUE (t.testAndClearChanged (7));
+}
+
+TEST (TablePublication, RenderingAllocatesNothing)
+{
+    Wavetable w;
+    LFOTable l;
+    float out[512];
+    AllocationCounter allocations;
+    for (int k = 0; k < 256; k += 8)
+    {
+        w.renderFrame (440.0f + (float) k, k, out);
+        l.renderFrame (1.0f, k, out);
+        w.testAndClearChanged (k);
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+//==============================================================================
+TEST (HarmonicWaveform, RendersThePreviousVersionsBytes)
+{
+    struct Case { int harmonic; int level; std::vector<std::pair<int, int>> expected; };
+    const std::vector<Case> cases {
+        { 1, 0, { { 0, 0 }, { 50, 0 }, { 127, 0 } } },
+        { 1, 128, { { 0, 1 }, { 1, 4 }, { 32, 91 }, { 63, 127 }, { 64, 127 }, { 127, 1 } } },
+        { 1, 255, { { 0, 2 }, { 1, 8 }, { 32, 127 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        HarmonicWaveform h;
+        h.harmonics.levels[(size_t) c.harmonic - 1] = (uint8_t) c.level;
+        int8_t out[128];
+        h.renderCycle (out);
+        for (auto [i, v] : c.expected)
+            EXPECT_EQ (out[i], v) << "level " << c.level << " index " << i;
+    }
+}
+
+TEST (HarmonicWaveform, SumsClampAndStepsWrap)
+{
+    HarmonicWaveform h;
+    h.harmonics.levels.fill (255);
+    int lowest = 0;
+    for (int i = 0; i < 128; ++i)
+        lowest = std::min (lowest, h.renderSample (i));
+    EXPECT_EQ (lowest, -128);
+
+    EXPECT_EQ (SineTable::lookup (264), SineTable::lookup (8));
+    EXPECT_EQ (SineTable::lookup (128 + 5), -SineTable::lookup (5));
+    EXPECT_EQ (SineTable::lookup (127), 3);
+
+    HarmonicWaveform only24;
+    only24.harmonics.levels[23] = 255;
+    EXPECT_EQ (only24.renderSample (11), (SineTable::lookup (8) * 255) >> 8);
+}
+
+// A host may restore a state on its own thread while the editor edits the same
+// table: the writers take turns, and the table ends whole.
+TEST (TablePublication, ConcurrentWritersTakeTurns)
+{
+    juce::ValueTree state ("Table");
+    state.setProperty ("interpolation-type", 0, nullptr);
+    state.appendChild (waveKeyTree (0, 0.25f), nullptr);
+    state.appendChild (waveKeyTree (255, -0.25f), nullptr);
+
+    Wavetable t;
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < 10; ++i)
+            EXPECT_TRUE (t.setState (state));
+    });
+
+    for (int i = 0; i < 10; ++i)
+    {
+        t.addKeySource (100 + i);
+        t.removeKeySource (100 + i);
+    }
+    restorer.join();
+
+    EXPECT_TRUE (t.setState (t.getState()));
+    EXPECT_GE (t.getNumKeySources(), 2);
+    for (int k = 0; k < 256; k += 5)
+        for (int i = 0; i < 256; i += 9)
+            ASSERT_TRUE (std::isfinite (t.getFrame (k).getSamples()[i]));
+}

@@ -1,0 +1,192 @@
+#include "Engine/Tables/TableSet.h"
+#include "Engine/Tables/WavetableVoices.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr int32_t pitchOf (int note) { return (note + 120) * 65536; }
+
+    struct Player
+    {
+        explicit Player (float hostRate) : voices (tables.getWavetable (0), tables.getWavetable (1))
+        {
+            tables.setSampleRate (hostRate);
+            voices.setSampleRate (hostRate);
+        }
+
+        std::vector<float> render (int row, int voice, int32_t pitch, int subBlocks, int offset = 0)
+        {
+            std::vector<float> out ((size_t) subBlocks * 64);
+            for (int i = 0; i < subBlocks; ++i)
+                voices.renderSubBlock (row, voice, pitch, offset, out.data() + i * 64);
+            return out;
+        }
+
+        TableSet tables;
+        WavetableVoices voices;
+    };
+
+    // Magnitude spectrum (Hann window) of the first 2^order samples, normalised so
+    // that a full-scale sine peaks near 1.
+    std::vector<float> spectrum (const std::vector<float>& x, int order)
+    {
+        const int n = 1 << order;
+        std::vector<float> data ((size_t) n * 2, 0.0f);
+        for (int i = 0; i < n; ++i)
+            data[(size_t) i] = x[(size_t) i] * (0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) n));
+
+        juce::dsp::FFT fft (order);
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        data.resize ((size_t) n / 2);
+        for (auto& v : data)
+            v *= 4.0f / (float) n;
+        return data;
+    }
+
+    float peakNear (const std::vector<float>& mag, double frequency, double binWidth)
+    {
+        const int centre = (int) std::lround (frequency / binWidth);
+        float peak = 0.0f;
+        for (int b = juce::jmax (0, centre - 2); b <= juce::jmin ((int) mag.size() - 1, centre + 2); ++b)
+            peak = juce::jmax (peak, mag[(size_t) b]);
+        return peak;
+    }
+}
+
+// Frame 255 of a fresh table is a ramp: every harmonic k at about 1/k. Played at
+// the engine rate (twice the host rate), only the harmonics below half the table's
+// rate remain.
+TEST (WavetablePlayback, KeepsTheHarmonicsBelowHalfTheRateAtEachPitch)
+{
+    for (float hostRate : { 44100.0f, 48000.0f })
+    {
+        for (int note : { 57, 81, 93 })
+        {
+            Player p (hostRate);
+            p.voices.setTablePosition (0, 255);
+            const auto out = p.render (0, 3, pitchOf (note), 300);
+
+            const int order = 14;
+            const auto mag = spectrum (out, order);
+            const double engineRate = 2.0 * hostRate;
+            const double binWidth = engineRate / (1 << order);
+            const double f0 = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            const int kept = (int) (hostRate * 0.5 / f0);
+
+            const float fundamental = peakNear (mag, f0, binWidth);
+            EXPECT_NEAR (fundamental, 2.0f / juce::MathConstants<float>::pi, 0.1f) << hostRate << " note " << note;
+
+            // The last kept harmonic is there at about 1/k of the fundamental.
+            const float last = peakNear (mag, kept * f0, binWidth);
+            EXPECT_GT (last, fundamental / (float) kept * 0.5f) << hostRate << " note " << note << " k " << kept;
+
+            // The first removed harmonic is gone: at least 12 dB below what the
+            // ramp would put there.
+            EXPECT_LT (peakNear (mag, (kept + 1) * f0, binWidth), fundamental / (float) (kept + 1) * 0.25f) << hostRate << " note " << note;
+
+            auto worstIn = [&] (double from, double to)
+            {
+                float worst = 0.0f;
+                for (int b = (int) (from / binWidth); b < juce::jmin ((int) mag.size(), (int) (to / binWidth)); ++b)
+                    worst = juce::jmax (worst, mag[(size_t) b]);
+                return worst;
+            };
+
+            // Nothing folds into the band the host hears. Above the host's Nyquist
+            // only the faint images of the cubic interpolation remain, which the
+            // decimator removes.
+            EXPECT_LT (worstIn (kept * f0 + 50.0, hostRate * 0.5), fundamental * 0.001f) << hostRate << " note " << note;
+            EXPECT_LT (worstIn (hostRate * 0.5, engineRate * 0.5), fundamental * 0.02f) << hostRate << " note " << note;
+        }
+    }
+}
+
+TEST (WavetablePlayback, PitchWordGivesTheFrequencyWithCents)
+{
+    WavetableOscillator o;
+    EXPECT_FLOAT_EQ (WavetableVoices::frequencyOf (pitchOf (69), o), 440.0f);
+    EXPECT_NEAR (WavetableVoices::frequencyOf (pitchOf (57), o), 220.0f, 1.0e-3f);
+    EXPECT_NEAR (WavetableVoices::frequencyOf (pitchOf (69) + 655 * 50, o), 440.0f * std::pow (2.0f, 50.0f / 1200.0f), 1.0e-3f);
+    EXPECT_NEAR (WavetableVoices::frequencyOf (pitchOf (69) + 0xFFFF, o), 440.0f * std::pow (2.0f, 99.0f / 1200.0f), 1.0e-3f);
+}
+
+// Sweeping the position moves through neighbouring frames with the phase running
+// on: the largest sample step stays that of the frames themselves.
+TEST (WavetablePlayback, PositionSweepsHaveNoClicks)
+{
+    for (float hostRate : { 44100.0f, 48000.0f })
+    {
+        Player p (hostRate);
+        const int32_t pitch = pitchOf (45);
+
+        auto maxStep = [] (const std::vector<float>& x, size_t from)
+        {
+            float m = 0.0f;
+            for (size_t i = from + 1; i < x.size(); ++i)
+                m = juce::jmax (m, std::abs (x[i] - x[i - 1]));
+            return m;
+        };
+
+        // The steepest step any single frame has on its own.
+        float reference = 0.0f;
+        for (int frame = 0; frame < 256; ++frame)
+            reference = juce::jmax (reference, maxStep (p.render (0, 0, pitch, 12, frame), 64));
+
+        // Base position sweep, then a modulation sweep back, one frame per sub-block.
+        p.voices.setTablePosition (0, 0);
+        p.render (0, 0, pitch, 1, 0);
+        std::vector<float> sweep;
+        std::vector<float> block (64);
+        sweep.reserve (512 * 64);
+        {
+            AllocationCounter allocations;
+            for (int i = 0; i < 256; ++i)
+            {
+                p.voices.setTablePosition (0, i);
+                p.voices.renderSubBlock (0, 0, pitch, 0, block.data());
+                sweep.insert (sweep.end(), block.begin(), block.end());
+            }
+            for (int i = 0; i < 256; ++i)
+            {
+                p.voices.renderSubBlock (0, 0, pitch, -i, block.data());
+                sweep.insert (sweep.end(), block.begin(), block.end());
+            }
+            EXPECT_EQ (allocations.count(), 0u);
+        }
+
+        EXPECT_EQ (p.voices.getVoice (0, 0).oscillator.getFrame(), 0);
+        EXPECT_LE (maxStep (sweep, 0), reference * 1.05f + 0.005f) << hostRate;
+        for (float v : sweep)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+TEST (WavetablePlayback, RowsReadTheirOwnTableAndRenderDeterministically)
+{
+    Player p (48000.0f);
+    auto& second = p.tables.getWavetable (1);
+    juce::ValueTree flat ("Table");
+    for (int position : { 0, 255 })
+    {
+        WaveSource s;
+        for (int i = 0; i < 256; ++i)
+            s.getSamples()[i] = i < 128 ? 0.5f : -0.5f;
+        s.setPositionQuietly (position);
+        flat.appendChild (s.getState(), nullptr);
+    }
+    ASSERT_TRUE (second.setState (flat));
+
+    const auto a = p.render (0, 10, pitchOf (60), 8);
+    const auto b = p.render (1, 10, pitchOf (60), 8);
+    EXPECT_NE (a, b);
+
+    Player q (48000.0f);
+    EXPECT_EQ (q.render (0, 10, pitchOf (60), 8), a);
+    EXPECT_EQ (p.voices.getVoice (1, 10).oscillator.getReaderIndex(), 21);
+}
