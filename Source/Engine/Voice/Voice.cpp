@@ -40,8 +40,15 @@ namespace
 
 //==============================================================================
 Voice::Voice()
-    : oscillators (std::make_unique<OscillatorsReference>())
+    : oscillators (std::make_unique<tvx3::Oscillators> (tables))
 {
+    for (int k = 0; k < 2; ++k)
+    {
+        lfoSettings[(size_t) k].table = &tables.getLfoTable (k);
+        lfos[(size_t) k].setSettings (&lfoSettings[(size_t) k]);
+        lfos[(size_t) k].setIndex (Lfo::engineWideReader1 + k);
+    }
+
     for (int k = 0; k < numNoteControls; ++k)
     {
         auto& nc = noteControls[(size_t) k];
@@ -51,7 +58,17 @@ Voice::Voice()
     }
 
     for (int v = 0; v < numVoices; ++v)
-        slots[(size_t) v].index = v;
+    {
+        auto& slot = slots[(size_t) v];
+        slot.index = v;
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& lfo = slot.lfos[(size_t) k];
+            lfo.setSettings (&lfoSettings[(size_t) k]);
+            lfo.setIndex (v);
+            lfo.linkTo (&lfos[(size_t) k]);
+        }
+    }
 
     oscillators->setSettings (&oscillatorSettings);
 
@@ -73,6 +90,9 @@ void Voice::setSampleRate (float hostRate)
         return;
 
     sampleRate = hostRate;
+    tables.setSampleRate (hostRate);
+    for (auto& settings : lfoSettings)
+        settings.controlRate = hostRate;
     oscillatorSettings.setSampleRate (hostRate);
     ampBank.setSampleRate (hostRate);
     filterBank.setSampleRate ((double) hostRate);
@@ -325,6 +345,8 @@ void Voice::runEventPass (uint32_t idleNoteControls) noexcept
     pendingNoteEvent = nextEvent (*noteCue);
     startedThisBlock = 0;
     noteStartSubBlock.fill (0);
+    lfoSettings[0].clearSyncCycle();
+    lfoSettings[1].clearSyncCycle();
 
     for (int i = 0; i < subBlocks; ++i)
     {
@@ -344,6 +366,8 @@ void Voice::runEventPass (uint32_t idleNoteControls) noexcept
 
         stepFilterRamps();
         oscillatorSettings.latchMix();
+        lfos[0].tick();
+        lfos[1].tick();
 
         const uint32_t waiting = silentAtStart & ~startedThisBlock;
         for (int k = 0; k < numNoteControls; ++k)
@@ -516,8 +540,27 @@ void Voice::applyParameterEvent (const VoiceEvent& e, int subBlock) noexcept
         case 48: os.ringModulation = clampInt (n, 0, 2); break;
         case 53: ns.glideType = EngineUnits::glideType (n); break;
         case 54: ns.glideRate = EngineUnits::glideRate (fs, v); ns.updateEffectiveGlide(); break;
-        case 57: introIncrement[0] = EngineUnits::introIncrement (fs, v); break;
-        case 63: introIncrement[1] = EngineUnits::introIncrement (fs, v); break;
+        case 55: case 56: case 57: case 58: case 59: case 60:
+            lfos[0].setParameter (e.code, e.value);
+            break;
+
+        case 61: case 62: case 63: case 64: case 65: case 66:
+            lfos[1].setParameter (e.code - LfoParameter::lfo2Offset, e.value);
+            break;
+
+        case EventCode::lfo1SyncPosition:
+        case EventCode::lfo2SyncPosition:
+        {
+            auto& lfo = lfos[(size_t) ((n >> 24) & 1)];
+            if (e.code == EventCode::lfo1SyncPosition)
+                lfo.setSyncCycleStart (n & 0xffffff);
+            else
+                lfo.setSyncCycleLength (n & 0xffffff);
+            break;
+        }
+
+        case 177: oscillators->setTablePosition (0, clampInt (n, 0, 255)); break;
+        case 178: oscillators->setTablePosition (1, clampInt (n, 0, 255)); break;
         case 67: os.lfoToPitch = (int8_t) clampInt (truncate (v * 16.0f + 0.5f), -128, 127); break;
         case 68: os.lfoToPitchSourceMix = clampInt (n / 25, 0, 4); break;
         case 69: ns.aux.lfoMix = clampInt (n / 25, 0, 4); break;
@@ -652,6 +695,9 @@ void Voice::handleNoteEvent (NoteControl& nc, const VoiceEvent& e) noexcept
             nc.envelopes[0].trigger();
             nc.envelopes[1].trigger();
             nc.intro.fill (0);
+            for (int i = 0; i < allocator.getNumSlots (nc.index); ++i)
+                for (auto& lfo : slots[(size_t) allocator.getSlot (nc.index, i)].lfos)
+                    lfo.retrigger();
             break;
 
         case EventCode::gateOff:

@@ -8,7 +8,11 @@
 #include "Engine/Oscillators/OscillatorSettings.h"
 #include "Engine/Oscillators/Oscillators.h"
 #include "Engine/Oscillators/VoiceBufferPointers.h"
+#include "Engine/Lfo/Lfo.h"
+#include "Engine/Lfo/LfoSettings.h"
+#include "Engine/Tables/TableSet.h"
 #include "Engine/Voice/OscillatorMixer.h"
+#include "Engine/Voice/TvxOscillators.h"
 #include "Engine/Voice/VoiceParts.h"
 
 #include <array>
@@ -89,7 +93,10 @@ public:
     int getBendRangeUp() const noexcept { return bendRangeUp; }
     int getBendRangeDown() const noexcept { return bendRangeDown; }
     int getFilterTarget (int which) const noexcept { return which == 0 ? freqTarget : (which == 1 ? qTarget : sepTarget); }
-    int getIntroIncrement (int lfo) const noexcept { return introIncrement[(size_t) lfo]; }
+    int getIntroIncrement (int lfo) const noexcept { return lfoSettings[(size_t) lfo].introIncrement; }
+    TableSet& getTables() noexcept { return tables; }
+    const Lfo& getLfo (int k) const noexcept { return lfos[(size_t) k]; }
+    const LfoSettings& getLfoSettings (int k) const noexcept { return lfoSettings[(size_t) k]; }
     const VoiceBufferPointers& getBufferPointers (int v) const noexcept { return pointers[(size_t) v]; }
 
 private:
@@ -106,6 +113,7 @@ private:
     void advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept;
     void updateControl (VoiceSlot& s, const NoteControl& nc, int subBlock, bool idle) noexcept;
     void advancePwmPhases (VoiceSlot& s, const NoteControl& nc) noexcept;
+    void stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept;
 
     void renderAmplifiers (ControlCue<VoiceEvent>& ampCue, float* mixBuffer, int numSamples,
                            uint32_t* noteStateMasks, float* noteLevels) noexcept;
@@ -122,7 +130,10 @@ private:
     VoiceAllocator allocator;
     NoteSpread spread;
 
-    std::unique_ptr<OscillatorsReference> oscillators;
+    TableSet tables;
+    std::array<LfoSettings, 2> lfoSettings {};
+    std::array<Lfo, 2> lfos;
+    std::unique_ptr<tvx3::Oscillators> oscillators;
     OscillatorMixer mixer;
     OscillatorSettings oscillatorSettings;
     std::array<VoiceBufferPointers, numVoices> pointers {};
@@ -151,7 +162,6 @@ private:
     int rampCounter = 0;
     bool jumpRamps = true;
 
-    std::array<int, 2> introIncrement { { 0xffffff, 0xffffff } };
     std::array<int, numNoteControls> noteStartSubBlock {};
     uint32_t startedThisBlock = 0;
     uint32_t silentAtStart = 0;

@@ -55,7 +55,7 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
     {
         auto& firstCounter = nc.intro[(size_t) (2 * lfo)];
         auto& secondCounter = nc.intro[(size_t) (2 * lfo + 1)];
-        const int increment = introIncrement[(size_t) lfo];
+        const int increment = lfoSettings[(size_t) lfo].introIncrement;
 
         if (firstCounter < introTop)
             firstCounter = growIntro (firstCounter, increment);
@@ -99,6 +99,52 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
     s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
 }
 
+void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
+{
+    const auto& ns = noteSettings;
+    const int tableDest[2] = { ModDestination::lfo1TablePos, ModDestination::lfo2TablePos };
+    const int rateDest[2] = { ModDestination::lfo1Rate, ModDestination::lfo2Rate };
+
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& lfo = s.lfos[(size_t) k];
+
+        const int tableSum = clampInt (nc.controllerSum (ns, tableDest[k], 111.0f), -288600, 288600);
+        lfo.setTablePositionOffset ((float) clampInt ((int) ((float) tableSum / 288600.0f * 255.0f), -255, 255));
+
+        const float rate = std::clamp ((float) clampInt (nc.controllerSum (ns, rateDest[k], 111.0f), -288600, 288600) / 288600.0f, -1.0f, 1.0f);
+        lfo.setRateModulation (rate);
+        lfo.tick();
+
+        const int p = lfo.getShapePosition();
+        const bool h = lfo.getHalfCycle() != 0;
+        auto byte = [] (int x) { return (int) (int8_t) (uint8_t) (x & 0xff); };
+        int& out = s.lfoOut[(size_t) k];
+
+        switch (lfo.getSettings() != nullptr ? lfo.getSettings()->waveform : 0)
+        {
+            case 0: out = byte ((h ? ~p : p) + 128); break;
+            case 1: { const int q = std::min (255, (p + 64) & -128); out = byte ((h ? ~q : q) + 128); break; }
+            case 2: { const int q = std::min (255, (p + 32) & -64); out = byte ((h ? ~q : q) + 128); break; }
+            case 3: out = byte (p + 128); break;
+            case 4: out = byte ((p & 0xC0) - 96); break;
+            case 5: out = byte ((p & 0xE0) - 112); break;
+            case 6: out = h ? 127 : 0; break;
+            case 7: out = byte (((p & 0xF0) ^ 0xA0) - 120); break;
+            case 8: { const int q = std::min (255, (p + 8) & -16); out = byte (((h ? ~q : q) ^ 0xA0) + 128); break; }
+            case 9: out = guitarShape()[(size_t) ((h ? ~p : p) & 0xff)]; break;
+            case 10: out = (truncate ((float) nc.envelopes[1].getLevelByte() * nc.velocityFilterFactor) >> 1) & 127; break;
+            case 11:
+                if (lfo.wrapped())
+                    s.sampleAndHold[(size_t) k] = (uint8_t) (std::rand() >> 7);
+                out = byte (s.sampleAndHold[(size_t) k] + 128);
+                break;
+            case 12: out = lfo.getOutput(); break;
+            default: break;
+        }
+    }
+}
+
 void Voice::advancePwmPhases (VoiceSlot& s, const NoteControl& nc) noexcept
 {
     const auto& os = oscillatorSettings;
@@ -118,6 +164,8 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
 {
     if (idle)
     {
+        for (auto& lfo : s.lfos)
+            lfo.tick();
         advancePwmPhases (s, nc);
         return;
     }
@@ -132,6 +180,8 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     const float envVel = nc.velocityFilterFactor;
     const int intro0 = nc.intro[1] >> 13;
     const int intro1 = nc.intro[3] >> 13;
+
+    stepSlotLfos (s, nc);
 
     // Auxiliary modulation value.
     const auto& auxEnvelope = nc.envelopes[(size_t) (aux.envelopeSource == 1 ? 1 : 0)];

@@ -50,3 +50,15 @@ float NoteControl::driveSum (const NoteSettings& s) const noexcept
     return a[0] * (float) modWheel * 0.000390625f + a[1] * (float) pressure * 0.000390625f
          + a[2] * (float) expression * 0.000390625f + a[3] * (float) (20 * velocity) * 0.000390625f;
 }
+
+const std::array<uint8_t, 256>& guitarShape() noexcept
+{
+    static const auto table = []
+    {
+        std::array<uint8_t, 256> t {};
+        for (int i = 0; i < 256; ++i)
+            t[(size_t) i] = (uint8_t) (int) (63.0 * std::cos ((double) i * 3.14159265358979323846 / 256.0) + 63.0 + 0.5);
+        return t;
+    }();
+    return table;
+}

@@ -2,6 +2,7 @@
 
 #include "Engine/Amp/ModEnvelope.h"
 #include "Engine/Filter/FilterWord.h"
+#include "Engine/Lfo/Lfo.h"
 
 #include <array>
 #include <atomic>
@@ -64,6 +65,9 @@ struct NoteSettings
     void updateEffectiveGlide() noexcept { effectiveGlideRate = portamentoSwitch != 0 ? glideRate : 0xff0000; }
 };
 
+// The "Guitar" LFO shape: 63 + 63 cos (pi i / 256), rounded, 126 down to 0.
+const std::array<uint8_t, 256>& guitarShape() noexcept;
+
 // One note group: the note, its performance controllers, its two modulation
 // envelopes and its pitch bend. Its voices are the slots the allocator gave it.
 struct NoteControl
@@ -92,6 +96,7 @@ struct NoteControl
 struct VoiceSlot
 {
     int index = 0;
+    std::array<Lfo, 2> lfos;
     int auxValue = 0;
     std::array<int, 2> lfoOut {};
     std::array<int32_t, 2> pitchMod {};

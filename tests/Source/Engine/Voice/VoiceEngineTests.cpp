@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 //==============================================================================
@@ -349,4 +350,29 @@ TEST (VoiceModulation, NothingAllocatesWhileRendering)
         rig.render (1 + (block * 97) % 1024);
     }
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (VoiceModulation, ASquareLfoMovesThePitchByItsDepth)
+{
+    VoiceRig rig (48000.0f, 256);
+    rig.referencePatch();
+    rig.parameter (55, 6);      // LFO1Waveform "Square"
+    rig.parameter (56, 5.0f);   // LFO1Rate, Hz
+    rig.parameter (57, 0.0f);   // LFO1Intro: at once
+    rig.parameter (67, 1.0f);   // LFOtoPitch: one semitone
+    rig.parameter (68, 0);      // LFOtoPitchSource: LFO 1 only
+    rig.noteOn (0, 60, 100);
+
+    std::set<int> offsets;
+    for (int block = 0; block < 200; ++block)
+    {
+        rig.render (32);
+        const auto& slot = rig.voice->getSlot (127);
+        offsets.insert (slot.pitchMod[0] - slot.effectivePitch);
+    }
+
+    // Full intro (2047 after the shift) x 16 per semitone, >> 6, x 127 x 4, >> 2.
+    const int top = ((((0xffffff >> 13) * 16) >> 6) * 127 * 4) >> 2;
+    EXPECT_EQ (offsets, (std::set<int> { 0, top }));
+    EXPECT_NEAR (top / 65536.0, 1.0, 0.02);
 }
