@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -37,6 +38,15 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::Va
         timerRequested.store (true);
         startTimerHz (30);
     }
+
+    // The tempo clock's gate and LFO-sync events take the parameter routing.
+    tempoClock.setPostCallback ([this] (ControlCueType row, int code, ParameterValue value, int time)
+                                { queueParameterEvent (row, code, value, time); });
+    tempoClock.setTempoParameterReader ([this]
+    {
+        auto* p = treeState.getTarnovexParameter (TempoParameter::tempo);
+        return p != nullptr ? realValueOf (*p, p->getRealValue()) : 120.0f;
+    });
 
     engineVoice = new TarnovexVoice();
     addVoice (engineVoice);
@@ -81,6 +91,7 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
 
+    tempoClock.setSampleRate (newSampleRate);
     effects.setSampleRate (newSampleRate);
     engineVoice->setSampleRate (newSampleRate);
     engineVoice->reset();
@@ -103,6 +114,15 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     // The engine converts values into its units when it applies them, with the rate
     // in force: every parameter is sent again so they follow the new rate, and every
     // consumer takes its events now, so the first block starts from the whole state.
+    // The random choices (free LFO phases, arpeggio octaves and notes, random LFO
+    // steps, pan) restart their sequence here, so that rendering the same input again
+    // gives the same result.
+    std::srand (1);
+
+    // The whole parameter state follows; what waited in the cues is superseded.
+    for (auto& cue : cues)
+        cue.clear();
+
     queueAllParameters();
     applyQueuedEvents();
 }
@@ -128,8 +148,27 @@ void TarnovexSynth::applyQueuedEvents()
         cue.clear();
 }
 
-void TarnovexSynth::beginBlock (juce::AudioPlayHead*)
+void TarnovexSynth::beginBlock (juce::AudioPlayHead* playHead)
 {
+    tempoClock.setPlayHead (playHead);
+    tempoClock.beginBlock();
+
+    // The transport stopped and nothing may ring on: silence now.
+    if (tempoClock.hasTransportChanged() && ! tempoClock.isPlaying() && ! allowTailOffOnTransportStop.load())
+    {
+        allNotesOff (0, false);
+        effects.requestReset();
+    }
+}
+
+float TarnovexSynth::realValueOf (const TarnovexParameter& p, ParameterValue v) noexcept
+{
+    if (auto* fi = dynamic_cast<const FloatIntParameter*> (&p))
+        return fi->isIntMode() ? (float) v.i : v.f;
+    if (dynamic_cast<const FloatParameter*> (&p) != nullptr || dynamic_cast<const PolyFloatParameter*> (&p) != nullptr
+        || dynamic_cast<const ModalFloatParameter*> (&p) != nullptr)
+        return v.f;
+    return (float) v.i;
 }
 
 void TarnovexSynth::pushEvent (int cue, int row, const VoiceEvent& event) noexcept
@@ -174,7 +213,22 @@ void TarnovexSynth::queueParameterEvent (int row, int code, ParameterValue value
     }
 
     if ((mask & ParameterRoutes::toVoiceCue) != 0)
+    {
+        if (code == TempoParameter::lfo1Sync || code == TempoParameter::lfo2Sync)
+            tempoClock.applyLfoSync (code == TempoParameter::lfo1Sync ? 0 : 1, row != audioThreadRow, value.i);
+
         pushEvent (voiceCueIndex, row, VoiceEvent (code, value, (subBlockPhase.load() + time) >> 5));
+    }
+
+    if ((mask & ParameterRoutes::toTempoClocks) != 0)
+    {
+        if (auto* p = treeState.getTarnovexParameter (code))
+        {
+            float effectsTempo = 0.0f;
+            if (tempoClock.applyTempoParameter (code, row != audioThreadRow, realValueOf (*p, value), effectsTempo))
+                effects.setTempo (effectsTempo);
+        }
+    }
 }
 
 void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
@@ -193,6 +247,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
         const int data1 = metadata.numBytes > 1 ? (data[1] & 0x7F) : 0;
         const int data2 = metadata.numBytes > 2 ? (data[2] & 0x7F) : 0;
         const int time = metadata.samplePosition;
+        tempoClock.advanceTo (time);
 
         if (channelFilter != 0 && (status >= 0xF0 || channel + 1 != channelFilter))
             continue;
@@ -508,6 +563,8 @@ void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSam
     for (auto& cue : cues)
         cue.prepare();
 
+    tempoClock.endBlock (n);
+
     const int phase = subBlockPhase.load();
     const int started = keyboardHandler.process (cues[keyboardCueIndex], cues[noteCueIndex], cues[ampCueIndex],
                                                  noteControlMasks, noteControlLevels, phase);
@@ -517,7 +574,7 @@ void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSam
     subBlockPhase.exchange ((phase + n) & 31);
 
     effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
-                         workBuffer.getWritePointer (1), n);
+                         workBuffer.getWritePointer (1), n, tempoClock.getBpm());
 
     if (output.getNumChannels() == 1)
     {

@@ -3,6 +3,7 @@
 #include "ControlCue.h"
 #include "Effects/Effects.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
+#include "Engine/Tempo/Tvx_TempoAndSync.h"
 #include "Engine/Voice/Voice.h"
 #include "ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class Tvx_ValueTreeState;
+class TarnovexParameter;
 
 // The single framework voice, which carries the whole voice engine. The framework
 // never renders it: the synthesiser drives the engine directly.
@@ -119,6 +121,7 @@ public:
     TarnovexVoice& getEngineVoice() noexcept { return *engineVoice; }
     Effects& getEffects() noexcept { return effects; }
     KeyboardHandler& getKeyboardHandler() noexcept { return keyboardHandler; }
+    Tvx_TempoAndSync& getTempoClock() noexcept { return tempoClock; }
 
 protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
@@ -132,6 +135,9 @@ private:
     void startTimerOnMessageThread();
     void applyQueuedEvents();
     static int currentRow() noexcept;
+
+    // The real value an event of this parameter carries, as a float.
+    static float realValueOf (const TarnovexParameter& p, ParameterValue v) noexcept;
 
     Tvx_ValueTreeState& treeState;
     std::shared_ptr<juce::ValueTree> userSettings;
@@ -152,6 +158,7 @@ private:
     KeyboardHandler::NoteControlMasks noteControlMasks { { 0xFFFFu, 0, 0, 0, 0, 0 } };
     KeyboardHandler::NoteControlLevels noteControlLevels {};
     Effects effects;
+    Tvx_TempoAndSync tempoClock;
 
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;

@@ -110,6 +110,15 @@ void Voice::prepare (int maxBlockSize)
     // One stretch per sub-block plus the one that closes the block.
     oscillatorSettings.allocateSegments (capacity + 1);
     oscillators->allocateBuffers (capacity);
+
+    // Every voice's noise starts from its own fixed seed, so that a render of the
+    // same input is the same every time and in every instance.
+    uint32_t seed = 0x2545F491u;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        oscillators->setNoiseSeed (v, seed);
+    }
     mixer.allocate (capacity);
     oscillators->publishBufferPointers (pointers.data());
     mixer.exchangeBufferPointers (pointers.data());
