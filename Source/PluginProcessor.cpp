@@ -11,7 +11,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       treeState (*this, &undoManager, "parameter_data"),
       macroManager (treeState),
       midiCCManager (treeState, varnek::getUserDataFile().getFullPathName(), "FilterFreq"),
-      synth (treeState, userSettings),
+      synth (treeState, macroManager, userSettings),
       patchManager (treeState, varnek::getUserDataFile())
 {
     patchManager.addListener (&synth);

@@ -25,9 +25,10 @@ namespace
     constexpr std::array<int, 4> controllerDestinations { { 120, 134, 148, 162 } };
 }
 
-TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::ValueTree> settings)
+TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& macroManager,
+                              std::shared_ptr<juce::ValueTree> settings)
     : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks()),
-      keyboardHandler (&tree.chordMemory), effects (tree)
+      keyboardHandler (&tree.chordMemory), effects (tree), macroMirrors (tree, macroManager)
 {
     keyboardHandler.reset();
 
@@ -47,6 +48,10 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::Va
         auto* p = treeState.getTarnovexParameter (TempoParameter::tempo);
         return p != nullptr ? realValueOf (*p, p->getRealValue()) : 120.0f;
     });
+
+    // Each macro's moves queue its code on the row of the moving thread; the routing
+    // fans it out to the parameters it drives.
+    macroMirrors.attachAll ([this] (int row, int code, float value) { queueParameterEvent (row, code, value, 0); });
 
     engineVoice = new TarnovexVoice();
     addVoice (engineVoice);
@@ -93,6 +98,7 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 
     tempoClock.setSampleRate (newSampleRate);
     effects.setSampleRate (newSampleRate);
+    macroMirrors.setSampleRate (newSampleRate);
     engineVoice->setSampleRate (newSampleRate);
     engineVoice->reset();
 
@@ -218,6 +224,15 @@ void TarnovexSynth::queueParameterEvent (int row, int code, ParameterValue value
             tempoClock.applyLfoSync (code == TempoParameter::lfo1Sync ? 0 : 1, row != audioThreadRow, value.i);
 
         pushEvent (voiceCueIndex, row, VoiceEvent (code, value, (subBlockPhase.load() + time) >> 5));
+    }
+
+    if ((mask & ParameterRoutes::toMacroFanOut) != 0)
+    {
+        macroMirrors.fanOut (code, value.f, [&] (int number)
+        {
+            if (auto* target = treeState.getTarnovexParameter (number))
+                queueParameterEvent (row, number, target->getEngineValue(), time);
+        });
     }
 
     if ((mask & ParameterRoutes::toTempoClocks) != 0)

@@ -4,6 +4,7 @@
 #include "Effects/Effects.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
 #include "Engine/Tempo/Tvx_TempoAndSync.h"
+#include "Parameters/Tvx_MacroParameter.h"
 #include "Engine/Voice/Voice.h"
 #include "ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
@@ -59,7 +60,8 @@ class TarnovexSynth : public juce::Synthesiser,
 public:
     enum CueIndex { ampCueIndex = 0, voiceCueIndex, keyboardCueIndex, noteCueIndex, effectsCueIndex, numCues };
 
-    TarnovexSynth (Tvx_ValueTreeState& parameterTree, std::shared_ptr<juce::ValueTree> userSettings);
+    TarnovexSynth (Tvx_ValueTreeState& parameterTree, varnek::MacroManager& macroManager,
+                   std::shared_ptr<juce::ValueTree> userSettings);
     ~TarnovexSynth() override;
 
     void prepareToPlay (float newSampleRate, int blockSize);
@@ -159,6 +161,7 @@ private:
     KeyboardHandler::NoteControlLevels noteControlLevels {};
     Effects effects;
     Tvx_TempoAndSync tempoClock;
+    Tvx_MacroMirrors macroMirrors;
 
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;

@@ -246,3 +246,24 @@ TEST (SynthRender, AllNotesOffWithoutTailSilencesAtOnce)
         ASSERT_LT (std::abs (after[i]), 1.0e-4f) << i;
     EXPECT_LT (std::abs (after.back()), 1.0e-7f);
 }
+
+TEST (SynthRender, AMacroMoveReachesTheParametersItDrives)
+{
+    Player player (48000.0, 256);
+    player.referencePatch();
+    player.render (256, { 256 });
+
+    auto* macro = player.processor.getTreeState().getMacro (0);
+    ASSERT_NE (macro, nullptr);
+    macro->addMapping ("OscMix");
+    macro->setMappingAmount ("OscMix", 1.0f);
+    macro->setValueNotifyingHost (1.0f);
+    player.render (256, { 256 });
+
+    const auto& engine = player.processor.getSynth().getEngineVoice();
+    EXPECT_EQ (engine.getOscillatorSettings().oscMix, 100);
+
+    macro->setValueNotifyingHost (0.0f);
+    player.render (256, { 256 });
+    EXPECT_EQ (engine.getOscillatorSettings().oscMix, 0);
+}
