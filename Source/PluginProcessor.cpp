@@ -15,7 +15,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       patchManager (treeState, varnek::getUserDataFile())
 {
     patchManager.addListener (&synth);
-    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
+    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges (false); };
     perInstanceSettings.addListener (&synth.getEffects());
     treeState.initListener (&perInstanceSettings);
 
@@ -24,7 +24,51 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     stateHooks.getMacroData = [this] { return macroManager.getState(); };
     stateHooks.setMacroData = [this] (const juce::ValueTree& macroData) { macroManager.setState (macroData); };
 
+    // The voice engine's tables are the "wavetable_data" of states and patches.
+    stateHooks.createWavetableData = [this] { return synth.getEngineVoice().getTables().createWavetableData(); };
+    stateHooks.restoreWavetableData = [this] (const juce::ValueTree& tables)
+    {
+        synth.getEngineVoice().getTables().restoreWavetableData (tables);
+    };
+
+    wirePatchManager();
+
     patchManager.applyParameterData (treeState.copyState());
+
+    if (wrapperType != wrapperType_AAX)
+        patchManager.selectStartupPatch();
+}
+
+void Tarnovex3AudioProcessor::wirePatchManager()
+{
+    // Patches reach the macros and the tables through the same hooks as the host
+    // state, so whichever part owns them plugs in once. A host state restore hands
+    // the macros over itself, after the lock flags; the patch manager leaves them
+    // alone meanwhile.
+    patchManager.getMacroState = [this]
+    {
+        return stateHooks.getMacroData ? stateHooks.getMacroData() : juce::ValueTree();
+    };
+    patchManager.setMacroState = [this] (const juce::ValueTree& macros)
+    {
+        if (! restoringState.load() && stateHooks.setMacroData)
+            stateHooks.setMacroData (macros);
+    };
+    patchManager.createWavetableData = [this]
+    {
+        return stateHooks.createWavetableData ? stateHooks.createWavetableData() : juce::ValueTree();
+    };
+    patchManager.restoreWavetableData = [this] (const juce::ValueTree& tables)
+    {
+        if (stateHooks.restoreWavetableData)
+            stateHooks.restoreWavetableData (tables);
+    };
+
+    stateHooks.getBrowserProperties = [this]
+    {
+        const auto& properties = patchManager.getBrowserProperties();
+        return properties != nullptr ? *properties : juce::ValueTree();
+    };
 }
 
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
@@ -96,6 +140,8 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
     synth.beginBlock (getPlayHead());
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
     midiCCManager.processMidiBuffer (midi);
+    patchManager.processAuditionMidi (midi, n);
+    patchManager.processProgramChangeMidi (midi, synth.getActiveMidiChannel());
     synth.queueMidiEvents (midi);
     synth.renderNextBlock (buffer, midi, 0, n);
 }

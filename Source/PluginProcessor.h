@@ -11,6 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 class Tarnovex3AudioProcessor : public juce::AudioProcessor
@@ -66,6 +67,7 @@ public:
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void wirePatchManager();
 
     UserDataFile userDataFile;
     StateHooks stateHooks;
@@ -81,6 +83,9 @@ private:
 
     // Hosts may hand over blocks larger than prepared: those render in pieces.
     int preparedBlockSize = 0;
+
+    // Set while a host state is being restored (see wirePatchManager).
+    std::atomic<bool> restoringState { false };
     juce::MidiBuffer chunkMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessor)

@@ -122,7 +122,9 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
         && (double) preset == std::floor ((double) preset))
         perInstanceSettings.setProperty ("reverbPreset", (int) preset, nullptr);
 
+    restoringState = true;
     patchManager.loadPatchTree (state);
+    restoringState = false;
 
     // The stored lock flags take effect only now, after the patch's values were
     // applied under the flags that were in force before this call.

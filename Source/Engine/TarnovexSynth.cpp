@@ -451,11 +451,25 @@ void TarnovexSynth::startTimerOnMessageThread()
 void TarnovexSynth::timerCallback()
 {
     applyPendingParameterChanges();
+    restatePending();
 }
 
-void TarnovexSynth::applyPendingParameterChanges()
+void TarnovexSynth::restatePending()
+{
+    const uint32_t which = pendingRestates.exchange (0);
+    for (size_t i = 0; i < restatedNumbers.size(); ++i)
+        if ((which & (1u << i)) != 0)
+            if (auto* p = treeState.getTarnovexParameter (restatedNumbers[i]))
+                p->sendValueChangedMessageToListeners (p->getValue());
+}
+
+void TarnovexSynth::applyPendingParameterChanges (bool restate)
 {
     const uint32_t which = pendingObjectChanges.exchange (0);
+
+    if (restate)
+        restatePending();
+
     if (which == 0)
         return;
 
@@ -486,11 +500,14 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
         syncDisplay (lfo2Sync, lfo2Rate);
 
     // The parameter tree keeps real values: a parameter whose range changed is told
-    // its value again, so the tree stores it in the new range.
-    auto restate = [] (juce::AudioProcessorParameter* p)
+    // its value again later (restatePending), so the tree stores it in the new range.
+    auto restate = [this] (TarnovexParameter* p)
     {
-        if (p != nullptr)
-            p->sendValueChangedMessageToListeners (p->getValue());
+        if (p == nullptr)
+            return;
+        for (size_t i = 0; i < restatedNumbers.size(); ++i)
+            if (restatedNumbers[i] == p->getNumber())
+                pendingRestates.fetch_or (1u << i);
     };
 
     if ((which & filterSepRange) != 0)
@@ -509,14 +526,11 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
         auto* destination = treeState.getTarnovexParameter (auxModDestination);
         const int d = destination != nullptr ? destination->getEngineValue().i : 0;
 
-        auto setMode = [&restate] (ModalFloatParameter* m, int mode)
+        // A mode change tells the parameter's listeners its value again by itself.
+        auto setMode = [] (ModalFloatParameter* m, int mode)
         {
-            if (m == nullptr)
-                return;
-            const int before = m->getMode();
-            m->setMode (mode);
-            if (m->getMode() != before)
-                restate (m);
+            if (m != nullptr && juce::jlimit (0, m->getModeCount() - 1, mode) != m->getMode())
+                m->setMode (mode);
         };
 
         for (int k : { auxModAmount, auxModEnvelope })

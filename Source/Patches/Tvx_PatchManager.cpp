@@ -1,54 +1,140 @@
 #include "Tvx_PatchManager.h"
 
 #include "Parameters/Tvx_ValueTreeState.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
-Tvx_PatchManager::Tvx_PatchManager (Tvx_ValueTreeState& tree, const juce::File& dataFile)
-    : varnek::lyx::PatchManager (tree), treeState (tree), userDataFile (dataFile)
+namespace
 {
+    const juce::Identifier idProperty ("id");
+    const juce::Identifier valueProperty ("value");
+
+    juce::ValueTree findParameterChild (const juce::ValueTree& parameterData, const juce::String& id)
+    {
+        for (const auto& child : parameterData)
+            if (child.getProperty (idProperty).toString() == id)
+                return child;
+
+        return {};
+    }
+}
+
+Tvx_PatchManager::Tvx_PatchManager (Tvx_ValueTreeState& tree, const juce::File& userDataFile)
+    : varnek::lyx::PatchManager (tree, userDataFile), valueTreeState (tree)
+{
+    // The first scan (in the base) listed patch files only; from the next rescan on
+    // the older formats are found too.
+    library->setFileWildcard ("*.xml;*.aupreset;*.fxp");
+    legacyFilePredicate = [] (juce::File file) { return isLegacyPatchFile (file); };
 }
 
 Tvx_PatchManager::~Tvx_PatchManager() = default;
 
-void Tvx_PatchManager::applyParameterData (const juce::ValueTree& parameterData)
+bool Tvx_PatchManager::isLegacyPatchFile (const juce::File& file)
 {
-    auto* undo = treeState.undoManager;
-    if (undo != nullptr && undo->isPerformingUndoRedo())
-        return;
+    return file.hasFileExtension (".fxp") || file.hasFileExtension (".aupreset");
+}
 
-    for (auto* p : treeState.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+void Tvx_PatchManager::addMacroDataToPatch (juce::ValueTree& patch, juce::ValueTree inputs)
+{
+    if (auto* chordMemory = valueTreeState.getParameter ("ChordMemory"); chordMemory != nullptr && chordMemory->getValue() > 0.5f)
+        patch.addChild (valueTreeState.getChordsTree().createCopy(), 2, nullptr);
 
-    auto applyChild = [this] (const juce::ValueTree& child)
+    if (createWavetableData)
+        if (auto tables = createWavetableData(); tables.isValid())
+            patch.appendChild (tables.createCopy(), nullptr);
+
+    varnek::lyx::PatchManager::addMacroDataToPatch (patch, inputs);
+}
+
+void Tvx_PatchManager::restoreMacroData (const juce::ValueTree& patch)
+{
+    varnek::lyx::PatchManager::restoreMacroData (patch);
+
+    // A patch without a stored chord leaves the chord memory as it is.
+    const auto chords = patch.getChildWithName ("chords");
+    if (chords.isValid())
+        valueTreeState.loadChords (chords);
+}
+
+void Tvx_PatchManager::applyModeParameters (const juce::ValueTree& parameterData)
+{
+    for (auto* id : { "AuxModDestination", "FilterType" })
     {
-        if (auto* parameter = treeState.getParameter (child.getProperty ("id").toString()))
-        {
-            // Performance inputs (pitch bend, mod wheel) are never part of a patch.
-            if (auto* flags = dynamic_cast<varnek::ProcessorParameterBase*> (parameter); flags != nullptr && ! flags->inPatches)
-                return;
+        auto* parameter = valueTreeState.getParameter (id);
+        if (parameter == nullptr)
+            continue;
 
-            setParameterFromRealValue (*parameter, (float) child.getProperty ("value"));
-        }
-    };
+        // A patch that does not name the parameter gives it the value nearest 0.
+        const auto child = findParameterChild (parameterData, id);
+        setParameterFromRealValue (*parameter, child.isValid() ? child.getProperty (valueProperty) : juce::var (0.0));
+    }
 
-    for (const char* first : { "AuxModDestination", "FilterType", "ModWheelDest", "AftertouchDest", "ExpressionDest", "VelocityDest" })
-        for (const auto& child : parameterData)
-            if (child.hasType ("PARAM") && child.getProperty ("id").toString() == first)
-                applyChild (child);
+    // The controller destinations decide the units of their auxiliary amounts.
+    for (auto* id : { "ModWheelDest", "AftertouchDest", "ExpressionDest", "VelocityDest" })
+        if (auto* parameter = valueTreeState.getParameter (id))
+            if (const auto child = findParameterChild (parameterData, id); child.isValid())
+                setParameterFromRealValue (*parameter, child.getProperty (valueProperty));
 
     if (onModeParametersApplied)
         onModeParametersApplied();
-
-    for (const auto& child : parameterData)
-        if (child.hasType ("PARAM"))
-            applyChild (child);
 }
 
-void Tvx_PatchManager::restoreMacroData (const juce::ValueTree& tree)
+void Tvx_PatchManager::applyParameterData (const juce::ValueTree& parameterData)
 {
-    varnek::lyx::PatchManager::restoreMacroData (tree);
+    if (isInsideUndoOrRedo())
+        return;
 
-    const auto chords = tree.getChildWithName ("chords");
-    if (chords.isValid())
-        treeState.loadChords (chords);
+    // Every product parameter starts from its default, so a value the patch does not
+    // name is never left over from the patch before. A locked parameter ignores the
+    // value; its listeners hear of it all the same. The macros are not product
+    // parameters and keep their positions.
+    for (const auto& child : valueTreeState.state)
+        if (auto* parameter = valueTreeState.getTarnovexParameter (child.getProperty (idProperty).toString()))
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    applyModeParameters (parameterData);
+    varnek::lyx::PatchManager::applyParameterData (parameterData);
+}
+
+bool Tvx_PatchManager::loadPatchFile (const juce::String& path)
+{
+    const auto file = varnek::lyx::fileFromStoredPath (path);
+    if (! file.existsAsFile())
+        return false;
+
+    // A file that does not parse changes nothing: not the parameters, not the
+    // current patch, not its path.
+    const auto xml = varnek::lyx::readXmlFile (file);
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = varnek::lyx::valueTreeFromXml (*xml);
+
+    notifyLoadStarting();
+
+    if (! isInsideUndoOrRedo())
+    {
+        valueTreeState.resetChordsUnlessLocked();
+        restoreMacroData (tree);
+        applyParameterData (tree.getChildWithName ("parameter_data"));
+
+        const auto tables = tree.getChildWithName ("wavetable_data");
+        if (tables.isValid() && restoreWavetableData)
+            restoreWavetableData (tables);
+    }
+
+    // The path first, so listeners of patchChanged already see the new file.
+    setCurrentPatchPath (file.getFullPathName());
+    setCurrentPatch (tree);
+
+    if (audition.isAuditionModeActive())
+        audition.playAuditionNote();
+
+    return true;
+}
+
+void Tvx_PatchManager::convertLegacyPatches (varnek::gui::AlertThreadJob* job, juce::String folder)
+{
+    if (legacyConversion)
+        legacyConversion (job, folder);
 }

@@ -6,27 +6,43 @@
 
 class Tvx_ValueTreeState;
 
-// The product's patch manager.
+// The product's patch manager: a patch of this instrument also carries the chord
+// memory ("chords", while "ChordMemory" is on) and the four oscillator and LFO
+// tables ("wavetable_data"). A load resets every product parameter to its default
+// and sets the mode parameters first, so a patch never inherits values from the
+// one before; older preset files (".fxp", ".aupreset") are listed for conversion.
 class Tvx_PatchManager : public varnek::lyx::PatchManager
 {
 public:
     Tvx_PatchManager (Tvx_ValueTreeState& parameterTree, const juce::File& userDataFile);
     ~Tvx_PatchManager() override;
 
-    // Defaults first, then "AuxModDestination", "FilterType" and the four controller
-    // destinations: the ranges and units of the modulation amounts and of "FilterSep"
-    // follow them, so they are in force before the other values are converted from
-    // their real values.
+    void addMacroDataToPatch (juce::ValueTree& patch, juce::ValueTree inputs) override;
+    void restoreMacroData (const juce::ValueTree& patch) override;
     void applyParameterData (const juce::ValueTree& parameterData) override;
+    bool loadPatchFile (const juce::String& path) override;
+    void convertLegacyPatches (varnek::gui::AlertThreadJob* job, juce::String folder) override;
 
-    // Called once those parameters are set, before the others: whatever their ranges
-    // and units wait for must be in force now (set by the processor).
+    static bool isLegacyPatchFile (const juce::File& file);
+
+    // Where the voice engine's tables plug in: "wavetable_data" out and in. A restore
+    // receives only a tree that a patch actually holds; a patch without tables
+    // leaves them as they are.
+    std::function<juce::ValueTree()> createWavetableData;
+    std::function<void (const juce::ValueTree&)> restoreWavetableData;
+
+    // Called once the mode parameters are set, before the others: whatever ranges and
+    // units wait for them must be in force now, as the other values are converted
+    // from their real values (set by the processor).
     std::function<void()> onModeParametersApplied;
 
-    // Macro assignments, then the stored chord of a patch or state.
-    void restoreMacroData (const juce::ValueTree& tree) override;
+    // Where the conversion of older preset files plugs in (it runs as a job).
+    std::function<void (varnek::gui::AlertThreadJob*, const juce::String& folder)> legacyConversion;
 
 private:
-    Tvx_ValueTreeState& treeState;
-    juce::File userDataFile;
+    // "AuxModDestination", "FilterType" and the four controller destinations: the
+    // parameters that decide what the others mean are set before them.
+    void applyModeParameters (const juce::ValueTree& parameterData);
+
+    Tvx_ValueTreeState& valueTreeState;
 };

@@ -1,70 +1,229 @@
 #pragma once
 
+#include "AuditionProcessor.h"
+#include "MDL_Manager.h"
+#include "ProgramChangeProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace varnek::gui { class AlertThreadJob; }
 
 namespace varnek::lyx
 {
-    // Loads patch and state trees into the parameter tree and tells its listeners.
-    class PatchManager : private juce::AsyncUpdater
+    // The maker's patch manager: the current patch (a "patch" tree and the file it
+    // came from), the patch folders, the metadata library, the browser's properties,
+    // the audition and program-change processors, and the listeners told when a
+    // patch is about to be applied, when the current patch changed and when the
+    // current patch's own file was saved.
+    //
+    // Patches are selected by path through the library: its selection notice makes
+    // this manager load the file. Only a host state restore applies a tree directly.
+    //
+    // Threads: everything runs on the message thread except loadPatchTree and
+    // addCurrentMetadata (the host's state thread), processAuditionMidi and
+    // processProgramChangeMidi (the audio thread) and movePatchToCollection (a
+    // background job).
+    class PatchManager : private juce::AsyncUpdater,
+                         public MDL_Manager::Listener
     {
     public:
         class Listener
         {
         public:
             virtual ~Listener() = default;
-            // Synchronously, on the thread that applies a patch, before its values are applied.
+
+            // Before a patch is applied, once per patch. On the thread that applies it,
+            // unless receivesNoticesOnMessageThreadOnly() says otherwise.
             virtual void patchLoadStarting (PatchManager&) {}
-            // On the message thread, after the current patch has changed.
+
+            // After the current patch changed; always on the message thread.
             virtual void patchChanged (PatchManager&) {}
-            virtual void patchSaved (PatchManager&) {}
+
+            // After a save wrote the file the current patch already came from.
+            virtual void currentPatchSaved (PatchManager&) {}
+
+            // GUI listeners answer true: a load started on another thread (a host's
+            // state restore) then reaches them on the message thread, just before
+            // the patchChanged of that load.
+            virtual bool receivesNoticesOnMessageThreadOnly() const { return false; }
         };
 
-        explicit PatchManager (juce::AudioProcessorValueTreeState& parameterTree);
+        // What a save, rename or move achieved. Anything but `done` left every file,
+        // the current patch and the library as they were.
+        enum class FileResult
+        {
+            done,
+            unusableName, // nothing of the name is usable as a file name
+            fileExists,   // another patch file already has that name
+            sourceMissing,
+            writeFailed
+        };
+
+        PatchManager (juce::AudioProcessorValueTreeState& parameters, juce::File dataFile);
         ~PatchManager() override;
 
         void addListener (Listener* listener);
         void removeListener (Listener* listener);
 
-        // A copy of the parameter tree's state, taken under the tree's lock.
+        // Patch trees ------------------------------------------------------------------
+        virtual void addMacroDataToPatch (juce::ValueTree& patch, juce::ValueTree inputs);
+
+        // A deep copy of the parameter tree's state, flushed and copied under its lock.
         virtual juce::ValueTree copyParameterState();
 
-        // Appends the current patch's "metadata" (with "path") and the parameter state.
-        virtual void addCurrentMetadata (juce::ValueTree& tree);
+        // Host state save: the current "metadata" with "path", then the parameters.
+        virtual void addCurrentMetadata (juce::ValueTree& state);
 
-        // Applies a "parameter_data" tree: every "PARAM" {id, value} holds a real value.
+        // "macro_data" of a patch or state tree to the macro manager.
+        virtual void restoreMacroData (const juce::ValueTree& patch);
+
+        // Parameter values of a "parameter_data" tree ("PARAM" {id, value}, real values).
         virtual void applyParameterData (const juce::ValueTree& parameterData);
 
-        // Hands "macro_data" (and product extras) of a patch or state tree on.
-        virtual void restoreMacroData (const juce::ValueTree& tree);
+        // Host state restore.
+        virtual void loadPatchTree (const juce::ValueTree& state);
 
-        // Loads a patch or "STATE" tree and makes it the current patch.
-        virtual void loadPatchTree (const juce::ValueTree& tree);
+        // Loads a patch file and makes it current. False when the file is missing or
+        // does not parse; the current patch and its path are then unchanged.
+        virtual bool loadPatchFile (const juce::String& path);
 
-        virtual void selectAlphaPatch() {}
+        // The library's first "alpha" 1 patch, else the factory Init patch. Without
+        // either, the Init warning is raised (see takePendingAlert).
+        virtual void selectStartupPatch();
+        void selectAlphaPatch() { selectStartupPatch(); }
 
+        // Folders ------------------------------------------------------------------------
+        virtual juce::File getFactoryPatchDirectory() const;
+        virtual juce::File getUserPatchDirectory() const;
+        virtual juce::File getInitPatchFile() const;
+        virtual juce::Array<juce::File> getExtraDirectories() const { return {}; }
+
+        // Rewrites "GlobalDirectoryList" from `directories`; the processor writes the
+        // tree into the user data file.
+        virtual std::shared_ptr<juce::ValueTree>& getBrowserProperties();
+
+        // Older patch files into patch files; nothing in this class.
+        virtual void convertLegacyPatches (gui::AlertThreadJob* job, juce::String folder);
+
+        virtual void resetFileWildcard();
+
+        // Saving -------------------------------------------------------------------------
+        // Writes a patch from the save form's inputs to folder/<name>.xml and makes it
+        // current. The file name is the name made safe; an overwrite moves the old file
+        // to the trash only once the new text has been written beside it. A save that
+        // is not an overwrite never replaces another patch's file.
+        virtual FileResult savePatch (juce::ValueTree inputs, juce::String folder, bool overwrite);
+
+        // Renames the patch file at oldPath to folder/<entry's "name">.xml. The old file
+        // goes only after the new one has been written and read back.
+        FileResult renamePatchFile (juce::ValueTree entry, juce::String folder, juce::String oldPath);
+
+        // Rewrites the entry's file with the entry's "collection" into folder.
+        FileResult movePatchToCollection (juce::ValueTree entry, juce::String folder);
+
+        virtual void createIcons();
+
+        // Current patch ------------------------------------------------------------------
+        void setCurrentPatch (const juce::ValueTree& tree);
         juce::ValueTree getCurrentPatch() const { return currentPatch; }
-        juce::File getCurrentPatchFile() const { return currentPatchFile; }
 
-        // True when a file named by a loaded tree may become the current patch file,
-        // the one a quick save overwrites: an ".xml" file inside the known patch
-        // folders. A path from someone else's project is otherwise only shown.
+        // Full path of the current patch's file; empty when it has none. Safe on any
+        // thread: a host's state thread may load while the message thread reads it.
+        juce::String getCurrentPatchPath() const;
+        juce::File getCurrentPatchFile() const;
+        juce::String getCurrentPatchName() const;
+
+        void selectPatchInLibrary (const juce::String& path);
+        void rescanLibrary (gui::AlertThreadJob* job);
+
+        // Audio thread ---------------------------------------------------------------------
+        void processAuditionMidi (juce::MidiBuffer& midi, int numSamples);
+        void processProgramChangeMidi (juce::MidiBuffer& midi, int activeChannel = 0) noexcept;
+
+        // A warning for the user that arose while no editor was open (the Init patch
+        // missing at start-up): title and text, or empty strings. Taking it clears it.
+        std::pair<juce::String, juce::String> takePendingAlert();
+
+        // Shows a warning to the user. The editor installs it; until then warnings
+        // wait for takePendingAlert.
+        std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+
+        // Where the macro manager plugs in: "macro_data" out and in. Empty hooks leave
+        // the macros out of patches and loads.
+        std::function<juce::ValueTree()> getMacroState;
+        std::function<void (const juce::ValueTree&)> setMacroState;
+
+        // True when a path named by a host state may become the current patch path:
+        // an existing ".xml" file inside one of the patch folders.
         virtual bool isPatchSaveTarget (const juce::File& file) const;
 
+        static constexpr const char* initPatchMissingTitle = "WARNING";
+        static constexpr const char* initPatchMissingMessage =
+            "Could not find Init patch in the factory directory. Please make sure your chosen factory directory "
+            "includes the Init patch. If you are unsure, please contact support.";
+
+        //==============================================================================
+        juce::File dataFile;
+        juce::Array<juce::File> directories;
+        juce::Array<juce::File> scanFiles;
+        std::shared_ptr<juce::ValueTree> browserProperties;
+        juce::UndoManager* undoManager = nullptr;
+        std::unique_ptr<MDL_Manager> library;
+        std::shared_ptr<juce::ValueTree> guiProperties;
+        AuditionProcessor audition;
+        ProgramChangeProcessor programChange;
+
     protected:
-        juce::AudioProcessorValueTreeState& parameters;
+        // As MDL_Manager::Listener: a selected entry loads its file.
+        void patchSelected (juce::ValueTree& entry) override;
+
+        // Applies a patch or state tree: load notice, parameters and macros (not during
+        // an undo or redo), current path, current patch.
+        void applyPatchTree (const juce::ValueTree& tree, const juce::String& path);
 
         void notifyLoadStarting();
-        void notifyPatchChanged();
+        void notifyPatchSaved();
+        void raiseAlert (const juce::String& title, const juce::String& message);
 
-        // Sets a parameter from its real value, with host notification.
-        static void setParameterFromRealValue (juce::RangedAudioParameter& parameter, float realValue);
+        bool isInsideUndoOrRedo() const;
+
+        // The parameter's range mapping of a real value (snapped, normalised) set with
+        // host notification. Values that are not finite numbers are ignored.
+        static void setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue);
+
+        // Where a patch named `name` lives in `folder`: the safe name, inside the folder.
+        static juce::File patchFileIn (const juce::String& folder, const juce::String& name);
+
+        bool isInsideKnownFolder (const juce::File& file) const;
+        void setCurrentPatchPath (const juce::String& path);
+        bool prepareFolder (const juce::File& folder) const;
+
+        juce::AudioProcessorValueTreeState& parameters;
+
+    public:
+        juce::ValueTree currentPatch;
+        juce::ValueTree libraryTree;
+        MDL_Manager::LegacyPredicate legacyFilePredicate;
+        std::array<juce::Image, 5> icons;
 
     private:
         void handleAsyncUpdate() override;
+        void selectProgramChangePatch (const juce::String& path);
+
+        template <typename Notice>
+        void callListeners (Notice&& notice, bool messageThreadOnlyListeners, bool otherListeners);
 
         juce::Array<Listener*> listeners;
-        juce::ValueTree currentPatch;
-        juce::File currentPatchFile;
+        juce::String currentPatchPath;
+        juce::SpinLock pathLock;
+        std::atomic<bool> loadStartingPending { false };
+        std::pair<juce::String, juce::String> pendingAlert;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchManager)
     };

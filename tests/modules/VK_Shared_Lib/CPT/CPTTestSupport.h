@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VK_Shared_Lib/CPT/CPTFile.h"
+#include "Scratch.h"
 #include "VK_Shared_Lib/CPT/CPTWriter.h"
 
 #include <cstdint>
@@ -8,15 +9,7 @@
 
 namespace cpttest
 {
-    // A fresh folder below the test process's own data root.
-    inline juce::File makeScratchFolder (const juce::String& name)
-    {
-        const auto* root = std::getenv ("TARNOVEX_DATA_ROOT");
-        const auto base = root != nullptr ? juce::File (root) : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        auto folder = base.getChildFile ("cpt-tests").getNonexistentChildFile (name, {}, false);
-        folder.createDirectory();
-        return folder;
-    }
+    using tvxtest::makeScratchFolder;
 
     inline juce::MemoryBlock bytesOf (const juce::String& text)
     {

@@ -1,4 +1,5 @@
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
+#include "Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ namespace
     protected:
         void SetUp() override
         {
-            folder = juce::File::createTempFile ("tvx-files");
+            folder = tvxtest::makeScratchFolder ("tvx-files");
             ASSERT_TRUE (folder.createDirectory());
         }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Scratch.h"
 
 #include "../GUI/MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
@@ -63,7 +64,7 @@ namespace
 
         static juce::ValueTree storedLibrary (const juce::File& file) { return varnek::loadGzippedValueTree (file); }
 
-        juce::File root { juce::File::createTempFile ("tvx-library") };
+        juce::File root { tvxtest::makeScratchFolder ("tvx-library") };
         juce::File factory { root.getChildFile ("Factory") };
         juce::File user { root.getChildFile ("User") };
         juce::File libraryFile { root.getChildFile ("Data/LYX_md_lib.varnek") };

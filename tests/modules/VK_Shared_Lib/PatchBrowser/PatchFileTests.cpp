@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Scratch.h"
 
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
@@ -18,7 +19,7 @@ namespace
     {
         TempFolder() { folder.createDirectory(); }
         ~TempFolder() { folder.deleteRecursively(); }
-        juce::File folder { juce::File::createTempFile ("tvx-patchfile") };
+        juce::File folder { tvxtest::makeScratchFolder ("tvx-patchfile") };
     };
 }
 
