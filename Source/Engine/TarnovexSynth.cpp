@@ -399,18 +399,31 @@ void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterVa
         || std::find (controllerDestinations.begin(), controllerDestinations.end(), number) != controllerDestinations.end())
         objectChanges |= auxModes;
 
+    // Changes from other threads are handed to the message thread, where the editor
+    // reads the parameter objects: the audio thread leaves them to the timer, any
+    // other thread (which may allocate) posts them at once.
+    const bool onAudioThread = juce::Thread::getCurrentThreadId() == audioThread.load();
+    const bool applyNow = onMessageThread;
+
     if (objectChanges != 0)
     {
-        if (onMessageThread)
+        if (applyNow)
             applyParameterObjectChanges (objectChanges);
         else
         {
             pendingObjectChanges.fetch_or (objectChanges);
             if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
                 startTimerOnMessageThread();
+
+            if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                juce::MessageManager::callAsync ([alive = juce::WeakReference<TarnovexSynth> (this)]
+                {
+                    if (auto* self = alive.get())
+                        self->applyPendingParameterChanges();
+                });
         }
 
-        if (onMessageThread || row < 0)
+        if (applyNow || row < 0)
         {
             if ((objectChanges & lfo1SyncDisplay) != 0) queue (lfo1Rate);
             if ((objectChanges & lfo2SyncDisplay) != 0) queue (lfo2Rate);
