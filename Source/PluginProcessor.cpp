@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
@@ -63,6 +64,8 @@ void Tarnovex3AudioProcessor::wirePatchManager()
         if (stateHooks.restoreWavetableData)
             stateHooks.restoreWavetableData (tables);
     };
+
+    LegacyConversion::install (patchManager, treeState);
 
     stateHooks.getBrowserProperties = [this]
     {

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev
-          libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core lilv-utils libtinyxml-dev)
+          libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core lilv-utils libtinyxml-dev
+          clang libclang-rt-14-dev lld)  # the sanitizer build and libFuzzer
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,88 +1,11 @@
 #include "PatchFile.h"
 
+#include <cstring>
+
 namespace varnek::lyx
 {
 namespace
 {
-    // A conservative look at element nesting before the recursive parser sees the text.
-    // Quoted attribute values, comments, CDATA, declarations and processing
-    // instructions are skipped; only "<name" and "</name" move the depth.
-    bool isNestingWithinLimit (const juce::String& text, int limit)
-    {
-        auto p = text.getCharPointer();
-        int depth = 0;
-
-        auto skipPast = [&p] (const char* terminator)
-        {
-            const auto length = (int) std::strlen (terminator);
-            while (! p.isEmpty())
-            {
-                if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
-                {
-                    p += length;
-                    return;
-                }
-                ++p;
-            }
-        };
-
-        while (! p.isEmpty())
-        {
-            if (*p != '<')
-            {
-                ++p;
-                continue;
-            }
-
-            ++p;
-            if (*p == '!')
-            {
-                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)        skipPast ("-->");
-                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
-                else                                                                 skipPast (">");
-                continue;
-            }
-
-            if (*p == '?')
-            {
-                skipPast ("?>");
-                continue;
-            }
-
-            const bool closing = (*p == '/');
-            juce::juce_wchar quote = 0, previous = 0;
-
-            while (! p.isEmpty())
-            {
-                const auto c = *p;
-                ++p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-
-                previous = c;
-            }
-
-            if (closing)
-                depth = juce::jmax (0, depth - 1);
-            else if (previous != '/' && ++depth > limit)
-                return false;
-        }
-
-        return true;
-    }
-
     bool isReservedDeviceName (const juce::String& name)
     {
         const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
@@ -165,9 +88,137 @@ void parseUserInputtedMetadata (juce::ValueTree& patch, juce::ValueTree inputs)
     }
 }
 
+namespace
+{
+    bool isXmlTokenChar (juce::juce_wchar c) noexcept
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    // A look at the markup before the framework's XML reader sees it, refusing what
+    // that reader handles badly:
+    // - elements nested deeper than the limit (the reader is recursive, so a deep
+    //   file would overflow the stack);
+    // - element or attribute names the reader takes but only complains about in a
+    //   debug assertion (say, starting with a digit);
+    // - a processing instruction inside an element, which followed by text sends the
+    //   reader into an endless loop.
+    // Our patch files and property lists have none of these. Comments, CDATA,
+    // quoted values and declarations before the root element are skipped; inside it
+    // a declaration is walked through, so nothing hides behind it.
+    bool isSafeForXmlReader (const juce::String& text, int depthLimit)
+    {
+        auto p = text.getCharPointer();
+        bool insideRoot = false;
+        int depth = 0;
+
+        auto skipPast = [&p] (const char* terminator)
+        {
+            const auto length = (int) std::strlen (terminator);
+            while (! p.isEmpty() && p.compareUpTo (juce::CharPointer_ASCII (terminator), length) != 0)
+                ++p;
+
+            if (! p.isEmpty())
+                p += length;
+        };
+
+        auto skipWhiteSpace = [&p] { while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p)) ++p; };
+
+        auto readToken = [&p]
+        {
+            juce::String token;
+            while (! p.isEmpty() && isXmlTokenChar (*p))
+                token += juce::String::charToString (*p++);
+            return token;
+        };
+
+        while (! p.isEmpty())
+        {
+            if (*p++ != '<')
+                continue;
+
+            if (*p == '?')
+            {
+                // Anywhere after the root element starts, in whatever context.
+                if (insideRoot)
+                    return false;
+
+                skipPast ("?>");
+                continue;
+            }
+
+            if (*p == '!')
+            {
+                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast ("-->");
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
+                else if (! insideRoot)                                                 skipPast (">");
+                continue;
+            }
+
+            if (*p == '/')
+            {
+                ++p;
+                skipWhiteSpace();
+                if (! juce::XmlElement::isValidXmlName (readToken()))
+                    return false;
+
+                depth = juce::jmax (0, depth - 1);
+                continue;
+            }
+
+            skipWhiteSpace();
+            const auto tag = readToken();
+            if (tag.isEmpty())
+                continue; // the reader stops at a missing name
+
+            if (! juce::XmlElement::isValidXmlName (tag))
+                return false;
+
+            insideRoot = true;
+
+            // Attributes, read as the reader reads them; where it would stop with an
+            // error, the walk goes on to the end of the tag.
+            for (;;)
+            {
+                skipWhiteSpace();
+                if (p.isEmpty() || *p == '>' || (*p == '/' && p[1] == '>') || ! isXmlTokenChar (*p))
+                    break;
+
+                if (! juce::XmlElement::isValidXmlName (readToken()))
+                    return false;
+
+                skipWhiteSpace();
+                if (*p != '=')
+                    break;
+
+                ++p;
+                skipWhiteSpace();
+                if (*p != '"' && *p != '\'')
+                    break;
+
+                const auto quote = *p++;
+                while (! p.isEmpty() && *p != quote)
+                    ++p;
+
+                if (! p.isEmpty())
+                    ++p;
+            }
+
+            // A tag that closes itself adds no depth. Anything else counts as an open
+            // element, also a broken tag, after which the walk goes on from here.
+            if (*p == '/' && p[1] == '>')
+                p += 2;
+            else if (++depth > depthLimit)
+                return false;
+        }
+
+        return true;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    if (! isNestingWithinLimit (text, PatchFile::maxElementDepth))
+    if (! isSafeForXmlReader (text, PatchFile::maxElementDepth))
         return {};
 
     // Built from text alone, the document has no input source, so a DOCTYPE that

@@ -188,6 +188,12 @@ TEST (PatchFile, ReaderRefusesBadFilesWithoutCrashing)
         { "wrong-root.xml", "<preset><metadata name=\"x\"/></preset>" },
         { "no-metadata.xml", "<patch><parameter_data/></patch>" },
         { "deep.xml", "<patch><metadata/>" + deep + "</patch>" },
+        // JUCE's reader would never return from these two.
+        { "instruction.xml", "<patch>a<?x?>b" },
+        { "instruction-after-broken-tag.xml", "<patch><metadata/>A<b\nc d<?pi?>x</patch>" },
+        // Names JUCE's reader takes but asserts on.
+        { "digit-name.xml", "<patch><metadata/><1x/></patch>" },
+        { "dash-attribute.xml", "<patch -a='1'><metadata/></patch>" },
     };
 
     for (const auto& [name, text] : badFiles)

@@ -1,0 +1,54 @@
+# TVX_SANITIZE=ON builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, for a second build folder next to the plain one:
+#   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE=ON \
+#         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# Any undefined behaviour stops the program (no recovery), so a report can never
+# scroll past unnoticed. With clang the code is also instrumented for coverage
+# (fuzzer-no-link), so the same folder builds the libFuzzer targets of
+# tests/fuzz against the same libraries (TVX_FUZZING). Leaks of code that is not
+# ours are listed in cmake/lsan-suppressions.txt, which the test script hands to
+# LeakSanitizer.
+option(TVX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+set(TVX_FUZZING OFF)
+
+if(TVX_SANITIZE)
+    set(TVX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # clang's C++ function-type check (-fsanitize=function) compares the C++
+        # names of the types in a called function's signature. Across a C ABI
+        # boundary two sides name the same C struct differently, so it reports
+        # every correct call there: a host calling a plug-in module's entry point
+        # (JUCE's wrapper declares the interface structs inside its own namespace)
+        # and the C callbacks of the LV2 libraries that JUCE bundles. That check
+        # alone is left out.
+        list(APPEND TVX_SANITIZER_FLAGS -fno-sanitize=function -fsanitize=fuzzer-no-link)
+        # Reports that come from JUCE itself, not from our code, each narrowed to
+        # one file and one check; the file says why.
+        set(TVX_SANITIZER_IGNORELIST "${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt")
+        list(APPEND TVX_SANITIZER_FLAGS "-fsanitize-ignorelist=${TVX_SANITIZER_IGNORELIST}")
+        # The compiler does not track the list as an input: a changed list changes
+        # the flags through its hash, so everything is rebuilt with it.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TVX_SANITIZER_IGNORELIST}")
+        file(MD5 "${TVX_SANITIZER_IGNORELIST}" TVX_IGNORELIST_HASH)
+        list(APPEND TVX_SANITIZER_FLAGS "-DTVX_SANITIZER_IGNORELIST_${TVX_IGNORELIST_HASH}")
+        set(TVX_FUZZING ON)
+        # The coverage guards give every function a section of its own; GNU ld
+        # needs ten minutes and more for one plug-in module, lld seconds.
+        find_program(TVX_LLD ld.lld)
+        if(TVX_LLD)
+            add_link_options(-fuse-ld=lld)
+        endif()
+        # The plug-in modules link with --no-undefined, and with clang's static
+        # run-time only the executable holds the sanitizers: everything takes the
+        # shared run-time instead, found through the run path.
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                        OUTPUT_VARIABLE TVX_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(TVX_ASAN_RUNTIME_DIR "${TVX_ASAN_RUNTIME}" DIRECTORY)
+        add_link_options(-shared-libasan "-Wl,-rpath,${TVX_ASAN_RUNTIME_DIR}")
+    endif()
+
+    add_compile_options(${TVX_SANITIZER_FLAGS})
+    add_link_options(-fsanitize=address,undefined)
+    message(STATUS "Sanitizers: ${TVX_SANITIZER_FLAGS}")
+endif()

@@ -1,0 +1,303 @@
+#include "LegacyChunkFixtures.h"
+
+#include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
+#include "PluginProcessor.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct ConverterRig
+    {
+        Tarnovex3AudioProcessor processor;
+        LegacyPatchConverter converter { processor.getTreeState() };
+
+        juce::ValueTree convert (const LegacyFixtures::Values& values, const std::string& name = "Old",
+                                 const std::string& version = "2.1.700", const std::string& extra = {})
+        {
+            const auto chunk = LegacyFixtures::deflate (LegacyFixtures::chunkXml (version, name, values, extra));
+            return converter.convertChunk (chunk.getData(), chunk.getSize(), "Old Bank");
+        }
+
+        static juce::var value (const juce::ValueTree& patch, const juce::String& id)
+        {
+            return patch.getChildWithName ("parameter_data").getChildWithProperty ("id", id)["value"];
+        }
+
+        // What a patch stores for a live parameter at a normalised position.
+        float rangeValue (const juce::String& id, float normalised)
+        {
+            auto* p = processor.getTreeState().getParameter (id);
+            EXPECT_NE (p, nullptr) << id;
+            return p != nullptr ? LegacyPatchConverter::rangeValueOf (*p, normalised) : 0.0f;
+        }
+
+        float defaultRangeValue (const juce::String& id)
+        {
+            return rangeValue (id, processor.getTreeState().getParameter (id)->getDefaultValue());
+        }
+    };
+}
+
+TEST (LegacyPatchConverter, BuildsACompletePatch)
+{
+    ConverterRig rig;
+    const auto before = rig.processor.getTreeState().copyState().createXml()->toString();
+
+    const auto patch = rig.convert ({ { "FilterType", "Hi Pass" }, { "W1Fund", "255" } }, "", "2.0.389M",
+                                    "<chords><chord><key note=\"64\" /></chord></chords>");
+    ASSERT_TRUE (patch.isValid());
+    EXPECT_EQ (patch.getType().toString(), "patch");
+
+    const auto metadata = patch.getChildWithName ("metadata");
+    EXPECT_EQ (metadata["name"].toString(), "Old Bank");
+    EXPECT_EQ (metadata["collection"].toString(), "User");
+    EXPECT_EQ (metadata["version"].toString(), "2.0.389M");
+    EXPECT_EQ (metadata["instrument"].toString(), "Tarnovex3");
+
+    const auto data = patch.getChildWithName ("parameter_data");
+    const auto live = rig.processor.getTreeState().copyState();
+    int liveParameters = 0;
+    for (auto child : live)
+        liveParameters += rig.processor.getTreeState().getParameter (child["id"].toString()) != nullptr ? 1 : 0;
+    EXPECT_EQ (data.getNumChildren(), liveParameters);
+    for (auto entry : data)
+        EXPECT_FALSE (entry["id"].toString().startsWith ("W1") || entry["id"].toString().startsWith ("W2"));
+
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "FilterType"), 2.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "FilterQ"), rig.defaultRangeValue ("FilterQ"));
+
+    EXPECT_TRUE (patch.getChildWithName ("macro_data").isValid());
+    EXPECT_EQ ((int) patch.getChildWithName ("chords").getChild (0).getChild (0)["note"], 64);
+    EXPECT_EQ (patch.getChildWithName ("wavetable_data").getNumChildren(), 4);
+
+    // The live parameters were only read.
+    EXPECT_EQ (rig.processor.getTreeState().copyState().createXml()->toString(), before);
+
+    // A named old patch keeps its name; a chunk that is no chunk gives nothing.
+    EXPECT_EQ (rig.convert ({}, "Warm Pad").getChildWithName ("metadata")["name"].toString(), "Warm Pad");
+    const std::string junk = "not a chunk";
+    EXPECT_FALSE (rig.converter.convertChunk (junk.data(), junk.size(), "x").isValid());
+    const auto empty = LegacyFixtures::deflate ("<tarnovex version=\"2.1.700\"><other /></tarnovex>");
+    EXPECT_FALSE (rig.converter.convertChunk (empty.getData(), empty.getSize(), "x").isValid());
+}
+
+TEST (LegacyPatchConverter, ControllerRoutesBecomeMatrixCells)
+{
+    ConverterRig rig;
+
+    // A dedicated filter route on Expression, full positive.
+    auto patch = rig.convert ({ { "FilterController", "Expression" }, { "ModToFilter", "100" } });
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "ExpressionFilterAmount"), rig.rangeValue ("ExpressionFilterAmount", 1.0f));
+
+    // A generic controller on the same cell adds to it; two full amounts end at the top.
+    patch = rig.convert ({ { "FilterController", "Expression" }, { "ModToFilter", "100" }, { "Controller1Source", "Expression" },
+                           { "Controller1Dest", "Filter Amnt" }, { "Controller1Amount", "100" } });
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "ExpressionFilterAmount"), rig.rangeValue ("ExpressionFilterAmount", 1.0f));
+
+    // Fully negative, nothing added: nothing written, the cell keeps its default.
+    patch = rig.convert ({ { "FilterController", "Expression" }, { "ModToFilter", "-100" } });
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "ExpressionFilterAmount"), rig.defaultRangeValue ("ExpressionFilterAmount"));
+
+    // Fully negative with a fully negative generic amount: -0.5, the bottom.
+    patch = rig.convert ({ { "FilterController", "Expression" }, { "ModToFilter", "-100" }, { "Controller2Source", "Expression" },
+                           { "Controller2Dest", "Filter Amnt" }, { "Controller2Amount", "-100" } });
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "ExpressionFilterAmount"), rig.rangeValue ("ExpressionFilterAmount", 0.0f));
+
+    // A generic controller elsewhere lands on its own cell; pitch route on Aftertouch.
+    patch = rig.convert ({ { "Controller1Source", "Velocity" }, { "Controller1Dest", "Filter Q" }, { "Controller1Amount", "50" },
+                           { "PitchController", "Aftertouch" }, { "ModToPitch", "3.5" } });
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "VelocityFilterQAmount"), rig.rangeValue ("VelocityFilterQAmount", 0.75f));
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "AftertouchPitchAmount"), rig.rangeValue ("AftertouchPitchAmount", 0.75f));
+}
+
+TEST (LegacyPatchConverter, LfoSyncRetriggerAndRates)
+{
+    ConverterRig rig;
+
+    auto patch = rig.convert ({ { "LFO1Sync", "Midi-RT 3 br" }, { "LFO1Rate", "12i" }, { "LFO2Sync", "Lock-RT" },
+                                { "LFO1Waveform", "Random" } });
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO1Sync"), 3);
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO1Retrigger"), 1);
+    EXPECT_NEAR ((float) ConverterRig::value (patch, "LFO1Rate"), 0.03f + 29.97f * (4.0f - 0.125f) / 63.875f, 1.0e-3f);
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO2Sync"), 1);
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO2Retrigger"), 1);
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO1Waveform"), 11);
+
+    patch = rig.convert ({ { "LFO1Sync", "Free" }, { "LFO2Sync", "Clock-RT" } });
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO1Sync"), 0);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "LFO1Retrigger"), rig.defaultRangeValue ("LFO1Retrigger"));
+    EXPECT_EQ ((int) (float) ConverterRig::value (patch, "LFO2Sync"), 2);
+}
+
+TEST (LegacyPatchConverter, OscillatorsDelayNoiseAndEffects)
+{
+    ConverterRig rig;
+
+    auto patch = rig.convert ({ { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" }, { "DelayLevel", "50" }, { "DelayMixLeft", "80" },
+                                { "DelayLengthLeft", "8" }, { "DelayUnits", "4" }, { "DelayTempo", "120" },
+                                { "DelayLengthRight", "1" }, { "NoiseType", "Audio Input" }, { "EffectActive", "On" },
+                                { "Osc1Waveform", "User Wave 2" }, { "Osc2Waveform", "Gritty" }, { "FilterSep", "-12.5" },
+                                { "BendAmount", "12" } });
+
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "Osc2Detune"), 280.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "DelayMixLeft"), 40.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "DelayLengthLeft"), 1000.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "NoiseType"), 0.0f); // 0.5 rounds to the even 0
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "Osc1Waveform"), 10.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "Osc2Waveform"), 9.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "FilterSep"), -12.5f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "BendRangeUp"), 12.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "BendRangeDown"), 12.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "ChorusState"), rig.defaultRangeValue ("ChorusState"));
+
+    // One unit at 32 per beat and 192 bpm is 9.77 ms: limited to the shortest 125 ms.
+    patch = rig.convert ({ { "DelayLengthLeft", "1" }, { "DelayUnits", "32" }, { "DelayTempo", "192" },
+                           { "Osc1Waveform", "Audio Input" }, { "Osc2Waveform", "Nonsense" } });
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "DelayLengthLeft"), 125.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "Osc1Waveform"), 0.0f);
+    EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, "Osc2Waveform"), 0.0f);
+
+    // Without "EffectActive" the effects are off.
+    for (auto id : { "ChorusState", "DelayState", "ReverbState" })
+        EXPECT_FLOAT_EQ ((float) ConverterRig::value (patch, id), 0.0f) << id;
+}
+
+TEST (LegacyPatchConverter, TempoAndClock)
+{
+    ConverterRig rig;
+    auto& legacyTempo = rig.converter.getLegacyParameters().getTempo();
+    const float ninety = LegacyPatchConverter::rangeValueOf (legacyTempo, legacyTempo.textToNormalised ("90.00f"));
+    const float fourBeats = LegacyPatchConverter::rangeValueOf (legacyTempo, legacyTempo.textToNormalised ("4i"));
+    const float eightBeats = LegacyPatchConverter::rangeValueOf (legacyTempo, legacyTempo.textToNormalised ("8i"));
+
+    struct Case { const char* triggering; const char* lfo2Sync; const char* source; const char* tempoText; float tempo; float rate; };
+    const Case cases[] {
+        { "Single", "Free", "Internal", "90.00f", 407.4049f, fourBeats },
+        { "Mult", "Free", "Internal", "90.00f", 407.4049f, fourBeats },
+        { "Rpt 1", "Free", "Internal", "90.00f", ninety, fourBeats },
+        { "Single", "Clock-RT", "Internal", "90.00f", ninety, fourBeats },
+        { "Rpt 2", "Free", "External", "8i", 407.4049f, eightBeats },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto patch = rig.convert ({ { "Triggering", c.triggering }, { "LFO2Sync", c.lfo2Sync }, { "TempoExternal", c.source },
+                                          { "Tempo", c.tempoText } });
+        EXPECT_NEAR ((float) ConverterRig::value (patch, "Tempo"), c.tempo, 0.01f) << c.triggering << " " << c.source;
+        EXPECT_NEAR ((float) ConverterRig::value (patch, "EnvRepeatRate"), c.rate, 0.001f) << c.triggering;
+        EXPECT_NEAR ((float) ConverterRig::value (patch, "ArpeggioRate"), c.rate, 0.001f) << c.triggering;
+    }
+}
+
+TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
+{
+    ConverterRig rig;
+    const char* garbage[] { "nan", "inf", "-inf", "1e300", "-1e300", "", "Poly B", "12q", "\xff\xfe", "99999999999i",
+                            "-0.0f", "NaNf", "1e39f" };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        LegacyFixtures::Values values;
+        for (int n = 0; n < Version2::TarnovexState::numParameters; ++n)
+            values.push_back ({ rig.converter.getLegacyParameters().getParameter (n)->getIdentifier(),
+                                garbage[(size_t) (n + round) % std::size (garbage)] });
+
+        for (auto version : { "", "2.1.100", "2.1.700" })
+        {
+            const auto patch = rig.convert (values, "G", version);
+            ASSERT_TRUE (patch.isValid());
+
+            for (auto entry : patch.getChildWithName ("parameter_data"))
+            {
+                const auto id = entry["id"].toString();
+                const float v = (float) entry["value"];
+                ASSERT_TRUE (std::isfinite (v)) << id;
+
+                auto* live = rig.processor.getTreeState().getParameter (id);
+                if (dynamic_cast<Tvx_AuxModParameter*> (live) != nullptr)
+                    continue; // stored on the old aux range of the chosen destination
+
+                const auto& range = live->getNormalisableRange();
+                EXPECT_GE (v, range.start) << id;
+                EXPECT_LE (v, range.end) << id;
+            }
+        }
+    }
+}
+
+namespace
+{
+    juce::ValueTree convertPlayablePatch (ConverterRig& rig)
+    {
+        const auto patch = rig.convert ({ { "Osc1Waveform", "User Wave 1" }, { "Osc2Waveform", "Sawtooth" }, { "W1Fund", "255" },
+                                          { "W1Hr03", "120" }, { "FilterFreq", "0.9" }, { "AmpSustain", "0.8" },
+                                          { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" }, { "Volume", "-6.0" },
+                                          { "EffectActive", "On" }, { "Function", "Poly 8" } });
+
+        // Through the file form, as the batch writes it.
+        const auto xml = varnek::lyx::parseXmlText (varnek::lyx::createPatchXmlText (patch));
+        return xml != nullptr ? varnek::lyx::valueTreeFromXml (*xml) : juce::ValueTree();
+    }
+
+    float realValue (Tarnovex3AudioProcessor& processor, const juce::String& id)
+    {
+        auto* p = processor.getTreeState().getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
+}
+
+TEST (LegacyPatchConverter, AConvertedPatchLoads)
+{
+    ConverterRig rig;
+    const auto patch = convertPlayablePatch (rig);
+    ASSERT_TRUE (patch.isValid());
+
+    Tarnovex3AudioProcessor player;
+    player.getPatchManager().loadPatchTree (patch);
+
+    EXPECT_FLOAT_EQ (realValue (player, "Osc1Waveform"), 10.0f);
+    EXPECT_FLOAT_EQ (realValue (player, "Osc2Waveform"), 1.0f);
+    EXPECT_FLOAT_EQ (realValue (player, "Osc2Detune"), 280.0f);
+    EXPECT_FLOAT_EQ (realValue (player, "Function"), 3.0f);
+    EXPECT_EQ (player.getPatchManager().getCurrentPatch().getChildWithName ("metadata")["name"].toString(), "Old");
+}
+
+// Disabled until the voice engine renders through the processor: the synthesiser
+// still renders silence for every patch.
+TEST (LegacyPatchConverter, DISABLED_AConvertedPatchSounds)
+{
+    ConverterRig rig;
+    const auto patch = convertPlayablePatch (rig);
+    ASSERT_TRUE (patch.isValid());
+
+    Tarnovex3AudioProcessor player;
+    player.getPatchManager().loadPatchTree (patch);
+
+    constexpr int blockSize = 256;
+    player.setPlayConfigDetails (0, 2, 48000.0, blockSize);
+    player.prepareToPlay (48000.0, blockSize);
+
+    double energy = 0.0;
+    bool finite = true;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 1)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        buffer.clear();
+        player.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float s = buffer.getSample (ch, i);
+                finite = finite && std::isfinite (s);
+                energy += (double) s * s;
+            }
+    }
+
+    EXPECT_TRUE (finite);
+    EXPECT_GT (energy, 1.0e-3);
+}

@@ -1,0 +1,171 @@
+#include "AllocationCount.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <link.h>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define TVX_BENCH_SANITIZED 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define TVX_BENCH_SANITIZED 1
+#endif
+
+namespace
+{
+    // Plain integers in the executable's own thread-local block: reading them
+    // never allocates, which matters inside malloc itself.
+    thread_local int countingDepth = 0;
+    thread_local std::size_t allocations = 0;
+
+}
+
+// A place to set a debugger breakpoint: called for every counted allocation, so
+// `break tvx_counted_allocation` in gdb stops with the offending stack.
+extern "C" __attribute__ ((noinline)) void tvx_counted_allocation() noexcept
+{
+    asm volatile ("");
+}
+
+namespace
+{
+    // Load address of the object that counting is restricted to; 0 counts all.
+    std::atomic<std::uintptr_t> moduleBase { 0 };
+    thread_local bool inside = false;
+
+    bool stackReachesModule (std::uintptr_t base) noexcept
+    {
+        void* frames[96];
+        const int n = backtrace (frames, 96);
+        for (int i = 0; i < n; ++i)
+        {
+            Dl_info info {};
+            if (dladdr (frames[i], &info) != 0 && (std::uintptr_t) info.dli_fbase == base)
+                return true;
+        }
+        return false;
+    }
+
+    inline void noteAllocation() noexcept
+    {
+        if (countingDepth <= 0 || inside)
+            return;
+
+        inside = true;
+        const auto base = moduleBase.load (std::memory_order_relaxed);
+        if (base == 0 || stackReachesModule (base))
+        {
+            ++allocations;
+            tvx_counted_allocation();
+        }
+        inside = false;
+    }
+}
+
+namespace tvxbench
+{
+ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocations) { ++countingDepth; }
+ScopedAllocationCount::~ScopedAllocationCount() { --countingDepth; }
+std::size_t ScopedAllocationCount::count() const noexcept { return allocations - start; }
+
+bool countOnlyWithin (const char* pathPrefix)
+{
+    // backtrace() loads the unwinder on its first call: do that here, not
+    // inside a counted allocation.
+    void* frames[4];
+    backtrace (frames, 4);
+
+    struct Search { std::string prefix; std::uintptr_t base = 0; } search { pathPrefix != nullptr ? pathPrefix : "", 0 };
+    if (! search.prefix.empty())
+    {
+        dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
+        {
+            auto& s = *static_cast<Search*> (data);
+            const char* name = info->dlpi_name;
+            if (name != nullptr && std::strncmp (name, s.prefix.c_str(), s.prefix.size()) == 0)
+            {
+                s.base = (std::uintptr_t) info->dlpi_addr;
+                return 1;
+            }
+            return 0;
+        }, &search);
+    }
+    moduleBase.store (search.base);
+    return search.base != 0;
+}
+
+bool allocationCountIsAvailable() noexcept
+{
+#if TVX_BENCH_SANITIZED
+    return false;
+#else
+    return true;
+#endif
+}
+}
+
+#if ! TVX_BENCH_SANITIZED
+// glibc allows a program to replace malloc and its family; these forward to
+// glibc's own allocator after counting. The executable exports them (see the
+// CMake target), so a plug-in loaded later binds to them as well.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* pointer, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (pointer, size);
+    }
+
+    void free (void* pointer) { __libc_free (pointer); }
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        noteAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr && size != 0)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+}
+#endif
