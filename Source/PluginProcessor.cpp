@@ -12,16 +12,25 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       treeState (*this, &undoManager, "parameter_data"),
       macroManager (treeState),
       midiCCManager (treeState, varnek::getUserDataFile().getFullPathName(), "FilterFreq"),
-      synth (treeState, userSettings),
+      synth (treeState, macroManager, userSettings),
       patchManager (treeState, varnek::getUserDataFile())
 {
     patchManager.addListener (&synth);
+    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges (false); };
+    perInstanceSettings.addListener (&synth.getEffects());
     treeState.initListener (&perInstanceSettings);
 
     stateHooks.getChords = [this] { return treeState.getChordsTree(); };
     stateHooks.getMidiCCMap = [this] { return midiCCManager.getMidiCCTree(); };
     stateHooks.getMacroData = [this] { return macroManager.getState(); };
     stateHooks.setMacroData = [this] (const juce::ValueTree& macroData) { macroManager.setState (macroData); };
+
+    // The voice engine's tables are the "wavetable_data" of states and patches.
+    stateHooks.createWavetableData = [this] { return synth.getEngineVoice().getTables().createWavetableData(); };
+    stateHooks.restoreWavetableData = [this] (const juce::ValueTree& tables)
+    {
+        synth.getEngineVoice().getTables().restoreWavetableData (tables);
+    };
 
     wirePatchManager();
 
@@ -68,6 +77,7 @@ void Tarnovex3AudioProcessor::wirePatchManager()
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
     saveUserSettings();
+    perInstanceSettings.removeListener (&synth.getEffects());
     patchManager.removeListener (&synth);
 }
 

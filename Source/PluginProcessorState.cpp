@@ -78,6 +78,9 @@ void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     saveUserSettings();
 
+    // Ranges that changed on another thread are in force before the values are read.
+    synth.applyPendingParameterChanges();
+
     juce::ValueTree state ("STATE");
     patchManager.addCurrentMetadata (state);
 

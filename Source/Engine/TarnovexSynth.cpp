@@ -2,10 +2,59 @@
 
 #include "Parameters/Tvx_ValueTreeState.h"
 
-TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::ValueTree> settings)
-    : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks())
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
 {
-    addVoice (new TarnovexVoice());
+    // Parameter-object changes handed to the message thread.
+    enum ParameterObjectChange : uint32_t
+    {
+        lfo1SyncDisplay = 1u << 0,
+        lfo2SyncDisplay = 1u << 1,
+        filterSepRange  = 1u << 2,
+        auxModes        = 1u << 3
+    };
+
+    constexpr int lfo1Sync = 59, lfo2Sync = 65, lfo1Rate = 56, lfo2Rate = 62;
+    constexpr int filterType = 0, filterSep = 3;
+    constexpr int auxModDestination = 79, auxModAmount = 73, auxModEnvelope = 74;
+    constexpr int keyboardHold = 40, chordMemory = 41;
+    constexpr int modWheelInput = 184;
+    constexpr std::array<int, 4> controllerDestinations { { 120, 134, 148, 162 } };
+}
+
+TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& macroManager,
+                              std::shared_ptr<juce::ValueTree> settings)
+    : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks()),
+      keyboardHandler (&tree.chordMemory), effects (tree), macroMirrors (tree, macroManager)
+{
+    keyboardHandler.reset();
+
+    // Range and unit changes made from other threads reach the parameter objects
+    // through this timer on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        timerRequested.store (true);
+        startTimerHz (30);
+    }
+
+    // The tempo clock's gate and LFO-sync events take the parameter routing.
+    tempoClock.setPostCallback ([this] (ControlCueType row, int code, ParameterValue value, int time)
+                                { queueParameterEvent (row, code, value, time); });
+    tempoClock.setTempoParameterReader ([this]
+    {
+        auto* p = treeState.getTarnovexParameter (TempoParameter::tempo);
+        return p != nullptr ? realValueOf (*p, p->getRealValue()) : 120.0f;
+    });
+
+    // Each macro's moves queue its code on the row of the moving thread; the routing
+    // fans it out to the parameters it drives.
+    macroMirrors.attachAll ([this] (int row, int code, float value) { queueParameterEvent (row, code, value, 0); });
+
+    engineVoice = new TarnovexVoice();
+    addVoice (engineVoice);
     addSound (new TarnovexSound());
 
     for (const auto& child : treeState.state)
@@ -21,6 +70,8 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, std::shared_ptr<juce::Va
 
 TarnovexSynth::~TarnovexSynth()
 {
+    stopTimer();
+
     if (userSettings != nullptr)
         userSettings->removeListener (this);
 
@@ -42,20 +93,88 @@ void TarnovexSynth::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
 
 void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 {
+    blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
 
+    tempoClock.setSampleRate (newSampleRate);
+    effects.setSampleRate (newSampleRate);
+    macroMirrors.setSampleRate (newSampleRate);
+    engineVoice->setSampleRate (newSampleRate);
+    engineVoice->reset();
+
     mixBuffer.allocate ((size_t) blockSize * 4, true);
+    engineVoice->prepare (blockSize);
+    effects.prepare (blockSize);
+
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != blockSize)
         workBuffer.setSize (2, blockSize);
 
+    preparedBlockSize = blockSize;
+    keyboardHandler.reset();
+    engineVoice->reset();
+    noteControlMasks = { { 0xFFFFu, 0, 0, 0, 0, 0 } };
+    noteControlLevels.fill (0.0f);
+    subBlockPhase.store (0);
+    effects.clear();
+
+    // The engine converts values into its units when it applies them, with the rate
+    // in force: every parameter is sent again so they follow the new rate, and every
+    // consumer takes its events now, so the first block starts from the whole state.
+    // The random choices (free LFO phases, arpeggio octaves and notes, random LFO
+    // steps, pan) restart their sequence here, so that rendering the same input again
+    // gives the same result.
+    std::srand (1);
+
+    // The whole parameter state follows; what waited in the cues is superseded.
     for (auto& cue : cues)
         cue.clear();
 
-    subBlockPhase.store (0);
+    queueAllParameters();
+    applyQueuedEvents();
 }
 
-void TarnovexSynth::beginBlock (juce::AudioPlayHead*)
+void TarnovexSynth::applyQueuedEvents()
 {
+    for (auto& cue : cues)
+        cue.prepare();
+
+    const int started = keyboardHandler.process (cues[keyboardCueIndex], cues[noteCueIndex], cues[ampCueIndex],
+                                                 noteControlMasks, noteControlLevels, 0);
+    engineVoice->renderBlock (cues.data(), nullptr, mixBuffer.get(), 0, started,
+                              noteControlMasks.data(), noteControlLevels.data());
+
+    // One sample of silence carries the effects' events in; its traces are cleared.
+    juce::FloatVectorOperations::clear (mixBuffer.get(), 4);
+    effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
+                         workBuffer.getWritePointer (1), 1);
+    effects.clear();
+    workBuffer.clear();
+
+    for (auto& cue : cues)
+        cue.clear();
+}
+
+void TarnovexSynth::beginBlock (juce::AudioPlayHead* playHead)
+{
+    tempoClock.setPlayHead (playHead);
+    tempoClock.beginBlock();
+
+    // The transport stopped and nothing may ring on: silence now.
+    if (tempoClock.hasTransportChanged() && ! tempoClock.isPlaying() && ! allowTailOffOnTransportStop.load())
+    {
+        allNotesOff (0, false);
+        effects.requestReset();
+    }
+}
+
+float TarnovexSynth::realValueOf (const TarnovexParameter& p, ParameterValue v) noexcept
+{
+    if (auto* fi = dynamic_cast<const FloatIntParameter*> (&p))
+        return fi->isIntMode() ? (float) v.i : v.f;
+    if (dynamic_cast<const FloatParameter*> (&p) != nullptr || dynamic_cast<const PolyFloatParameter*> (&p) != nullptr
+        || dynamic_cast<const ModalFloatParameter*> (&p) != nullptr)
+        return v.f;
+    return (float) v.i;
 }
 
 void TarnovexSynth::pushEvent (int cue, int row, const VoiceEvent& event) noexcept
@@ -100,7 +219,31 @@ void TarnovexSynth::queueParameterEvent (int row, int code, ParameterValue value
     }
 
     if ((mask & ParameterRoutes::toVoiceCue) != 0)
+    {
+        if (code == TempoParameter::lfo1Sync || code == TempoParameter::lfo2Sync)
+            tempoClock.applyLfoSync (code == TempoParameter::lfo1Sync ? 0 : 1, row != audioThreadRow, value.i);
+
         pushEvent (voiceCueIndex, row, VoiceEvent (code, value, (subBlockPhase.load() + time) >> 5));
+    }
+
+    if ((mask & ParameterRoutes::toMacroFanOut) != 0)
+    {
+        macroMirrors.fanOut (code, value.f, [&] (int number)
+        {
+            if (auto* target = treeState.getTarnovexParameter (number))
+                queueParameterEvent (row, number, target->getEngineValue(), time);
+        });
+    }
+
+    if ((mask & ParameterRoutes::toTempoClocks) != 0)
+    {
+        if (auto* p = treeState.getTarnovexParameter (code))
+        {
+            float effectsTempo = 0.0f;
+            if (tempoClock.applyTempoParameter (code, row != audioThreadRow, realValueOf (*p, value), effectsTempo))
+                effects.setTempo (effectsTempo);
+        }
+    }
 }
 
 void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
@@ -119,6 +262,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
         const int data1 = metadata.numBytes > 1 ? (data[1] & 0x7F) : 0;
         const int data2 = metadata.numBytes > 2 ? (data[2] & 0x7F) : 0;
         const int time = metadata.samplePosition;
+        tempoClock.advanceTo (time);
 
         if (channelFilter != 0 && (status >= 0xF0 || channel + 1 != channelFilter))
             continue;
@@ -174,34 +318,316 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
     midi.clear();
 }
 
-void TarnovexSynth::parameterValueChanged (int, float)
+int TarnovexSynth::currentRow() noexcept
 {
+    return juce::MessageManager::existsAndIsCurrentThread() ? messageThreadRow : audioThreadRow;
+}
+
+void TarnovexSynth::parameterValueChanged (int parameterIndex, float)
+{
+    const auto& parameters = treeState.processor.getParameters();
+    if (! juce::isPositiveAndBelow (parameterIndex, parameters.size()))
+        return;
+
+    auto* p = dynamic_cast<TarnovexParameter*> (parameters.getUnchecked (parameterIndex));
+    if (p == nullptr)
+        return;
+
+    const int row = currentRow();
+    const ParameterValue v = p->getEngineValue();
+    const int k = p->getNumber();
+
+    if (k == EventCode::pitchBend || k == modWheelInput)
+    {
+        auto* fp = dynamic_cast<FloatParameter*> (p);
+        const float normalised = juce::jlimit (0.0f, 1.0f, std::isfinite (v.f) ? v.f : 0.5f);
+        const int real = fp != nullptr ? (int) fp->roundToDecimals (fp->toReal (normalised)) : 0;
+
+        if (k == EventCode::pitchBend)
+            queueParameterEvent (row, EventCode::pitchBend, real & 0xFFFF, 0);
+        else
+            pushEvent (keyboardCueIndex, row, VoiceEvent (EventCode::modWheel, real & 0x7F, 0));
+        return;
+    }
+
+    queueParameterEvent (row, k, v, 0);
+    applyParameterDependencies (k, row, v, false);
+}
+
+void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterValue, bool loading)
+{
+    const bool all = number < 0;
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    uint32_t objectChanges = 0;
+
+    auto queue = [&] (int k)
+    {
+        if (row < 0)
+            return;
+        if (auto* p = treeState.getTarnovexParameter (k))
+            queueParameterEvent (row, k, p->getEngineValue(), 0);
+    };
+
+    // LFO sync: the rate shows note values in the synced modes. The rate's engine
+    // value follows its display, so it is queued after the display changed.
+    if (all || number == lfo1Sync)
+        objectChanges |= lfo1SyncDisplay;
+    if (all || number == lfo2Sync)
+        objectChanges |= lfo2SyncDisplay;
+
+    // The filter types from "LP 2 Pole" on spread their stages both ways: the
+    // separation may go negative.
+    if (all || number == filterType)
+    {
+        if (auto* type = treeState.getTarnovexParameter (filterType))
+        {
+            const float start = type->getValue() < 0.6875f ? 0.0f : -24.0f;
+            pendingFilterSepStart.store (start);
+            objectChanges |= filterSepRange;
+
+            // The engine hears the separation in the new range at once.
+            if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)); sep != nullptr && row >= 0)
+            {
+                const float maximum = sep->getMaximum();
+                const float real = sep->roundToDecimals (start + sep->getValue() * (maximum - start));
+                queueParameterEvent (row, filterSep, real, 0);
+            }
+        }
+    }
+
+    if (all || number == auxModDestination
+        || std::find (controllerDestinations.begin(), controllerDestinations.end(), number) != controllerDestinations.end())
+        objectChanges |= auxModes;
+
+    // Changes from other threads are handed to the message thread, where the editor
+    // reads the parameter objects: the audio thread leaves them to the timer, any
+    // other thread (which may allocate) posts them at once.
+    const bool onAudioThread = juce::Thread::getCurrentThreadId() == audioThread.load();
+    const bool applyNow = onMessageThread;
+
+    if (objectChanges != 0)
+    {
+        if (applyNow)
+            applyParameterObjectChanges (objectChanges);
+        else
+        {
+            pendingObjectChanges.fetch_or (objectChanges);
+            if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                startTimerOnMessageThread();
+
+            if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                juce::MessageManager::callAsync ([alive = juce::WeakReference<TarnovexSynth> (this)]
+                {
+                    if (auto* self = alive.get())
+                        self->applyPendingParameterChanges();
+                });
+        }
+
+        if (applyNow || row < 0)
+        {
+            if ((objectChanges & lfo1SyncDisplay) != 0) queue (lfo1Rate);
+            if ((objectChanges & lfo2SyncDisplay) != 0) queue (lfo2Rate);
+        }
+    }
+
+    // Chord memory and keyboard hold exclude each other; a patch brings its own pair.
+    if ((all || number == chordMemory) && ! loading)
+    {
+        auto* chord = treeState.getTarnovexParameter (chordMemory);
+        auto* hold = treeState.getTarnovexParameter (keyboardHold);
+        if (chord != nullptr && hold != nullptr && chord->getValue() > 0.5f && hold->getValue() > 0.5f)
+        {
+            // Through the host and the parameter tree, so that a saved state holds what
+            // the keyboard plays; the listener call queues the new value.
+            if (row >= 0)
+                hold->setValueNotifyingHost (0.0f);
+            else
+                hold->setValue (0.0f);
+        }
+    }
+}
+
+void TarnovexSynth::startTimerOnMessageThread()
+{
+    // Timers may only start on the message thread: the first request from another
+    // thread is handed over once; later ones find the timer running.
+    if (timerRequested.exchange (true))
+        return;
+
+    juce::MessageManager::callAsync ([this, alive = juce::WeakReference<TarnovexSynth> (this)]
+    {
+        if (alive != nullptr)
+            startTimerHz (30);
+    });
+}
+
+void TarnovexSynth::timerCallback()
+{
+    applyPendingParameterChanges();
+    restatePending();
+}
+
+void TarnovexSynth::restatePending()
+{
+    const uint32_t which = pendingRestates.exchange (0);
+    for (size_t i = 0; i < restatedNumbers.size(); ++i)
+        if ((which & (1u << i)) != 0)
+            if (auto* p = treeState.getTarnovexParameter (restatedNumbers[i]))
+                p->sendValueChangedMessageToListeners (p->getValue());
+}
+
+void TarnovexSynth::applyPendingParameterChanges (bool restate)
+{
+    const uint32_t which = pendingObjectChanges.exchange (0);
+
+    if (restate)
+        restatePending();
+
+    if (which == 0)
+        return;
+
+    applyParameterObjectChanges (which);
+
+    const int row = currentRow();
+    if ((which & lfo1SyncDisplay) != 0)
+        if (auto* p = treeState.getTarnovexParameter (lfo1Rate))
+            queueParameterEvent (row, lfo1Rate, p->getEngineValue(), 0);
+    if ((which & lfo2SyncDisplay) != 0)
+        if (auto* p = treeState.getTarnovexParameter (lfo2Rate))
+            queueParameterEvent (row, lfo2Rate, p->getEngineValue(), 0);
+}
+
+void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
+{
+    auto syncDisplay = [this] (int syncNumber, int rateNumber)
+    {
+        auto* sync = treeState.getTarnovexParameter (syncNumber);
+        auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (treeState.getTarnovexParameter (rateNumber));
+        if (sync != nullptr && rate != nullptr)
+            rate->setSyncMode ((int) (sync->getValue() * 3.0f + 0.5f) >= 2);
+    };
+
+    if ((which & lfo1SyncDisplay) != 0)
+        syncDisplay (lfo1Sync, lfo1Rate);
+    if ((which & lfo2SyncDisplay) != 0)
+        syncDisplay (lfo2Sync, lfo2Rate);
+
+    // The parameter tree keeps real values: a parameter whose range changed is told
+    // its value again later (restatePending), so the tree stores it in the new range.
+    auto restate = [this] (TarnovexParameter* p)
+    {
+        if (p == nullptr)
+            return;
+        for (size_t i = 0; i < restatedNumbers.size(); ++i)
+            if (restatedNumbers[i] == p->getNumber())
+                pendingRestates.fetch_or (1u << i);
+    };
+
+    if ((which & filterSepRange) != 0)
+        if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)))
+        {
+            const float start = pendingFilterSepStart.load();
+            if (sep->getMinimum() != start)
+            {
+                sep->setRangeStart (start);
+                restate (sep);
+            }
+        }
+
+    if ((which & auxModes) != 0)
+    {
+        auto* destination = treeState.getTarnovexParameter (auxModDestination);
+        const int d = destination != nullptr ? destination->getEngineValue().i : 0;
+
+        // A mode change tells the parameter's listeners its value again by itself.
+        auto setMode = [] (ModalFloatParameter* m, int mode)
+        {
+            if (m != nullptr && juce::jlimit (0, m->getModeCount() - 1, mode) != m->getMode())
+                m->setMode (mode);
+        };
+
+        for (int k : { auxModAmount, auxModEnvelope })
+            setMode (dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (k)), d);
+
+        for (int dest : controllerDestinations)
+        {
+            auto* choice = treeState.getTarnovexParameter (dest);
+            if (choice != nullptr && choice->getEngineValue().i >= 12)
+                setMode (dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (dest - 1)), d + 11);
+        }
+    }
+}
+
+void TarnovexSynth::queueAllParameters()
+{
+    const int row = currentRow();
+    for (int k = 0; k < numParameterNumbers; ++k)
+    {
+        auto* p = treeState.getTarnovexParameter (k);
+        if (p == nullptr)
+            continue;
+
+        if (k == EventCode::pitchBend || k == modWheelInput)
+        {
+            parameterValueChanged (p->getParameterIndex(), p->getValue());
+            continue;
+        }
+
+        queueParameterEvent (row, k, p->getEngineValue(), 0);
+    }
+}
+
+void TarnovexSynth::patchLoadStarting (varnek::lyx::PatchManager&)
+{
+    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 1, 0);
+    queueParameterEvent (audioThreadRow, EventCode::reloadChords, 0, 0);
+}
+
+void TarnovexSynth::patchChanged (varnek::lyx::PatchManager&)
+{
+    applyParameterDependencies (-1, audioThreadRow, {}, true);
+    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 0, 0);
+    effects.requestReset();
+    engineVoice->requestSnap();
 }
 
 void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    workBuffer.clear (0, numSamples);
+    const int n = juce::jmin (numSamples, preparedBlockSize);
+    if (n <= 0 || mixBuffer == nullptr)
+    {
+        output.clear (startSample, numSamples);
+        return;
+    }
+
+    workBuffer.clear (0, n);
 
     for (auto& cue : cues)
         cue.prepare();
 
-    // Until the engine renders, every event of the block is consumed and dropped.
-    for (auto& cue : cues)
-        while (! cue.pop().isEmpty()) {}
+    tempoClock.endBlock (n);
 
     const int phase = subBlockPhase.load();
-    subBlockPhase.exchange ((phase + numSamples) & 31);
+    const int started = keyboardHandler.process (cues[keyboardCueIndex], cues[noteCueIndex], cues[ampCueIndex],
+                                                 noteControlMasks, noteControlLevels, phase);
+
+    engineVoice->renderBlock (cues.data(), nullptr, mixBuffer.get(), n, started,
+                              noteControlMasks.data(), noteControlLevels.data());
+    subBlockPhase.exchange ((phase + n) & 31);
+
+    effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
+                         workBuffer.getWritePointer (1), n, tempoClock.getBpm());
 
     if (output.getNumChannels() == 1)
     {
-        // A mono output receives half the sum of left and right.
-        output.copyFrom (0, startSample, workBuffer, 0, 0, numSamples);
-        output.addFrom (0, startSample, workBuffer, 1, 0, numSamples);
-        output.applyGain (0, startSample, numSamples, 0.5f);
+        // A mono output receives the balanced sum of left and right.
+        output.copyFrom (0, startSample, workBuffer, 0, 0, n);
+        output.addFrom (0, startSample, workBuffer, 1, 0, n);
+        output.applyGain (0, startSample, n, 0.5f);
     }
     else if (output.getNumChannels() >= 2)
     {
-        output.copyFrom (0, startSample, workBuffer, 0, 0, numSamples);
-        output.copyFrom (1, startSample, workBuffer, 1, 0, numSamples);
+        output.copyFrom (0, startSample, workBuffer, 0, 0, n);
+        output.copyFrom (1, startSample, workBuffer, 1, 0, n);
     }
 }

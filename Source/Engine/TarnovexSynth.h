@@ -1,6 +1,11 @@
 #pragma once
 
 #include "ControlCue.h"
+#include "Effects/Effects.h"
+#include "Engine/Keyboard/KeyboardHandler.h"
+#include "Engine/Tempo/Tvx_TempoAndSync.h"
+#include "Parameters/Tvx_MacroParameter.h"
+#include "Engine/Voice/Voice.h"
 #include "ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
@@ -11,15 +16,24 @@
 #include <memory>
 
 class Tvx_ValueTreeState;
+class TarnovexParameter;
 
-// The single framework voice. The framework never renders it: the synthesiser
-// drives the voice engine directly.
-class TarnovexVoice : public juce::SynthesiserVoice
+// The single framework voice, which carries the whole voice engine. The framework
+// never renders it: the synthesiser drives the engine directly.
+class TarnovexVoice : public juce::SynthesiserVoice,
+                      public Voice
 {
 public:
     bool canPlaySound (juce::SynthesiserSound* sound) override { return sound != nullptr; }
     void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override {}
+
+    // Without tail-off every amplifier falls silent at once.
+    void stopNote (float, bool allowTailOff) override
+    {
+        if (! allowTailOff)
+            silenceAll();
+    }
+
     void pitchWheelMoved (int) override {}
     void controllerMoved (int, int) override {}
     void aftertouchChanged (int) override {}
@@ -40,12 +54,14 @@ public:
 class TarnovexSynth : public juce::Synthesiser,
                       public varnek::lyx::PatchManager::Listener,
                       public juce::AudioProcessorParameter::Listener,
-                      private juce::ValueTree::Listener
+                      private juce::ValueTree::Listener,
+                      private juce::Timer
 {
 public:
     enum CueIndex { ampCueIndex = 0, voiceCueIndex, keyboardCueIndex, noteCueIndex, effectsCueIndex, numCues };
 
-    TarnovexSynth (Tvx_ValueTreeState& parameterTree, std::shared_ptr<juce::ValueTree> userSettings);
+    TarnovexSynth (Tvx_ValueTreeState& parameterTree, varnek::MacroManager& macroManager,
+                   std::shared_ptr<juce::ValueTree> userSettings);
     ~TarnovexSynth() override;
 
     void prepareToPlay (float newSampleRate, int blockSize);
@@ -81,9 +97,35 @@ public:
     int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
     bool allowsTailOffOnTransportStop() const noexcept { return allowTailOffOnTransportStop.load(); }
 
-    // juce::AudioProcessorParameter::Listener
+    // juce::AudioProcessorParameter::Listener: any thread.
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
+
+    // Keeps parameters that depend on others consistent. number -1: every rule; row
+    // -1: parameters change but nothing is queued. Changes of a parameter's range or
+    // unit happen on the message thread; from any other thread they are handed to it,
+    // while the engine's event is queued at once.
+    void applyParameterDependencies (int number, int row, ParameterValue value, bool loading);
+
+    // Applies the range and unit changes still waiting for the message thread, now,
+    // on the calling thread: before a state is saved or while a patch is applied, the
+    // conversions between real and normalised values must see them.
+    // restate: the parameters whose range changed also tell their listeners (and so
+    // the parameter tree) their value again.
+    void applyPendingParameterChanges (bool restate = true);
+
+    // Queues every parameter's current engine value, so that the engine and the
+    // effects hold the whole parameter state (after a rate change, for example).
+    void queueAllParameters();
+
+    // varnek::lyx::PatchManager::Listener
+    void patchLoadStarting (varnek::lyx::PatchManager&) override;
+    void patchChanged (varnek::lyx::PatchManager&) override;
+
+    TarnovexVoice& getEngineVoice() noexcept { return *engineVoice; }
+    Effects& getEffects() noexcept { return effects; }
+    KeyboardHandler& getKeyboardHandler() noexcept { return keyboardHandler; }
+    Tvx_TempoAndSync& getTempoClock() noexcept { return tempoClock; }
 
 protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
@@ -92,6 +134,15 @@ protected:
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void readUserSettings();
+    void timerCallback() override;
+    void applyParameterObjectChanges (uint32_t which);
+    void startTimerOnMessageThread();
+    void applyQueuedEvents();
+    void restatePending();
+    static int currentRow() noexcept;
+
+    // The real value an event of this parameter carries, as a float.
+    static float realValueOf (const TarnovexParameter& p, ParameterValue v) noexcept;
 
     Tvx_ValueTreeState& treeState;
     std::shared_ptr<juce::ValueTree> userSettings;
@@ -107,8 +158,26 @@ private:
     std::atomic<int> subBlockPhase { 0 };
     const std::array<int, 823> routeMasks;
 
+    TarnovexVoice* engineVoice = nullptr;
+    KeyboardHandler keyboardHandler;
+    KeyboardHandler::NoteControlMasks noteControlMasks { { 0xFFFFu, 0, 0, 0, 0, 0 } };
+    KeyboardHandler::NoteControlLevels noteControlLevels {};
+    Effects effects;
+    Tvx_TempoAndSync tempoClock;
+    Tvx_MacroMirrors macroMirrors;
+
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;
+    int preparedBlockSize = 0;
+
+    // Range and unit changes waiting for the message thread (bits: ParameterObjectChange).
+    std::atomic<uint32_t> pendingObjectChanges { 0 };
+    std::atomic<float> pendingFilterSepStart { 0.0f };
+    std::atomic<bool> timerRequested { false };
+    std::atomic<uint32_t> pendingRestates { 0 };
+    static constexpr std::array<int, 7> restatedNumbers { { 3, 73, 74, 119, 133, 147, 161 } };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TarnovexSynth)
 
     std::atomic<bool> allowTailOffOnTransportStop { true };
     std::atomic<int> activeMidiChannel { 0 };

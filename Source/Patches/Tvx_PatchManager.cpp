@@ -68,6 +68,15 @@ void Tvx_PatchManager::applyModeParameters (const juce::ValueTree& parameterData
         const auto child = findParameterChild (parameterData, id);
         setParameterFromRealValue (*parameter, child.isValid() ? child.getProperty (valueProperty) : juce::var (0.0));
     }
+
+    // The controller destinations decide the units of their auxiliary amounts.
+    for (auto* id : { "ModWheelDest", "AftertouchDest", "ExpressionDest", "VelocityDest" })
+        if (auto* parameter = valueTreeState.getParameter (id))
+            if (const auto child = findParameterChild (parameterData, id); child.isValid())
+                setParameterFromRealValue (*parameter, child.getProperty (valueProperty));
+
+    if (onModeParametersApplied)
+        onModeParametersApplied();
 }
 
 void Tvx_PatchManager::applyParameterData (const juce::ValueTree& parameterData)

@@ -31,12 +31,17 @@ public:
     std::function<juce::ValueTree()> createWavetableData;
     std::function<void (const juce::ValueTree&)> restoreWavetableData;
 
+    // Called once the mode parameters are set, before the others: whatever ranges and
+    // units wait for them must be in force now, as the other values are converted
+    // from their real values (set by the processor).
+    std::function<void()> onModeParametersApplied;
+
     // Where the conversion of older preset files plugs in (it runs as a job).
     std::function<void (varnek::gui::AlertThreadJob*, const juce::String& folder)> legacyConversion;
 
 private:
-    // "AuxModDestination" then "FilterType": the parameters that decide what the
-    // others mean are set before them.
+    // "AuxModDestination", "FilterType" and the four controller destinations: the
+    // parameters that decide what the others mean are set before them.
     void applyModeParameters (const juce::ValueTree& parameterData);
 
     Tvx_ValueTreeState& valueTreeState;

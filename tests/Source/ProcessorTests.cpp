@@ -125,6 +125,7 @@ struct MidiCase
     std::vector<juce::uint8> bytes;
     int expectedCode;  // -1: nothing queued
     int expectedValue;
+    int expectedTime = 17; // the MIDI event's position, or 0 for what goes through a parameter
 };
 
 class MidiToCues : public ::testing::TestWithParam<MidiCase> {};
@@ -150,7 +151,7 @@ TEST_P (MidiToCues, QueuesTheEventOnTheKeyboardCue)
     ASSERT_EQ (events.size(), 1u);
     EXPECT_EQ (events[0].code, c.expectedCode);
     EXPECT_EQ (events[0].value.i, c.expectedValue);
-    EXPECT_EQ (events[0].time, 17);
+    EXPECT_EQ (events[0].time, c.expectedTime);
 }
 
 INSTANTIATE_TEST_SUITE_P (Processor, MidiToCues, ::testing::Values (
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P (Processor, MidiToCues, ::testing::Values (
     MidiCase { "Expression",          { 0xB0, 11, 90 },  0x50000, 90 },
     MidiCase { "AllNotesOff",         { 0xB0, 123, 0 },  670, 0 },
     MidiCase { "VolumeControllerQueuesNothing", { 0xB0, 7, 100 }, -1, 0 },
-    MidiCase { "ModWheelGoesThroughItsParameter", { 0xB0, 1, 64 }, -1, 0 }),
+    MidiCase { "ModWheelGoesThroughItsParameter", { 0xB0, 1, 64 }, 0x40000, 64, 0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Processor, PitchBendSetsItsParameterAtExtremesAndCentre)

@@ -630,6 +630,13 @@ TEST_F (ParameterTableTest, EveryRowMatchesTheLiveParameter)
             unit = mode.unit;
             decimals = mode.decimals;
         }
+        else if (std::string (row.id) == "FilterSep")
+        {
+            // The separation goes negative only for the filter types from "LP 2 Pole" on.
+            const bool twoWays = tree.getTarnovexParameter (0)->getValue() >= 0.6875f;
+            EXPECT_FLOAT_EQ (range.start, twoWays ? row.minimum : 0.0f);
+            EXPECT_FLOAT_EQ (range.end, row.maximum);
+        }
         else
         {
             EXPECT_FLOAT_EQ (range.start, row.minimum);

@@ -259,6 +259,13 @@ TEST_F (ProductPatches, LoadingResetsEveryParameterSetsModesFirstAndSkipsLockedA
         if (processor->getTreeState().getTarnovexParameter (child["id"].toString()) != nullptr)
             ++products;
 
+    // A mode parameter's change makes the amounts whose units follow it tell their
+    // value again; those echoes are not sets of the load and are left out here.
+    for (int i = order.ids.size(); --i >= products;)
+        if (order.ids[i] == "AuxModAmount" || order.ids[i] == "AuxModEnvelope" || order.ids[i].endsWith ("AuxAmount")
+            || order.ids[i] == "FilterSep")
+            order.ids.remove (i);
+
     ASSERT_GT (order.ids.size(), products + 2);
     EXPECT_FALSE (order.ids.contains ("macro1"));
     EXPECT_EQ (order.ids[products], "AuxModDestination");

@@ -220,7 +220,9 @@ TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
                     continue; // stored on the old aux range of the chosen destination
 
                 const auto& range = live->getNormalisableRange();
-                EXPECT_GE (v, range.start) << id;
+                // The live separation's range starts at 0 or -24 by the live filter type;
+                // a patch's own filter type may allow the whole range.
+                EXPECT_GE (v, id == "FilterSep" ? -24.0f : range.start) << id;
                 EXPECT_LE (v, range.end) << id;
             }
         }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Engine/Oscillators/Oscillators.h"
+#include "Engine/Tables/TableSet.h"
+#include "Engine/Tables/WavetableVoices.h"
+
+namespace tvx3
+{
+    // The engine's oscillator bank: the classic waves of the reference bank, and the
+    // wavetable type (10) read per voice from the engine's two wavetables.
+    class Oscillators : public OscillatorsReference
+    {
+    public:
+        static constexpr int wavetableType = 10;
+
+        explicit Oscillators (TableSet& tableSet);
+        ~Oscillators() override = default;
+
+        void setSampleRate (float hostRate) override;
+        void renderPlainBlock (int row, int voice, int from, int to) noexcept override;
+        void bindWavetables (int row) noexcept override { wavetables.bindWavetables (row); }
+
+        // "Osc1WavetablePosition" / "Osc2WavetablePosition".
+        void setTablePosition (int row, int position) noexcept { wavetables.setTablePosition (row, position); }
+
+        WavetableVoices& getWavetableVoices() noexcept { return wavetables; }
+
+    private:
+        TableSet& tables;
+        WavetableVoices wavetables;
+    };
+}

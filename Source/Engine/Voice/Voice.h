@@ -1,0 +1,170 @@
+#pragma once
+
+#include "Engine/Amp/Amp.h"
+#include "Engine/Amp/ModEnvelope.h"
+#include "Engine/ControlCue.h"
+#include "Engine/Filter/FilterBank.h"
+#include "Engine/Keyboard/VoiceAllocation.h"
+#include "Engine/Oscillators/OscillatorSettings.h"
+#include "Engine/Oscillators/Oscillators.h"
+#include "Engine/Oscillators/VoiceBufferPointers.h"
+#include "Engine/Lfo/Lfo.h"
+#include "Engine/Lfo/LfoSettings.h"
+#include "Engine/Tables/TableSet.h"
+#include "Engine/Voice/OscillatorMixer.h"
+#include "Engine/Voice/TvxOscillators.h"
+#include "Engine/Voice/VoiceParts.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The whole polyphonic sound engine: 128 voice slots under 16 NoteControls, their
+// oscillators, mixer, dual filters, envelopes and amplifiers.
+//
+// The engine runs at twice the host rate in sub-blocks of 64 engine samples (32 host
+// samples). A host block renders as many new sub-blocks as it needs; the part of the
+// last one that lies beyond the block is kept (the carry) and used first by the next
+// block, so the sub-block grid runs on across blocks whatever their sizes.
+//
+// Parameter and note events arrive stamped in sub-blocks and are applied at the start
+// of their sub-block; amplifier events are stamped in host samples and applied at
+// their sample.
+class Voice
+{
+public:
+    static constexpr int numVoices = 128;
+    static constexpr int numNoteControls = 16;
+    static constexpr int subBlockLength = 64;
+
+    // The synthesiser's cues, by index.
+    enum CueIndex { ampCueIndex = 0, voiceCueIndex = 1, noteCueIndex = 3 };
+
+    Voice();
+    virtual ~Voice();
+
+    Voice (const Voice&) = delete;
+    Voice& operator= (const Voice&) = delete;
+
+    // Prepare path, never while rendering.
+    void setSampleRate (float hostRate);
+    void prepare (int maxBlockSize);
+    void reset() noexcept;
+
+    // Renders one host block of numSamples into mixBuffer (interleaved stereo at twice
+    // the host rate, 4 x numSamples floats). cues points at the synthesiser's five cues.
+    // startedNoteControls: bit k when NoteControl k started a note in this block.
+    // noteStateMasks (6 entries): on entry [0] is the mask of NoteControls idle in the
+    // previous block; on return [s] holds the NoteControls whose highest amplifier state
+    // is s. noteLevels (16): on return each NoteControl's first voice's level.
+    virtual void renderBlock (ControlCue<VoiceEvent>* cues, const float* const* inputChannels, float* mixBuffer,
+                              int numSamples, int startedNoteControls, uint32_t* noteStateMasks, float* noteLevels) noexcept;
+
+    // One parameter event, at the current sub-block of the event pass.
+    void applyParameterEvent (const VoiceEvent& e, int subBlock) noexcept;
+
+    // One note event for every NoteControl it addresses.
+    void applyNoteEvent (const VoiceEvent& e) noexcept;
+
+    // Any thread: every voice's smoothed controls jump to their targets at the next
+    // sub-block (a patch was loaded).
+    void requestSnap() noexcept;
+
+    // Silences every amplifier at once.
+    void silenceAll() noexcept { ampBank.resetAll(); }
+
+    //==============================================================================
+    // Read access for the synthesiser and for tests.
+    float getSampleRate() const noexcept { return sampleRate; }
+    int getCarry() const noexcept { return carry; }
+    int getSubBlocks() const noexcept { return subBlocks; }
+    bool isVoiceActive (int v) const noexcept { return ((activeVoices[(size_t) v >> 3] >> (v & 7)) & 1) != 0; }
+    const NoteControl& getNoteControl (int k) const noexcept { return noteControls[(size_t) k]; }
+    const VoiceSlot& getSlot (int v) const noexcept { return slots[(size_t) v]; }
+    const NoteSettings& getNoteSettings() const noexcept { return noteSettings; }
+    const OscillatorSettings& getOscillatorSettings() const noexcept { return oscillatorSettings; }
+    const EnvelopeParameters& getEnvelopeParameters (int i) const noexcept { return envelopeParameters[(size_t) i]; }
+    const FilterBank& getFilterBank() const noexcept { return filterBank; }
+    const AmpBank& getAmpBank() const noexcept { return ampBank; }
+    const VoiceAllocator& getAllocator() const noexcept { return allocator; }
+    const OscillatorMixer& getMixer() const noexcept { return mixer; }
+    const Oscillators& getOscillators() const noexcept { return *oscillators; }
+    int getBendRangeUp() const noexcept { return bendRangeUp; }
+    int getBendRangeDown() const noexcept { return bendRangeDown; }
+    int getFilterTarget (int which) const noexcept { return which == 0 ? freqTarget : (which == 1 ? qTarget : sepTarget); }
+    int getIntroIncrement (int lfo) const noexcept { return lfoSettings[(size_t) lfo].introIncrement; }
+    TableSet& getTables() noexcept { return tables; }
+    const Lfo& getLfo (int k) const noexcept { return lfos[(size_t) k]; }
+    const LfoSettings& getLfoSettings (int k) const noexcept { return lfoSettings[(size_t) k]; }
+    const VoiceBufferPointers& getBufferPointers (int v) const noexcept { return pointers[(size_t) v]; }
+
+private:
+    friend struct NoteControl;
+
+    void runEventPass (uint32_t idleNoteControls) noexcept;
+    void applyDueEvents (int subBlock) noexcept;
+    void stepFilterRamps() noexcept;
+    void setBend (int value) noexcept;
+    void recomputeBends (bool positive) noexcept;
+    void handleNoteEvent (NoteControl& nc, const VoiceEvent& e) noexcept;
+
+    void updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept;
+    void advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept;
+    void updateControl (VoiceSlot& s, const NoteControl& nc, int subBlock, bool idle) noexcept;
+    void advancePwmPhases (VoiceSlot& s, const NoteControl& nc) noexcept;
+    void stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept;
+
+    void renderAmplifiers (ControlCue<VoiceEvent>& ampCue, float* mixBuffer, int numSamples,
+                           uint32_t* noteStateMasks, float* noteLevels) noexcept;
+    void applyAmpEvent (const VoiceEvent& e) noexcept;
+    void moveCarry() noexcept;
+    void startFilter (int voice, int startSubBlock) noexcept;
+
+    VoiceEvent nextEvent (ControlCue<VoiceEvent>& cue) noexcept;
+
+    //==============================================================================
+    std::array<uint8_t, 16> activeVoices {};
+    std::array<NoteControl, numNoteControls> noteControls;
+    std::array<VoiceSlot, numVoices> slots;
+    VoiceAllocator allocator;
+    NoteSpread spread;
+
+    TableSet tables;
+    std::array<LfoSettings, 2> lfoSettings {};
+    std::array<Lfo, 2> lfos;
+    std::unique_ptr<tvx3::Oscillators> oscillators;
+    OscillatorMixer mixer;
+    OscillatorSettings oscillatorSettings;
+    std::array<VoiceBufferPointers, numVoices> pointers {};
+    NoteSettings noteSettings;
+    std::array<EnvelopeParameters, 2> envelopeParameters;
+    FilterBank filterBank;
+    AmpBank ampBank;
+    AudioInput audioInput;
+
+    int carry = 0;
+    float sampleRate = 0.0f;
+    int preparedBlockSize = 0;
+    int subBlocks = 0;
+    int eventOffset = 0;       // 1 while the block starts inside a sub-block begun before it
+    ControlCue<VoiceEvent>* voiceCue = nullptr;
+    ControlCue<VoiceEvent>* noteCue = nullptr;
+    VoiceEvent pendingVoiceEvent, pendingNoteEvent, pendingAmpEvent;
+
+    std::array<int, numNoteControls> bendValues {};
+    int bendRangeUp = 2 << 8, bendRangeDown = 2 << 8;
+
+    uint8_t freqTarget = 0, qTarget = 0;
+    int8_t freqStep = 0, qStep = 0;
+    int16_t sepTarget = 0, sepStep = 0;
+    int rampFlags = 0;
+    int rampCounter = 0;
+    bool jumpRamps = true;
+
+    std::array<int, numNoteControls> noteStartSubBlock {};
+    uint32_t startedThisBlock = 0;
+    uint32_t silentAtStart = 0;
+
+    std::atomic<bool> snapPending { false };
+};

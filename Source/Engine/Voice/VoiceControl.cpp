@@ -1,0 +1,410 @@
+// The per-sub-block work of the note groups and their voices (glide, envelopes,
+// intro counters and the control-rate modulation), and the amplifier block loop.
+
+#include "Voice.h"
+
+#include "Engine/Filter/FilterWord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    inline int clampInt (int x, int lo, int hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    inline int truncate (float x) noexcept
+    {
+        if (! std::isfinite (x))
+            return 0;
+        return (int) std::clamp (x, -2.0e9f, 2.0e9f);
+    }
+
+    constexpr int introTop = 0xffffff;
+
+    inline int growIntro (int counter, int increment) noexcept
+    {
+        const long long next = (long long) counter + increment;
+        return next > introTop ? introTop : (int) next;
+    }
+}
+
+void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
+{
+    if (nc.bendChanged != 0)
+    {
+        const int d = nc.targetBend - nc.currentBend;
+        const int limit = std::max (std::abs (d) >> 5, 2047);
+        nc.currentBend += clampInt (d, -limit, limit);
+        if (d == 0)
+            nc.bendChanged = 0;
+    }
+
+    const int k = nc.index;
+    const int count = allocator.getNumSlots (k);
+
+    for (int i = 0; i < count; ++i)
+        advanceGlide (slots[(size_t) allocator.getSlot (k, i)], nc);
+
+    nc.noteStart = 0;
+    nc.envelopes[0].step();
+    nc.envelopes[1].step();
+
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        auto& firstCounter = nc.intro[(size_t) (2 * lfo)];
+        auto& secondCounter = nc.intro[(size_t) (2 * lfo + 1)];
+        const int increment = lfoSettings[(size_t) lfo].introIncrement;
+
+        if (firstCounter < introTop)
+            firstCounter = growIntro (firstCounter, increment);
+        else
+            secondCounter = growIntro (secondCounter, increment);
+    }
+
+    for (int i = 0; i < count; ++i)
+        updateControl (slots[(size_t) allocator.getSlot (k, i)], nc, subBlock, idle);
+}
+
+void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
+{
+    const auto& ns = noteSettings;
+    const int32_t target = nc.note << 16;
+    const int flags = ns.glideType;
+    const float spreadFactor = ns.glideSpread * allocator.getUnisonIndex (s.index) + 1.0f;
+
+    float rate = (float) ns.effectiveGlideRate * spreadFactor;
+    if ((flags & 4) != 0)
+    {
+        if (target != s.lastTarget)
+        {
+            s.lastTarget = target;
+            s.fixedGlideFactor = (float) std::max (1, std::abs (nc.note - (s.glidedPitch >> 16))) * 0.0833333358f;
+        }
+        rate = (float) ns.effectiveGlideRate * s.fixedGlideFactor * spreadFactor;
+    }
+    s.glideStep = std::max (1, truncate (rate));
+
+    if (s.glidedPitch != target)
+    {
+        if ((flags & 1) != 0 && nc.noteStart != 0)
+            s.glidedPitch = target;
+        else if (s.glidedPitch < target)
+            s.glidedPitch = (int32_t) std::min ((long long) s.glidedPitch + s.glideStep, (long long) target);
+        else
+            s.glidedPitch = (int32_t) std::max ((long long) s.glidedPitch - s.glideStep, (long long) target);
+    }
+
+    s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
+}
+
+void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
+{
+    const auto& ns = noteSettings;
+    const int tableDest[2] = { ModDestination::lfo1TablePos, ModDestination::lfo2TablePos };
+    const int rateDest[2] = { ModDestination::lfo1Rate, ModDestination::lfo2Rate };
+
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& lfo = s.lfos[(size_t) k];
+
+        const int tableSum = clampInt (nc.controllerSum (ns, tableDest[k], 111.0f), -288600, 288600);
+        lfo.setTablePositionOffset ((float) clampInt ((int) ((float) tableSum / 288600.0f * 255.0f), -255, 255));
+
+        const float rate = std::clamp ((float) clampInt (nc.controllerSum (ns, rateDest[k], 111.0f), -288600, 288600) / 288600.0f, -1.0f, 1.0f);
+        lfo.setRateModulation (rate);
+        lfo.tick();
+
+        const int p = lfo.getShapePosition();
+        const bool h = lfo.getHalfCycle() != 0;
+        auto byte = [] (int x) { return (int) (int8_t) (uint8_t) (x & 0xff); };
+        int& out = s.lfoOut[(size_t) k];
+
+        switch (lfo.getSettings() != nullptr ? lfo.getSettings()->waveform : 0)
+        {
+            case 0: out = byte ((h ? ~p : p) + 128); break;
+            case 1: { const int q = std::min (255, (p + 64) & -128); out = byte ((h ? ~q : q) + 128); break; }
+            case 2: { const int q = std::min (255, (p + 32) & -64); out = byte ((h ? ~q : q) + 128); break; }
+            case 3: out = byte (p + 128); break;
+            case 4: out = byte ((p & 0xC0) - 96); break;
+            case 5: out = byte ((p & 0xE0) - 112); break;
+            case 6: out = h ? 127 : 0; break;
+            case 7: out = byte (((p & 0xF0) ^ 0xA0) - 120); break;
+            case 8: { const int q = std::min (255, (p + 8) & -16); out = byte (((h ? ~q : q) ^ 0xA0) + 128); break; }
+            case 9: out = guitarShape()[(size_t) ((h ? ~p : p) & 0xff)]; break;
+            case 10: out = (truncate ((float) nc.envelopes[1].getLevelByte() * nc.velocityFilterFactor) >> 1) & 127; break;
+            case 11:
+                if (lfo.wrapped())
+                    s.sampleAndHold[(size_t) k] = (uint8_t) (std::rand() >> 7);
+                out = byte (s.sampleAndHold[(size_t) k] + 128);
+                break;
+            case 12: out = lfo.getOutput(); break;
+            default: break;
+        }
+    }
+}
+
+void Voice::advancePwmPhases (VoiceSlot& s, const NoteControl& nc) noexcept
+{
+    const auto& os = oscillatorSettings;
+    for (int row = 0; row < 2; ++row)
+    {
+        if (os.waveType[(size_t) row] != 4)
+            continue;
+
+        auto& phase = s.pwmPhase[(size_t) row];
+        phase += (float) (nc.note + (row == 0 ? 40 : 45)) * os.pitchRateScale;
+        if (phase >= 2.0f)
+            phase -= 2.0f;
+    }
+}
+
+void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle) noexcept
+{
+    if (idle)
+    {
+        for (auto& lfo : s.lfos)
+            lfo.tick();
+        advancePwmPhases (s, nc);
+        return;
+    }
+
+    const auto& ns = noteSettings;
+    auto& os = oscillatorSettings;
+    const auto& aux = ns.aux;
+    auto& out = pointers[(size_t) s.index];
+    if (out.pitch1 == nullptr || i >= oscillators->getCapacity())
+        return;
+
+    const float envVel = nc.velocityFilterFactor;
+    const int intro0 = nc.intro[1] >> 13;
+    const int intro1 = nc.intro[3] >> 13;
+
+    stepSlotLfos (s, nc);
+
+    // Auxiliary modulation value.
+    const auto& auxEnvelope = nc.envelopes[(size_t) (aux.envelopeSource == 1 ? 1 : 0)];
+    int auxDepth = aux.scaledAmount;
+    int auxEnvPart = 0;
+    if (aux.sumFlag != 0)
+        auxDepth += (auxEnvelope.getLevelByte() * aux.scaledEnvelopeAmount) >> 8;
+    else
+        auxEnvPart = truncate ((float) (auxEnvelope.getLevelByte() - (aux.destinationIsOne != 0 ? auxEnvelope.getSustainByte() : 0))
+                               * (float) aux.scaledEnvelopeAmount * envVel) * 16;
+
+    const int a = nc.controllerSum (ns, ModDestination::aux, 111.0f);
+    const int m = aux.lfoMix;
+    const int u0 = ((intro0 * auxDepth + a) >> 6) * s.lfoOut[0] * (4 - m);
+    const int u1 = ((intro1 * auxDepth + a) >> 6) * s.lfoOut[1] * m;
+    s.auxValue = ((u0 + u1) >> 2) + auxEnvPart;
+
+    // Mixer gains.
+    const float level = std::max (0.0f, nc.velocityDriveFactor * os.filterDrive + nc.driveSum (ns));
+    const int noiseOffset = aux.destination == 8 ? (s.auxValue >> 12) : 0;
+    const int oscOffset = aux.destination == 7 ? (s.auxValue >> 12) : 0;
+    const MixGains g = MixLaw::compute (level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset);
+    out.osc1Gain[i] = g.osc1;
+    out.osc2Gain[i] = g.osc2;
+    out.noiseGain[i] = g.noise;
+    out.ringGain[i] = g.ring;
+
+    // Table positions.
+    const int tableDest[2] = { ModDestination::osc1TablePos, ModDestination::osc2TablePos };
+    const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };
+    const int tableSource[2] = { os.lfoToTable1Source, os.lfoToTable2Source };
+    int32_t* tableOut[2] = { out.tablePosition1, out.tablePosition2 };
+    for (int row = 0; row < 2; ++row)
+    {
+        const int src = tableSource[row] == 1 ? 1 : 0;
+        const int introSrc = src == 0 ? intro0 : intro1;
+        const float x = (float) ((introSrc * tableAmount[row]) >> 12) * (float) s.lfoOut[(size_t) src] / 6272.0f * 255.0f;
+        const int sum = clampInt (nc.controllerSum (ns, tableDest[row], 111.0f), -288600, 288600);
+        const int y = (int) ((float) sum / 288600.0f * 255.0f);
+        tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
+    }
+
+    // Pulse widths.
+    advancePwmPhases (s, nc);
+    const int auxToWidth[2] = { (aux.destination == 2 || aux.destination == 4) ? s.auxValue : 0,
+                                (aux.destination == 3 || aux.destination == 4) ? s.auxValue : 0 };
+    int16_t* widthOut[2] = { out.pulseWidth1, out.pulseWidth2 };
+    for (int row = 0; row < 2; ++row)
+    {
+        const int type = os.waveType[(size_t) row];
+        const int x = auxToWidth[row];
+        if (type == 3)
+        {
+            widthOut[row][i] = (int16_t) clampInt ((int16_t) ((x >> 11) + os.pulseWidthScaled[(size_t) row]), 10, 1013);
+        }
+        else if (type == 4)
+        {
+            const float phase = s.pwmPhase[(size_t) row];
+            const float tri = phase < 1.0f ? phase - 0.5f : 1.5f - phase;
+            const float depth = std::clamp (2.0f * (float) os.pulseWidth[(size_t) row] - 100.0f + (float) x * 9.654262e-05f, 0.0f, 98.0f);
+            widthOut[row][i] = (int16_t) clampInt (truncate ((depth * tri + 50.0f) * 10.24f + 0.5f), 10, 1013);
+        }
+    }
+
+    // Pitches.
+    const auto& pitchEnvelope = nc.envelopes[(size_t) (os.pitchEnvSource == 1 ? 1 : 0)];
+    int depth = os.lfoToPitch;
+    int envPart = 0;
+    if (os.pitchSumFlag != 0)
+        depth += (pitchEnvelope.getLevelByte() * os.filtEnvToPitch) >> 8;
+    else
+        envPart = truncate ((float) (pitchEnvelope.getLevelByte() - pitchEnvelope.getSustainByte())
+                            * (float) os.filtEnvToPitch * envVel) * 16;
+
+    const int p = nc.controllerSum (ns, ModDestination::pitch, 111.0f);
+    const int w = os.lfoToPitchSourceMix;
+    const int z0 = ((intro0 * depth + p) >> 6) * s.lfoOut[0] * (4 - w);
+    const int z1 = ((intro1 * depth + p) >> 6) * s.lfoOut[1] * w;
+    const int m1 = ((z0 + z1) >> 2) + nc.currentBend + envPart;
+    const int m2 = aux.destination == 1 ? s.auxValue + nc.currentBend : m1;
+    s.pitchMod[0] = s.effectivePitch + m1;
+    s.pitchMod[1] = s.effectivePitch + m2;
+
+    const int u = truncate ((float) os.unisonDetuneScaled * allocator.getUnisonPosition (s.index)) + os.masterOctaveOffset;
+    out.pitch1[i] = s.pitchMod[0] + u;
+
+    if (os.osc2Changed != 0)
+    {
+        os.osc2Changed = 0;
+        os.osc2Offset = os.osc2Octave * 12 * 65536 + os.osc2DetuneScaled;
+    }
+    out.pitch2[i] = ((nc.osc2Note - nc.note) << 16) + s.pitchMod[1] + os.osc2Offset + u;
+
+    // Filter control word.
+    FilterWordInputs in;
+    in.filterSum = nc.controllerSum (ns, ModDestination::filter, 127.0f);
+    in.frequencySum = nc.controllerSum (ns, ModDestination::filterFreq, 3276.8f);
+    in.separationSum = nc.controllerSum (ns, ModDestination::filterSep, 409.6f);
+    in.resonanceSum = nc.controllerSum (ns, ModDestination::filterQ, 3276.8f);
+    in.intro[0] = nc.intro[1];
+    in.intro[1] = nc.intro[3];
+    in.lfoOut[0] = s.lfoOut[0];
+    in.lfoOut[1] = s.lfoOut[1];
+    in.envelopeLevel[0] = nc.envelopes[0].getLevelByte();
+    in.envelopeLevel[1] = nc.envelopes[1].getLevelByte();
+    in.envelopeVelocity = envVel;
+    in.pitch = s.pitchMod[0];
+    in.auxValue = s.auxValue;
+    in.auxDestination = aux.destination;
+
+    const bool snap = s.snapRequest.exchange (0) != 0;
+    filterBank.getControlWords (s.index)[i] = FilterWord::compute (filterBank, in, s.lowCutoff, s.highCutoff, snap);
+}
+
+//==============================================================================
+void Voice::applyAmpEvent (const VoiceEvent& e) noexcept
+{
+    if (ampBank.applyParameterEvent (e))
+        return;
+
+    const int value = e.value.i;
+    const uint32_t mask = (uint32_t) value >> 16;
+
+    if (e.code != EventCode::gateOn && e.code != EventCode::gateOff && e.code != EventCode::restart)
+        return;
+
+    for (int k = 0; k < numNoteControls; ++k)
+    {
+        if (((mask >> k) & 1) == 0)
+            continue;
+
+        const auto& nc = noteControls[(size_t) k];
+        for (int i = 0; i < allocator.getNumSlots (k); ++i)
+        {
+            const int v = allocator.getSlot (k, i);
+            auto& amp = ampBank.amps[(size_t) v];
+
+            if (e.code == EventCode::gateOn)
+                amp.noteOn (value & 0xff, spread.notePan (k, nc.note, allocator.getUnisonPosition (v)));
+            else if (e.code == EventCode::gateOff)
+                amp.noteOff (value & 0xff);
+            else
+                amp.restartSegment();
+        }
+    }
+}
+
+void Voice::renderAmplifiers (ControlCue<VoiceEvent>& ampCue, float* mixBuffer, int numSamples,
+                              uint32_t* noteStateMasks, float* noteLevels) noexcept
+{
+    const int n = numSamples;
+    const int X = carry;
+    VoiceEvent pending = ampCue.pop();
+
+    bool anyActive = false;
+    for (auto b : activeVoices)
+        anyActive = anyActive || b != 0;
+
+    if (! anyActive)
+    {
+        if (n > 0)
+            std::memset (mixBuffer, 0, sizeof (float) * 4 * (size_t) n);
+    }
+    else
+    {
+        int d = 0;
+        while (d < n)
+        {
+            // Events stamped before d (out of order) apply now.
+            while (! pending.isEmpty() && pending.time <= d)
+            {
+                applyAmpEvent (pending);
+                pending = ampCue.pop();
+            }
+
+            const int e = pending.isEmpty() ? n : std::min (pending.time, n);
+
+            if (ampBank.hasPendingChanges())
+                ampBank.refreshVoices (activeVoices.data());
+
+            bool written = false;
+            for (int v = 0; v < numVoices; ++v)
+            {
+                if (((activeVoices[(size_t) v >> 3] >> (v & 7)) & 1) == 0)
+                    continue;
+
+                ampBank.amps[(size_t) v].render (filterBank.getOutput (v) - X, mixBuffer, 2 * d, 2 * e, written);
+            }
+
+            if (! written)
+                std::memset (mixBuffer + 4 * d, 0, sizeof (float) * 4 * (size_t) (e - d));
+
+            d = e;
+        }
+    }
+
+    // Everything else the cue holds, including events stamped beyond the block.
+    while (! pending.isEmpty())
+    {
+        applyAmpEvent (pending);
+        pending = ampCue.pop();
+    }
+
+    for (int s = 0; s < 6; ++s)
+        noteStateMasks[s] = 0;
+
+    for (int k = 0; k < numNoteControls; ++k)
+    {
+        int highest = 0;
+        const int count = allocator.getNumSlots (k);
+        for (int i = 0; i < count; ++i)
+            highest = std::max (highest, ampBank.amps[(size_t) allocator.getSlot (k, i)].getState());
+
+        noteStateMasks[highest] |= 1u << k;
+        noteLevels[k] = count > 0 ? ampBank.amps[(size_t) allocator.getSlot (k, 0)].getLevel() : 0.0f;
+    }
+
+    // A voice stays active while its amplifier sounds, or while a note-on waits for it.
+    activeVoices.fill (0);
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto& amp = ampBank.amps[(size_t) v];
+        if (amp.getState() != Amp::idle || amp.isGateOn())
+            activeVoices[(size_t) v >> 3] = (uint8_t) (activeVoices[(size_t) v >> 3] | (1u << (v & 7)));
+    }
+}

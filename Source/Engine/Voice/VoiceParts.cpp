@@ -1,0 +1,64 @@
+#include "VoiceParts.h"
+
+#include <cmath>
+
+namespace ModDestination
+{
+
+int forParameter (int number) noexcept
+{
+    if (number < 107 || number > 161)
+        return -1;
+
+    // Each source has 13 amounts followed by its destination choice.
+    static constexpr int byOffset[13] = { drive, filterFreq, filterSep, filterQ, osc1TablePos, osc2TablePos,
+                                          lfo1Rate, lfo2Rate, lfo1TablePos, lfo2TablePos, pitch, filter, aux };
+    const int offset = (number - 107) % 14;
+    return offset < 13 ? byOffset[offset] : -1;
+}
+
+} // namespace ModDestination
+
+int AuxModSettings::scale (float x) const noexcept
+{
+    double factor = 255.0;
+    if (destination == 1)
+        factor = 112.0;
+    else if (destination == 7 || destination == 8)
+        factor = 100.0;
+
+    const double r = factor * (double) x + 0.5;
+    if (! std::isfinite (r))
+        return 0;
+    return (int) (r < -1.0e9 ? -1.0e9 : (r > 1.0e9 ? 1.0e9 : r));
+}
+
+int NoteControl::controllerSum (const NoteSettings& s, int destination, float weight) const noexcept
+{
+    const auto& a = s.amounts[(size_t) destination];
+    const float sources[4] = { (float) modWheel, (float) pressure, (float) expression, (float) (20 * velocity) };
+
+    int sum = 0;
+    for (int k = 0; k < 4; ++k)
+        sum += (int) (weight * a[(size_t) k] * sources[k]);
+    return sum;
+}
+
+float NoteControl::driveSum (const NoteSettings& s) const noexcept
+{
+    const auto& a = s.amounts[ModDestination::drive];
+    return a[0] * (float) modWheel * 0.000390625f + a[1] * (float) pressure * 0.000390625f
+         + a[2] * (float) expression * 0.000390625f + a[3] * (float) (20 * velocity) * 0.000390625f;
+}
+
+const std::array<uint8_t, 256>& guitarShape() noexcept
+{
+    static const auto table = []
+    {
+        std::array<uint8_t, 256> t {};
+        for (int i = 0; i < 256; ++i)
+            t[(size_t) i] = (uint8_t) (int) (63.0 * std::cos ((double) i * 3.14159265358979323846 / 256.0) + 63.0 + 0.5);
+        return t;
+    }();
+    return table;
+}

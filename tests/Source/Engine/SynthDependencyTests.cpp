@@ -1,0 +1,98 @@
+#include "PluginProcessor.h"
+
+#include "MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+    std::vector<VoiceEvent> drain (ControlCue<VoiceEvent>& cue)
+    {
+        std::vector<VoiceEvent> events;
+        cue.prepare();
+        for (auto e = cue.pop(); ! e.isEmpty(); e = cue.pop())
+            events.push_back (e);
+        return events;
+    }
+}
+
+TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRangeOnTheMessageThread)
+{
+    Tarnovex3AudioProcessor processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    auto& tree = processor.getTreeState();
+    auto& synth = processor.getSynth();
+
+    auto* type = tree.getParameter ("FilterType");
+    auto* sep = dynamic_cast<FloatParameter*> (tree.getTarnovexParameter (juce::String ("FilterSep")));
+    ASSERT_NE (sep, nullptr);
+    type->setValueNotifyingHost (0.0f);
+    tvxtest::pumpMessagesFor (50);
+    ASSERT_FLOAT_EQ (sep->getMinimum(), 0.0f);
+    sep->setValueNotifyingHost (0.25f);
+    drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+
+    // "LP // BP" spreads the stages both ways: the separation reaches -24.
+    std::thread automation ([&] { type->setValueNotifyingHost (type->convertTo0to1 (6.0f)); });
+    automation.join();
+
+    float queued = 1000.0f;
+    for (const auto& e : drain (synth.getCue (TarnovexSynth::voiceCueIndex)))
+        if (e.code == 3)
+            queued = e.value.f;
+    EXPECT_FLOAT_EQ (queued, -24.0f + 0.25f * 48.0f) << "the engine hears the new range at once";
+    EXPECT_FLOAT_EQ (sep->getMinimum(), 0.0f) << "the parameter object waits for the message thread";
+
+    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return sep->getMinimum() == -24.0f; }));
+    EXPECT_EQ (sep->getText (sep->getValue(), 32), sep->getText (0.25f, 32));
+}
+
+TEST (SynthDependencies, ChordMemorySwitchesHoldOffButNotDuringAPatchLoad)
+{
+    Tarnovex3AudioProcessor processor;
+    auto& tree = processor.getTreeState();
+    auto* hold = tree.getParameter ("KeyboardHold");
+    auto* chord = tree.getParameter ("ChordMemory");
+
+    hold->setValueNotifyingHost (1.0f);
+    chord->setValueNotifyingHost (1.0f);
+    EXPECT_LT (hold->getValue(), 0.5f);
+
+    // A patch brings its own pair.
+    auto patch = tree.copyState();
+    for (auto child : patch)
+        if (child["id"].toString() == "KeyboardHold")
+            child.setProperty ("value", 1.0f, nullptr);
+    processor.getPatchManager().applyParameterData (patch);
+    EXPECT_GT (hold->getValue(), 0.5f);
+    EXPECT_GT (chord->getValue(), 0.5f);
+}
+
+TEST (SynthDependencies, PitchBendAndModWheelReachTheirCuesAsTheEngineReadsThem)
+{
+    Tarnovex3AudioProcessor processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    auto& synth = processor.getSynth();
+    auto* bend = processor.getTreeState().getParameter ("PitchBend");
+    auto* wheel = processor.getTreeState().getParameter ("ModWheelInput");
+
+    struct Case { float normalised; int expected; };
+    for (const auto& c : { Case { 0.0f, 0xC000 }, Case { 0.5f, 0xFFFF }, Case { 1.0f, 16382 } })
+    {
+        bend->setValueNotifyingHost (c.normalised);
+        const auto events = drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+        ASSERT_FALSE (events.empty());
+        EXPECT_EQ (events.back().code, 183);
+        EXPECT_EQ (events.back().value.i, c.expected) << c.normalised;
+    }
+
+    wheel->setValueNotifyingHost (1.0f);
+    const auto keys = drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
+    ASSERT_EQ (keys.size(), 1u);
+    EXPECT_EQ (keys[0].code, 0x40000);
+    EXPECT_EQ (keys[0].value.i, 127);
+}
