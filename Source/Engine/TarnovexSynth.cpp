@@ -131,6 +131,11 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 
     queueAllParameters();
     applyQueuedEvents();
+    engineVoice->completePendingRebuilds();
+
+    // A freshly prepared engine starts at its settings, as after a patch load,
+    // rather than gliding there from wherever its smoothed values stood.
+    engineVoice->requestSnap();
 }
 
 void TarnovexSynth::applyQueuedEvents()

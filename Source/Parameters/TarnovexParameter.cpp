@@ -1,5 +1,6 @@
 #include "TarnovexParameter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,25 @@ void TarnovexParameter::setValue (float newValue)
     if (isLocked())
         return;
 
-    normalisedValue.store (newValue);
+    normalisedValue.store (range.interval > 0.0f ? newValue : roundTripStable (newValue));
+}
+
+float TarnovexParameter::roundTripStable (float normalised) const
+{
+    // A state or patch stores the real value, and a restore converts it back. In
+    // single precision that can land one step beside the normalised value it came
+    // from, and a restored instance would then sound a hair different. Settling on
+    // a value that survives the round trip makes a restore exact; it moves the value
+    // by a step or two of float precision at most.
+    float v = normalised;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float back = convertTo0to1 (convertFrom0to1 (v));
+        if (back == v || ! std::isfinite (back))
+            break;
+        v = back;
+    }
+    return v;
 }
 
 float TarnovexParameter::getDefaultValue() const

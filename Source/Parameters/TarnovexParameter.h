@@ -32,6 +32,9 @@ public:
     // Framework interface
     float getValue() const override;
     void setValue (float newValue) override;
+
+    // The nearest value whose real value converts back to itself exactly.
+    float roundTripStable (float normalised) const;
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;

@@ -155,6 +155,13 @@ void Voice::reset() noexcept
     }
 }
 
+void Voice::completePendingRebuilds() noexcept
+{
+    if (auto* mipMap = oscillators->getMipMap())
+        while (mipMap->isRebuildPending())
+            mipMap->advanceRebuild();
+}
+
 void Voice::requestSnap() noexcept
 {
     for (auto& s : slots)

@@ -52,6 +52,11 @@ public:
     void prepare (int maxBlockSize);
     void reset() noexcept;
 
+    // Finishes a pending band-limiting of the oscillator tables at once. Rendering
+    // spreads that work over blocks; prepare has time for all of it, so the first
+    // blocks sound the same however the wave settings arrived.
+    void completePendingRebuilds() noexcept;
+
     // Renders one host block of numSamples into mixBuffer (interleaved stereo at twice
     // the host rate, 4 x numSamples floats). cues points at the synthesiser's five cues.
     // startedNoteControls: bit k when NoteControl k started a note in this block.
