@@ -4,6 +4,13 @@
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
+Tarnovex3AudioProcessor::MessageThreadHold::MessageThreadHold()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        lock = std::make_unique<juce::MessageManagerLock>();
+}
+
 Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       userDataFile (varnek::getUserDataFile()),
@@ -15,6 +22,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       synth (treeState, macroManager, userSettings),
       patchManager (treeState, varnek::getUserDataFile())
 {
+    messageThreadHold.release();
     patchManager.addListener (&synth);
     patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges (false); };
     perInstanceSettings.addListener (&synth.getEffects());

@@ -69,6 +69,19 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void wirePatchManager();
 
+    // Hosts may build the plug-in on a thread of their own while JUCE's message
+    // thread runs beside it. The parameter tree starts its flush timer before its
+    // parameters are connected to their tree entries, and a tick in that window
+    // writes to entries that do not exist yet. The message thread is held off
+    // while the processor is built, as JUCE's own wrappers do around such work.
+    struct MessageThreadHold
+    {
+        MessageThreadHold();
+        void release() { lock.reset(); }
+        std::unique_ptr<juce::MessageManagerLock> lock;
+    };
+
+    MessageThreadHold messageThreadHold; // first: held while the members below are built
     UserDataFile userDataFile;
     StateHooks stateHooks;
     std::shared_ptr<juce::ValueTree> userSettings;
