@@ -59,7 +59,7 @@ int main (int argc, char** argv)
         Tarnovex3AudioProcessor processor;
 
         // Compressed tree files.
-        ok &= varnek::saveGzippedValueTree (Tarnovex3AudioProcessor::createDefaultUserSettings(),
+        ok &= varnek::saveGzippedValueTree (*Tarnovex3AudioProcessor::createDefaultUserSettings(),
                                             out.getChildFile ("tree/user.varnek"));
         ok &= varnek::saveGzippedValueTree (mixedTree(), out.getChildFile ("tree/library.varnek"));
         ok &= varnek::saveGzippedValueTree (processor.getTreeState().copyState(), out.getChildFile ("tree/parameters.varnek"));
