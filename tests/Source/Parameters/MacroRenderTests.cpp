@@ -28,7 +28,9 @@ Brightness renderWithMacro (float macroValue)
     processor.setPlayConfigDetails (0, 2, rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
+    // From the initial patch, which sounds; then the cutoff well down.
     auto& tree = processor.getTreeState();
+    processor.getPatchManager().loadPatchTree (tree.getInitPatch());
     tree.getParameter ("FilterFreq")->setValueNotifyingHost (0.2f);
     auto& macro = *tree.getMacro (0);
     macro.addMapping ("FilterFreq");
@@ -68,10 +70,7 @@ Brightness renderWithMacro (float macroValue)
 }
 
 // Moving a macro mapped onto the filter cutoff must open the filter audibly.
-// Disabled until the voice engine renders sound through the processor: the
-// synthesiser still drops its events and renders silence, and its macro mirrors
-// are not yet wired to the fan-out.
-TEST (MacroRender, DISABLED_MacroOnTheCutoffBrightensTheSound)
+TEST (MacroRender, MacroOnTheCutoffBrightensTheSound)
 {
     const auto closed = renderWithMacro (0.0f);
     const auto open = renderWithMacro (1.0f);

@@ -266,8 +266,9 @@ TEST (LegacyPatchConverter, AConvertedPatchLoads)
     EXPECT_EQ (player.getPatchManager().getCurrentPatch().getChildWithName ("metadata")["name"].toString(), "Old");
 }
 
-// Disabled until the voice engine renders through the processor: the synthesiser
-// still renders silence for every patch.
+// Disabled: the voice engine now sounds, but this converted fixture plays silence
+// (its filter comes out at 16 Hz and its drive at 1), and whether the fixture's old
+// texts or the conversion are at fault is still open.
 TEST (LegacyPatchConverter, DISABLED_AConvertedPatchSounds)
 {
     ConverterRig rig;
