@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "CueTestSupport.h"
 
 #include "AllocationCounter.h"
 
@@ -19,14 +20,6 @@ namespace
         Tarnovex3AudioProcessor processor;
     };
 
-    std::vector<VoiceEvent> drain (ControlCue<VoiceEvent>& cue)
-    {
-        std::vector<VoiceEvent> events;
-        cue.prepare();
-        for (auto e = cue.pop(); ! e.isEmpty(); e = cue.pop())
-            events.push_back (e);
-        return events;
-    }
 }
 
 TEST (Processor, IdentityBusesAndPrograms)
@@ -141,7 +134,7 @@ TEST_P (MidiToCues, QueuesTheEventOnTheKeyboardCue)
     synth.queueMidiEvents (midi);
     EXPECT_TRUE (midi.isEmpty());
 
-    const auto events = drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
+    const auto events = tvxtest::drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
     if (c.expectedCode < 0)
     {
         EXPECT_TRUE (events.empty());
@@ -209,7 +202,7 @@ TEST (Processor, ActiveMidiChannelFiltersOtherChannelsAndSystemMessages)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage (c.bytes.data(), (int) c.bytes.size()), 0);
         p.processor.getSynth().queueMidiEvents (midi);
-        const auto events = drain (p.processor.getSynth().getCue (TarnovexSynth::keyboardCueIndex));
+        const auto events = tvxtest::drain (p.processor.getSynth().getCue (TarnovexSynth::keyboardCueIndex));
         EXPECT_EQ (! events.empty(), c.queued) << "channel " << c.activeChannel << " status " << int (c.bytes[0]);
     }
 }
@@ -293,7 +286,7 @@ TEST (ControlCue, ThreadsOfEveryKindKeepTheirEvents)
     for (auto& t : threads)
         t->join();
 
-    const auto events = drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+    const auto events = tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex));
     ASSERT_EQ ((int) events.size(), 3 * perThread);
     std::vector<int> seen (3, 0);
     for (const auto& e : events)
@@ -312,8 +305,8 @@ TEST (ParameterRouting, EventsReachTheirCuesWithTheirTimeUnits)
     // On the message thread: row 1. "AmpAttack" goes to the amp cue in host samples
     // and to the voice cue in sub-blocks.
     synth.queueParameterEvent (messageThreadRow, 25, 7, 40);
-    const auto amp = drain (synth.getCue (TarnovexSynth::ampCueIndex));
-    const auto voice = drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+    const auto amp = tvxtest::drain (synth.getCue (TarnovexSynth::ampCueIndex));
+    const auto voice = tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex));
     ASSERT_EQ (amp.size(), 1u);
     ASSERT_EQ (voice.size(), 1u);
     EXPECT_EQ (amp[0].time, 40);
@@ -322,13 +315,13 @@ TEST (ParameterRouting, EventsReachTheirCuesWithTheirTimeUnits)
     // "Function" reaches amp, keyboard and voice cues; "GlideSpread" keyboard and voice.
     synth.queueParameterEvent (messageThreadRow, 20, 1, 0);
     synth.queueParameterEvent (messageThreadRow, 164, 1, 0);
-    EXPECT_EQ (drain (synth.getCue (TarnovexSynth::ampCueIndex)).size(), 1u);
-    EXPECT_EQ (drain (synth.getCue (TarnovexSynth::keyboardCueIndex)).size(), 2u);
-    EXPECT_EQ (drain (synth.getCue (TarnovexSynth::voiceCueIndex)).size(), 2u);
+    EXPECT_EQ (tvxtest::drain (synth.getCue (TarnovexSynth::ampCueIndex)).size(), 1u);
+    EXPECT_EQ (tvxtest::drain (synth.getCue (TarnovexSynth::keyboardCueIndex)).size(), 2u);
+    EXPECT_EQ (tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex)).size(), 2u);
 
     // Code 675 is repacked as a note on channel 0.
     synth.queueParameterEvent (messageThreadRow, 675, 0x3CFF, 3);
-    const auto keys = drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
+    const auto keys = tvxtest::drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
     ASSERT_EQ (keys.size(), 1u);
     EXPECT_EQ (keys[0].code, 0x1003C);
     EXPECT_EQ (keys[0].value.i, -1);
@@ -337,5 +330,5 @@ TEST (ParameterRouting, EventsReachTheirCuesWithTheirTimeUnits)
     synth.queueParameterEvent (messageThreadRow, 686, 1, 0);
     synth.queueParameterEvent (messageThreadRow, 5000, 1, 0);
     for (int cue = 0; cue < TarnovexSynth::numCues; ++cue)
-        EXPECT_TRUE (drain (synth.getCue (cue)).empty());
+        EXPECT_TRUE (tvxtest::drain (synth.getCue (cue)).empty());
 }

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "CueTestSupport.h"
 
 #include "MessagePump.h"
 
@@ -8,14 +9,6 @@
 
 namespace
 {
-    std::vector<VoiceEvent> drain (ControlCue<VoiceEvent>& cue)
-    {
-        std::vector<VoiceEvent> events;
-        cue.prepare();
-        for (auto e = cue.pop(); ! e.isEmpty(); e = cue.pop())
-            events.push_back (e);
-        return events;
-    }
 }
 
 TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRangeOnTheMessageThread)
@@ -33,14 +26,14 @@ TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRang
     tvxtest::pumpMessagesFor (50);
     ASSERT_FLOAT_EQ (sep->getMinimum(), 0.0f);
     sep->setValueNotifyingHost (0.25f);
-    drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+    tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex));
 
     // "LP // BP" spreads the stages both ways: the separation reaches -24.
     std::thread automation ([&] { type->setValueNotifyingHost (type->convertTo0to1 (6.0f)); });
     automation.join();
 
     float queued = 1000.0f;
-    for (const auto& e : drain (synth.getCue (TarnovexSynth::voiceCueIndex)))
+    for (const auto& e : tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex)))
         if (e.code == 3)
             queued = e.value.f;
     EXPECT_FLOAT_EQ (queued, -24.0f + 0.25f * 48.0f) << "the engine hears the new range at once";
@@ -84,14 +77,14 @@ TEST (SynthDependencies, PitchBendAndModWheelReachTheirCuesAsTheEngineReadsThem)
     for (const auto& c : { Case { 0.0f, 0xC000 }, Case { 0.5f, 0xFFFF }, Case { 1.0f, 16382 } })
     {
         bend->setValueNotifyingHost (c.normalised);
-        const auto events = drain (synth.getCue (TarnovexSynth::voiceCueIndex));
+        const auto events = tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex));
         ASSERT_FALSE (events.empty());
         EXPECT_EQ (events.back().code, 183);
         EXPECT_EQ (events.back().value.i, c.expected) << c.normalised;
     }
 
     wheel->setValueNotifyingHost (1.0f);
-    const auto keys = drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
+    const auto keys = tvxtest::drain (synth.getCue (TarnovexSynth::keyboardCueIndex));
     ASSERT_EQ (keys.size(), 1u);
     EXPECT_EQ (keys[0].code, 0x40000);
     EXPECT_EQ (keys[0].value.i, 127);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Keyboard/KeyboardCodes.h"
+#include "CueTestSupport.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
 
 #include <map>
@@ -60,8 +61,8 @@ namespace arptest
         {
             keyboardCue.prepare();
             const int gated = handler.process (keyboardCue, noteCue, ampCue, masks, levels, 0);
-            notes = drain (noteCue);
-            amps = drain (ampCue);
+            notes = tvxtest::drain (noteCue);
+            amps = tvxtest::drain (ampCue);
             track();
             return gated;
         }
@@ -91,23 +92,7 @@ namespace arptest
             return keys;
         }
 
-        static std::vector<VoiceEvent> drain (ControlCue<VoiceEvent>& cue)
-        {
-            std::vector<VoiceEvent> events;
-            cue.prepare();
-            for (auto e = cue.pop(); ! e.isEmpty(); e = cue.pop())
-                events.push_back (e);
-            return events;
-        }
 
-        static std::vector<VoiceEvent> withCode (const std::vector<VoiceEvent>& events, int code)
-        {
-            std::vector<VoiceEvent> found;
-            for (const auto& e : events)
-                if (e.code == code)
-                    found.push_back (e);
-            return found;
-        }
 
     private:
         // The note cue's assignments and the amplifier cue's gates, in the order the

@@ -134,11 +134,11 @@ TEST (Arpeggiator, MonophonicStepsAreLegatoAfterTheFirst)
     EXPECT_EQ (kb.assignedKeys(), std::vector<int> { 64 });
 
     EXPECT_EQ (kb.step(), std::vector<int> { 64 });
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOn).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOn).size(), 1u);
 
     EXPECT_EQ (kb.step(), std::vector<int> { 60 });
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOn).empty());
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOff).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOn).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOff).empty());
 
     kb.noteOff (60);
     kb.noteOff (64);
@@ -166,17 +166,17 @@ TEST (Arpeggiator, StepsSoundAtTheirTickTimes)
     kb.send (EventCode::clockTickEnd, 1, 250);
     kb.run();
 
-    const auto gates = Keyboard::withCode (kb.amps, EventCode::gateOn);
+    const auto gates = tvxtest::withCode (kb.amps, EventCode::gateOn);
     ASSERT_EQ (gates.size(), 2u);
     EXPECT_EQ (gates[0].time, 100);
     EXPECT_EQ (gates[1].time, 200);
 
-    const auto offs = Keyboard::withCode (kb.amps, EventCode::gateOff);
+    const auto offs = tvxtest::withCode (kb.amps, EventCode::gateOff);
     ASSERT_EQ (offs.size(), 2u);
     EXPECT_EQ (offs[0].time, 100);
     EXPECT_EQ (offs[1].time, 200);
 
-    const auto assigns = Keyboard::withCode (kb.notes, EventCode::assignKey);
+    const auto assigns = tvxtest::withCode (kb.notes, EventCode::assignKey);
     ASSERT_EQ (assigns.size(), 2u);
     EXPECT_EQ (assigns[0].time, 100 >> 5);
     EXPECT_EQ (assigns[1].time, 200 >> 5);
@@ -295,8 +295,8 @@ TEST (Arpeggiator, AllocatesNothingAndLeavesNoNoteSounding)
             kb.handler.process (kb.keyboardCue, kb.noteCue, kb.ampCue, kb.masks, kb.levels, 0);
             allocations += counter.count();
         }
-        kb.notes = Keyboard::drain (kb.noteCue);
-        kb.amps = Keyboard::drain (kb.ampCue);
+        kb.notes = tvxtest::drain (kb.noteCue);
+        kb.amps = tvxtest::drain (kb.ampCue);
     }
     EXPECT_EQ (allocations, 0u);
 
@@ -340,12 +340,12 @@ TEST (Arpeggiator, DuophonicKeepsThePhraseKeyAndStepsTheSecondLayer)
     for (int i = 0; i < 4; ++i)
     {
         kb.step();
-        const auto layer2 = Keyboard::withCode (kb.notes, EventCode::assignKeySecond);
+        const auto layer2 = tvxtest::withCode (kb.notes, EventCode::assignKeySecond);
         ASSERT_EQ (layer2.size(), 1u) << "tick " << i;
         second.push_back (keyOf (layer2[0]));
         EXPECT_EQ (kb.handler.getNoteControlKey (0), 60);
         // Only the first step after the start gates the NoteControl.
-        EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOn).size(), i == 0 ? 1u : 0u) << "tick " << i;
+        EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOn).size(), i == 0 ? 1u : 0u) << "tick " << i;
     }
     EXPECT_EQ (second, (std::vector<int> { 64, 72, 76, 60 }));
 

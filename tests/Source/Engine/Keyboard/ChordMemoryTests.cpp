@@ -34,7 +34,7 @@ namespace
     std::map<int, int> velocities (const Keyboard& kb)
     {
         std::map<int, int> found;
-        for (const auto& e : Keyboard::withCode (kb.notes, EventCode::assignKey))
+        for (const auto& e : tvxtest::withCode (kb.notes, EventCode::assignKey))
             found[keyOf (e)] = velocityOf (e);
         return found;
     }
@@ -301,7 +301,7 @@ TEST (ChordMemory, PressureReachesTheChordNotesWithTheirStoredPressure)
     kb.run();
 
     std::map<int, int> pressure;
-    for (const auto& e : Keyboard::withCode (kb.notes, EventCode::initialPolyPressure))
+    for (const auto& e : tvxtest::withCode (kb.notes, EventCode::initialPolyPressure))
         for (int key : { 62, 66 })
             if (maskOf (e) == 1u << kb.handler.getKeyOwner (key))
                 pressure[key] = e.value.i & 0xFF;
@@ -385,8 +385,8 @@ TEST (ChordMemory, RandomSessionsAllocateNothingAndEndSilent)
             kb.handler.process (kb.keyboardCue, kb.noteCue, kb.ampCue, kb.masks, kb.levels, 0);
             allocations += counter.count();
         }
-        kb.notes = Keyboard::drain (kb.noteCue);
-        kb.amps = Keyboard::drain (kb.ampCue);
+        kb.notes = tvxtest::drain (kb.noteCue);
+        kb.amps = tvxtest::drain (kb.ampCue);
     }
     EXPECT_EQ (allocations, 0u);
 

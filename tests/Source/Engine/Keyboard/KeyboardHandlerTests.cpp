@@ -1,4 +1,5 @@
 #include "Engine/Keyboard/KeyboardHandler.h"
+#include "CueTestSupport.h"
 #include "Engine/Keyboard/KeyboardCodes.h"
 
 #include "AllocationCounter.h"
@@ -45,33 +46,17 @@ namespace
         {
             keyboardCue.prepare();
             const int gated = handler.process (keyboardCue, noteCue, ampCue, masks, levels, phase);
-            notes = drain (noteCue);
-            amps = drain (ampCue);
+            notes = tvxtest::drain (noteCue);
+            amps = tvxtest::drain (ampCue);
             return gated;
         }
 
-        static std::vector<VoiceEvent> drain (ControlCue<VoiceEvent>& cue)
-        {
-            std::vector<VoiceEvent> events;
-            cue.prepare();
-            for (auto e = cue.pop(); ! e.isEmpty(); e = cue.pop())
-                events.push_back (e);
-            return events;
-        }
 
-        static std::vector<VoiceEvent> withCode (const std::vector<VoiceEvent>& events, int code)
-        {
-            std::vector<VoiceEvent> found;
-            for (const auto& e : events)
-                if (e.code == code)
-                    found.push_back (e);
-            return found;
-        }
 
         // The NoteControl that the last pass assigned a key to (first layer), or -1.
         int assignedNoteControl() const
         {
-            const auto assigned = withCode (notes, EventCode::assignKey);
+            const auto assigned = tvxtest::withCode (notes, EventCode::assignKey);
             if (assigned.empty())
                 return -1;
             for (int n = 0; n < 16; ++n)
@@ -90,7 +75,7 @@ TEST (KeyboardHandlerPoly, IdleNoteControlsAreTakenInOrder)
     kb.run();
     EXPECT_EQ (kb.assignedNoteControl(), 0);
 
-    const auto assigned = Keyboard::withCode (kb.notes, EventCode::assignKey);
+    const auto assigned = tvxtest::withCode (kb.notes, EventCode::assignKey);
     ASSERT_EQ (assigned.size(), 1u);
     EXPECT_EQ (assigned[0].value.i, 60 + (100 << 8) + (1 << 16));
 
@@ -134,7 +119,7 @@ TEST (KeyboardHandlerPoly, AFifthKeyStealsByAmplifierStateThenLevel)
         EXPECT_EQ (kb.handler.getKeyOwner (stolen), -1);
         kb.noteOff (stolen);
         kb.run();
-        EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOff).empty());
+        EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOff).empty());
     }
 }
 
@@ -143,15 +128,15 @@ TEST (KeyboardHandlerPoly, AKeyStruckAgainKeepsItsNoteControlWithoutRestart)
     Keyboard kb (poly4, 1); // "Mult": new notes restart their envelopes
     kb.noteOn (60);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::restart).size(), 1u);
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::restart).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::restart).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::restart).size(), 1u);
 
     kb.noteOn (60, 80);
     kb.run();
     EXPECT_EQ (kb.assignedNoteControl(), 0);
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::restart).empty());
-    EXPECT_TRUE (Keyboard::withCode (kb.notes, EventCode::restart).empty());
-    const auto gates = Keyboard::withCode (kb.amps, EventCode::gateOn);
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::restart).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.notes, EventCode::restart).empty());
+    const auto gates = tvxtest::withCode (kb.amps, EventCode::gateOn);
     ASSERT_EQ (gates.size(), 1u);
     EXPECT_EQ (lowByte (gates[0]), 80);
 }
@@ -173,8 +158,8 @@ TEST (KeyboardHandlerPoly, ReleaseVelocityFollowsTheNoteOff)
         kb.noteOff (60, c.offVelocity);
         kb.run();
 
-        const auto amp = Keyboard::withCode (kb.amps, EventCode::gateOff);
-        const auto env = Keyboard::withCode (kb.notes, EventCode::gateOff);
+        const auto amp = tvxtest::withCode (kb.amps, EventCode::gateOff);
+        const auto env = tvxtest::withCode (kb.notes, EventCode::gateOff);
         ASSERT_EQ (amp.size(), 1u);
         ASSERT_EQ (env.size(), 1u);
         EXPECT_EQ (lowByte (amp[0]), c.expected);
@@ -196,7 +181,7 @@ TEST (KeyboardHandlerPedals, SustainHoldsUntilThePedalRisesWithTheKeyUpVelocity)
 
     kb.send (PedalCode::sustain, 0, 17);
     kb.run();
-    const auto off = Keyboard::withCode (kb.amps, EventCode::gateOff);
+    const auto off = tvxtest::withCode (kb.amps, EventCode::gateOff);
     ASSERT_EQ (off.size(), 1u);
     EXPECT_EQ (lowByte (off[0]), 30);
     EXPECT_EQ (off[0].time, 17);
@@ -212,7 +197,7 @@ TEST (KeyboardHandlerPedals, AKeyStruckAgainUnderSustainSurvivesThePedal)
     kb.noteOn (60);
     kb.send (PedalCode::sustain, 0);
     kb.run();
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOff).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOff).empty());
     EXPECT_EQ (kb.handler.getActiveMask(), 1);
 }
 
@@ -223,18 +208,18 @@ TEST (KeyboardHandlerPedals, SostenutoKeepsOnlyTheKeysCaughtByThePedal)
     kb.send (PedalCode::sostenuto, 1);
     kb.noteOff (60);
     kb.run();
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOff).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOff).empty());
 
     kb.noteOn (62);
     kb.noteOff (62);
     kb.run();
-    auto off = Keyboard::withCode (kb.amps, EventCode::gateOff);
+    auto off = tvxtest::withCode (kb.amps, EventCode::gateOff);
     ASSERT_EQ (off.size(), 1u);
     EXPECT_EQ (maskOf (off[0]), 1u << 1); // D on NoteControl 1, released normally
 
     kb.send (PedalCode::sostenuto, 0);
     kb.run();
-    off = Keyboard::withCode (kb.amps, EventCode::gateOff);
+    off = tvxtest::withCode (kb.amps, EventCode::gateOff);
     ASSERT_EQ (off.size(), 1u);
     EXPECT_EQ (maskOf (off[0]), 1u);
     EXPECT_EQ (kb.handler.getActiveMask(), 0);
@@ -248,7 +233,7 @@ TEST (KeyboardHandlerPedals, SostenutoKeepsOnlyTheKeysCaughtByThePedal)
     kb.send (PedalCode::sostenuto, 1);
     kb.noteOn (64);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::assignKey).size(), 2u);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::assignKey).size(), 2u);
 }
 
 TEST (KeyboardHandlerPedals, SoftPedalHalvesVelocityButNeverSilencesANote)
@@ -260,7 +245,7 @@ TEST (KeyboardHandlerPedals, SoftPedalHalvesVelocityButNeverSilencesANote)
         kb.send (PedalCode::soft, 1);
         kb.noteOn (60, c.velocity);
         kb.run();
-        const auto assigned = Keyboard::withCode (kb.notes, EventCode::assignKey);
+        const auto assigned = tvxtest::withCode (kb.notes, EventCode::assignKey);
         ASSERT_EQ (assigned.size(), 1u) << c.velocity;
         EXPECT_EQ ((assigned[0].value.i >> 8) & 0xFF, c.expected);
     }
@@ -275,12 +260,12 @@ TEST (KeyboardHandlerPedals, HoldKeepsNotesUntilSwitchedOff)
     kb.noteOff (60);
     kb.noteOff (64);
     kb.run();
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOff).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOff).empty());
     EXPECT_EQ (kb.handler.getActiveMask(), 0b11);
 
     kb.send (KeyboardParameter::keyboardHold, 0);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOff).size(), 2u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOff).size(), 2u);
     EXPECT_EQ (kb.handler.getActiveMask(), 0);
     EXPECT_TRUE (kb.handler.getLatchedKeys().isEmpty());
 }
@@ -296,8 +281,8 @@ TEST (KeyboardHandlerPedals, UnderHoldANewPhraseEndsTheOldOne)
 
     kb.noteOn (67);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOff).size(), 1u);
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::firstNote).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOff).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::firstNote).size(), 1u);
     EXPECT_EQ (kb.handler.getNoteControlKey (0), 67);
 }
 
@@ -310,14 +295,14 @@ TEST (KeyboardHandlerMono, ReturnsToTheOldestHeldKey)
     kb.noteOn (67);
     kb.run();
     EXPECT_EQ (kb.handler.getNoteControlKey (0), 67);
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::firstNote).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::firstNote).size(), 1u);
 
     kb.noteOff (67);
     kb.run();
-    const auto assigned = Keyboard::withCode (kb.notes, EventCode::assignKey);
+    const auto assigned = tvxtest::withCode (kb.notes, EventCode::assignKey);
     ASSERT_EQ (assigned.size(), 1u);
     EXPECT_EQ (assigned[0].value.i, 60 + (90 << 8) + (1 << 16));
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOff).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOff).empty());
 
     kb.noteOff (64); // not the sounding key: nothing changes
     kb.run();
@@ -325,7 +310,7 @@ TEST (KeyboardHandlerMono, ReturnsToTheOldestHeldKey)
 
     kb.noteOff (60);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOff).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOff).size(), 1u);
     EXPECT_EQ (kb.handler.getActiveMask(), 0);
 }
 
@@ -350,8 +335,8 @@ TEST (KeyboardHandlerMono, RetriggerByTriggeringAndLegatoPedal)
         kb.run();
         kb.noteOn (62);
         kb.run();
-        EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOn).size(), c.ampGates);
-        EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::gateOn).size(), c.envelopeGates);
+        EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOn).size(), c.ampGates);
+        EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::gateOn).size(), c.envelopeGates);
         EXPECT_EQ (kb.handler.getNoteControlKey (0), 62);
     }
 }
@@ -368,8 +353,8 @@ TEST (KeyboardHandlerMono, PressureAndExpressionFromAnyChannelReachTheSoundingNo
         kb.send (EventCode::expressionBase + (15 << 8), 200);
         kb.run();
 
-        const auto pressure = Keyboard::withCode (kb.notes, EventCode::channelPressure);
-        const auto expression = Keyboard::withCode (kb.notes, EventCode::expression);
+        const auto pressure = tvxtest::withCode (kb.notes, EventCode::channelPressure);
+        const auto expression = tvxtest::withCode (kb.notes, EventCode::expression);
         ASSERT_EQ (pressure.size(), 1u);
         ASSERT_EQ (expression.size(), 1u);
         EXPECT_EQ (maskOf (pressure[0]), c.mask);
@@ -386,7 +371,7 @@ TEST (KeyboardHandlerMono, PolyPressureOnAnyChannelReachesTheSoundingKey)
     kb.send (EventCode::polyPressureBase + (3 << 8) + 60, 77);
     kb.send (EventCode::polyPressureBase + (3 << 8) + 61, 50); // a key that is not down
     kb.run();
-    const auto pressure = Keyboard::withCode (kb.notes, EventCode::initialPolyPressure);
+    const auto pressure = tvxtest::withCode (kb.notes, EventCode::initialPolyPressure);
     ASSERT_EQ (pressure.size(), 2u); // the assignment's own, then the key's
     EXPECT_EQ (pressure[1].value.i, 77 + (1 << 16));
 }
@@ -396,7 +381,7 @@ TEST (KeyboardHandlerDuo, FirstLayerKeepsThePhraseKeySecondFollowsTheNewest)
 {
     Keyboard kb (duo);
     EXPECT_EQ (kb.notes.size(), 2u);
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::keyboardMode)[0].value.i, 1);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::keyboardMode)[0].value.i, 1);
 
     kb.noteOn (60);
     kb.run();
@@ -408,7 +393,7 @@ TEST (KeyboardHandlerDuo, FirstLayerKeepsThePhraseKeySecondFollowsTheNewest)
     kb.run();
     EXPECT_EQ (kb.handler.getNoteControlKey (0), 60);
     EXPECT_EQ (kb.handler.getNoteControlSecondKey (0), 67);
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::assignKeySecond).size(), 2u);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::assignKeySecond).size(), 2u);
 
     // The first layer's key goes up: it takes the oldest key the second layer does not play.
     kb.noteOff (60);
@@ -428,7 +413,7 @@ TEST (KeyboardHandlerDuo, FirstLayerKeepsThePhraseKeySecondFollowsTheNewest)
 
     kb.noteOff (64);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOff).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOff).size(), 1u);
     EXPECT_EQ (kb.handler.getActiveMask(), 0);
     EXPECT_EQ (kb.handler.getNoteControlSecondKey (0), -1);
 }
@@ -455,8 +440,8 @@ TEST (KeyboardHandlerModes, FunctionAndUnisonSetModeCountAndVoices)
         kb.run();
         EXPECT_EQ (kb.handler.getKeyboardMode(), c.mode);
         EXPECT_EQ (kb.handler.getNoteControlCount(), c.count);
-        const auto voices = Keyboard::withCode (kb.notes, EventCode::voicesPerNote);
-        const auto modes = Keyboard::withCode (kb.notes, EventCode::keyboardMode);
+        const auto voices = tvxtest::withCode (kb.notes, EventCode::voicesPerNote);
+        const auto modes = tvxtest::withCode (kb.notes, EventCode::keyboardMode);
         ASSERT_EQ (voices.size(), 1u);
         EXPECT_EQ (voices[0].value.i, c.voicesEvent);
         EXPECT_EQ (modes[0].value.i, c.keyboardEvent);
@@ -472,12 +457,12 @@ TEST (KeyboardHandlerModes, ShrinkingPolyphonyReleasesTheNoteControlsAbove)
     EXPECT_EQ (kb.handler.getActiveMask(), 0xFFFF);
 
     // NoteControl 15's assignment has bit 31 set: the value is built unsigned.
-    const auto assigned = Keyboard::withCode (kb.notes, EventCode::assignKey);
+    const auto assigned = tvxtest::withCode (kb.notes, EventCode::assignKey);
     EXPECT_EQ ((uint32_t) assigned.back().value.i, 0x80000000u + 55u + (100u << 8));
 
     kb.send (KeyboardParameter::function, poly4, 9);
     kb.run();
-    const auto off = Keyboard::withCode (kb.amps, EventCode::gateOff);
+    const auto off = tvxtest::withCode (kb.amps, EventCode::gateOff);
     ASSERT_EQ (off.size(), 12u);
     for (size_t i = 0; i < off.size(); ++i)
     {
@@ -500,8 +485,8 @@ TEST (KeyboardHandlerModes, APhraseEndedInAnotherModeDoesNotMakeTheNextNoteLegat
 
     kb.noteOn (62);
     kb.run();
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::firstNote).size(), 1u);
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOn).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::firstNote).size(), 1u);
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOn).size(), 1u);
 }
 
 TEST (KeyboardHandlerModes, RepeatTriggeringGatesOnTheClockTicks)
@@ -510,20 +495,20 @@ TEST (KeyboardHandlerModes, RepeatTriggeringGatesOnTheClockTicks)
     kb.noteOn (60);
     kb.noteOn (64);
     EXPECT_EQ (kb.run(), 0);
-    EXPECT_TRUE (Keyboard::withCode (kb.amps, EventCode::gateOn).empty());
-    EXPECT_EQ (Keyboard::withCode (kb.notes, EventCode::gateOn).size(), 2u);
+    EXPECT_TRUE (tvxtest::withCode (kb.amps, EventCode::gateOn).empty());
+    EXPECT_EQ (tvxtest::withCode (kb.notes, EventCode::gateOn).size(), 2u);
 
     kb.send (EventCode::clockTickStart, 0, 40);
     EXPECT_EQ (kb.run(), 0b11);
-    auto on = Keyboard::withCode (kb.amps, EventCode::gateOn);
+    auto on = tvxtest::withCode (kb.amps, EventCode::gateOn);
     ASSERT_EQ (on.size(), 1u);
     EXPECT_EQ (maskOf (on[0]), 0b11u);
     EXPECT_EQ (lowByte (on[0]), 64);
-    EXPECT_TRUE (Keyboard::withCode (kb.notes, EventCode::gateOn).empty());
+    EXPECT_TRUE (tvxtest::withCode (kb.notes, EventCode::gateOn).empty());
 
     kb.send (EventCode::clockTickEnd, 0, 50);
     EXPECT_EQ (kb.run(), 0);
-    EXPECT_EQ (maskOf (Keyboard::withCode (kb.amps, EventCode::gateOff).at (0)), 0b11u);
+    EXPECT_EQ (maskOf (tvxtest::withCode (kb.amps, EventCode::gateOff).at (0)), 0b11u);
 }
 
 TEST (KeyboardHandlerModes, NoteEventsAreStampedInSubBlocksAmpEventsInSamples)
@@ -553,11 +538,11 @@ TEST (KeyboardHandlerModes, MalformedInputIsIgnoredOrClamped)
     kb.send (EventCode::polyPressureBase + 60, -7);
     kb.send (EventCode::modWheel, 999);
     kb.run();
-    const auto assigned = Keyboard::withCode (kb.notes, EventCode::assignKey);
+    const auto assigned = tvxtest::withCode (kb.notes, EventCode::assignKey);
     ASSERT_EQ (assigned.size(), 1u);
     EXPECT_EQ ((assigned[0].value.i >> 8) & 0xFF, 127);
-    EXPECT_EQ (lowByte (Keyboard::withCode (kb.notes, EventCode::initialPolyPressure).back()), 0);
-    EXPECT_EQ ((uint32_t) Keyboard::withCode (kb.notes, EventCode::modWheelToVoices).at (0).value.i, 0xFFFF0000u + 127u);
+    EXPECT_EQ (lowByte (tvxtest::withCode (kb.notes, EventCode::initialPolyPressure).back()), 0);
+    EXPECT_EQ ((uint32_t) tvxtest::withCode (kb.notes, EventCode::modWheelToVoices).at (0).value.i, 0xFFFF0000u + 127u);
 }
 
 TEST (KeyboardHandlerModes, AllNotesOffReleasesHeldAndLatchedNotes)
@@ -573,7 +558,7 @@ TEST (KeyboardHandlerModes, AllNotesOffReleasesHeldAndLatchedNotes)
     EXPECT_TRUE (kb.handler.getHeldKeys().isEmpty());
     EXPECT_TRUE (kb.handler.getLatchedKeys().isEmpty());
     EXPECT_TRUE (kb.handler.isHoldOn());
-    EXPECT_EQ (Keyboard::withCode (kb.amps, EventCode::gateOff).size(), 2u); // one release per note
+    EXPECT_EQ (tvxtest::withCode (kb.amps, EventCode::gateOff).size(), 2u); // one release per note
 }
 
 //==============================================================================

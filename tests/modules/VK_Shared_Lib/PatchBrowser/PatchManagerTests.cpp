@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "StandInProcessor.h"
 #include "Scratch.h"
 
 #include "../../../support/AllocationCounter.h"
@@ -13,25 +14,9 @@ using varnek::lyx::PatchManager;
 namespace
 {
     // The least processor that gives the manager a parameter tree.
-    struct TinyProcessor : juce::AudioProcessor
+    struct TinyProcessor : tvxtest::StandInProcessor
     {
-        const juce::String getName() const override { return "Tiny"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     struct Recorder : PatchManager::Listener
