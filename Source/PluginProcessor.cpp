@@ -46,6 +46,12 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 
     if (wrapperType != wrapperType_AAX)
         patchManager.selectStartupPatch();
+
+    // No patch on disk to start from (the factory folder is missing or empty): the
+    // built-in initial patch plays, so a new instance never starts silent. The
+    // missing-Init warning still stands.
+    if (! patchManager.getCurrentPatch().isValid() && treeState.getInitPatch().isValid())
+        patchManager.loadPatchTree (treeState.getInitPatch());
 }
 
 void Tarnovex3AudioProcessor::wirePatchManager()

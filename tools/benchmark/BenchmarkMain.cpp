@@ -5,6 +5,7 @@
 
 #include "AllocationCount.h"
 #include "PluginHost.h"
+#include "RenderSession.h"
 #include "Workloads.h"
 
 #include <algorithm>
@@ -116,33 +117,6 @@ long residentKb (const char* field)
 
 // --- parameters --------------------------------------------------------------------
 
-// Whether a hosted parameter is the one with this identifier. JUCE's VST3 wrapper
-// publishes a parameter under a number made from its identifier's hash, JUCE's
-// LV2 wrapper under a URI that ends in ":" and the identifier.
-bool hasIdentifier (juce::AudioProcessorParameter& p, const juce::String& identifier)
-{
-    auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p);
-    if (withId == nullptr)
-        return false;
-    const auto id = withId->getParameterID();
-    return id == identifier || id == juce::String ((juce::uint32) identifier.hashCode() & 0x7fffffffu)
-           || id.endsWith (":" + identifier);
-}
-
-// Finds a parameter by identifier, or else by name (other plug-ins).
-juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& identifier)
-{
-    juce::AudioProcessorParameter* byName = nullptr;
-    for (auto* p : plugin.getParameters())
-    {
-        if (hasIdentifier (*p, identifier))
-            return p;
-        if (byName == nullptr && p->getName (256) == identifier)
-            byName = p;
-    }
-    return byName;
-}
-
 juce::String identifierOf (juce::AudioProcessorParameter& p)
 {
     if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p))
@@ -157,7 +131,7 @@ juce::StringArray applySettings (juce::AudioProcessor& plugin, const std::vector
     juce::StringArray notes;
     for (const auto& s : settings)
     {
-        auto* p = findParameter (plugin, s.identifier);
+        auto* p = tvxhost::findParameter (plugin, s.identifier);
         if (p == nullptr)
         {
             notes.add ("skipped " + s.identifier + "=" + s.text + " (no such parameter)");
@@ -182,7 +156,7 @@ public:
         {
             for (auto* id : { "Osc1Waveform", "Osc2Waveform" })
             {
-                if (auto* p = findParameter (plugin, id))
+                if (auto* p = tvxhost::findParameter (plugin, id))
                     targets.push_back ({ p, p->getValue() });
                 else
                     notes.add (juce::String ("waveform change: no parameter ") + id);
@@ -200,7 +174,7 @@ public:
             {
                 if (p == bypass || ! p->isAutomatable() || p->getName (64).startsWith ("MIDI CC")
                     || p->getName (64) == "Bypass"
-                    || std::any_of (fixed.begin(), fixed.end(), [p] (const juce::String& id) { return hasIdentifier (*p, id); }))
+                    || std::any_of (fixed.begin(), fixed.end(), [p] (const juce::String& id) { return tvxhost::hasIdentifier (*p, id); }))
                     continue;
                 targets.push_back ({ p, p->getValue() });
                 if (targets.size() == 180)

@@ -54,17 +54,39 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, 
     return true;
 }
 
-bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& identifier, const juce::String& text)
+// Whether a hosted parameter is the one with this identifier. JUCE's VST3 wrapper
+// publishes a parameter under a number made from its identifier's hash, JUCE's
+// LV2 wrapper under a URI that ends in ":" and the identifier.
+bool hasIdentifier (juce::AudioProcessorParameter& p, const juce::String& identifier)
 {
+    auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p);
+    if (withId == nullptr)
+        return false;
+    const auto id = withId->getParameterID();
+    return id == identifier || id == juce::String ((juce::uint32) identifier.hashCode() & 0x7fffffffu)
+           || id.endsWith (":" + identifier);
+}
+
+// Finds a parameter by identifier, or else by name (other plug-ins).
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& identifier)
+{
+    juce::AudioProcessorParameter* byName = nullptr;
     for (auto* p : plugin.getParameters())
     {
-        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        const auto id = withId != nullptr ? withId->getParameterID() : juce::String();
-        if (id == identifier || p->getName (256) == identifier)
-        {
-            p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->getValueForText (text)));
-            return true;
-        }
+        if (hasIdentifier (*p, identifier))
+            return p;
+        if (byName == nullptr && p->getName (256) == identifier)
+            byName = p;
+    }
+    return byName;
+}
+
+bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& identifier, const juce::String& text)
+{
+    if (auto* p = findParameter (plugin, identifier))
+    {
+        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->getValueForText (text)));
+        return true;
     }
     return false;
 }

@@ -15,6 +15,11 @@ namespace tvxhost
     // Returns false with a message when the file cannot be read.
     bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& sequence, juce::String& error);
 
+    // The parameter with this identifier as the plug-in declares it (JUCE's VST3 and
+    // LV2 wrappers publish it in forms of their own), or else the one with this name.
+    juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& identifier);
+    bool hasIdentifier (juce::AudioProcessorParameter& parameter, const juce::String& identifier);
+
     // Sets a parameter by its identifier from a text ("FilterFreq=1200" style values
     // are parsed by the parameter itself). Returns false when no such parameter exists.
     bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& identifier, const juce::String& text);
