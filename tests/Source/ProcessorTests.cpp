@@ -66,6 +66,8 @@ TEST (Processor, ClearsTheBufferKeepsTheFloatingPointModeAndRunsWithoutAPlayHead
 
 TEST (Processor, BlocksLargerThanPreparedRenderInPiecesWithTheirEvents)
 {
+    // The initial patch plays: a note at sample 900 of a 1000-sample block, with 64
+    // samples prepared, sounds from its own piece on and not before.
     PreparedProcessor p (64);
     juce::AudioBuffer<float> buffer (2, 1000);
     buffer.clear();
@@ -73,7 +75,8 @@ TEST (Processor, BlocksLargerThanPreparedRenderInPiecesWithTheirEvents)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 900);
     p.processor.processBlock (buffer, midi);
 
-    EXPECT_EQ (buffer.getMagnitude (0, 1000), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (0, 896), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (900, 100), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
     EXPECT_EQ (p.processor.getSynth().getSubBlockPhase(), 1000 & 31);
 }

@@ -501,6 +501,13 @@ float realAt (TarnovexParameter& p, float n)
 class ParameterTableTest : public ::testing::Test
 {
 protected:
+    // Every parameter at its own default (a new instance plays the initial patch).
+    void SetUp() override
+    {
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (p->getDefaultValue());
+    }
+
     Tarnovex3AudioProcessor processor;
     Tvx_ValueTreeState& tree = processor.getTreeState();
 };

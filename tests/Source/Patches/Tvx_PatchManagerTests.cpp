@@ -191,8 +191,10 @@ TEST_F (ProductPatches, ConstructionBuildsTheLibraryFromPatchFilesOnlyThenRescan
 
 TEST_F (ProductPatches, StartUpSelectsTheFirstAlphaPatchElseInitElseWarns)
 {
+    // Without any patch on disk the built-in initial patch (also named "Init") plays,
+    // and the warning is still raised.
     struct Case { bool alpha, init; const char* expected; };
-    const Case cases[] = { { true, true, "Featured" }, { false, true, "Init" }, { false, false, "" } };
+    const Case cases[] = { { true, true, "Featured" }, { false, true, "Init" }, { false, false, "Init" } };
 
     for (const auto& c : cases)
     {
