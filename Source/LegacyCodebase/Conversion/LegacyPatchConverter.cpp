@@ -1,4 +1,5 @@
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 #include "LegacyCodebase/Conversion/LegacyChunkReader.h"
 #include "LegacyCodebase/Conversion/LegacyWavetables.h"
@@ -15,13 +16,13 @@ namespace
     const juce::Identifier patchType ("patch");
     const juce::Identifier parameterType ("parameter");
     const juce::Identifier chordsType ("chords");
-    const juce::Identifier metadataType ("metadata");
-    const juce::Identifier parameterDataType ("parameter_data");
-    const juce::Identifier nameProperty ("name");
+    const juce::Identifier& metadataType = varnek::IDs::metadata;
+    const juce::Identifier& parameterDataType = varnek::IDs::parameter_data;
+    const juce::Identifier& nameProperty = varnek::IDs::name;
     const juce::Identifier valueProperty ("value");
-    const juce::Identifier idProperty ("id");
+    const juce::Identifier& idProperty = varnek::IDs::id;
     const juce::Identifier versionProperty ("version");
-    const juce::Identifier collectionProperty ("collection");
+    const juce::Identifier& collectionProperty = varnek::IDs::collection;
 
     // Rounds halves away from zero. Old values are small; anything absurd (or not a
     // number) is held to a range where the cast is defined.

@@ -3,8 +3,8 @@
 #include "BrowserProperties.h"
 #include "PatchFile.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
-
 
 #include <cmath>
 
@@ -12,13 +12,13 @@ namespace varnek::lyx
 {
 namespace
 {
-    const juce::Identifier metadataType ("metadata");
-    const juce::Identifier parameterDataType ("parameter_data");
-    const juce::Identifier macroDataType ("macro_data");
-    const juce::Identifier nameId ("name");
-    const juce::Identifier pathId ("path");
-    const juce::Identifier alphaId ("alpha");
-    const juce::Identifier collectionId ("collection");
+    const juce::Identifier& metadataType = IDs::metadata;
+    const juce::Identifier& parameterDataType = IDs::parameter_data;
+    const juce::Identifier& macroDataType = IDs::macro_data;
+    const juce::Identifier& nameId = IDs::name;
+    const juce::Identifier& pathId = IDs::path;
+    const juce::Identifier& alphaId = IDs::alpha;
+    const juce::Identifier& collectionId = IDs::collection;
 
     constexpr const char* libraryFileName = "LYX_md_lib.varnek";
 
