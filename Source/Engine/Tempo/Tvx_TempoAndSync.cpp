@@ -32,17 +32,9 @@ void SyncableClock::setTempo (bool deferred, int bpm) noexcept
 {
     const int b = juce::jlimit (1, 768, bpm);
 
-    if (deferred)
-    {
-        pendingTempo.store (b);
-        tempoPending.store (true);
-    }
-    else
-    {
-        tempo.store (b);
-        pendingTempo.store (b);
+    tempo.set (deferred, b);
+    if (! deferred)
         tempoReciprocal.store (1.0f / (float) b);
-    }
 }
 
 void SyncableClock::setGateTime (bool deferred, float fraction) noexcept
@@ -51,16 +43,7 @@ void SyncableClock::setGateTime (bool deferred, float fraction) noexcept
     // advances the clock.
     fraction = std::isfinite (fraction) ? juce::jlimit (0.0f, 1.0f, fraction) : 1.0f;
 
-    if (deferred)
-    {
-        pendingGateTime.store (fraction);
-        gateTimePending.store (true);
-    }
-    else
-    {
-        gateTime.store (fraction);
-        pendingGateTime.store (fraction);
-    }
+    gateTime.set (deferred, fraction);
 }
 
 void SyncableClock::setMode (bool deferred, int newMode) noexcept
@@ -68,16 +51,7 @@ void SyncableClock::setMode (bool deferred, int newMode) noexcept
     if (newMode == 1)
         owner->raiseSyncActive();
 
-    if (deferred)
-    {
-        pendingMode.store (newMode);
-        modePending.store (true);
-    }
-    else
-    {
-        mode.store (newMode);
-        pendingMode.store (newMode);
-    }
+    mode.set (deferred, newMode);
 }
 
 void SyncableClock::setRate (int n) noexcept
@@ -87,17 +61,11 @@ void SyncableClock::setRate (int n) noexcept
 
 void SyncableClock::latchPending() noexcept
 {
-    if (modePending.exchange (false))
-        mode.store (pendingMode.load());
+    mode.latch();
+    gateTime.latch();
 
-    if (gateTimePending.exchange (false))
-        gateTime.store (pendingGateTime.load());
-
-    if (tempoPending.exchange (false))
-    {
-        tempo.store (pendingTempo.load());
-        tempoReciprocal.store (1.0f / (float) tempo.load());
-    }
+    if (tempo.latch())
+        tempoReciprocal.store (1.0f / (float) tempo.get());
 
     active = true;
 }
@@ -114,7 +82,7 @@ void SyncableClock::step (int now) noexcept
     if (! active)
         return;
 
-    const int m = mode.load();
+    const int m = mode.get();
     float p;
 
     if (m == 0)
@@ -132,7 +100,7 @@ void SyncableClock::step (int now) noexcept
     }
 
     running = true;
-    gateLength = roundToInt ((double) (gateTime.load() * p));
+    gateLength = roundToInt ((double) (gateTime.get() * p));
     period = roundToInt ((double) p);
     offLength = period - gateLength;
 
@@ -251,22 +219,12 @@ void SyncableLfo::setMode (bool deferred, int newMode) noexcept
     if (deferred && newMode == 3)
         owner->raiseSyncActive();
 
-    if (deferred)
-    {
-        pendingMode.store (newMode);
-        modePending.store (true);
-    }
-    else
-    {
-        mode.store (newMode);
-        pendingMode.store (newMode);
-    }
+    mode.set (deferred, newMode);
 }
 
 void SyncableLfo::latchPending() noexcept
 {
-    if (modePending.exchange (false))
-        mode.store (pendingMode.load());
+    mode.latch();
 
     active = true;
 }
@@ -277,7 +235,7 @@ void SyncableLfo::step (int now) noexcept
         return;
 
     active = false;
-    const int m = mode.load();
+    const int m = mode.get();
 
     if (m < 2)
         return;

@@ -46,6 +46,42 @@ protected:
     bool active = false;
 };
 
+// A setting that the audio thread changes at once, and that a change from the
+// message thread ("deferred") only reaches at the next block start (latch).
+template <typename T>
+class DeferredSetting
+{
+public:
+    explicit DeferredSetting (T initial) noexcept : current (initial), pending (initial) {}
+
+    void set (bool deferred, T value) noexcept
+    {
+        pending.store (value);
+        if (deferred)
+            isPending.store (true);
+        else
+            current.store (value);
+    }
+
+    // Takes a deferred change; true when there was one.
+    bool latch() noexcept
+    {
+        if (! isPending.exchange (false))
+            return false;
+        current.store (pending.load());
+        return true;
+    }
+
+    T get() const noexcept { return current.load(); }
+
+    // The value a setter should reason with: the pending one for a deferred change.
+    T getFor (bool deferred) const noexcept { return deferred ? pending.load() : current.load(); }
+
+private:
+    std::atomic<T> current, pending;
+    std::atomic<bool> isPending { false };
+};
+
 // A gate clock: gate-on and gate-off events at a period set by its own tempo (mode
 // 0, "Internal") or by the host's bar (mode 1, "External"), divided by its rate.
 // Clock 0 drives the envelope repeat, clock 1 the arpeggiator.
@@ -77,12 +113,12 @@ public:
     int getOffLength() const noexcept { return offLength; }
     int getPeriod() const noexcept { return period; }
     bool isGateOn() const noexcept { return gateOn; }
-    int getTempo() const noexcept { return tempo.load(); }
-    float getGateTime() const noexcept { return gateTime.load(); }
-    int getMode() const noexcept { return mode.load(); }
+    int getTempo() const noexcept { return tempo.get(); }
+    float getGateTime() const noexcept { return gateTime.get(); }
+    int getMode() const noexcept { return mode.get(); }
 
     // The mode a setter should reason with: the pending one for a deferred change.
-    int getModeFor (bool deferred) const noexcept { return deferred ? pendingMode.load() : mode.load(); }
+    int getModeFor (bool deferred) const noexcept { return mode.getFor (deferred); }
 
 private:
     void post (int code, int time) noexcept;
@@ -97,12 +133,9 @@ private:
 
     std::atomic<float> tempoReciprocal { 1.0f / 120.0f };
     std::atomic<float> rateReciprocal { 0.0f };
-    std::atomic<int> tempo { 120 }, pendingTempo { 120 };
-    std::atomic<bool> tempoPending { false };
-    std::atomic<float> gateTime { 0.5f }, pendingGateTime { 0.5f };
-    std::atomic<bool> gateTimePending { false };
-    std::atomic<int> mode { 0 }, pendingMode { 0 };
-    std::atomic<bool> modePending { false };
+    DeferredSetting<int> tempo { 120 };
+    DeferredSetting<float> gateTime { 0.5f };
+    DeferredSetting<int> mode { 0 };
 };
 
 // Tells one LFO where its next synced cycle starts and how long it is: from clock
@@ -117,11 +150,10 @@ public:
     void latchPending() noexcept;
     void step (int now) noexcept;
 
-    int getMode() const noexcept { return mode.load(); }
+    int getMode() const noexcept { return mode.get(); }
 
 private:
-    std::atomic<int> mode { 0 }, pendingMode { 0 };
-    std::atomic<bool> modePending { false };
+    DeferredSetting<int> mode { 0 };
     SyncableClock* clock;
 };
 
