@@ -4,7 +4,13 @@
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
+#include "../../Engine/Voice/PitchMeter.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -231,22 +237,88 @@ TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
 
 namespace
 {
-    juce::ValueTree convertPlayablePatch (ConverterRig& rig)
+    juce::ValueTree throughTheFileForm (const juce::ValueTree& patch)
     {
-        const auto patch = rig.convert ({ { "Osc1Waveform", "User Wave 1" }, { "Osc2Waveform", "Sawtooth" }, { "W1Fund", "255" },
-                                          { "W1Hr03", "120" }, { "FilterFreq", "0.9" }, { "AmpSustain", "0.8" },
-                                          { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" }, { "Volume", "-6.0" },
-                                          { "EffectActive", "On" }, { "Function", "Poly 8" } });
-
-        // Through the file form, as the batch writes it.
         const auto xml = varnek::lyx::parseXmlText (varnek::lyx::createPatchXmlText (patch));
         return xml != nullptr ? varnek::lyx::valueTreeFromXml (*xml) : juce::ValueTree();
+    }
+
+    juce::ValueTree convertPlayablePatch (ConverterRig& rig)
+    {
+        const auto values = LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
+                                                       { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" },
+                                                         { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" },
+                                                         { "AmpSustain", "80.000" }, { "EffectActive", "On" } });
+
+        // Through the file form, as the batch writes it.
+        return throughTheFileForm (rig.convert (values));
     }
 
     float realValue (Tarnovex3AudioProcessor& processor, const juce::String& id)
     {
         auto* p = processor.getTreeState().getParameter (id);
         return p->convertFrom0to1 (p->getValue());
+    }
+
+    // What the live parameter shows, as a number: for the logarithmic kinds this is the
+    // value in its unit, not the linear range value a patch stores.
+    float shownValue (Tarnovex3AudioProcessor& processor, const juce::String& id)
+    {
+        auto* p = processor.getTreeState().getParameter (id);
+        return p->getText (p->getValue(), 32).getFloatValue();
+    }
+
+    double noteFrequency (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+
+    // One note held for `heldSeconds`, then released; the left channel, and whether
+    // every sample of both channels was a finite number.
+    struct Rendering
+    {
+        std::vector<float> held, afterRelease;
+        bool finite = true;
+    };
+
+    Rendering renderNote (Tarnovex3AudioProcessor& player, int note, double heldSeconds, double releaseSeconds)
+    {
+        constexpr double rate = 48000.0;
+        constexpr int blockSize = 256;
+        player.setPlayConfigDetails (0, 2, rate, blockSize);
+        player.prepareToPlay (rate, blockSize);
+
+        Rendering r;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        const auto heldBlocks = (int) (heldSeconds * rate) / blockSize;
+        const auto releaseBlocks = (int) (releaseSeconds * rate) / blockSize;
+
+        for (int block = 0; block < heldBlocks + releaseBlocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            if (block == heldBlocks)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+            buffer.clear();
+            player.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    r.finite = r.finite && std::isfinite (buffer.getSample (ch, i));
+
+            auto& out = block < heldBlocks ? r.held : r.afterRelease;
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        player.releaseResources();
+        return r;
+    }
+
+    double rms (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < to && i < x.size(); ++i)
+            sum += (double) x[i] * x[i];
+        return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
     }
 }
 
@@ -264,43 +336,97 @@ TEST (LegacyPatchConverter, AConvertedPatchLoads)
     EXPECT_FLOAT_EQ (realValue (player, "Osc2Detune"), 280.0f);
     EXPECT_FLOAT_EQ (realValue (player, "Function"), 3.0f);
     EXPECT_EQ (player.getPatchManager().getCurrentPatch().getChildWithName ("metadata")["name"].toString(), "Old");
+
+    // Values the old version wrote in their units arrive in the same units.
+    EXPECT_NEAR (shownValue (player, "FilterFreq"), 6400.0f, 1.0f);
+    EXPECT_NEAR (shownValue (player, "FilterDrive"), 60.0f, 0.01f);
+    EXPECT_NEAR (shownValue (player, "AmpSustain"), 80.0f, 0.01f);
+    EXPECT_NEAR (shownValue (player, "AmpDecay"), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (shownValue (player, "Volume"), -6.0f, 0.01f);
+    EXPECT_NEAR (shownValue (player, "Tempo"), 120.0f, 0.5f);
+    EXPECT_FLOAT_EQ (realValue (player, "LFO1Sync"), 0.0f);
+    EXPECT_FLOAT_EQ (realValue (player, "BendRangeUp"), 2.0f);
 }
 
-// Disabled: the voice engine now sounds, but this converted fixture plays silence
-// (its filter comes out at 16 Hz and its drive at 1), and whether the fixture's old
-// texts or the conversion are at fault is still open.
-TEST (LegacyPatchConverter, DISABLED_AConvertedPatchSounds)
+TEST (LegacyPatchConverter, OldFixturePatchesAreCompleteAndInTheirOwnUnits)
 {
+    // Every old patch carries all of the old parameters; a name the old version did
+    // not have would only hide a missing one.
     ConverterRig rig;
-    const auto patch = convertPlayablePatch (rig);
-    ASSERT_TRUE (patch.isValid());
+    const auto values = LegacyFixtures::oldInitPatch();
+    ASSERT_EQ ((int) values.size(), Version2::TarnovexState::numParameters);
 
-    Tarnovex3AudioProcessor player;
-    player.getPatchManager().loadPatchTree (patch);
-
-    constexpr int blockSize = 256;
-    player.setPlayConfigDetails (0, 2, 48000.0, blockSize);
-    player.prepareToPlay (48000.0, blockSize);
-
-    double energy = 0.0;
-    bool finite = true;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int block = 0; block < 40; ++block)
+    auto& legacy = rig.converter.getLegacyParameters();
+    for (int n = 0; n < Version2::TarnovexState::numParameters; ++n)
     {
-        juce::MidiBuffer midi;
-        if (block == 1)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        buffer.clear();
-        player.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float s = buffer.getSample (ch, i);
-                finite = finite && std::isfinite (s);
-                energy += (double) s * s;
-            }
+        const std::string id = legacy.getParameter (n)->getIdentifier();
+        EXPECT_EQ (std::count_if (values.begin(), values.end(), [&] (const auto& v) { return v.first == id; }), 1) << id;
     }
+}
 
-    EXPECT_TRUE (finite);
-    EXPECT_GT (energy, 1.0e-3);
+// A held note of a converted old patch plays at its pitch, with the filter the old
+// patch had, and falls silent after its release. Each row changes a few texts of a
+// plain old patch as the old version wrote them.
+TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
+{
+    struct Case
+    {
+        const char* name;
+        LegacyFixtures::Values changes;
+        double frequency; // of MIDI note 60
+        float filterHz;
+    };
+
+    const double c4 = noteFrequency (60);
+    const Case cases[] {
+        { "saw, low pass", {}, c4, 6400.0f },
+        { "square, 2-pole low pass, resonant", { { "Osc1Waveform", "Square" }, { "FilterType", "LP 2 Pole" },
+            { "FilterFreq", "1200.00" }, { "FilterQ", "0.5000" }, { "FilterDrive", "80.00" } }, c4, 1200.0f },
+        { "user wave, high pass below the note", { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" },
+            { "W1Hr05", "60" }, { "FilterType", "Hi Pass" }, { "FilterFreq", "30.00" } }, c4, 30.0f },
+        { "user waves crossed", { { "Osc1Waveform", "User Wave 2" }, { "Osc2Waveform", "User Wave 1" },
+            { "W1Fund", "0" }, { "W1Hr02", "255" }, { "W2Hr03", "90" } }, c4, 6400.0f },
+        { "oscillator 2 alone, an octave up", { { "OscMix", "100" }, { "Osc2Waveform", "Pulse" },
+            { "Osc2Octave", "1" } }, 2.0 * c4, 6400.0f },
+        { "triangle, master octave down", { { "Osc1Waveform", "Triangle" }, { "MasterOctave", "-1" },
+            { "FilterFreq", "2000.00" } }, c4 / 2.0, 2000.0f },
+        { "closed filter opened by its envelope", { { "FilterFreq", "250.00" }, { "EnvToFilter", "60.00" },
+            { "FilterSustain", "50.00" } }, c4, 250.0f },
+    };
+
+    ConverterRig rig;
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto patch = throughTheFileForm (
+            rig.convert (LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(), c.changes), c.name));
+        ASSERT_TRUE (patch.isValid());
+
+        Tarnovex3AudioProcessor player;
+        player.getPatchManager().loadPatchTree (patch);
+        EXPECT_NEAR (shownValue (player, "FilterFreq"), c.filterHz, c.filterHz * 0.002f);
+
+        const auto r = renderNote (player, 60, 1.2, 1.5);
+        EXPECT_TRUE (r.finite);
+
+        // Past the attack: a steady tone, its fundamental at the note's pitch and a
+        // real part of the level (an octave error leaves no fundamental there).
+        const auto skip = (size_t) (0.2 * rate);
+        const double level = rms (r.held, skip, r.held.size());
+        EXPECT_GT (level, 0.01);
+
+        const double measured = PitchMeter::measure (r.held, rate, c.frequency, skip);
+        EXPECT_NEAR (PitchMeter::cents (measured, c.frequency), 0.0, 5.0);
+
+        const auto window = (size_t) (0.2 * rate);
+        const double fundamentalAmplitude = 4.0 * std::abs (PitchMeter::fundamental (r.held, rate, c.frequency, skip, window))
+                                          / (double) window;
+        EXPECT_GT (fundamentalAmplitude, 0.3 * level);
+
+        // The release is a quarter of a second: the last half second is silent.
+        const auto tail = r.afterRelease.size() - (size_t) (0.5 * rate);
+        EXPECT_LT (rms (r.afterRelease, tail, r.afterRelease.size()), 1.0e-5);
+    }
 }
