@@ -4,7 +4,7 @@
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
-#include "../../Engine/Voice/PitchMeter.h"
+#include "ConvertedPatchSound.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,8 @@ namespace
         const auto values = LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
                                                        { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" },
                                                          { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" },
-                                                         { "AmpSustain", "80.000" }, { "EffectActive", "On" } });
+                                                         { "AmpSustain", "80.000" }, { "EffectActive", "On" },
+                                                         { "GlideTime", "0.5000" } });
 
         // Through the file form, as the batch writes it.
         return throughTheFileForm (rig.convert (values));
@@ -268,58 +269,6 @@ namespace
         return p->getText (p->getValue(), 32).getFloatValue();
     }
 
-    double noteFrequency (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
-
-    // One note held for `heldSeconds`, then released; the left channel, and whether
-    // every sample of both channels was a finite number.
-    struct Rendering
-    {
-        std::vector<float> held, afterRelease;
-        bool finite = true;
-    };
-
-    Rendering renderNote (Tarnovex3AudioProcessor& player, int note, double heldSeconds, double releaseSeconds)
-    {
-        constexpr double rate = 48000.0;
-        constexpr int blockSize = 256;
-        player.setPlayConfigDetails (0, 2, rate, blockSize);
-        player.prepareToPlay (rate, blockSize);
-
-        Rendering r;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        const auto heldBlocks = (int) (heldSeconds * rate) / blockSize;
-        const auto releaseBlocks = (int) (releaseSeconds * rate) / blockSize;
-
-        for (int block = 0; block < heldBlocks + releaseBlocks; ++block)
-        {
-            juce::MidiBuffer midi;
-            if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            if (block == heldBlocks)
-                midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-
-            buffer.clear();
-            player.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    r.finite = r.finite && std::isfinite (buffer.getSample (ch, i));
-
-            auto& out = block < heldBlocks ? r.held : r.afterRelease;
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        }
-
-        player.releaseResources();
-        return r;
-    }
-
-    double rms (const std::vector<float>& x, size_t from, size_t to)
-    {
-        double sum = 0.0;
-        for (size_t i = from; i < to && i < x.size(); ++i)
-            sum += (double) x[i] * x[i];
-        return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
-    }
 }
 
 TEST (LegacyPatchConverter, AConvertedPatchLoads)
@@ -344,6 +293,9 @@ TEST (LegacyPatchConverter, AConvertedPatchLoads)
     EXPECT_NEAR (shownValue (player, "AmpDecay"), 0.5f, 1.0e-3f);
     EXPECT_NEAR (shownValue (player, "Volume"), -6.0f, 0.01f);
     EXPECT_NEAR (shownValue (player, "Tempo"), 120.0f, 0.5f);
+    EXPECT_NEAR (shownValue (player, "LFO1Rate"), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (shownValue (player, "KbdVelToAttack"), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (shownValue (player, "GlideTime"), 0.5f, 0.01f);
     EXPECT_FLOAT_EQ (realValue (player, "LFO1Sync"), 0.0f);
     EXPECT_FLOAT_EQ (realValue (player, "BendRangeUp"), 2.0f);
 }
@@ -377,13 +329,15 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
         float filterHz;
     };
 
-    const double c4 = noteFrequency (60);
+    const double c4 = ConvertedPatchSound::noteFrequency (60);
     const Case cases[] {
         { "saw, low pass", {}, c4, 6400.0f },
         { "square, 2-pole low pass, resonant", { { "Osc1Waveform", "Square" }, { "FilterType", "LP 2 Pole" },
             { "FilterFreq", "1200.00" }, { "FilterQ", "0.5000" }, { "FilterDrive", "80.00" } }, c4, 1200.0f },
         { "user wave, high pass below the note", { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" },
             { "W1Hr05", "60" }, { "FilterType", "Hi Pass" }, { "FilterFreq", "30.00" } }, c4, 30.0f },
+        // Wave 1 is the octave alone: oscillator 1 has its fundamental only when it
+        // really plays wave 2's table.
         { "user waves crossed", { { "Osc1Waveform", "User Wave 2" }, { "Osc2Waveform", "User Wave 1" },
             { "W1Fund", "0" }, { "W1Hr02", "255" }, { "W2Hr03", "90" } }, c4, 6400.0f },
         { "oscillator 2 alone, an octave up", { { "OscMix", "100" }, { "Osc2Waveform", "Pulse" },
@@ -395,7 +349,6 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
     };
 
     ConverterRig rig;
-    constexpr double rate = 48000.0;
 
     for (const auto& c : cases)
     {
@@ -408,25 +361,6 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
         player.getPatchManager().loadPatchTree (patch);
         EXPECT_NEAR (shownValue (player, "FilterFreq"), c.filterHz, c.filterHz * 0.002f);
 
-        const auto r = renderNote (player, 60, 1.2, 1.5);
-        EXPECT_TRUE (r.finite);
-
-        // Past the attack: a steady tone, its fundamental at the note's pitch and a
-        // real part of the level (an octave error leaves no fundamental there).
-        const auto skip = (size_t) (0.2 * rate);
-        const double level = rms (r.held, skip, r.held.size());
-        EXPECT_GT (level, 0.01);
-
-        const double measured = PitchMeter::measure (r.held, rate, c.frequency, skip);
-        EXPECT_NEAR (PitchMeter::cents (measured, c.frequency), 0.0, 5.0);
-
-        const auto window = (size_t) (0.2 * rate);
-        const double fundamentalAmplitude = 4.0 * std::abs (PitchMeter::fundamental (r.held, rate, c.frequency, skip, window))
-                                          / (double) window;
-        EXPECT_GT (fundamentalAmplitude, 0.3 * level);
-
-        // The release is a quarter of a second: the last half second is silent.
-        const auto tail = r.afterRelease.size() - (size_t) (0.5 * rate);
-        EXPECT_LT (rms (r.afterRelease, tail, r.afterRelease.size()), 1.0e-5);
+        ConvertedPatchSound::expectHeldNoteAtPitch (player, 60, c.frequency);
     }
 }
