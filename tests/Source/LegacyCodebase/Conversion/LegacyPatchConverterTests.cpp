@@ -1,4 +1,5 @@
 #include "LegacyChunkFixtures.h"
+#include "Scratch.h"
 
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "PluginProcessor.h"
@@ -237,22 +238,21 @@ TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
 
 namespace
 {
-    juce::ValueTree throughTheFileForm (const juce::ValueTree& patch)
+    LegacyFixtures::Values playableOldPatch()
     {
-        const auto xml = varnek::lyx::parseXmlText (varnek::lyx::createPatchXmlText (patch));
-        return xml != nullptr ? varnek::lyx::valueTreeFromXml (*xml) : juce::ValueTree();
+        return LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
+                                          { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" }, { "Osc2Transpose", "3" },
+                                            { "Osc2Detune", "-20" }, { "AmpSustain", "80.000" }, { "EffectActive", "On" },
+                                            { "GlideTime", "0.5000" } });
     }
 
-    juce::ValueTree convertPlayablePatch (ConverterRig& rig)
+    // A converted patch reaches a player as the batch delivers it: written as a patch
+    // file and loaded from there by the patch manager (parameters and tables).
+    bool loadAsPatchFile (Tarnovex3AudioProcessor& player, const juce::ValueTree& patch)
     {
-        const auto values = LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
-                                                       { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" },
-                                                         { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" },
-                                                         { "AmpSustain", "80.000" }, { "EffectActive", "On" },
-                                                         { "GlideTime", "0.5000" } });
-
-        // Through the file form, as the batch writes it.
-        return throughTheFileForm (rig.convert (values));
+        const auto file = tvxtest::makeScratchFolder ("converted").getChildFile ("Converted.xml");
+        return patch.isValid() && varnek::lyx::writePatchFile (patch, file)
+            && player.getPatchManager().loadPatchFile (file.getFullPathName());
     }
 
     float realValue (Tarnovex3AudioProcessor& processor, const juce::String& id)
@@ -274,11 +274,8 @@ namespace
 TEST (LegacyPatchConverter, AConvertedPatchLoads)
 {
     ConverterRig rig;
-    const auto patch = convertPlayablePatch (rig);
-    ASSERT_TRUE (patch.isValid());
-
     Tarnovex3AudioProcessor player;
-    player.getPatchManager().loadPatchTree (patch);
+    ASSERT_TRUE (loadAsPatchFile (player, rig.convert (playableOldPatch())));
 
     EXPECT_FLOAT_EQ (realValue (player, "Osc1Waveform"), 10.0f);
     EXPECT_FLOAT_EQ (realValue (player, "Osc2Waveform"), 1.0f);
@@ -353,12 +350,9 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto patch = throughTheFileForm (
-            rig.convert (LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(), c.changes), c.name));
-        ASSERT_TRUE (patch.isValid());
-
         Tarnovex3AudioProcessor player;
-        player.getPatchManager().loadPatchTree (patch);
+        ASSERT_TRUE (loadAsPatchFile (player, rig.convert (LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
+                                                                                       c.changes), c.name)));
         EXPECT_NEAR (shownValue (player, "FilterFreq"), c.filterHz, c.filterHz * 0.002f);
 
         ConvertedPatchSound::expectHeldNoteAtPitch (player, 60, c.frequency);
