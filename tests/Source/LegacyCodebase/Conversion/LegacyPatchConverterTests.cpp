@@ -268,7 +268,6 @@ namespace
         auto* p = processor.getTreeState().getParameter (id);
         return p->getText (p->getValue(), 32).getFloatValue();
     }
-
 }
 
 TEST (LegacyPatchConverter, AConvertedPatchLoads)
@@ -297,7 +296,7 @@ TEST (LegacyPatchConverter, AConvertedPatchLoads)
     EXPECT_FLOAT_EQ (realValue (player, "BendRangeUp"), 2.0f);
 }
 
-TEST (LegacyPatchConverter, OldFixturePatchesAreCompleteAndInTheirOwnUnits)
+TEST (LegacyPatchConverter, TheOldPatchFixtureCarriesEveryOldParameter)
 {
     // Every old patch carries all of the old parameters; a name the old version did
     // not have would only hide a missing one.
@@ -324,6 +323,7 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
         LegacyFixtures::Values changes;
         double frequency; // of MIDI note 60
         float filterHz;
+        const char* version = "2.1.700";
     };
 
     const double c4 = ConvertedPatchSound::noteFrequency (60);
@@ -339,8 +339,13 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
             { "W1Fund", "0" }, { "W1Hr02", "255" }, { "W2Hr03", "90" } }, c4, 6400.0f },
         { "oscillator 2 alone, an octave up", { { "OscMix", "100" }, { "Osc2Waveform", "Pulse" },
             { "Osc2Octave", "1" } }, 2.0 * c4, 6400.0f },
+        { "oscillator 2 alone, transposed and detuned", { { "OscMix", "100" }, { "Osc2Transpose", "3" },
+            { "Osc2Detune", "-20" } }, c4 * std::pow (2.0, 280.0 / 1200.0), 6400.0f },
         { "triangle, master octave down", { { "Osc1Waveform", "Triangle" }, { "MasterOctave", "-1" },
             { "FilterFreq", "2000.00" } }, c4 / 2.0, 2000.0f },
+        // An early build wrote some values in older forms, which the reader mends.
+        { "early build, unison", { { "UnisonMode", "Poly A" }, { "GlideSpread", "0.000" }, { "Controller1Amount", "0" },
+            { "LFOtoPitchSource", "1+2" }, { "LFOtoFilterSource", "1" } }, c4, 6400.0f, "2.0.280" },
         { "closed filter opened by its envelope", { { "FilterFreq", "250.00" }, { "EnvToFilter", "60.00" },
             { "FilterSustain", "50.00" } }, c4, 250.0f },
     };
@@ -352,7 +357,7 @@ TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
         SCOPED_TRACE (c.name);
         Tarnovex3AudioProcessor player;
         ASSERT_TRUE (loadAsPatchFile (player, rig.convert (LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
-                                                                                       c.changes), c.name)));
+                                                                                       c.changes), c.name, c.version)));
         EXPECT_NEAR (shownValue (player, "FilterFreq"), c.filterHz, c.filterHz * 0.002f);
 
         ConvertedPatchSound::expectHeldNoteAtPitch (player, 60, c.frequency);
