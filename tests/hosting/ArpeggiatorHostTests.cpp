@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -136,23 +135,13 @@ TEST_P (HostedArpeggiator, AHeldTriadStepsUpOnTheSixteenthGridOfTheHostBar)
     const int expected = (int) std::lround (held * sampleRate) / sixteenth;
     ASSERT_EQ ((int) onsets.size(), expected) << "one note per sixteenth while the keys are held";
 
-    // The keys sound in rising order and start over at the bottom. (The first key
-    // struck starts the arpeggio at once; the step due at the same sample follows it
-    // and moves on, so the audible walk may begin on any key of the triad.)
-    std::vector<int> keys;
-    for (int onset : onsets)
-        keys.push_back (keyAt (left, onset));
-
+    // The walk starts on the lowest key at the bar start (the chord is struck on
+    // the step), rises through the triad and starts over at the bottom.
     for (size_t k = 0; k < onsets.size(); ++k)
     {
         const int gridPoint = (int) k * sixteenth;
         EXPECT_LT (std::abs (onsets[k] - gridPoint), subBlock) << "step " << k << " at sample " << onsets[k];
-
-        if (k > 0)
-        {
-            const auto previous = std::find (std::begin (triad), std::end (triad), keys[k - 1]) - std::begin (triad);
-            EXPECT_EQ (keys[k], triad[(previous + 1) % 3]) << "step " << k << " after key " << keys[k - 1];
-        }
+        EXPECT_EQ (keyAt (left, onsets[k]), triad[k % 3]) << "step " << k << " at sample " << onsets[k];
     }
 }
 
