@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -65,6 +67,72 @@ namespace measure
         options.blockSize = block;
         options.tailSeconds = tail;
         return tvxhost::render (plugin, notes, options);
+    }
+
+    // Renders `seconds` of audio block by block with the notes given (times in
+    // seconds), calling beforeBlock (start sample) ahead of each block so that a test
+    // can move parameters at block boundaries the way host automation does.
+    inline juce::AudioBuffer<float> renderWithChanges (juce::AudioProcessor& plugin, const juce::MidiMessageSequence& notes,
+                                                       double seconds, const std::function<void (int)>& beforeBlock,
+                                                       double rate = 48000.0, int block = 512)
+    {
+        const int total = (int) std::ceil (seconds * rate);
+        plugin.setPlayConfigDetails (0, 2, rate, block);
+        plugin.setNonRealtime (true);
+        plugin.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> out (2, total);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        int next = 0;
+
+        for (int pos = 0; pos < total; pos += block)
+        {
+            const int n = std::min (block, total - pos);
+            if (beforeBlock)
+                beforeBlock (pos);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+            view.clear();
+            midi.clear();
+            for (; next < notes.getNumEvents(); ++next)
+            {
+                const auto& m = notes.getEventPointer (next)->message;
+                const int at = (int) std::llround (m.getTimeStamp() * rate);
+                if (at >= pos + n)
+                    break;
+                midi.addEvent (m, std::max (0, at - pos));
+            }
+            plugin.processBlock (view, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, pos, view, c, 0, n);
+        }
+
+        plugin.releaseResources();
+        return out;
+    }
+
+    // The first sample whose magnitude reaches `threshold`, or -1.
+    inline int onset (const float* x, int length, float threshold)
+    {
+        for (int i = 0; i < length; ++i)
+            if (std::abs (x[i]) >= threshold)
+                return i;
+        return -1;
+    }
+
+    // The largest |a[i + shift] - gain * b[i]| over the samples where both exist,
+    // relative to the largest |gain * b[i]|.
+    inline double shiftedMismatch (const float* a, int lengthA, const float* b, int lengthB, int shift, double gain)
+    {
+        double worst = 0.0, top = 0.0;
+        for (int i = 0; i < lengthB; ++i)
+        {
+            const int j = i + shift;
+            top = std::max (top, std::abs (gain * b[i]));
+            if (j >= 0 && j < lengthA)
+                worst = std::max (worst, std::abs ((double) a[j] - gain * b[i]));
+        }
+        return top > 0.0 ? worst / top : worst;
     }
 
     // Power spectrum of x[from, to), averaged over Hann-windowed frames of 2^order
