@@ -6,13 +6,20 @@
 #include "../../Source/Engine/Filter/FilterTables.h"
 
 #include <complex>
+#include <map>
 #include <cstdio>
 
 namespace
 {
-    constexpr double rate = 48000.0;
     constexpr int fftOrder = 13;
-    constexpr double binHz = rate / (1 << fftOrder);
+
+    // An averaged power spectrum with the host rate it was rendered at.
+    struct Spectrum
+    {
+        std::vector<double> power;
+        double rate = 48000.0;
+        double binHz() const { return rate / (1 << fftOrder); }
+    };
 
     // The response a type should have, from the stage arithmetic in its linear range
     // (every clamp and the band feedback idle): one stage step with coefficient g and
@@ -25,7 +32,7 @@ namespace
 
     struct StageSums { Complex low, band, high; };
 
-    StageSums stageSums (double f, double corner, double q)
+    StageSums stageSums (double f, double corner, double q, double rate)
     {
         const double g = 2.0 * std::sin (measure::pi * corner / (4.0 * rate));
         const Complex z = std::polar (1.0, 2.0 * measure::pi * f / (2.0 * rate));
@@ -53,9 +60,9 @@ namespace
         return { sum (a00, a01, 0.0), sum (a10, a11, g), sum (-1.0, -(q + g), 1.0) };
     }
 
-    Complex expectedResponse (int type, double f, double corner, double q)
+    Complex expectedResponse (int type, double f, double corner, double q, double rate)
     {
-        const auto s = stageSums (f, corner, q);
+        const auto s = stageSums (f, corner, q, rate);
         switch (type)
         {
             case 0: return s.low * s.low;
@@ -75,7 +82,7 @@ namespace
     // within each, so that the noise's own scatter stays well below the tolerances.
     struct Band { int first, last; double centre; };
 
-    std::vector<Band> bandsBetween (double low, double high)
+    std::vector<Band> bandsBetween (double low, double high, double binHz)
     {
         std::vector<Band> bands;
         for (double f = low; f * std::pow (2.0, 1.0 / 12.0) < high; f *= std::pow (2.0, 1.0 / 6.0))
@@ -96,11 +103,11 @@ namespace
         return sum / (b.last - b.first + 1);
     }
 
-    double idealBandMean (int type, double corner, double q, const Band& b)
+    double idealBandMean (int type, double corner, double q, const Band& b, const Spectrum& s)
     {
         double sum = 0.0;
         for (int k = b.first; k <= b.last; ++k)
-            sum += std::norm (expectedResponse (type, k * binHz, corner, q));
+            sum += std::norm (expectedResponse (type, k * s.binHz(), corner, q, s.rate));
         return sum / (b.last - b.first + 1);
     }
 
@@ -117,12 +124,12 @@ namespace
     // reference (so the passband gain of the type is checked too). Bands where the
     // shape lies more than 45 dB below its maximum are left out: there the noise
     // floor and the decimator's aliasing decide, not the filter.
-    Fit fitCorner (const std::vector<double>& power, int type, double expected, double q, double noiseDb, int range)
+    Fit fitCorner (const Spectrum& spectrum, int type, double expected, double q, double noiseDb, int range)
     {
-        const auto bands = bandsBetween (std::max (40.0, expected / 6.0), std::min (12000.0, expected * 6.0));
+        const auto bands = bandsBetween (std::max (40.0, expected / 6.0), std::min (12000.0, expected * 6.0), spectrum.binHz());
         std::vector<double> measured;
         for (const auto& b : bands)
-            measured.push_back (measure::toDb (bandMean (power, b)) - noiseDb);
+            measured.push_back (measure::toDb (bandMean (spectrum.power, b)) - noiseDb);
 
         Fit best;
         double bestRms = 1.0e300;
@@ -134,7 +141,7 @@ namespace
             double top = -1.0e300;
             for (const auto& b : bands)
             {
-                ideal.push_back (measure::toDb (idealBandMean (type, corner, q, b)));
+                ideal.push_back (measure::toDb (idealBandMean (type, corner, q, b, spectrum)));
                 top = std::max (top, ideal.back());
             }
 
@@ -161,15 +168,16 @@ namespace
 
     // The frequency of the largest value of the spectrum between two frequencies,
     // smoothed over +-3 bins and refined by a parabola.
-    double peakFrequency (const std::vector<double>& power, double low, double high)
+    double peakFrequency (const Spectrum& spectrum, double low, double high)
     {
         auto smoothed = [&] (int k)
         {
             double sum = 0.0;
             for (int j = k - 3; j <= k + 3; ++j)
-                sum += power[(size_t) j];
+                sum += spectrum.power[(size_t) j];
             return sum;
         };
+        const double binHz = spectrum.binHz();
 
         int best = (int) (low / binHz);
         for (int k = best; k <= (int) (high / binHz); ++k)
@@ -182,12 +190,12 @@ namespace
     }
 
     // The peak of the expected shape relative to its corner, found on a fine grid.
-    double idealPeak (int type, double corner, double q)
+    double idealPeak (int type, double corner, double q, double rate)
     {
         double bestU = 1.0, bestValue = 0.0;
         for (double u = 0.5; u < 2.0; u += 0.0001)
         {
-            const double v = std::norm (expectedResponse (type, u * corner, corner, q));
+            const double v = std::norm (expectedResponse (type, u * corner, corner, q, rate));
             if (v > bestValue)
             {
                 bestValue = v;
@@ -202,7 +210,7 @@ namespace
     // Noise only through the filter, a quiet level so that the stages stay linear
     // (below the point where their band feedback saturates), everything that moves
     // the cutoff at 0, effects off, amplifier fully open.
-    std::vector<double> renderFilteredNoise (int type, int cutoffByte, int resonanceByte)
+    Spectrum renderFilteredNoise (int type, int cutoffByte, int resonanceByte, double rate)
     {
         auto plugin = measure::loadWith ({
             measure::value ("NoiseMix", 1.0f), measure::text ("NoiseType", "White"),
@@ -216,9 +224,10 @@ namespace
             return {};
 
         // Note 66 is the key-tracking centre, so tracking could not move the cutoff
-        // even if it were on. The first second lets the parameter ramps settle.
-        const auto audio = measure::renderNote (*plugin, 66, 0.0, 5.0, 0.0, rate);
-        return measure::averagedPowerSpectrum (audio.getReadPointer (0), (int) rate, audio.getNumSamples(), fftOrder);
+        // even if it were on. The first second lets the parameter ramps settle; eight
+        // more keep the scatter of the averaged noise near 0.3 dB per band.
+        const auto audio = measure::renderNote (*plugin, 66, 0.0, 9.0, 0.0, rate);
+        return { measure::averagedPowerSpectrum (audio.getReadPointer (0), (int) rate, audio.getNumSamples(), fftOrder), rate };
     }
 
     struct FilterCase
@@ -226,6 +235,7 @@ namespace
         int type;
         int cutoffByte;
         int resonanceByte; // FilterQ as its engine byte; the stages get damping 255 - this
+        double rate;
     };
 
     const char* const typeNames[] = { "Low Pass", "Bnd Pass", "Hi Pass", "LP 2 Pole", "BP 2 Pole",
@@ -234,51 +244,57 @@ namespace
 
 TEST (FilterResponseThroughThePlugin, EveryTypeHasItsShapeAtTheTableCorner)
 {
-    // The noise level entering the filter, from the passband of the widest
-    // unresonant lowpass ("LP 2 Pole" at the top entry), where its expected shape is
-    // within 0.1 dB of its gain of 4 up to 400 Hz.
-    double noiseDb = 0.0;
-    {
-        const auto reference = renderFilteredNoise (3, 255, 0);
-        ASSERT_FALSE (reference.empty());
-        const double q = FilterTables::dampingValues[255];
-        double sum = 0.0;
-        int count = 0;
-        for (const auto& b : bandsBetween (40.0, 400.0))
-        {
-            sum += measure::toDb (bandMean (reference, b))
-                   - measure::toDb (idealBandMean (3, FilterTables::cutoffFrequencies[255], q, b));
-            ++count;
-        }
-        noiseDb = sum / count;
-    }
-
     std::vector<FilterCase> cases;
     for (int type = 0; type < 9; ++type)
     {
-        cases.push_back ({ type, 128, 0 });   // no resonance: damping 3.0
-        cases.push_back ({ type, 128, 128 }); // clear resonance: damping 0.142
+        cases.push_back ({ type, 128, 0, 48000.0 });   // no resonance: damping 3.0
+        cases.push_back ({ type, 128, 128, 48000.0 }); // clear resonance: damping 0.142
     }
-    // Lower and higher corners for one serial and one parallel type.
+    // Lower and higher corners for one serial and one parallel type, and another
+    // host rate (the coefficients follow it).
     for (int cutoff : { 80, 176 })
         for (int type : { 0, 5 })
-            cases.push_back ({ type, cutoff, 128 });
+            cases.push_back ({ type, cutoff, 128, 48000.0 });
+    for (int type : { 1, 4 })
+        cases.push_back ({ type, 200, 128, 44100.0 });
+
+    // The noise level entering the filter, per rate, from the passband of the
+    // widest unresonant lowpass ("LP 2 Pole" at the top entry), where its expected
+    // shape stays within 0.5 dB of its gain of 4 up to 2 kHz.
+    std::map<double, double> noiseDb;
+    for (const auto& c : cases)
+    {
+        if (noiseDb.count (c.rate) != 0)
+            continue;
+        const auto reference = renderFilteredNoise (3, 255, 0, c.rate);
+        ASSERT_FALSE (reference.power.empty());
+        const double q = FilterTables::dampingValues[255];
+        double sum = 0.0;
+        int count = 0;
+        for (const auto& b : bandsBetween (40.0, 2000.0, reference.binHz()))
+        {
+            sum += measure::toDb (bandMean (reference.power, b))
+                   - measure::toDb (idealBandMean (3, FilterTables::cutoffFrequencies[255], q, b, reference));
+            ++count;
+        }
+        noiseDb[c.rate] = sum / count;
+    }
 
     for (const auto& c : cases)
     {
         const double expected = FilterTables::cutoffFrequencies[c.cutoffByte];
         const double q = FilterTables::dampingValues[255 - c.resonanceByte];
-        const auto power = renderFilteredNoise (c.type, c.cutoffByte, c.resonanceByte);
-        ASSERT_FALSE (power.empty());
+        const auto spectrum = renderFilteredNoise (c.type, c.cutoffByte, c.resonanceByte, c.rate);
+        ASSERT_FALSE (spectrum.power.empty());
 
         const auto where = ::testing::Message() << typeNames[c.type] << ", cutoff " << c.cutoffByte
-                                                << ", resonance " << c.resonanceByte;
+                                                << ", resonance " << c.resonanceByte << " at " << c.rate;
 
         // The shape at the table's corner: passband gain, slopes and resonance peak
         // within a small margin wherever the response is within 45 dB of its top.
-        const auto atTable = fitCorner (power, c.type, expected, q, noiseDb, 0);
-        std::printf ("%-9s cutoff %3d (%8.2f Hz) damping %.4f: worst %.2f dB, rms %.2f dB at the table corner\n",
-                     typeNames[c.type], c.cutoffByte, expected, q, atTable.worstDb, atTable.rmsDb);
+        const auto atTable = fitCorner (spectrum, c.type, expected, q, noiseDb[c.rate], 0);
+        std::printf ("%-9s %5.0f Hz rate, cutoff %3d (%8.2f Hz) damping %.4f: worst %.2f dB, rms %.2f dB at the table corner\n",
+                     typeNames[c.type], c.rate, c.cutoffByte, expected, q, atTable.worstDb, atTable.rmsDb);
         EXPECT_LT (atTable.worstDb, 1.5) << where;
 
         // With a resonance the corner is a sharp feature, and the corner that fits
@@ -287,7 +303,7 @@ TEST (FilterResponseThroughThePlugin, EveryTypeHasItsShapeAtTheTableCorner)
         // noise's scatter.)
         if (c.resonanceByte > 0)
         {
-            const auto fit = fitCorner (power, c.type, expected, q, noiseDb, 150);
+            const auto fit = fitCorner (spectrum, c.type, expected, q, noiseDb[c.rate], 150);
             std::printf ("          best corner %8.2f Hz (%+.2f %%), worst %.2f dB\n",
                          fit.corner, 100.0 * (fit.corner / expected - 1.0), fit.worstDb);
             EXPECT_NEAR (fit.corner / expected, 1.0, 0.02) << where;
@@ -296,11 +312,10 @@ TEST (FilterResponseThroughThePlugin, EveryTypeHasItsShapeAtTheTableCorner)
         // Resonant types peak where their shape does; "LP // HP" cancels there instead.
         if (c.resonanceByte > 0 && c.type != 7)
         {
-            const double peak = peakFrequency (power, expected / 1.5, expected * 1.5);
-            const double idealAt = expected * idealPeak (c.type, expected, q);
-            std::printf ("          peak %8.2f Hz, ideal %8.2f Hz (%+.2f %%)\n", peak, idealAt, 100.0 * (peak / idealAt - 1.0));
+            const double peak = peakFrequency (spectrum, expected / 1.5, expected * 1.5);
+            const double idealAt = expected * idealPeak (c.type, expected, q, c.rate);
+            std::printf ("          peak %8.2f Hz, expected %8.2f Hz (%+.2f %%)\n", peak, idealAt, 100.0 * (peak / idealAt - 1.0));
             EXPECT_NEAR (peak / idealAt, 1.0, 0.02) << where;
         }
     }
 }
-
