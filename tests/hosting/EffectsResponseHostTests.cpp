@@ -232,6 +232,50 @@ TEST (EffectsThroughThePlugin, ChorusAtLevelZeroLeavesTheChain)
     EXPECT_GT (firstDifference, switchAt + 4800 - 512);
 }
 
+TEST (EffectsThroughThePlugin, ChorusTapsSitAtTheBaseDelay)
+{
+    // Mode 1 at full level with the slowest, shallowest sweep: the two taps start
+    // at the 9.5 ms base delay (912 engine frames, plus the one frame every tap
+    // adds) and move apart as mirror images, by less than half a host sample before
+    // the click, which comes right after the 100 ms level ramp. Each output adds
+    // one tap at half gain and subtracts 0.21 of the other, highpassed; in the sum
+    // of both outputs the two taps weigh the same, so the sum's copy of the click
+    // sits at their mean, the base delay.
+    auto chorus = [] (bool on)
+    {
+        return std::vector<measure::Setting> {
+            measure::value ("ChorusState", on ? 1.0f : 0.0f), measure::text ("ChorusLevel", "100"),
+            measure::text ("ChorusMode", "1"), measure::text ("ChorusRate", "0.2"), measure::text ("ChorusDepth", "0.1") };
+    };
+    auto render = [] (const std::vector<measure::Setting>& settings)
+    {
+        auto plugin = measure::loadWith (settings, rate);
+        juce::MidiMessageSequence notes;
+        notes.addEvent (juce::MidiMessage::noteOn (1, 84, (juce::uint8) 127), 0.11);
+        notes.addEvent (juce::MidiMessage::noteOff (1, 84), 0.112);
+        return measure::renderWithChanges (*plugin, notes, 0.3, {}, rate);
+    };
+
+    const auto dry = render (plus (clickSettings(), chorus (false)));
+    const auto wet = measure::difference (render (plus (clickSettings(), chorus (true))), dry);
+
+    auto sum = [] (const juce::AudioBuffer<float>& audio)
+    {
+        std::vector<float> mid ((size_t) audio.getNumSamples());
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            mid[(size_t) i] = audio.getSample (0, i) + audio.getSample (1, i);
+        return mid;
+    };
+    const auto dryMid = sum (dry), wetMid = sum (wet);
+
+    const double expected = (912.0 + 1.0) / 2.0;
+    double peak = 0.0;
+    const double found = measure::delayByCorrelation (dryMid.data(), wetMid.data(), (int) dryMid.size(), 420, 500, &peak);
+    std::printf ("chorus mode 1: mean tap delay %.2f samples (expected %.1f), correlation %.3f\n", found, expected, peak);
+    EXPECT_NEAR (found, expected, 0.5);
+    EXPECT_GT (peak, 0.5);
+}
+
 namespace
 {
     // Reverb with everything that would smear the reflections off: no modulation, no
