@@ -103,7 +103,7 @@ namespace
         return sum / (b.last - b.first + 1);
     }
 
-    double idealBandMean (int type, double corner, double q, const Band& b, const Spectrum& s)
+    double expectedBandMean (int type, double corner, double q, const Band& b, const Spectrum& s)
     {
         double sum = 0.0;
         for (int k = b.first; k <= b.last; ++k)
@@ -137,20 +137,20 @@ namespace
         for (int step = -range; step <= range; ++step)
         {
             const double corner = expected * (1.0 + step * 0.001);
-            std::vector<double> ideal;
+            std::vector<double> shape;
             double top = -1.0e300;
             for (const auto& b : bands)
             {
-                ideal.push_back (measure::toDb (idealBandMean (type, corner, q, b, spectrum)));
-                top = std::max (top, ideal.back());
+                shape.push_back (measure::toDb (expectedBandMean (type, corner, q, b, spectrum)));
+                top = std::max (top, shape.back());
             }
 
             double squares = 0.0, worst = 0.0;
             int used = 0;
             for (size_t i = 0; i < bands.size(); ++i)
-                if (ideal[i] > top - 45.0)
+                if (shape[i] > top - 45.0)
                 {
-                    const double e = measured[i] - ideal[i];
+                    const double e = measured[i] - shape[i];
                     squares += e * e;
                     worst = std::max (worst, std::abs (e));
                     ++used;
@@ -190,7 +190,7 @@ namespace
     }
 
     // The peak of the expected shape relative to its corner, found on a fine grid.
-    double idealPeak (int type, double corner, double q, double rate)
+    double expectedPeak (int type, double corner, double q, double rate)
     {
         double bestU = 1.0, bestValue = 0.0;
         for (double u = 0.5; u < 2.0; u += 0.0001)
@@ -274,7 +274,7 @@ TEST (FilterResponseThroughThePlugin, EveryTypeHasItsShapeAtTheTableCorner)
         for (const auto& b : bandsBetween (40.0, 2000.0, reference.binHz()))
         {
             sum += measure::toDb (bandMean (reference.power, b))
-                   - measure::toDb (idealBandMean (3, FilterTables::cutoffFrequencies[255], q, b, reference));
+                   - measure::toDb (expectedBandMean (3, FilterTables::cutoffFrequencies[255], q, b, reference));
             ++count;
         }
         noiseDb[c.rate] = sum / count;
@@ -313,9 +313,9 @@ TEST (FilterResponseThroughThePlugin, EveryTypeHasItsShapeAtTheTableCorner)
         if (c.resonanceByte > 0 && c.type != 7)
         {
             const double peak = peakFrequency (spectrum, expected / 1.5, expected * 1.5);
-            const double idealAt = expected * idealPeak (c.type, expected, q, c.rate);
-            std::printf ("          peak %8.2f Hz, expected %8.2f Hz (%+.2f %%)\n", peak, idealAt, 100.0 * (peak / idealAt - 1.0));
-            EXPECT_NEAR (peak / idealAt, 1.0, 0.02) << where;
+            const double expectedAt = expected * expectedPeak (c.type, expected, q, c.rate);
+            std::printf ("          peak %8.2f Hz, expected %8.2f Hz (%+.2f %%)\n", peak, expectedAt, 100.0 * (peak / expectedAt - 1.0));
+            EXPECT_NEAR (peak / expectedAt, 1.0, 0.02) << where;
         }
     }
 }

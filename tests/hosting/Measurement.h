@@ -49,8 +49,9 @@ namespace measure
             EXPECT_NE (p, nullptr) << s.identifier;
             if (p == nullptr)
                 continue;
-            const float v = s.text != nullptr ? p->getValueForText (s.text) : s.normalised;
-            p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, v));
+            const float v = juce::jlimit (0.0f, 1.0f, s.text != nullptr ? p->getValueForText (s.text) : s.normalised);
+            p->setValueNotifyingHost (v);
+            EXPECT_NEAR (p->getValue(), v, 1.0e-6f) << s.identifier << " did not take its value";
         }
         return std::move (loaded.instance);
     }
@@ -161,23 +162,6 @@ namespace measure
         for (auto& p : power)
             p /= std::max (1, frames);
         return power;
-    }
-
-    // Mean power of the spectrum over [lowHz, highHz).
-    inline double bandPower (const std::vector<double>& power, double binHz, double lowHz, double highHz)
-    {
-        double sum = 0.0;
-        int count = 0;
-        for (size_t k = 0; k < power.size(); ++k)
-        {
-            const double f = (double) k * binHz;
-            if (f >= lowHz && f < highHz)
-            {
-                sum += power[k];
-                ++count;
-            }
-        }
-        return count > 0 ? sum / count : 0.0;
     }
 
     inline double toDb (double power) { return 10.0 * std::log10 (std::max (power, 1.0e-30)); }
