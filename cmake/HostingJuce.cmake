@@ -7,6 +7,7 @@ target_link_libraries(TvxHostJuce
         juce::juce_audio_utils
         juce::juce_audio_formats
         juce::juce_audio_processors
+        juce::juce_dsp
     PUBLIC
         juce::juce_recommended_config_flags)
 target_compile_definitions(TvxHostJuce PUBLIC
