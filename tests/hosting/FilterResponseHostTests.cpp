@@ -3,7 +3,7 @@
 // output is compared with the shape the type's arithmetic gives.
 #include "Measurement.h"
 
-#include "../../Source/Engine/Filter/FilterTables.h"
+#include "Engine/Filter/FilterTables.h"
 
 #include <complex>
 #include <map>
