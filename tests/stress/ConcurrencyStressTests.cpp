@@ -263,7 +263,7 @@ TEST_F (ConcurrencyStress, AutomationPatchLoadsAndStateRestoresWhileRenderingKee
         switch (step % 4)
         {
             case 0:
-                EXPECT_TRUE (manager.loadPatchFile (patchPaths[step % patchPaths.size()]));
+                EXPECT_TRUE (manager.loadPatchFile (patchPaths[(step / 4 + 2) % patchPaths.size()]));
                 break;
             case 1:
                 manager.selectPatchInLibrary (patchPaths[(step / 4) % patchPaths.size()]);
