@@ -315,3 +315,74 @@ TEST_F (ConcurrencyStress, AutomationPatchLoadsAndStateRestoresWhileRenderingKee
     }
     EXPECT_EQ (nonFinite, 0);
 }
+
+// Hosts may save and restore on a thread of their own while the message thread
+// runs its timers (the parameter tree's flush among them) and loads patches.
+TEST_F (ConcurrencyStress, HostStateCallsOnTheirOwnThreadWhileRenderingAndLoading)
+{
+    makePatches (3);
+    ASSERT_EQ (patchPaths.size(), 3);
+
+    const auto parameterLists = splitParameters (*processor);
+    std::atomic<bool> stop { false }, stateThreadDone { false };
+    std::atomic<int> moves { 0 }, stateCalls { 0 };
+    RenderStats stats;
+
+    std::thread audio ([&] { render (*processor, stop, stats); });
+    std::thread automation ([&] { automate (parameterLists[0], 303, stop, stats.blocks, moves); });
+    std::thread stateThread ([&]
+    {
+        for (int call = 0; ! stop.load(); ++call)
+        {
+            while (stats.blocks.load() < blocksPerLoad * call && ! stop.load())
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+            if (call % 2 == 0)
+            {
+                const auto& state = states[(size_t) (call / 2) % states.size()];
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+            }
+            else
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                EXPECT_GT (state.getSize(), (size_t) 0);
+            }
+            stateCalls.fetch_add (1);
+        }
+        stateThreadDone = true;
+    });
+
+    auto& manager = processor->getPatchManager();
+    const int length = stressMilliseconds();
+    const auto start = juce::Time::getMillisecondCounter();
+    auto elapsed = [start] { return (int) (juce::Time::getMillisecondCounter() - start); };
+    int loads = 0;
+    while (elapsed() < length + giveUpMilliseconds)
+    {
+        if (elapsed() >= length && stateCalls.load() >= minimumLoads && stats.blocks.load() >= minimumBlocks)
+            break;
+
+        if (stats.blocks.load() >= 2 * blocksPerLoad * loads)
+        {
+            EXPECT_TRUE (manager.loadPatchFile (patchPaths[loads % patchPaths.size()]));
+            ++loads;
+        }
+        tvxtest::pumpMessagesFor (1);
+    }
+
+    // A state call from the other thread may be waiting for the message thread.
+    stop = true;
+    tvxtest::pumpMessagesUntil ([&] { return stateThreadDone.load(); }, 60000);
+    stateThread.join();
+    audio.join();
+    automation.join();
+    tvxtest::pumpMessagesFor (100);
+
+    std::printf ("%d state calls, %d loads, %d automation gestures, %d blocks in %d ms\n",
+                 stateCalls.load(), loads, moves.load(), stats.blocks.load(), elapsed());
+    EXPECT_GE (stateCalls.load(), minimumLoads);
+    EXPECT_GE (stats.blocks.load(), minimumBlocks);
+    EXPECT_EQ (stats.nonFiniteSamples, 0);
+    EXPECT_GT (stats.peak, 0.0f);
+}
