@@ -29,7 +29,7 @@ public:
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return rangeShape().range; }
 
     float getMinimum() const noexcept { return rangeShape().minimum; }
-    float getMaximum() const noexcept { return rangeShape().minimum + rangeShape().span; }
+    float getMaximum() const noexcept { const auto& r = rangeShape(); return r.minimum + r.span; }
     int getDecimals() const noexcept { return decimals; }
 
     // round_N: halves away from zero, in single precision.
