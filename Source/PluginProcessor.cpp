@@ -23,6 +23,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       patchManager (treeState, varnek::getUserDataFile())
 {
     messageThreadHold.release();
+    synth.setMidiCCManager (&midiCCManager);
     patchManager.addListener (&synth);
     patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges (false); };
     perInstanceSettings.addListener (&synth.getEffects());

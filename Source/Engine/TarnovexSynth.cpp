@@ -1,6 +1,7 @@
 #include "TarnovexSynth.h"
 
 #include "Parameters/Tvx_ValueTreeState.h"
+#include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,6 +305,11 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
                     push (EventCode::expressionBase + (channel << 8), data2);
                 else if (data1 == 123)
                     push (EventCode::allNotesOff, 0);
+
+                // Every controller, the ones the engine uses too, may also drive
+                // mapped parameters; a controller being learnt moves nothing.
+                if (midiCCManager != nullptr && ! midiCCManager->isLearning())
+                    midiCCManager->handleControllerMessage (channel + 1, data1, data2);
                 break;
 
             case 0xE0:

@@ -17,6 +17,7 @@
 
 class Tvx_ValueTreeState;
 class TarnovexParameter;
+namespace varnek { class MidiCCManager; }
 
 // The single framework voice, which carries the whole voice engine. The framework
 // never renders it: the synthesiser drives the engine directly.
@@ -96,6 +97,10 @@ public:
 
     int getActiveMidiChannel() const noexcept { return activeMidiChannel.load(); }
     bool allowsTailOffOnTransportStop() const noexcept { return allowTailOffOnTransportStop.load(); }
+
+    // The controller map that every controller message of the MIDI pass reaches
+    // (unless it is learning). Set once, before the first block; may stay null.
+    void setMidiCCManager (varnek::MidiCCManager* manager) noexcept { midiCCManager = manager; }
 
     // juce::AudioProcessorParameter::Listener: any thread.
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -181,6 +186,7 @@ private:
 
     std::atomic<bool> allowTailOffOnTransportStop { true };
     std::atomic<int> activeMidiChannel { 0 };
+    varnek::MidiCCManager* midiCCManager = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovexSynth)
 };

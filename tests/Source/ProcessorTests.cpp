@@ -210,6 +210,51 @@ TEST (Processor, ActiveMidiChannelFiltersOtherChannelsAndSystemMessages)
     }
 }
 
+// A controller mapped to a parameter moves it from the block's MIDI, also one the
+// engine uses itself (the sustain pedal), without allocating; while learning, the
+// controller being learnt moves nothing.
+TEST (Processor, MappedControllersMoveTheirParametersUnlessLearning)
+{
+    const struct { int controller; const char* id; } mappings[] = { { 20, "FilterFreq" }, { 64, "FilterQ" } };
+
+    PreparedProcessor p;
+    auto& manager = p.processor.getMidiCCManager();
+    auto& map = manager.getMidiCCTree();
+    for (const auto& m : mappings)
+    {
+        map.setProperty ("param", m.id, nullptr);
+        manager.assignController (m.controller);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    p.processor.processBlock (buffer, midi);
+
+    for (int value : { 0, 127, 64 })
+    {
+        for (const auto& m : mappings)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, m.controller, value), 5);
+
+        AllocationCounter counter;
+        p.processor.processBlock (buffer, midi);
+        EXPECT_EQ (counter.count(), 0u) << "value " << value;
+
+        for (const auto& m : mappings)
+            EXPECT_FLOAT_EQ (p.processor.getTreeState().getParameter (m.id)->getValue(), (float) value / 127.0f)
+                << m.id << " at " << value;
+    }
+
+    map.setProperty ("learn", true, nullptr);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 0);
+    p.processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (p.processor.getTreeState().getParameter ("FilterFreq")->getValue(), 64.0f / 127.0f);
+
+    // The processor stores the map for every later instance on its way out.
+    manager.clearAllMappings();
+    manager.resetLearnState ("FilterFreq");
+}
+
 TEST (Processor, SubBlockPhaseCarriesAcrossBlocksOfAnySize)
 {
     PreparedProcessor p (1024);

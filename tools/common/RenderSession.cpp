@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 
 namespace tvxhost
 {
@@ -91,6 +93,24 @@ bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& ident
     return false;
 }
 
+juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() const
+{
+    constexpr int beatsPerBar = 4;
+    const double quarters = (double) position / rate * tempo / 60.0;
+    const auto bar = (juce::int64) std::floor (quarters / beatsPerBar);
+
+    PositionInfo info;
+    info.setIsPlaying (true);
+    info.setBpm (tempo);
+    info.setTimeSignature (TimeSignature { beatsPerBar, 4 });
+    info.setTimeInSamples (position);
+    info.setTimeInSeconds ((double) position / rate);
+    info.setPpqPosition (quarters);
+    info.setPpqPositionOfLastBarStart ((double) (bar * beatsPerBar));
+    info.setBarCount (bar);
+    return info;
+}
+
 juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiMessageSequence& sequence,
                                  const RenderOptions& options)
 {
@@ -98,6 +118,13 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
     const int block = options.blockSize;
     const double seconds = sequence.getEndTime() + options.tailSeconds;
     const int total = (int) std::ceil (seconds * rate);
+
+    std::unique_ptr<RenderPlayHead> playHead;
+    if (options.bpm > 0.0)
+    {
+        playHead = std::make_unique<RenderPlayHead> (rate, options.bpm);
+        plugin.setPlayHead (playHead.get());
+    }
 
     plugin.setPlayConfigDetails (0, 2, rate, block);
     plugin.setNonRealtime (true);
@@ -126,6 +153,9 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
             ++nextEvent;
         }
 
+        if (playHead != nullptr)
+            playHead->setSamplePosition (pos);
+
         const auto start = std::chrono::steady_clock::now();
         plugin.processBlock (view, midi);
         const auto end = std::chrono::steady_clock::now();
@@ -141,6 +171,8 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
     }
 
     plugin.releaseResources();
+    if (playHead != nullptr)
+        plugin.setPlayHead (nullptr);
     if (options.onProgress)
         options.onProgress (1.0);
     return out;

@@ -29,10 +29,29 @@ namespace tvxhost
         double sampleRate = 48000.0;
         int blockSize = 512;
         double tailSeconds = 2.0;
+        // With a tempo above zero the plug-in sees a play head that plays from the
+        // first rendered sample at this tempo in 4/4, its position following the
+        // samples rendered (as a host's transport does); at zero it sees none.
+        double bpm = 0.0;
         // Called now and then with the fraction done.
         std::function<void (double)> onProgress;
         // Called after each rendered block with its duration in seconds.
         std::function<void (double)> onBlockTimed;
+    };
+
+    // A transport that starts playing at sample 0 and reports the position of the
+    // block about to be rendered: time, quarter notes, bar start and bar count.
+    class RenderPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        RenderPlayHead (double sampleRate, double bpm) noexcept : rate (sampleRate), tempo (bpm) {}
+
+        void setSamplePosition (juce::int64 sample) noexcept { position = sample; }
+        juce::Optional<PositionInfo> getPosition() const override;
+
+    private:
+        double rate, tempo;
+        juce::int64 position = 0;
     };
 
     // Renders the sequence (times in seconds) plus a tail into a stereo buffer.

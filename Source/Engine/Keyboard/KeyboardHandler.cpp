@@ -39,6 +39,7 @@ void KeyboardHandler::reset() noexcept
 
     arpeggioKey.fill (-1);
     arpeggioOutputKey.fill (-1);
+    arpeggioStartTime = -1;
     randomStepCounter.fill (0);
     clearChordRecords();
 
@@ -64,6 +65,7 @@ int KeyboardHandler::process (ControlCue<VoiceEvent>& kbdCue, ControlCue<VoiceEv
     levels = &noteControlLevels;
     phase = subBlockPhase;
     gatedMask = 0;
+    arpeggioStartTime = -1;
 
     // A chord stored since the last pass (a patch or state load) replaces the one
     // played so far.
@@ -824,7 +826,15 @@ void KeyboardHandler::clockTick (int code, int v, int t) noexcept
 {
     if (code == EventCode::clockTickStart && v == 1)
     {
-        if (arpeggio != 0)
+        if (arpeggio == 0)
+            return;
+
+        // A key that started the arpeggio at this very tick (a chord struck on the
+        // beat) is this tick's step, restart included: stepping again would cut its
+        // first note to nothing and begin the walk on the second key.
+        if (t == arpeggioStartTime)
+            arpeggioRestart[0] = 0;
+        else
             arpeggioStep (0, t);
         return;
     }

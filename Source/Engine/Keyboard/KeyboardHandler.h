@@ -184,6 +184,8 @@ protected:
     std::array<uint8_t, numRows> arpeggioDirection {};
     std::array<int, numRows> arpeggioKey {};
     std::array<int, numRows> arpeggioOutputKey {};
+    // The time within this pass at which a key started the arpeggio, or -1.
+    int arpeggioStartTime = -1;
     int arpeggio = 0;
     int lastKey = -1;
     int ampTriggerMode = 0, envelopeTriggerMode = 0;

@@ -123,6 +123,7 @@ void KeyboardHandler::startArpeggio (int row, int key, int v, int t) noexcept
     resetOctave (row);
     const int out = foldKey (key, arpeggioOctave[(size_t) row]);
     arpeggioRestart[(size_t) row] = 1;
+    arpeggioStartTime = t;
 
     const int remembered = arpeggioKey[(size_t) row] & 0x7FFFFFFF;
     arpeggioKey[(size_t) row] = remembered < 128 ? remembered : key;

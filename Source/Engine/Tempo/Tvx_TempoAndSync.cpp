@@ -492,8 +492,16 @@ void Tvx_TempoAndSync::syncBarPhase (const juce::AudioPlayHead::PositionInfo& po
     if (playing && ppq.hasValue() && std::isfinite (*ppq) && *ppq != (double) lastPpq)
     {
         lastPpq = (float) *ppq;
+        // A host that reports no bar start (JUCE's own LV2 wrapper is one) counts
+        // bars from position 0 in the current signature. Taking the position itself
+        // as the bar start would put every block at a bar start, and the synced
+        // clocks would restart on each block instead of stepping.
         const auto barStart = position.getPpqPositionOfLastBarStart();
-        const double start = barStart.hasValue() ? *barStart : (double) lastPpq;
+        double start = (double) lastPpq;
+        if (barStart.hasValue())
+            start = *barStart;
+        else if (std::isfinite (beatsPerBar) && beatsPerBar > 0.0f)
+            start = std::floor ((double) lastPpq / (double) beatsPerBar) * (double) beatsPerBar;
         barPhase = (float) ((double) lastPpq - start) * 60.0f / bpm * sampleRate;
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -72,6 +73,53 @@ TEST (Arpeggiator, StepsThroughTheLatchedKeysInOrderOverOctaves)
             EXPECT_EQ (kb.soundingKeys(), std::set<int> { played.back() }) << "tick " << i;
         }
         EXPECT_EQ (played, c.ticks);
+    }
+}
+
+// A chord struck exactly on a tick (a quantised chord on the beat) starts the walk
+// on its first key: that tick is the key's own step. A chord struck before the
+// tick has its first key sounding already, and the tick moves on.
+TEST (Arpeggiator, AChordStruckOnATickStartsOnItsFirstKey)
+{
+    struct Case
+    {
+        const char* name;
+        int keyTime, tickTime;
+        std::vector<int> firstPass, laterTicks;
+    };
+
+    const Case cases[] = {
+        { "on the tick", 96, 96, { 60 }, { 64, 67, 60, 64 } },
+        { "on the tick at the block start", 0, 0, { 60 }, { 64, 67, 60, 64 } },
+        { "before the tick", 40, 96, { 60, 64 }, { 67, 60, 64, 67 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Keyboard kb (poly8);
+        kb.arpeggiate (up, pitch, octavesUp, false, false, false);
+        kb.run();
+
+        for (int key : { 60, 64, 67 })
+            kb.noteOn (key, 100, c.keyTime);
+        kb.tick (c.tickTime);
+        kb.run();
+        EXPECT_EQ (kb.assignedKeys(), c.firstPass);
+        EXPECT_EQ (kb.soundingKeys(), std::set<int> { c.firstPass.back() });
+
+        std::vector<int> played;
+        for (size_t i = 0; i < c.laterTicks.size(); ++i)
+        {
+            const auto keys = kb.step();
+            played.push_back (keys.empty() ? -1 : keys.back());
+
+            // Each later step is a note of its own, with its own attack.
+            const bool gated = std::any_of (kb.amps.begin(), kb.amps.end(),
+                                            [] (const VoiceEvent& e) { return e.code == EventCode::gateOn; });
+            EXPECT_TRUE (gated) << "tick " << i;
+        }
+        EXPECT_EQ (played, c.laterTicks);
     }
 }
 

@@ -52,7 +52,7 @@ namespace
             hostBpm = bpm;
             quarterNotesPerBar = numerator * 4.0 / denominator;
             head.info.setPpqPosition (hostPpq);
-            head.info.setPpqPositionOfLastBarStart (std::floor (hostPpq / quarterNotesPerBar) * quarterNotesPerBar);
+            reportBarStart();
             clock.setPlayHead (&head);
         }
 
@@ -61,7 +61,7 @@ namespace
             if (clock.isPlaying() || head.info.getIsPlaying())
             {
                 head.info.setPpqPosition (hostPpq);
-                head.info.setPpqPositionOfLastBarStart (std::floor (hostPpq / quarterNotesPerBar) * quarterNotesPerBar);
+                reportBarStart();
             }
 
             clock.beginBlock();
@@ -72,6 +72,14 @@ namespace
             blockStart += n;
             if (head.info.getIsPlaying())
                 hostPpq += n / (double) clock.getSampleRate() * hostBpm / 60.0;
+        }
+
+        void reportBarStart()
+        {
+            if (hostReportsBarStart)
+                head.info.setPpqPositionOfLastBarStart (std::floor (hostPpq / quarterNotesPerBar) * quarterNotesPerBar);
+            else
+                head.info.setPpqPositionOfLastBarStart ({});
         }
 
         void run (int totalSamples, int blockSize = 512)
@@ -94,6 +102,7 @@ namespace
         std::vector<Posted> events;
         int blockStart = 0;
         double hostPpq = 0, hostBpm = 120, quarterNotesPerBar = 4;
+        bool hostReportsBarStart = true;
     };
 
     std::vector<int> differences (const std::vector<int>& t)
@@ -282,6 +291,42 @@ TEST (TempoAndSync, ExternalClockGatesFollowBarStarts)
         for (int d : differences (ons))
             EXPECT_NEAR (d, beat, 1);
     }
+}
+
+// Some hosts give the position but no bar start: bars count from position 0 in
+// the current signature, and the synced clocks keep stepping across blocks.
+TEST (TempoAndSync, AHostWithoutBarStartsCountsBarsFromPositionZero)
+{
+    struct Case { int numerator; double ppq; float phase; };
+    const Case cases[] = {
+        { 4, 5.5, 36000.0f }, // 1.5 quarter notes into the second bar of 4/4
+        { 3, 5.5, 60000.0f }, // 2.5 quarter notes into the second bar of 3/4
+        { 4, 0.0, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Rig r;
+        r.hostReportsBarStart = false;
+        r.clock.getLfo (0).setMode (false, 3);
+        r.host (120.0, c.numerator, 4, c.ppq);
+        r.clock.beginBlock();
+        EXPECT_FLOAT_EQ (r.clock.getBarPhase(), c.phase) << c.numerator << "/4 at " << c.ppq;
+        r.clock.endBlock (512);
+    }
+
+    Rig r;
+    r.hostReportsBarStart = false;
+    auto& clock = r.clock.getClock (1);
+    clock.setMode (false, 1);
+    clock.setRate (16); // sixteenths of the host bar
+    clock.setGateTime (false, 0.5f);
+    r.host (120.0);
+    r.run (48000 * 2, 500); // one bar, in blocks that do not divide a sixteenth
+
+    const auto ons = r.times (TempoEventCode::gateOn, 1);
+    ASSERT_EQ (ons.size(), 16u);
+    for (size_t k = 0; k < ons.size(); ++k)
+        EXPECT_NEAR (ons[k], (int) k * 6000, 1);
 }
 
 TEST (TempoAndSync, LfoSyncNotices)

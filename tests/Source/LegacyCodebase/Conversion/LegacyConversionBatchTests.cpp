@@ -1,3 +1,4 @@
+#include "ConvertedPatchSound.h"
 #include "LegacyChunkFixtures.h"
 
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
@@ -31,10 +32,14 @@ namespace
             return file;
         }
 
+        // A complete old patch: a user wave through a high-pass below its pitch.
         juce::File legacyFile (const juce::String& name, const std::string& patchName = {})
         {
-            const auto chunk = LegacyFixtures::deflate (
-                LegacyFixtures::chunkXml ("2.1.700", patchName, { { "FilterType", "Hi Pass" }, { "W1Fund", "200" } }));
+            const auto values = LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
+                                                           { { "FilterType", "Hi Pass" }, { "FilterFreq", "30.00" },
+                                                             { "Osc1Waveform", "User Wave 1" }, { "W1Fund", "200" },
+                                                             { "W1Hr03", "90" } });
+            const auto chunk = LegacyFixtures::deflate (LegacyFixtures::chunkXml ("2.1.700", patchName, values));
             return write (name, LegacyFixtures::fxpFile (chunk));
         }
 
@@ -143,7 +148,16 @@ TEST (LegacyConversionBatch, ConvertsOldFilesIntoPatchFiles)
 
     // Through the file path, the converter reads the same patch as from memory.
     const auto direct = rig.converter.convert (bank.getFullPathName());
-    EXPECT_TRUE (direct.getChildWithName ("parameter_data").isEquivalentTo (bankPatch.getChildWithName ("parameter_data")));
+    // The file stores each value as decimal text with the digits a float needs.
+    const auto directData = direct.getChildWithName ("parameter_data");
+    const auto writtenData = bankPatch.getChildWithName ("parameter_data");
+    ASSERT_EQ (directData.getNumChildren(), writtenData.getNumChildren());
+    for (int i = 0; i < directData.getNumChildren(); ++i)
+    {
+        const auto id = directData.getChild (i)["id"].toString();
+        EXPECT_EQ (writtenData.getChild (i)["id"].toString(), id);
+        EXPECT_EQ ((float) directData.getChild (i)["value"], (float) writtenData.getChild (i)["value"]) << id;
+    }
 }
 
 TEST (LegacyConversionBatch, ThePatchManagerConvertsTheListedFilesAsAJob)
@@ -181,6 +195,14 @@ TEST (LegacyConversionBatch, ThePatchManagerConvertsTheListedFilesAsAJob)
 
     // The rescan after the batch put the new patch into the library.
     EXPECT_TRUE (manager.library->findEntryByPath (target.getFullPathName()).isValid());
+
+    // The written file loads through the patch manager like any patch and plays.
+    {
+        Tarnovex3AudioProcessor player;
+        ASSERT_TRUE (player.getPatchManager().loadPatchFile (target.getFullPathName()));
+        EXPECT_EQ (player.getPatchManager().getCurrentPatch().getChildWithName ("metadata")["name"].toString(), "Old Bank");
+        ConvertedPatchSound::expectHeldNoteAtPitch (player, 60, ConvertedPatchSound::noteFrequency (60));
+    }
 
     // A second run never replaces the first one's file, and says so.
     ASSERT_TRUE (runJob ({ bank }));

@@ -1,10 +1,17 @@
 #include "LegacyChunkFixtures.h"
+#include "Scratch.h"
 
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
+#include "ConvertedPatchSound.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -231,16 +238,21 @@ TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
 
 namespace
 {
-    juce::ValueTree convertPlayablePatch (ConverterRig& rig)
+    LegacyFixtures::Values playableOldPatch()
     {
-        const auto patch = rig.convert ({ { "Osc1Waveform", "User Wave 1" }, { "Osc2Waveform", "Sawtooth" }, { "W1Fund", "255" },
-                                          { "W1Hr03", "120" }, { "FilterFreq", "0.9" }, { "AmpSustain", "0.8" },
-                                          { "Osc2Transpose", "3" }, { "Osc2Detune", "-20" }, { "Volume", "-6.0" },
-                                          { "EffectActive", "On" }, { "Function", "Poly 8" } });
+        return LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
+                                          { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" }, { "Osc2Transpose", "3" },
+                                            { "Osc2Detune", "-20" }, { "AmpSustain", "80.000" }, { "EffectActive", "On" },
+                                            { "GlideTime", "0.5000" } });
+    }
 
-        // Through the file form, as the batch writes it.
-        const auto xml = varnek::lyx::parseXmlText (varnek::lyx::createPatchXmlText (patch));
-        return xml != nullptr ? varnek::lyx::valueTreeFromXml (*xml) : juce::ValueTree();
+    // A converted patch reaches a player as the batch delivers it: written as a patch
+    // file and loaded from there by the patch manager (parameters and tables).
+    bool loadAsPatchFile (Tarnovex3AudioProcessor& player, const juce::ValueTree& patch)
+    {
+        const auto file = tvxtest::makeScratchFolder ("converted").getChildFile ("Converted.xml");
+        return patch.isValid() && varnek::lyx::writePatchFile (patch, file)
+            && player.getPatchManager().loadPatchFile (file.getFullPathName());
     }
 
     float realValue (Tarnovex3AudioProcessor& processor, const juce::String& id)
@@ -248,59 +260,106 @@ namespace
         auto* p = processor.getTreeState().getParameter (id);
         return p->convertFrom0to1 (p->getValue());
     }
+
+    // What the live parameter shows, as a number: for the logarithmic kinds this is the
+    // value in its unit, not the linear range value a patch stores.
+    float shownValue (Tarnovex3AudioProcessor& processor, const juce::String& id)
+    {
+        auto* p = processor.getTreeState().getParameter (id);
+        return p->getText (p->getValue(), 32).getFloatValue();
+    }
 }
 
 TEST (LegacyPatchConverter, AConvertedPatchLoads)
 {
     ConverterRig rig;
-    const auto patch = convertPlayablePatch (rig);
-    ASSERT_TRUE (patch.isValid());
-
     Tarnovex3AudioProcessor player;
-    player.getPatchManager().loadPatchTree (patch);
+    ASSERT_TRUE (loadAsPatchFile (player, rig.convert (playableOldPatch())));
 
     EXPECT_FLOAT_EQ (realValue (player, "Osc1Waveform"), 10.0f);
     EXPECT_FLOAT_EQ (realValue (player, "Osc2Waveform"), 1.0f);
     EXPECT_FLOAT_EQ (realValue (player, "Osc2Detune"), 280.0f);
     EXPECT_FLOAT_EQ (realValue (player, "Function"), 3.0f);
     EXPECT_EQ (player.getPatchManager().getCurrentPatch().getChildWithName ("metadata")["name"].toString(), "Old");
+
+    // Values the old version wrote in their units arrive in the same units.
+    EXPECT_NEAR (shownValue (player, "FilterFreq"), 6400.0f, 1.0f);
+    EXPECT_NEAR (shownValue (player, "FilterDrive"), 60.0f, 0.01f);
+    EXPECT_NEAR (shownValue (player, "AmpSustain"), 80.0f, 0.01f);
+    EXPECT_NEAR (shownValue (player, "AmpDecay"), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (shownValue (player, "Volume"), -6.0f, 0.01f);
+    EXPECT_NEAR (shownValue (player, "Tempo"), 120.0f, 0.5f);
+    EXPECT_NEAR (shownValue (player, "LFO1Rate"), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (shownValue (player, "KbdVelToAttack"), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (shownValue (player, "GlideTime"), 0.5f, 0.01f);
+    EXPECT_FLOAT_EQ (realValue (player, "LFO1Sync"), 0.0f);
+    EXPECT_FLOAT_EQ (realValue (player, "BendRangeUp"), 2.0f);
 }
 
-// Disabled: the voice engine now sounds, but this converted fixture plays silence
-// (its filter comes out at 16 Hz and its drive at 1), and whether the fixture's old
-// texts or the conversion are at fault is still open.
-TEST (LegacyPatchConverter, DISABLED_AConvertedPatchSounds)
+TEST (LegacyPatchConverter, TheOldPatchFixtureCarriesEveryOldParameter)
 {
+    // Every old patch carries all of the old parameters; a name the old version did
+    // not have would only hide a missing one.
     ConverterRig rig;
-    const auto patch = convertPlayablePatch (rig);
-    ASSERT_TRUE (patch.isValid());
+    const auto values = LegacyFixtures::oldInitPatch();
+    ASSERT_EQ ((int) values.size(), Version2::TarnovexState::numParameters);
 
-    Tarnovex3AudioProcessor player;
-    player.getPatchManager().loadPatchTree (patch);
-
-    constexpr int blockSize = 256;
-    player.setPlayConfigDetails (0, 2, 48000.0, blockSize);
-    player.prepareToPlay (48000.0, blockSize);
-
-    double energy = 0.0;
-    bool finite = true;
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    for (int block = 0; block < 40; ++block)
+    auto& legacy = rig.converter.getLegacyParameters();
+    for (int n = 0; n < Version2::TarnovexState::numParameters; ++n)
     {
-        juce::MidiBuffer midi;
-        if (block == 1)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        buffer.clear();
-        player.processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float s = buffer.getSample (ch, i);
-                finite = finite && std::isfinite (s);
-                energy += (double) s * s;
-            }
+        const std::string id = legacy.getParameter (n)->getIdentifier();
+        EXPECT_EQ (std::count_if (values.begin(), values.end(), [&] (const auto& v) { return v.first == id; }), 1) << id;
     }
+}
 
-    EXPECT_TRUE (finite);
-    EXPECT_GT (energy, 1.0e-3);
+// A held note of a converted old patch plays at its pitch, with the filter the old
+// patch had, and falls silent after its release. Each row changes a few texts of a
+// plain old patch as the old version wrote them.
+TEST (LegacyPatchConverter, ConvertedPatchesSoundAtTheirPitch)
+{
+    struct Case
+    {
+        const char* name;
+        LegacyFixtures::Values changes;
+        double frequency; // of MIDI note 60
+        float filterHz;
+        const char* version = "2.1.700";
+    };
+
+    const double c4 = ConvertedPatchSound::noteFrequency (60);
+    const Case cases[] {
+        { "saw, low pass", {}, c4, 6400.0f },
+        { "square, 2-pole low pass, resonant", { { "Osc1Waveform", "Square" }, { "FilterType", "LP 2 Pole" },
+            { "FilterFreq", "1200.00" }, { "FilterQ", "0.5000" }, { "FilterDrive", "80.00" } }, c4, 1200.0f },
+        { "user wave, high pass below the note", { { "Osc1Waveform", "User Wave 1" }, { "W1Hr03", "120" },
+            { "W1Hr05", "60" }, { "FilterType", "Hi Pass" }, { "FilterFreq", "30.00" } }, c4, 30.0f },
+        // Wave 1 is the octave alone: oscillator 1 has its fundamental only when it
+        // really plays wave 2's table.
+        { "user waves crossed", { { "Osc1Waveform", "User Wave 2" }, { "Osc2Waveform", "User Wave 1" },
+            { "W1Fund", "0" }, { "W1Hr02", "255" }, { "W2Hr03", "90" } }, c4, 6400.0f },
+        { "oscillator 2 alone, an octave up", { { "OscMix", "100" }, { "Osc2Waveform", "Pulse" },
+            { "Osc2Octave", "1" } }, 2.0 * c4, 6400.0f },
+        { "oscillator 2 alone, transposed and detuned", { { "OscMix", "100" }, { "Osc2Transpose", "3" },
+            { "Osc2Detune", "-20" } }, c4 * std::pow (2.0, 280.0 / 1200.0), 6400.0f },
+        { "triangle, master octave down", { { "Osc1Waveform", "Triangle" }, { "MasterOctave", "-1" },
+            { "FilterFreq", "2000.00" } }, c4 / 2.0, 2000.0f },
+        // An early build wrote some values in older forms, which the reader mends.
+        { "early build, unison", { { "UnisonMode", "Poly A" }, { "GlideSpread", "0.000" }, { "Controller1Amount", "0" },
+            { "LFOtoPitchSource", "1+2" }, { "LFOtoFilterSource", "1" } }, c4, 6400.0f, "2.0.280" },
+        { "closed filter opened by its envelope", { { "FilterFreq", "250.00" }, { "EnvToFilter", "60.00" },
+            { "FilterSustain", "50.00" } }, c4, 250.0f },
+    };
+
+    ConverterRig rig;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Tarnovex3AudioProcessor player;
+        ASSERT_TRUE (loadAsPatchFile (player, rig.convert (LegacyFixtures::withTexts (LegacyFixtures::oldInitPatch(),
+                                                                                       c.changes), c.name, c.version)));
+        EXPECT_NEAR (shownValue (player, "FilterFreq"), c.filterHz, c.filterHz * 0.002f);
+
+        ConvertedPatchSound::expectHeldNoteAtPitch (player, 60, c.frequency);
+    }
 }
