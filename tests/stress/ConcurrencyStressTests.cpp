@@ -127,8 +127,19 @@ namespace
         float peak = 0.0f;
     };
 
+    // Controllers learnt onto parameters: a mode parameter and a table position move
+    // from the audio thread too.
+    const struct { int controller; const char* id; } learntControllers[] = {
+        { 20, "FilterType" }, { 21, "Osc1WavetablePosition" }, { 22, "LFO1Sync" }, { 23, "FilterSep" }
+    };
+
+    // Macros that move a filter, a table position and a mode-dependent amount.
+    const struct { int macro; const char* id; float amount; } macroMappings[] = {
+        { 0, "FilterFreq", 0.4f }, { 1, "Osc2WavetablePosition", 0.3f }, { 2, "AuxModAmount", 0.2f }, { 3, "FilterSep", 0.25f }
+    };
+
     // The host's audio thread: notes on and off (chords, so several voices play),
-    // pitch bend, mod wheel, expression and aftertouch.
+    // pitch bend, mod wheel, expression, aftertouch and the learnt controllers.
     void render (Tarnovex3AudioProcessor& processor, const std::atomic<bool>& stop, RenderStats& stats)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -159,6 +170,12 @@ namespace
                 midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, random.nextInt (128)), random.nextInt (blockSize));
             if (random.nextInt (7) == 0)
                 midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), random.nextInt (blockSize));
+            if (random.nextInt (4) == 0)
+            {
+                const auto& learnt = learntControllers[random.nextInt ((int) std::size (learntControllers))];
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, learnt.controller, random.nextInt (128)),
+                               random.nextInt (blockSize));
+            }
 
             buffer.clear();
             processor.processBlock (buffer, midi);
@@ -190,6 +207,8 @@ protected:
 
     ~ConcurrencyStress() override
     {
+        // The processor keeps the controller map in the user data file on its way out.
+        processor->getMidiCCManager().clearAllMappings();
         processor.reset();
         varnek::getUserPatchFolder().deleteRecursively();
     }
@@ -198,6 +217,14 @@ protected:
     // manager, and the host state of each.
     void makePatches (int count)
     {
+        auto& controllers = processor->getMidiCCManager();
+        for (const auto& learnt : learntControllers)
+        {
+            controllers.getMidiCCTree().setProperty ("param", learnt.id, nullptr);
+            controllers.assignController (learnt.controller);
+            ASSERT_EQ (controllers.getMappedController (learnt.id), learnt.controller) << learnt.id;
+        }
+
         auto& manager = processor->getPatchManager();
         const auto folder = varnek::getUserPatchFolder().getChildFile ("Stress");
         juce::Random random (11);
@@ -207,6 +234,19 @@ protected:
             for (auto* p : processor->getParameters())
                 if (auto* product = dynamic_cast<TarnovexParameter*> (p); product == nullptr || product->inPatches)
                     p->setValueNotifyingHost (random.nextFloat());
+
+            // Each patch maps a different share of the macros.
+            for (const auto& mapping : macroMappings)
+            {
+                auto* macro = processor->getTreeState().getMacro (mapping.macro);
+                ASSERT_NE (macro, nullptr);
+                macro->removeAllMappings();
+                if ((mapping.macro + n) % 2 == 0)
+                {
+                    macro->addMapping (mapping.id);
+                    macro->setMappingAmount (mapping.id, mapping.amount);
+                }
+            }
 
             juce::ValueTree inputs ("inputs");
             inputs.setProperty ("name", "Stress " + juce::String (n), nullptr);
