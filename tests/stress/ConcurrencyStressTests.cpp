@@ -1,10 +1,11 @@
 // The processor used the way a host uses it, all at once: an audio thread renders
-// blocks with notes, pitch bend and controllers; two automation threads move every
-// parameter (the mode parameters on one, the parameters whose range or unit follow
-// them on the other); the message thread loads patch files and restores host
-// states while it runs its timers and asynchronous callbacks. Built with
-// ThreadSanitizer this is the race check of the whole processor; in any build the
-// output must stay finite.
+// blocks with notes, pitch bend and controllers (learnt ones among them); two
+// automation threads move every parameter (the mode parameters on one, the
+// parameters whose range or unit follow them on the other); the message thread
+// loads patch files (with macro mappings) and restores host states while it runs
+// its timers and asynchronous callbacks; a second case makes the state calls on a
+// host thread of their own. Built with ThreadSanitizer this is the race check of
+// the whole processor; in any build the output must stay finite.
 
 #include "MessagePump.h"
 #include "PluginProcessor.h"
@@ -25,6 +26,7 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
+
     // The run lasts a few seconds (TVX_STRESS_SECONDS sets a longer hunt) and at
     // least as long as it takes to render the blocks and loads below (a sanitizer
     // build renders many times slower).
