@@ -71,7 +71,7 @@ if(TVX_SANITIZE_THREAD)
         message(FATAL_ERROR "TVX_SANITIZE_THREAD and TVX_SANITIZE need build folders of their own")
     endif()
 
-    set(TVX_THREAD_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer -O1)
+    set(TVX_THREAD_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
     add_compile_options(${TVX_THREAD_SANITIZER_FLAGS})
     add_link_options(-fsanitize=thread)
 
