@@ -73,7 +73,8 @@ private:
     // thread runs beside it. The parameter tree starts its flush timer before its
     // parameters are connected to their tree entries, and a tick in that window
     // writes to entries that do not exist yet. The message thread is held off
-    // while the processor is built, as JUCE's own wrappers do around such work.
+    // while the processor is built, as JUCE's own wrappers do around such work,
+    // and while a host's own thread saves or restores a state.
     struct MessageThreadHold
     {
         MessageThreadHold();

@@ -76,6 +76,13 @@ void Tarnovex3AudioProcessor::saveUserSettings()
 
 void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Hosts may save and restore from a thread of their own. The trees a state is
+    // read from and written to (macro mappings, settings, the parameter tree with
+    // its undo history) belong to the message thread, whose timers and editor edit
+    // them too, and range changes waiting for it are applied here: the message
+    // thread is held off meanwhile, as while the processor is built.
+    const MessageThreadHold messageThreadHeld;
+
     saveUserSettings();
 
     // Ranges that changed on another thread are in force before the values are read.
@@ -113,6 +120,8 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
 
     const auto state = StateChunk::sanitise (document);
     const auto stored = state.getChildWithName ("PerInstanceSettings");
+
+    const MessageThreadHold messageThreadHeld; // see getStateInformation
 
     // The preset first: it sets the reverb parameters, and the chunk's own
     // reverb values, applied with the patch below, are the ones that remain.

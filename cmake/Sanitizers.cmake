@@ -52,3 +52,35 @@ if(TVX_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
     message(STATUS "Sanitizers: ${TVX_SANITIZER_FLAGS}")
 endif()
+
+# TVX_SANITIZE_THREAD=ON builds everything with ThreadSanitizer, for a build folder
+# of its own (it cannot be combined with the one above):
+#   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE_THREAD=ON \
+#         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# JUCE's modules are compiled into the product's library and the host library, so
+# they take the same flags. clang's shared ThreadSanitizer run-time crashes at
+# start-up on current kernels, so executables take the static one; the plug-in
+# modules (linked with --no-undefined) cannot be built in this folder, only the
+# test programs. Reports that come from JUCE itself, not from our code,
+# are listed in cmake/tsan-suppressions.txt, each with the reason it is safe; the
+# test script hands that file to the run-time.
+option(TVX_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+
+if(TVX_SANITIZE_THREAD)
+    if(TVX_SANITIZE)
+        message(FATAL_ERROR "TVX_SANITIZE_THREAD and TVX_SANITIZE need build folders of their own")
+    endif()
+
+    set(TVX_THREAD_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${TVX_THREAD_SANITIZER_FLAGS})
+    add_link_options(-fsanitize=thread)
+
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        find_program(TVX_LLD ld.lld)
+        if(TVX_LLD)
+            add_link_options(-fuse-ld=lld)
+        endif()
+    endif()
+
+    message(STATUS "ThreadSanitizer: ${TVX_THREAD_SANITIZER_FLAGS}")
+endif()

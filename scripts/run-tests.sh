@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything in Debug (so assertions are live) and runs every test; then
 # runs the unit and hosting tests again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets of the readers for a bounded number
-# of inputs, and the benchmark of a Release build, which fails the run only when
-# the plug-in allocates on the rendering thread (its timings are kept in
+# UndefinedBehaviorSanitizer, the concurrency stress test built with
+# ThreadSanitizer, the fuzz targets of the readers for a bounded number of inputs,
+# and the benchmark of a Release build, which fails the run only when the plug-in
+# allocates on the rendering thread (its timings are kept in
 # build-release/benchmark-results.txt, never judged).
-# TVX_SKIP_SANITIZERS=1, TVX_SKIP_FUZZ=1 or TVX_SKIP_BENCHMARK=1 leave a stage out.
+# TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1 or TVX_SKIP_BENCHMARK=1
+# leave a stage out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,10 +28,27 @@ if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ] || [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
 fi
 
 if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ]; then
-    cmake --build build-sanitize -j "$jobs" --target TarnovexTests TarnovexHostTests
+    cmake --build build-sanitize -j "$jobs" --target TarnovexTests TarnovexHostTests TarnovexStressTests
     # The editor and Standalone tests (under Xvfb) are not built in this folder.
     ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 \
           -E '^(GuiTests|StandaloneStartsAndQuits)$'
+fi
+
+if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
+    # Only the stress test is built in this folder: the product's library with JUCE,
+    # and one test program. Any race report fails the test (exit status 66 and the
+    # test's failure pattern). The address space is laid out without randomisation,
+    # which the sanitizer's fixed memory map needs on kernels with wide ASLR.
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE_THREAD=ON \
+          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    cmake --build build-tsan -j "$jobs" --target TarnovexStressTests
+    fixed_layout=()
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        fixed_layout=(setarch "$(uname -m)" -R)
+    fi
+    TSAN_OPTIONS="suppressions=$PWD/cmake/tsan-suppressions.txt:second_deadlock_stack=1:exitcode=66" \
+        "${fixed_layout[@]}" \
+        ctest --test-dir build-tsan -R '^ConcurrencyStress\.' --no-tests=error --output-on-failure --timeout 900
 fi
 
 if [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then

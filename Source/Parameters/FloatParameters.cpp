@@ -87,10 +87,11 @@ int FloatParameter::decimalsOf (const char* decimalsText)
 FloatParameter::FloatParameter (int parameterNumber, const NameInfo& row, bool isBipolar, const char* unitText,
                                 float min, float max, const char* decimalsText, bool sendsNormalisedValue)
     : TarnovexParameter (parameterNumber, row, juce::NormalisableRange<float> (min, max), min, isBipolar,
-                         sendsNormalisedValue),
-      minimum (min),
-      span (max - min)
+                         sendsNormalisedValue)
 {
+    rangeShapes.push_back (std::make_unique<const RangeShape> (RangeShape { range, min, max - min }));
+    currentRange.store (rangeShapes.back().get(), std::memory_order_release);
+
     setUnit (unitText);
     setDecimals (decimalsOf (decimalsText));
 
@@ -121,7 +122,8 @@ void FloatParameter::formatReal (const char* format, float value, char* out) con
 
 float FloatParameter::toReal (float x) const
 {
-    return roundToDecimals (x * span + minimum);
+    const auto& r = rangeShape();
+    return roundToDecimals (x * r.span + r.minimum);
 }
 
 ParameterValue FloatParameter::getRealValue() const
@@ -143,19 +145,32 @@ std::string FloatParameter::getValueString() const
 
 float FloatParameter::textToNormalised (const std::string& text) const
 {
-    if (span <= 0.0f)
+    const auto& r = rangeShape();
+    if (r.span <= 0.0f)
         return 0.0f;
 
-    const float v = juce::jlimit (minimum, minimum + span, parseDecimalString (text));
-    return juce::jlimit (0.0f, 1.0f, (v - minimum) / span);
+    const float v = juce::jlimit (r.minimum, r.minimum + r.span, parseDecimalString (text));
+    return juce::jlimit (0.0f, 1.0f, (v - r.minimum) / r.span);
 }
 
 void FloatParameter::setRangeStart (float start)
 {
-    const float end = range.end;
-    range = juce::NormalisableRange<float> (start, end, 0.001f, 1.0f);
-    minimum = start;
-    span = end - start;
+    const float end = rangeShape().range.end;
+
+    // A start used before takes its range again; only a new one is built.
+    const RangeShape* shape = nullptr;
+    for (size_t i = 1; i < rangeShapes.size() && shape == nullptr; ++i)
+        if (rangeShapes[i]->minimum == start && rangeShapes[i]->range.end == end)
+            shape = rangeShapes[i].get();
+
+    if (shape == nullptr)
+    {
+        rangeShapes.push_back (std::make_unique<const RangeShape> (
+            RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start }));
+        shape = rangeShapes.back().get();
+    }
+
+    currentRange.store (shape, std::memory_order_release);
     sendChangeMessage();
 }
 
@@ -178,7 +193,7 @@ float LogFloatParameter::toReal (float x) const
     const float logarithmic = (float) std::pow (10.0, (double) (x * logSpan + logMinimum));
 
     if (linearWeight > 0.0f)
-        return roundToDecimals (roundToDecimals (x * span + minimum) * linearWeight
+        return roundToDecimals (FloatParameter::toReal (x) * linearWeight
                                 + (1.0f - linearWeight) * logarithmic);
 
     return roundToDecimals (logarithmic);
@@ -230,7 +245,7 @@ FloatIntParameter::FloatIntParameter (int parameterNumber, const NameInfo& row, 
       intSpan (intMax - intMin)
 {
     copyText (intUnit, intUnitText, sizeof (intUnit));
-    copyTemplateText (floatTemplate);
+    TarnovexParameter::copyTemplateText (floatTemplate);
 
     int largest = juce::jmax (std::abs (intMin), intMax), digits = 1;
     while (largest > 9)
@@ -323,8 +338,12 @@ float FloatIntParameter::textToNormalised (const std::string& text) const
 
 void FloatIntParameter::setIntMode (bool on)
 {
-    intMode = on;
-    setDisplayTemplate (on ? intTemplate : floatTemplate);
+    intMode.store (on);
+}
+
+void FloatIntParameter::copyTemplateText (char* out) const
+{
+    copyText (out, intMode.load() ? intTemplate : floatTemplate, sizeof (floatTemplate));
 }
 
 //==============================================================================
@@ -334,7 +353,7 @@ Tvx_LfoRateParameter::Tvx_LfoRateParameter (int parameterNumber, const NameInfo&
 {
     copyText (syncUnit, "Cycles/B", sizeof (syncUnit));
     copyText (syncTemplate, "##", sizeof (syncTemplate));
-    copyTemplateText (floatTemplate);
+    TarnovexParameter::copyTemplateText (floatTemplate);
 }
 
 float Tvx_LfoRateParameter::getCurrentReal() const
@@ -445,8 +464,12 @@ float Tvx_LfoRateParameter::textToNormalised (const std::string& text) const
 
 void Tvx_LfoRateParameter::setSyncMode (bool on)
 {
-    syncMode = on;
-    setDisplayTemplate (on ? syncTemplate : floatTemplate);
+    syncMode.store (on);
+}
+
+void Tvx_LfoRateParameter::copyTemplateText (char* out) const
+{
+    copyText (out, syncMode.load() ? syncTemplate : floatTemplate, sizeof (floatTemplate));
 }
 
 //==============================================================================
@@ -565,6 +588,29 @@ ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& r
       modes (modeTable),
       modeCount (numModes)
 {
+    shapes.resize ((size_t) juce::jmax (1, numModes));
+    for (int i = 0; i < numModes; ++i)
+    {
+        const auto& m = modes[i];
+        auto& s = shapes[(size_t) i];
+
+        s.range = juce::NormalisableRange<float> (m.minimum, m.maximum);
+        s.minimum = m.minimum;
+        s.span = m.maximum - m.minimum;
+        s.decimals = juce::jlimit (0, 7, FloatParameter::decimalsOf (m.decimals));
+        s.scale = powerOfTen (s.decimals);
+        s.reciprocalScale = 1.0f / s.scale;
+        makeFormat (s.valueFormat, s.decimals);
+        copyText (s.unit, m.unit, sizeof (s.unit));
+
+        char buffer[textBufferSize] {};
+        formatWith (s.valueFormat, juce::jmax (std::abs (s.minimum), s.minimum + s.span), buffer);
+        copyText (s.displayTemplate, buffer, sizeof (s.displayTemplate));
+
+        // Every mode's default is its middle.
+        s.defaultNormalised = s.range.convertTo0to1 (s.range.snapToLegalValue (s.range.convertFrom0to1 (0.5f)));
+    }
+
     setDefaultFromNormalised (0.5f);
 
     if (! isLocked())
@@ -575,37 +621,39 @@ ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& r
 
 void ModalFloatParameter::setMode (int newMode)
 {
-    mode = juce::jlimit (0, modeCount - 1, newMode);
-    const auto& m = modes[mode];
-
-    minimum = m.minimum;
-    span = m.maximum - m.minimum;
-    range = juce::NormalisableRange<float> (m.minimum, m.maximum);
+    mode.store (juce::jlimit (0, modeCount - 1, newMode));
     setDefaultFromNormalised (0.5f);
-    setUnit (m.unit);
-
-    decimals = juce::jlimit (0, 7, FloatParameter::decimalsOf (m.decimals));
-    scale = powerOfTen (decimals);
-    reciprocalScale = 1.0f / scale;
-    step = reciprocalScale;
-    makeFormat (valueFormat, decimals);
-
-    char buffer[textBufferSize] {};
-    formatWith (valueFormat, juce::jmax (std::abs (minimum), minimum + span), buffer);
-    setDisplayTemplate (buffer);
 
     sendValueChangedMessageToListeners (getValue());
     sendChangeMessage();
 }
 
-float ModalFloatParameter::roundToDecimals (float v) const noexcept
+float ModalFloatParameter::getDefaultValue() const
 {
-    return roundWith (v, scale, reciprocalScale);
+    return shape().defaultNormalised;
+}
+
+void ModalFloatParameter::copyUnit (char* out) const
+{
+    const auto& s = shape();
+    copyText (out, s.unit, sizeof (s.unit));
+}
+
+void ModalFloatParameter::copyTemplateText (char* out) const
+{
+    const auto& s = shape();
+    copyText (out, s.displayTemplate, sizeof (s.displayTemplate));
+}
+
+float ModalFloatParameter::roundToDecimals (const ModeShape& s, float v) const noexcept
+{
+    return roundWith (v, s.scale, s.reciprocalScale);
 }
 
 float ModalFloatParameter::toReal (float x) const
 {
-    return roundToDecimals (x * span + minimum);
+    const auto& s = shape();
+    return roundToDecimals (s, x * s.span + s.minimum);
 }
 
 ParameterValue ModalFloatParameter::getRealValue() const
@@ -615,7 +663,8 @@ ParameterValue ModalFloatParameter::getRealValue() const
 
 void ModalFloatParameter::formatValueText (float n, char* out) const
 {
-    formatWith (valueFormat, toReal (n), out);
+    const auto& s = shape();
+    formatWith (s.valueFormat, roundToDecimals (s, n * s.span + s.minimum), out);
 }
 
 std::string ModalFloatParameter::getValueString() const

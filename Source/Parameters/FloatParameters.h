@@ -2,6 +2,8 @@
 
 #include "Parameters/TarnovexParameter.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 // Parameters whose real value is a fractional number. Decimals are given as the
@@ -20,11 +22,14 @@ public:
     std::string getValueString() const override;
     float textToNormalised (const std::string& text) const override;
 
-    // Moves the start of the range, keeping its end and the default.
+    // Moves the start of the range, keeping its end and the default. Message thread
+    // only; every other thread reads the range in force without a lock.
     void setRangeStart (float start);
 
-    float getMinimum() const noexcept { return minimum; }
-    float getMaximum() const noexcept { return minimum + span; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return rangeShape().range; }
+
+    float getMinimum() const noexcept { return rangeShape().minimum; }
+    float getMaximum() const noexcept { const auto& r = rangeShape(); return r.minimum + r.span; }
     int getDecimals() const noexcept { return decimals; }
 
     // round_N: halves away from zero, in single precision.
@@ -37,14 +42,29 @@ protected:
     void setDecimals (int n);
     void formatReal (const char* format, float value, char* out) const;
 
-    float minimum = 0.0f;
-    float span = 1.0f;
+    // A range is never changed in place: hosts convert values through it on their
+    // own threads while the message thread moves its start. Each range in use is
+    // built once, kept until the parameter goes, and made current by one atomic
+    // pointer, so a reader always sees one whole range.
+    struct RangeShape
+    {
+        juce::NormalisableRange<float> range;
+        float minimum;
+        float span;
+    };
+
+    const RangeShape& rangeShape() const noexcept { return *currentRange.load (std::memory_order_acquire); }
+
     int decimals = 0;
     float step = 1.0f;
     char valueFormat[5] {};
     char textFormat[5] {};
     float scale = 1.0f;
     float reciprocalScale = 1.0f;
+
+private:
+    std::vector<std::unique_ptr<const RangeShape>> rangeShapes; // the first is the range built with the parameter
+    std::atomic<const RangeShape*> currentRange { nullptr };
 };
 
 class LogFloatParameter : public FloatParameter
@@ -88,8 +108,10 @@ public:
     float getValueForText (const juce::String& text) const override;
     float textToNormalised (const std::string& text) const override;
 
+    // Any thread may read the form while the message thread switches it.
     void setIntMode (bool on);
-    bool isIntMode() const noexcept { return intMode; }
+    bool isIntMode() const noexcept { return intMode.load(); }
+    void copyTemplateText (char* out) const override;
 
 protected:
     void formatValueText (float normalised, char* out) const override;
@@ -101,7 +123,7 @@ private:
     char intUnit[9] {};
     int intMinimum = 1;
     int intSpan = 1;
-    bool intMode = false;
+    std::atomic<bool> intMode { false };
     char floatTemplate[32] {};
     char intTemplate[32] {};
 };
@@ -122,8 +144,10 @@ public:
     float getValueForText (const juce::String& text) const override;
     float textToNormalised (const std::string& text) const override;
 
+    // Any thread may read the mode while the message thread switches it.
     void setSyncMode (bool on);
-    bool isSyncMode() const noexcept { return syncMode; }
+    bool isSyncMode() const noexcept { return syncMode.load(); }
+    void copyTemplateText (char* out) const override;
 
     // The synced rate shown for a normalised position (two-decimal grid, then snapped).
     float snapSyncRateFor (float normalised) const;
@@ -136,7 +160,7 @@ private:
     float syncMinimum = 0.125f;
     float syncSpan = 63.875f;
     char syncUnit[9] {};
-    bool syncMode = false;
+    std::atomic<bool> syncMode { false };
     char floatTemplate[32] {};
     char syncTemplate[32] {};
     std::vector<float> syncSteps;
@@ -205,27 +229,44 @@ public:
     ParameterValue getRealValue() const override;
     std::string getValueString() const override;
     float textToNormalised (const std::string& text) const override;
+    float getDefaultValue() const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape().range; }
+    void copyUnit (char* out) const override;
+    void copyTemplateText (char* out) const override;
 
+    // Message thread (or a parameter no other thread knows yet).
     void setMode (int newMode);
-    int getMode() const noexcept { return mode; }
+    int getMode() const noexcept { return mode.load(); }
     int getModeCount() const noexcept { return modeCount; }
 
 protected:
     void formatValueText (float normalised, char* out) const override;
 
 private:
-    float roundToDecimals (float v) const noexcept;
+    // Everything that follows the mode, built once per mode with the parameter: the
+    // message thread switches modes while hosts convert values and read texts on
+    // their threads, and each reader sees the whole of one mode.
+    struct ModeShape
+    {
+        juce::NormalisableRange<float> range;
+        float minimum = 0.0f;
+        float span = 1.0f;
+        int decimals = 0;
+        float scale = 1.0f;
+        float reciprocalScale = 1.0f;
+        float defaultNormalised = 0.5f;
+        char valueFormat[5] {};
+        char unit[12] {};
+        char displayTemplate[32] {};
+    };
 
-    int mode = 0;
+    const ModeShape& shape() const noexcept { return shapes[(size_t) mode.load()]; }
+    float roundToDecimals (const ModeShape& s, float v) const noexcept;
+
+    std::vector<ModeShape> shapes;
+    std::atomic<int> mode { 0 };
     const Mode* modes = nullptr;
-    float minimum = 0.0f;
-    float span = 1.0f;
-    int decimals = 0;
-    float step = 1.0f;
     int modeCount = 0;
-    float scale = 1.0f;
-    float reciprocalScale = 1.0f;
-    char valueFormat[5] {};
 };
 
 class Tvx_AuxModParameter : public ModalFloatParameter

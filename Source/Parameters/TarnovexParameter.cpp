@@ -35,7 +35,7 @@ void TarnovexParameter::setValue (float newValue)
     if (isLocked())
         return;
 
-    normalisedValue.store (range.interval > 0.0f ? newValue : roundTripStable (newValue));
+    normalisedValue.store (getNormalisableRange().interval > 0.0f ? newValue : roundTripStable (newValue));
 }
 
 float TarnovexParameter::roundTripStable (float normalised) const
@@ -58,7 +58,8 @@ float TarnovexParameter::roundTripStable (float normalised) const
 
 float TarnovexParameter::getDefaultValue() const
 {
-    return range.convertTo0to1 (range.snapToLegalValue (defaultValue));
+    const auto& current = getNormalisableRange();
+    return current.convertTo0to1 (current.snapToLegalValue (defaultValue.load()));
 }
 
 juce::String TarnovexParameter::getName (int maximumStringLength) const
@@ -157,7 +158,7 @@ int TarnovexParameter::getMidiValue() const
 
 float TarnovexParameter::modulatedPosition() const noexcept
 {
-    const float x = normalisedValue.load() + macroOffset;
+    const float x = normalisedValue.load() + macroOffset.load();
     return x > 1.0f ? 1.0f : (x < 0.0f ? 0.0f : x);
 }
 
@@ -174,8 +175,10 @@ ParameterValue TarnovexParameter::getRealValue() const
 float TarnovexParameter::setDefaultFromNormalised (float n)
 {
     n = juce::jlimit (0.0f, 1.0f, n);
-    defaultValue = range.snapToLegalValue (range.convertFrom0to1 (n));
-    return defaultValue;
+    const auto& current = getNormalisableRange();
+    const float real = current.snapToLegalValue (current.convertFrom0to1 (n));
+    defaultValue.store (real);
+    return real;
 }
 
 juce::String TarnovexParameter::getUnitText() const

@@ -61,14 +61,15 @@ public:
     virtual float getModulatedNormalised() const;
     virtual ParameterValue getRealValue() const;
 
-    void setMacroOffset (float offset) noexcept { macroOffset = offset; }
-    float getMacroOffset() const noexcept { return macroOffset; }
+    // Any thread: a macro moves on whichever thread moves it.
+    void setMacroOffset (float offset) noexcept { macroOffset.store (offset); }
+    float getMacroOffset() const noexcept { return macroOffset.load(); }
     float setDefaultFromNormalised (float normalised);
 
     int getNumber() const noexcept { return number; }
     bool isBipolar() const noexcept { return bipolar; }
     bool getSendsNormalised() const noexcept { return sendsNormalised; }
-    float getDefaultReal() const noexcept { return defaultValue; }
+    float getDefaultReal() const noexcept { return defaultValue.load(); }
     const std::string& getIdentifier() const noexcept { return identifier; }
     void setMeta (bool isMeta) noexcept { meta = isMeta; }
 
@@ -117,9 +118,11 @@ protected:
     std::string identifier;
     char displayTemplate[32] {};
     bool sendsNormalised = false;
-    float defaultValue = 0.0f;
+    // A modal parameter's default follows its mode, which changes on the message
+    // thread while hosts read the default on theirs.
+    std::atomic<float> defaultValue { 0.0f };
     bool meta = false;
-    float macroOffset = 0.0f;
+    std::atomic<float> macroOffset { 0.0f };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovexParameter)
