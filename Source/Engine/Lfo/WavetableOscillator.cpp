@@ -21,15 +21,15 @@ void WavetableOscillator::setFrequency (float f) noexcept
 {
     const bool flagged = table != nullptr && table->testAndClearChanged (readerIndex);
 
-    if (f == frequency && ! flagged)
+    if (f == frequency && ! flagged && ! framePending)
         return;
 
     frequency = f;
 
-    // Re-render only when the cycle would differ: a new table generation, or for a
-    // wavetable a different number of harmonics. A vibrato within one harmonic
-    // count costs no transform.
-    if (table != nullptr && (flagged || table->getRenderKey (f) != renderedKey))
+    // Re-render only when the cycle would differ: a new table generation, a frame
+    // selected since, or for a wavetable a different number of harmonics. A vibrato
+    // within one harmonic count costs no transform.
+    if (table != nullptr && (flagged || framePending || table->getRenderKey (f) != renderedKey))
         renderFrame();
 
     updateIncrement();
@@ -97,10 +97,24 @@ void WavetableOscillator::setFrame (int frameIndex) noexcept
         renderFrame();
 }
 
+void WavetableOscillator::selectFrame (int frameIndex) noexcept
+{
+    frameIndex = juce::jlimit (0, TableBase::numFrames - 1, frameIndex);
+
+    if (frameIndex == frame)
+        return;
+
+    frame = frameIndex;
+    framePending = table != nullptr;
+}
+
 void WavetableOscillator::renderFrame() noexcept
 {
     if (table == nullptr)
         return;
+
+    // A failed render below retries through the reader's flag.
+    framePending = false;
 
     if (table->renderFrame (frequency, frame, buffer.data()))
     {

@@ -39,6 +39,13 @@ public:
     void setFrame (int frameIndex) noexcept;
     int getFrame() const noexcept { return frame; }
 
+    // Frame index 0..255 (clamped) without rendering: the next setFrequency renders
+    // it, whatever the frequency. For readers that always set the frequency before
+    // they play, so a frame that is replaced before it is heard (a voice that is
+    // not playing, a frame and a harmonic count changing together) costs nothing.
+    void selectFrame (int frameIndex) noexcept;
+    bool isFramePending() const noexcept { return framePending; }
+
     // The table position and its offset; the frame is clamp (position + offset).
     int position = 0;
     int offset = 0;
@@ -74,5 +81,6 @@ private:
     int readerIndex = -1;
 
     int renderedKey = -1; // the table's render key of the cycle in the buffer
+    bool framePending = false; // frame differs from the cycle in the buffer
     int renderCount = 0;
 };

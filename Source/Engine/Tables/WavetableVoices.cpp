@@ -46,7 +46,9 @@ void WavetableVoices::setTablePosition (int row, int position) noexcept
         if (voice.basePosition != position)
         {
             voice.basePosition = position;
-            voice.oscillator.setFrame (position + voice.positionOffset);
+            // Rendered when the voice next plays: most of the 128 are silent, and
+            // an automated position would otherwise cost 128 transforms per event.
+            voice.oscillator.selectFrame (position + voice.positionOffset);
         }
     }
 }
@@ -64,13 +66,15 @@ void WavetableVoices::renderSubBlock (int row, int voiceIndex, int32_t pitchWord
     auto& voice = getVoice (row, voiceIndex);
     auto& o = voice.oscillator;
 
-    o.setFrequency (frequencyOf (pitchWord, o));
-
+    // The frame first and then the frequency, so that a new frame and a new
+    // harmonic count in the same sub-block cost one render, not two.
     if (positionOffset != voice.positionOffset)
     {
         voice.positionOffset = positionOffset;
-        o.setFrame (voice.basePosition + positionOffset);
+        o.selectFrame (voice.basePosition + positionOffset);
     }
+
+    o.setFrequency (frequencyOf (pitchWord, o));
 
     for (int i = 0; i < subBlockLength; ++i)
         out[i] = o.tick();
