@@ -1,6 +1,44 @@
 #include "WavetableOscillator.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+    inline float interpolate (const float* buffer, float phase) noexcept
+    {
+        const int i = (int) phase;
+        const float t = phase - (float) i;
+        const float y0 = buffer[i & 255];
+        const float y1 = buffer[(i + 1) & 255];
+        const float y2 = buffer[(i + 2) & 255];
+        const float y3 = buffer[(i + 3) & 255];
+
+        const float c1 = (float) (((double) y2 - (double) y0) * 0.5);
+        const float c3 = (y3 - y1) * 0.5f + 2.0f * (y1 - y2) + c1;
+        const float c2 = -(y1 - y2 + c1 + c3);
+        const float value = ((c3 * t + c2) * t + c1) * t + y1;
+        return juce::jlimit (-1.0f, 1.0f, value);
+    }
+
+    inline float advanced (float phase, float increment) noexcept
+    {
+        phase += increment;
+        if (phase >= 256.0f)
+            phase -= 256.0f;
+        return phase;
+    }
+}
+
+float WavetableOscillator::tick() noexcept
+{
+    if (table == nullptr)
+        return 0.0f;
+
+    const float value = interpolate (buffer.data(), phase);
+    advance();
+    return value;
+}
 
 WavetableOscillator::WavetableOscillator()
 {
@@ -49,30 +87,41 @@ void WavetableOscillator::updateIncrement() noexcept
 
 void WavetableOscillator::advance() noexcept
 {
-    phase += increment;
-    if (phase >= 256.0f)
-        phase -= 256.0f;
+    phase = advanced (phase, increment);
 }
 
-float WavetableOscillator::tick() noexcept
+void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
 {
     if (table == nullptr)
-        return 0.0f;
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        return;
+    }
 
-    const int i = (int) phase;
-    const float t = phase - (float) i;
-    const float y0 = buffer[(size_t) (i & 255)];
-    const float y1 = buffer[(size_t) ((i + 1) & 255)];
-    const float y2 = buffer[(size_t) ((i + 2) & 255)];
-    const float y3 = buffer[(size_t) ((i + 3) & 255)];
+    // The phases first: the running sum is the only chain from sample to sample,
+    // and the interpolations that follow are independent of each other. Locals
+    // keep the phase out of memory, which out might otherwise alias.
+    constexpr int chunk = 64;
+    float phases[chunk];
+    const float* cycle = buffer.data();
+    float p = phase;
+    const float inc = increment;
 
-    const float c1 = (float) (((double) y2 - (double) y0) * 0.5);
-    const float c3 = (y3 - y1) * 0.5f + 2.0f * (y1 - y2) + c1;
-    const float c2 = -(y1 - y2 + c1 + c3);
-    const float value = ((c3 * t + c2) * t + c1) * t + y1;
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = juce::jmin (chunk, numSamples - start);
 
-    advance();
-    return juce::jlimit (-1.0f, 1.0f, value);
+        for (int k = 0; k < n; ++k)
+        {
+            phases[k] = p;
+            p = advanced (p, inc);
+        }
+
+        for (int k = 0; k < n; ++k)
+            out[start + k] = interpolate (cycle, phases[k]);
+    }
+
+    phase = p;
 }
 
 void WavetableOscillator::setTable (TableBase* newTable) noexcept

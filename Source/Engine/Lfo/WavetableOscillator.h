@@ -29,6 +29,9 @@ public:
     void setFrequency (float frequency) noexcept override;
     float tick() noexcept override;
     void updateIncrement() noexcept override;
+
+    // numSamples ticks into out, the same values tick() gives one by one.
+    void renderBlock (float* out, int numSamples) noexcept;
     void advance() noexcept override;
 
     // Binds a table and renders the current frame at once.

@@ -396,3 +396,40 @@ TEST (WavetableOscillator, RendersOnlyWhenTheCycleWouldChange)
     o.setFrame (17);
     EXPECT_EQ (o.getRenderCount(), afterBind + 3);
 }
+
+// The block render of the audio oscillators plays exactly what tick() plays, across
+// phase wraps and lengths that are not a multiple of its inner chunk.
+TEST (WavetableOscillator, BlockRenderEqualsTicks)
+{
+    Wavetable table;
+    table.setSampleRate (48000.0f);
+
+    WavetableOscillator blockwise, samplewise;
+    for (auto* o : { &blockwise, &samplewise })
+    {
+        o->setSampleRate (96000.0f);
+        o->setFrequency (3000.0f); // close to 8 samples of the cycle per tick: many wraps
+        o->setTable (&table);
+        o->setFrame (200);
+        o->setPhase (250.25f);
+    }
+
+    for (int length : { 64, 1, 150 })
+    {
+        std::vector<float> a ((size_t) length), b ((size_t) length);
+        blockwise.renderBlock (a.data(), length);
+        for (auto& v : b)
+            v = samplewise.tick();
+        EXPECT_EQ (a, b) << length;
+        EXPECT_EQ (blockwise.getPhase(), samplewise.getPhase()) << length;
+    }
+
+    // Without a table: silence, and the phase stands.
+    WavetableOscillator unbound;
+    unbound.setSampleRate (96000.0f);
+    unbound.setPhase (3.5f);
+    std::vector<float> out (64, 1.0f);
+    unbound.renderBlock (out.data(), 64);
+    EXPECT_EQ (out, std::vector<float> (64, 0.0f));
+    EXPECT_EQ (unbound.getPhase(), 3.5f);
+}

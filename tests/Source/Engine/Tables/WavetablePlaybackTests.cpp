@@ -233,3 +233,20 @@ TEST (WavetablePlayback, FramesRenderWhenTheVoicePlaysAndSoundTheSame)
         EXPECT_EQ (p.voices.getVoice (0, 3).oscillator.getFrame(), juce::jlimit (0, 255, s.basePosition + s.offset));
     }
 }
+
+// The semitone part of the frequency comes from a table inside the usual range and
+// is computed outside it: both equal the formula in double precision.
+TEST (WavetablePlayback, FrequencyOfEveryPitchWordEqualsTheFormula)
+{
+    WavetableOscillator o;
+    for (int semitone = -40; semitone < 560; ++semitone)
+    {
+        for (int32_t fraction : { 0, 655 * 37, 0xFFFF })
+        {
+            const int32_t word = semitone * 65536 + fraction;
+            const auto base = (float) (440.0 * std::pow (2.0, (double) (semitone - 189) / 12.0));
+            const int cents = juce::jmin (99, (int) ((double) fraction / 655.0));
+            ASSERT_EQ (WavetableVoices::frequencyOf (word, o), base * o.getCentsFactor (cents)) << semitone;
+        }
+    }
+}
