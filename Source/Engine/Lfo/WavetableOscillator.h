@@ -77,6 +77,9 @@ private:
     float phase = 0.0f;
     float increment = 0.0f;
     int frame = 0;
+    // The cycle in [0, 256), then a guard that repeats its first samples so that a
+    // sample's four neighbours are contiguous.
+    static constexpr int guardLength = 3;
     std::array<float, TableBase::renderBufferLength> buffer {};
     TableBase* table = nullptr;
     std::array<float, 100> centsTable;

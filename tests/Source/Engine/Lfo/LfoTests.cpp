@@ -398,7 +398,8 @@ TEST (WavetableOscillator, RendersOnlyWhenTheCycleWouldChange)
 }
 
 // The block render of the audio oscillators plays exactly what tick() plays, across
-// phase wraps and lengths that are not a multiple of its inner chunk.
+// phase wraps (reading the samples after the cycle's end), clipped overshoots of the
+// band-limited ramp, and lengths that are not a multiple of its inner steps.
 TEST (WavetableOscillator, BlockRenderEqualsTicks)
 {
     Wavetable table;
@@ -408,13 +409,13 @@ TEST (WavetableOscillator, BlockRenderEqualsTicks)
     for (auto* o : { &blockwise, &samplewise })
     {
         o->setSampleRate (96000.0f);
-        o->setFrequency (3000.0f); // close to 8 samples of the cycle per tick: many wraps
+        o->setFrequency (2971.0f); // about 7.9 samples of the cycle per tick: wraps at every offset
         o->setTable (&table);
         o->setFrame (200);
         o->setPhase (250.25f);
     }
 
-    for (int length : { 64, 1, 150 })
+    for (int length : { 64, 1, 150, 4096 })
     {
         std::vector<float> a ((size_t) length), b ((size_t) length);
         blockwise.renderBlock (a.data(), length);
