@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define TVX_CYCLE_TRANSFORM_SSE2 1
+#else
+ #define TVX_CYCLE_TRANSFORM_SSE2 0
+#endif
+
 namespace
 {
     constexpr int half = CycleTransform::size / 2; // points of the complex transform
@@ -79,7 +86,7 @@ void CycleTransform::inverse (const float* bins, float* out) noexcept
         im[0] = dr * scale;
     }
 
-    for (int k = 1; k < half; ++k)
+    auto splitBin = [&] (int k) noexcept
     {
         const float ar = bins[2 * k], ai = bins[2 * k + 1];
         const float br = bins[2 * (half - k)], bi = -bins[2 * (half - k) + 1];
@@ -91,7 +98,45 @@ void CycleTransform::inverse (const float* bins, float* out) noexcept
         const int r = tables.reversed[(size_t) k];
         re[r] = (er - oi) * scale;
         im[r] = (ei + or_) * scale;
+    };
+
+    int k = 1;
+   #if TVX_CYCLE_TRANSFORM_SSE2
+    for (; k < 4; ++k)
+        splitBin (k);
+
+    // The same arithmetic four bins at a time: bins k..k+3 and, read backwards,
+    // bins 128-k .. 125-k, de-interleaved by shuffles.
+    for (; k < half; k += 4)
+    {
+        const __m128 v0 = _mm_loadu_ps (bins + 2 * k), v1 = _mm_loadu_ps (bins + 2 * k + 4);
+        const __m128 w0 = _mm_loadu_ps (bins + 2 * (half - k - 3)), w1 = _mm_loadu_ps (bins + 2 * (half - k - 1));
+        const __m128 ar = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 ai = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 br = _mm_shuffle_ps (w1, w0, _MM_SHUFFLE (0, 2, 0, 2));
+        const __m128 bi = _mm_xor_ps (_mm_shuffle_ps (w1, w0, _MM_SHUFFLE (1, 3, 1, 3)), _mm_set1_ps (-0.0f));
+
+        const __m128 er = _mm_add_ps (ar, br), ei = _mm_add_ps (ai, bi);
+        const __m128 dr = _mm_sub_ps (ar, br), di = _mm_sub_ps (ai, bi);
+        const __m128 c = _mm_loadu_ps (tables.splitCos.data() + k), s = _mm_loadu_ps (tables.splitSin.data() + k);
+        const __m128 or_ = _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s));
+        const __m128 oi = _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c));
+
+        alignas (16) float zr[4], zi[4];
+        _mm_store_ps (zr, _mm_mul_ps (_mm_sub_ps (er, oi), _mm_set1_ps (scale)));
+        _mm_store_ps (zi, _mm_mul_ps (_mm_add_ps (ei, or_), _mm_set1_ps (scale)));
+
+        for (int l = 0; l < 4; ++l)
+        {
+            const int r = tables.reversed[(size_t) (k + l)];
+            re[r] = zr[l];
+            im[r] = zi[l];
+        }
     }
+   #endif
+
+    for (; k < half; ++k)
+        splitBin (k);
 
     // Lengths 1 -> 2 and 2 -> 4 (twiddles 1 and i) in one pass.
     for (int g = 0; g < half; g += 4)
