@@ -1,6 +1,51 @@
 #include "WavetableOscillator.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define TVX_WAVETABLE_SSE2 1
+#else
+ #define TVX_WAVETABLE_SSE2 0
+#endif
+
+namespace
+{
+    inline float interpolate (const float* buffer, float phase) noexcept
+    {
+        const int i = (int) phase;
+        const float t = phase - (float) i;
+        const float y0 = buffer[i & 255];
+        const float y1 = buffer[(i + 1) & 255];
+        const float y2 = buffer[(i + 2) & 255];
+        const float y3 = buffer[(i + 3) & 255];
+
+        const float c1 = (float) (((double) y2 - (double) y0) * 0.5);
+        const float c3 = (y3 - y1) * 0.5f + 2.0f * (y1 - y2) + c1;
+        const float c2 = -(y1 - y2 + c1 + c3);
+        const float value = ((c3 * t + c2) * t + c1) * t + y1;
+        return juce::jlimit (-1.0f, 1.0f, value);
+    }
+
+    inline float advanced (float phase, float increment) noexcept
+    {
+        phase += increment;
+        if (phase >= 256.0f)
+            phase -= 256.0f;
+        return phase;
+    }
+}
+
+float WavetableOscillator::tick() noexcept
+{
+    if (table == nullptr)
+        return 0.0f;
+
+    const float value = interpolate (buffer.data(), phase);
+    advance();
+    return value;
+}
 
 WavetableOscillator::WavetableOscillator()
 {
@@ -21,15 +66,15 @@ void WavetableOscillator::setFrequency (float f) noexcept
 {
     const bool flagged = table != nullptr && table->testAndClearChanged (readerIndex);
 
-    if (f == frequency && ! flagged)
+    if (f == frequency && ! flagged && ! framePending)
         return;
 
     frequency = f;
 
-    // Re-render only when the cycle would differ: a new table generation, or for a
-    // wavetable a different number of harmonics. A vibrato within one harmonic
-    // count costs no transform.
-    if (table != nullptr && (flagged || table->getRenderKey (f) != renderedKey))
+    // Re-render only when the cycle would differ: a new table generation, a frame
+    // selected since, or for a wavetable a different number of harmonics. A vibrato
+    // within one harmonic count costs no transform.
+    if (table != nullptr && (flagged || framePending || table->getRenderKey (f) != renderedKey))
         renderFrame();
 
     updateIncrement();
@@ -49,30 +94,83 @@ void WavetableOscillator::updateIncrement() noexcept
 
 void WavetableOscillator::advance() noexcept
 {
-    phase += increment;
-    if (phase >= 256.0f)
-        phase -= 256.0f;
+    phase = advanced (phase, increment);
 }
 
-float WavetableOscillator::tick() noexcept
+void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
 {
     if (table == nullptr)
-        return 0.0f;
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        return;
+    }
 
-    const int i = (int) phase;
-    const float t = phase - (float) i;
-    const float y0 = buffer[(size_t) (i & 255)];
-    const float y1 = buffer[(size_t) ((i + 1) & 255)];
-    const float y2 = buffer[(size_t) ((i + 2) & 255)];
-    const float y3 = buffer[(size_t) ((i + 3) & 255)];
+    // The phases first: the running sum is the only chain from sample to sample,
+    // and the interpolations that follow are independent of each other. Locals
+    // keep the phase out of memory, which out might otherwise alias.
+    constexpr int chunk = 64;
+    float phases[chunk];
+    const float* cycle = buffer.data();
+    float p = phase;
+    const float inc = increment;
 
-    const float c1 = (float) (((double) y2 - (double) y0) * 0.5);
-    const float c3 = (y3 - y1) * 0.5f + 2.0f * (y1 - y2) + c1;
-    const float c2 = -(y1 - y2 + c1 + c3);
-    const float value = ((c3 * t + c2) * t + c1) * t + y1;
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = juce::jmin (chunk, numSamples - start);
 
-    advance();
-    return juce::jlimit (-1.0f, 1.0f, value);
+        for (int k = 0; k < n; ++k)
+        {
+            phases[k] = p;
+            p = advanced (p, inc);
+        }
+
+        int k = 0;
+       #if TVX_WAVETABLE_SSE2
+        // Four samples at a time: each lane's four neighbours are one unaligned
+        // load (the guard after the cycle repeats its start), transposed into
+        // y0..y3 vectors. The arithmetic is interpolate's, operation for
+        // operation, so the samples are the same.
+        for (; k + 4 <= n; k += 4)
+        {
+            const __m128 ph = _mm_loadu_ps (phases + k);
+            const __m128i index = _mm_cvttps_epi32 (ph);
+            const __m128 t = _mm_sub_ps (ph, _mm_cvtepi32_ps (index));
+
+            alignas (16) int32_t at[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_and_si128 (index, _mm_set1_epi32 (255)));
+
+            __m128 y0 = _mm_loadu_ps (cycle + at[0]);
+            __m128 y1 = _mm_loadu_ps (cycle + at[1]);
+            __m128 y2 = _mm_loadu_ps (cycle + at[2]);
+            __m128 y3 = _mm_loadu_ps (cycle + at[3]);
+            _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+
+            const __m128d half = _mm_set1_pd (0.5);
+            const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (y2), _mm_cvtps_pd (y0)), half);
+            const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (y2, y2)),
+                                                       _mm_cvtps_pd (_mm_movehl_ps (y0, y0))), half);
+            const __m128 c1 = _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+
+            const __m128 d12 = _mm_sub_ps (y1, y2);
+            const __m128 c3 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y1), _mm_set1_ps (0.5f)),
+                                                      _mm_mul_ps (_mm_set1_ps (2.0f), d12)),
+                                          c1);
+            const __m128 c2 = _mm_xor_ps (_mm_add_ps (_mm_add_ps (d12, c1), c3), _mm_set1_ps (-0.0f));
+            __m128 value = _mm_add_ps (_mm_mul_ps (c3, t), c2);
+            value = _mm_add_ps (_mm_mul_ps (value, t), c1);
+            value = _mm_add_ps (_mm_mul_ps (value, t), y1);
+
+            // max (lower, v) and min (upper, v) keep v where jlimit keeps it.
+            value = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), value));
+            _mm_storeu_ps (out + start + k, value);
+        }
+       #endif
+
+        for (; k < n; ++k)
+            out[start + k] = interpolate (cycle, phases[k]);
+    }
+
+    phase = p;
 }
 
 void WavetableOscillator::setTable (TableBase* newTable) noexcept
@@ -97,13 +195,30 @@ void WavetableOscillator::setFrame (int frameIndex) noexcept
         renderFrame();
 }
 
+void WavetableOscillator::selectFrame (int frameIndex) noexcept
+{
+    frameIndex = juce::jlimit (0, TableBase::numFrames - 1, frameIndex);
+
+    if (frameIndex == frame)
+        return;
+
+    frame = frameIndex;
+    framePending = table != nullptr;
+}
+
 void WavetableOscillator::renderFrame() noexcept
 {
     if (table == nullptr)
         return;
 
+    // A failed render below retries through the reader's flag.
+    framePending = false;
+
     if (table->renderFrame (frequency, frame, buffer.data()))
     {
+        for (int g = 0; g < guardLength; ++g)
+            buffer[(size_t) (TableBase::frameLength + g)] = buffer[(size_t) g];
+
         renderedKey = table->getRenderKey (frequency);
         ++renderCount;
     }

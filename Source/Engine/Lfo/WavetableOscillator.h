@@ -29,6 +29,9 @@ public:
     void setFrequency (float frequency) noexcept override;
     float tick() noexcept override;
     void updateIncrement() noexcept override;
+
+    // numSamples ticks into out, the same values tick() gives one by one.
+    void renderBlock (float* out, int numSamples) noexcept;
     void advance() noexcept override;
 
     // Binds a table and renders the current frame at once.
@@ -38,6 +41,13 @@ public:
     // Frame index 0..255 (clamped); renders at once when it changes.
     void setFrame (int frameIndex) noexcept;
     int getFrame() const noexcept { return frame; }
+
+    // Frame index 0..255 (clamped) without rendering: the next setFrequency renders
+    // it, whatever the frequency. For readers that always set the frequency before
+    // they play, so a frame that is replaced before it is heard (a voice that is
+    // not playing, a frame and a harmonic count changing together) costs nothing.
+    void selectFrame (int frameIndex) noexcept;
+    bool isFramePending() const noexcept { return framePending; }
 
     // The table position and its offset; the frame is clamp (position + offset).
     int position = 0;
@@ -67,6 +77,9 @@ private:
     float phase = 0.0f;
     float increment = 0.0f;
     int frame = 0;
+    // The cycle in [0, 256), then a guard that repeats its first samples so that a
+    // sample's four neighbours are contiguous.
+    static constexpr int guardLength = 3;
     std::array<float, TableBase::renderBufferLength> buffer {};
     TableBase* table = nullptr;
     std::array<float, 100> centsTable;
@@ -74,5 +87,6 @@ private:
     int readerIndex = -1;
 
     int renderedKey = -1; // the table's render key of the cycle in the buffer
+    bool framePending = false; // frame differs from the cycle in the buffer
     int renderCount = 0;
 };

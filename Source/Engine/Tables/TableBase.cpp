@@ -128,8 +128,10 @@ void TableBase::publishAndFlag()
         flag.store (1, std::memory_order_release);
 }
 
-bool TableBase::readPublished (int frame, float* destination) const noexcept
+bool TableBase::readPublished (int frame, float* destination, int count) const noexcept
 {
+    count = (count < 0 || count > publishedFloats) ? publishedFloats : count;
+
     const uint32_t before = publishSequence.load (std::memory_order_acquire);
 
     if ((before & 1u) != 0)
@@ -137,7 +139,7 @@ bool TableBase::readPublished (int frame, float* destination) const noexcept
 
     const auto* source = published.get() + juce::jlimit (0, numFrames - 1, frame) * publishedFloats;
 
-    for (int i = 0; i < publishedFloats; ++i)
+    for (int i = 0; i < count; ++i)
         destination[i] = source[i].load (std::memory_order_relaxed);
 
     std::atomic_thread_fence (std::memory_order_acquire);

@@ -104,8 +104,10 @@ protected:
     virtual void fillPublished (float* destination, int frame) const = 0;
     void publishAndFlag();
 
-    // Reads one published frame; false when a publication overlapped.
-    bool readPublished (int frame, float* destination) const noexcept;
+    // Reads one published frame (its first `count` floats, clamped to what a frame
+    // holds; all of them when count is negative); false when a publication
+    // overlapped.
+    bool readPublished (int frame, float* destination, int count = -1) const noexcept;
 
     static int clampPosition (int p) noexcept { return juce::jlimit (0, numFrames - 1, p); }
 

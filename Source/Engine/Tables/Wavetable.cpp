@@ -1,5 +1,7 @@
 #include "Wavetable.h"
 
+#include "CycleTransform.h"
+
 #include <cmath>
 #include <complex>
 
@@ -254,14 +256,15 @@ int Wavetable::getRenderKey (float frequency) const noexcept
 
 bool Wavetable::renderFrame (float frequency, int frame, float* out) const noexcept
 {
-    float block[renderBufferLength];
+    float bins[CycleTransform::numBins * 2];
 
-    if (! readPublished (frame, block))
+    // Only the bins that survive the band limit are read.
+    const int cut = firstRemovedBin (frequency);
+
+    if (! readPublished (frame, bins, cut * 2))
         return false;
 
-    const int cut = firstRemovedBin (frequency);
-    std::fill (block + cut * 2, block + renderBufferLength, 0.0f);
-    std::copy (block, block + renderBufferLength, out);
-    renderFft.performRealOnlyInverseTransform (out);
+    std::fill (bins + cut * 2, bins + CycleTransform::numBins * 2, 0.0f);
+    CycleTransform::inverse (bins, out);
     return true;
 }

@@ -30,7 +30,8 @@ public:
     juce::String getFileExtension() const override { return ".vkwv"; }
     bool setState (const juce::ValueTree& tree) override;
 
-    // Band-limited: keeps the harmonics below half the table's sample rate.
+    // Band-limited: keeps the harmonics below half the table's sample rate. Writes
+    // out[0..255] only.
     bool renderFrame (float frequency, int frame, float* out) const noexcept override;
     int getRenderKey (float frequency) const noexcept override;
 
@@ -52,8 +53,4 @@ private:
 
     std::vector<std::unique_ptr<WaveSource>> keySources;
     juce::ListenerList<Listener> listeners;
-
-    // Used only by renderFrame, that is by the audio thread: the editor's transform
-    // (and its lock) is never shared with it.
-    juce::dsp::FFT renderFft { 8 };
 };

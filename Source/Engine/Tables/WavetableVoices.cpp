@@ -1,6 +1,34 @@
 #include "WavetableVoices.h"
 
+#include <array>
 #include <cmath>
+
+namespace
+{
+    // 440 x 2^((s - 189) / 12) for the semitone s of a pitch word, as frequencyOf
+    // computes it, for the semitones a voice can reach.
+    struct SemitoneFrequencies
+    {
+        static constexpr int count = 512;
+
+        static float compute (int semitone) noexcept
+        {
+            const double semitones = (double) (semitone - 189) / 12.0;
+            return (float) (440.0 * std::pow (2.0, semitones));
+        }
+
+        SemitoneFrequencies()
+        {
+            for (int s = 0; s < count; ++s)
+                values[(size_t) s] = compute (s);
+        }
+
+        std::array<float, count> values {};
+    };
+
+    // Built while the library loads; the audio thread only reads it.
+    const SemitoneFrequencies semitoneFrequencies;
+}
 
 WavetableVoices::WavetableVoices (Wavetable& oscillator1Table, Wavetable& oscillator2Table)
     : tables { { &oscillator1Table, &oscillator2Table } }
@@ -46,15 +74,19 @@ void WavetableVoices::setTablePosition (int row, int position) noexcept
         if (voice.basePosition != position)
         {
             voice.basePosition = position;
-            voice.oscillator.setFrame (position + voice.positionOffset);
+            // Rendered when the voice next plays: most of the 128 are silent, and
+            // an automated position would otherwise cost 128 transforms per event.
+            voice.oscillator.selectFrame (position + voice.positionOffset);
         }
     }
 }
 
 float WavetableVoices::frequencyOf (int32_t pitchWord, const WavetableOscillator& oscillator) noexcept
 {
-    const double semitones = (double) ((pitchWord >> 16) - 189) / 12.0;
-    const auto base = (float) (440.0 * std::pow (2.0, semitones));
+    const int semitone = pitchWord >> 16;
+    const float base = semitone >= 0 && semitone < SemitoneFrequencies::count
+                           ? semitoneFrequencies.values[(size_t) semitone]
+                           : SemitoneFrequencies::compute (semitone);
     const int cents = juce::jmin (99, (int) ((double) (pitchWord & 0xFFFF) / 655.0));
     return base * oscillator.getCentsFactor (cents);
 }
@@ -64,14 +96,15 @@ void WavetableVoices::renderSubBlock (int row, int voiceIndex, int32_t pitchWord
     auto& voice = getVoice (row, voiceIndex);
     auto& o = voice.oscillator;
 
-    o.setFrequency (frequencyOf (pitchWord, o));
-
+    // The frame first and then the frequency, so that a new frame and a new
+    // harmonic count in the same sub-block cost one render, not two.
     if (positionOffset != voice.positionOffset)
     {
         voice.positionOffset = positionOffset;
-        o.setFrame (voice.basePosition + positionOffset);
+        o.selectFrame (voice.basePosition + positionOffset);
     }
 
-    for (int i = 0; i < subBlockLength; ++i)
-        out[i] = o.tick();
+    o.setFrequency (frequencyOf (pitchWord, o));
+
+    o.renderBlock (out, subBlockLength);
 }

@@ -36,7 +36,8 @@ public:
     // Points every reader of the row at the row's table (rendering its frame).
     void bindWavetables (int row) noexcept;
 
-    // The row's base position (0..255) for every voice.
+    // The row's base position (0..255) for every voice; each voice renders its new
+    // frame when it next plays.
     void setTablePosition (int row, int position) noexcept;
 
     // One sub-block (64 engine samples) of voice v's row into out, at pitch word P

@@ -190,3 +190,63 @@ TEST (WavetablePlayback, RowsReadTheirOwnTableAndRenderDeterministically)
     EXPECT_EQ (q.render (0, 10, pitchOf (60), 8), a);
     EXPECT_EQ (p.voices.getVoice (1, 10).oscillator.getReaderIndex(), 21);
 }
+
+// A position event renders nothing at once: each voice renders its new frame when
+// it next plays, and a new frame with a new harmonic count costs one render. What
+// plays is exactly what an oscillator rendering every change at once plays.
+TEST (WavetablePlayback, FramesRenderWhenTheVoicePlaysAndSoundTheSame)
+{
+    Player p (48000.0f);
+    WavetableOscillator reference;
+    reference.setSampleRate (96000.0f);
+    reference.setTable (&p.tables.getWavetable (0));
+    reference.setReaderIndex (200);
+
+    struct Step { int basePosition; int32_t pitch; int32_t offset; };
+    const Step steps[] = { { 0, pitchOf (69), 0 },   { 40, pitchOf (69), 0 },    { 40, pitchOf (71), 3 },
+                           { 90, pitchOf (71), 3 },  { 90, pitchOf (71) + 20000, -50 }, { 255, pitchOf (40), 10 },
+                           { 255, pitchOf (93), 0 }, { 7, pitchOf (93), 0 },     { 7, pitchOf (93), 0 } };
+
+    std::vector<float> played (64), expected (64);
+    int basePosition = 0, offset = 0;
+
+    for (const auto& s : steps)
+    {
+        const int othersBefore = p.voices.getVoice (0, 5).oscillator.getRenderCount();
+        const int before = p.voices.getVoice (0, 3).oscillator.getRenderCount();
+        p.voices.setTablePosition (0, s.basePosition);
+        EXPECT_EQ (p.voices.getVoice (0, 3).oscillator.getRenderCount(), before);
+        p.voices.renderSubBlock (0, 3, s.pitch, s.offset, played.data());
+        EXPECT_LE (p.voices.getVoice (0, 3).oscillator.getRenderCount(), before + 1);
+        EXPECT_EQ (p.voices.getVoice (0, 5).oscillator.getRenderCount(), othersBefore);
+
+        // The old order: the frequency first, then every frame change rendered at once.
+        reference.setFrequency (WavetableVoices::frequencyOf (s.pitch, reference));
+        if (s.basePosition != basePosition || s.offset != offset)
+            reference.setFrame (s.basePosition + s.offset);
+        basePosition = s.basePosition;
+        offset = s.offset;
+        for (auto& v : expected)
+            v = reference.tick();
+
+        EXPECT_EQ (played, expected) << "base " << s.basePosition << " offset " << s.offset;
+        EXPECT_EQ (p.voices.getVoice (0, 3).oscillator.getFrame(), juce::jlimit (0, 255, s.basePosition + s.offset));
+    }
+}
+
+// The semitone part of the frequency comes from a table inside the usual range and
+// is computed outside it: both equal the formula in double precision.
+TEST (WavetablePlayback, FrequencyOfEveryPitchWordEqualsTheFormula)
+{
+    WavetableOscillator o;
+    for (int semitone = -40; semitone < 560; ++semitone)
+    {
+        for (int32_t fraction : { 0, 655 * 37, 0xFFFF })
+        {
+            const int32_t word = semitone * 65536 + fraction;
+            const auto base = (float) (440.0 * std::pow (2.0, (double) (semitone - 189) / 12.0));
+            const int cents = juce::jmin (99, (int) ((double) fraction / 655.0));
+            ASSERT_EQ (WavetableVoices::frequencyOf (word, o), base * o.getCentsFactor (cents)) << semitone;
+        }
+    }
+}
