@@ -1,5 +1,7 @@
 #include "KeyboardDescriptor.h"
 
+#include "Engine/EngineRandom.h"
+
 #include <cstdlib>
 
 KeyboardDescriptor::KeyboardDescriptor() = default;
@@ -219,7 +221,7 @@ bool KeyboardDescriptor::pickRandomNote (int& note, int& velocity, int& aftertou
     if (count == 0)
         return false;
 
-    const int r = std::rand() & 32767;
+    const int r = EngineRandom::next() & 32767;
     const int steps = (r * count) >> 15;
 
     int n = lowest;

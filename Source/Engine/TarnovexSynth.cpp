@@ -1,5 +1,6 @@
 #include "TarnovexSynth.h"
 
+#include "Engine/EngineRandom.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 
@@ -96,6 +97,9 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
 {
     blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
+
+    // Each preparation starts the random choices afresh, so a render repeats.
+    EngineRandom::reseed();
 
     tempoClock.setSampleRate (newSampleRate);
     effects.setSampleRate (newSampleRate);

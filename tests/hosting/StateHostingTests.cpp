@@ -29,8 +29,8 @@ namespace
 
     juce::AudioBuffer<float> renderPhrase (juce::AudioProcessor& plugin)
     {
-        std::srand (1); // the engine's random choices start alike for both instances
-
+        // The engine's random choices start from one seed whenever it is prepared,
+        // which each render does: both instances draw alike.
         tvxhost::RenderOptions options;
         options.tailSeconds = 0.5;
         return tvxhost::render (plugin, tvxhost::makeDemoPhrase(), options);

@@ -335,10 +335,8 @@ CaseResult runCase (const juce::String& location, const Workload& workload, bool
     std::vector<RunResult> runs;
     for (int run = 0; run < options.runs; ++run)
     {
-        // The engine draws its random choices (noise seeds, pan and LFO phases)
-        // from the C library's generator: the same start for every run, so the
-        // runs must give the same output.
-        std::srand (1);
+        // The engine restarts its random choices (noise seeds, pan and LFO phases)
+        // from one seed when it is prepared, so the runs give the same output.
         auto loaded = tvxhost::loadPlugin (tvxhost::guessFormat (location), location, options.rate, result.block);
         if (loaded.instance == nullptr)
         {

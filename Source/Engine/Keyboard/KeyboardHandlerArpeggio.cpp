@@ -3,6 +3,7 @@
 // clock ticks and the note events take while either feature is on.
 
 #include "KeyboardHandler.h"
+#include "Engine/EngineRandom.h"
 
 #include "ChordHandover.h"
 #include "KeyboardCodes.h"
@@ -83,7 +84,7 @@ int KeyboardHandler::randomOctave() const noexcept
     if (enabled == 0)
         return 0;
 
-    int index = (std::rand() & 7) % enabled;
+    int index = (EngineRandom::next() & 7) % enabled;
     for (int bit = 2; bit <= 5; ++bit)
         if ((octaveSwitches & (1 << bit)) != 0 && index-- == 0)
             return bit - 3;

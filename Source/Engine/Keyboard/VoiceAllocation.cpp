@@ -1,5 +1,7 @@
 #include "VoiceAllocation.h"
 
+#include "Engine/EngineRandom.h"
+
 #include <cstdlib>
 
 int VoiceMask::count() const noexcept
@@ -187,7 +189,7 @@ float NoteSpread::notePan (int noteControl, int note, float p) noexcept
 
         case 2:
         {
-            const int r = std::rand() & 32767;
+            const int r = EngineRandom::next() & 32767;
             b = (float) r * (s * 0.02f / 32767.0f) - s * 0.01f;
             break;
         }

@@ -1,5 +1,6 @@
 #include "Lfo.h"
 
+#include "Engine/EngineRandom.h"
 #include "Engine/Tables/LFOTable.h"
 
 #include <cmath>
@@ -102,9 +103,9 @@ void Lfo::setSync (int value) noexcept
 
     if (value == 0 && ! s.retrigger)
     {
-        // A random point of the 24-bit cycle. Only 15 bits of rand() are used, as
-        // many as every C library gives; more would spill out of the phase.
-        phase = (std::rand() & 0x7fff) << 9;
+        // A random point of the 24-bit cycle: 15 random bits, shifted to the
+        // top of the phase.
+        phase = (EngineRandom::next() & 0x7fff) << 9;
         s.spreadEnabled = -1;
     }
     else

@@ -1,5 +1,7 @@
 #include "Oscillators.h"
 
+#include "Engine/EngineRandom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -40,8 +42,8 @@ void Oscillators::allocateBuffers (int newCapacity)
 
     for (int v = 0; v < numVoices; ++v)
     {
-        const auto r1 = (uint32_t) std::rand();
-        const auto r2 = (uint32_t) std::rand();
+        const auto r1 = (uint32_t) EngineRandom::next();
+        const auto r2 = (uint32_t) EngineRandom::next();
         setNoiseSeed (v, (r1 << 16) + r2);
         phase[0][(size_t) v] = 0;
         phase[1][(size_t) v] = 0;

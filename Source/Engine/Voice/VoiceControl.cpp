@@ -2,6 +2,7 @@
 // intro counters and the control-rate modulation), and the amplifier block loop.
 
 #include "Voice.h"
+#include "Engine/EngineRandom.h"
 
 #include "Engine/Filter/FilterWord.h"
 
@@ -136,7 +137,7 @@ void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
             case 10: out = (truncate ((float) nc.envelopes[1].getLevelByte() * nc.velocityFilterFactor) >> 1) & 127; break;
             case 11:
                 if (lfo.wrapped())
-                    s.sampleAndHold[(size_t) k] = (uint8_t) (std::rand() >> 7);
+                    s.sampleAndHold[(size_t) k] = (uint8_t) (EngineRandom::next() >> 7);
                 out = byte (s.sampleAndHold[(size_t) k] + 128);
                 break;
             case 12: out = lfo.getOutput(); break;

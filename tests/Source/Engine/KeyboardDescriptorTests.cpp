@@ -1,5 +1,6 @@
 #include "Engine/KeyboardDescriptor.h"
 #include "AllocationCounter.h"
+#include "Engine/EngineRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST (KeyboardDescriptor, RandomPickStepsUpFromTheLowest)
     for (int note : { 48, 60, 72 })
         d.addNote (note, 1, 0);
 
-    std::srand (1);
+    EngineRandom::reseed (1);
     int n, v, a;
     for (int i = 0; i < 50; ++i)
     {

@@ -1,6 +1,7 @@
 #include "ArpTestKeyboard.h"
 
 #include "AllocationCounter.h"
+#include "Engine/EngineRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ TEST (Arpeggiator, RandomPicksOnlyLatchedKeysAndMovesTheOctaveByOrder)
     }
 
     // Several keys: only latched keys, each of them eventually.
-    std::srand (7);
+    EngineRandom::reseed (7);
     Keyboard kb (poly8);
     kb.arpeggiate (randomKeys, pitch, octavesUp, false, false, false);
     for (int key : { 50, 55, 59, 62 })

@@ -1,5 +1,6 @@
 #include "Engine/Oscillators/Oscillators.h"
 #include "AllocationCounter.h"
+#include "Engine/EngineRandom.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace
 
         explicit Rig (float hostRate)
         {
-            std::srand (1);
+            EngineRandom::reseed (1);
             settings.allocateSegments (capacity);
             bank.setSettings (&settings);
             settings.setSampleRate (hostRate);
