@@ -6,6 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__GNUC__) || defined (__clang__)
+ #define TVX_FILTER_INLINE inline __attribute__ ((always_inline))
+#elif defined (_MSC_VER)
+ #define TVX_FILTER_INLINE __forceinline
+#else
+ #define TVX_FILTER_INLINE inline
+#endif
+
 namespace
 {
     // NaN passes through unchanged, so that a broken state stays visible to the
@@ -30,7 +38,7 @@ namespace
 
         // The stage's equations, written once for the scalar and the lane-wise form so
         // that both compute the same numbers.
-        inline void step (T x) noexcept
+        TVX_FILTER_INLINE void step (T x) noexcept
         {
             using F = DualFilterStandard;
 
@@ -134,7 +142,7 @@ namespace
     // Both steps of every stage of the group for one sample; x holds the stages' inputs.
     // Returns, per pair, the sum of each stage's two outputs.
     template <int out0, int out1, int P>
-    inline void stepGroup (PairGroup<P>& grp, const FloatLanes (&x)[(size_t) P], FloatLanes (&sums)[(size_t) P]) noexcept
+    TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const FloatLanes (&x)[(size_t) P], FloatLanes (&sums)[(size_t) P]) noexcept
     {
         FloatLanes first[(size_t) P];
 
@@ -294,8 +302,21 @@ namespace
     }
 
     // How many pairs step together: enough independent chains to keep the vector units
-    // busy while each chain waits on its own latency.
-    constexpr int pairsAtOnce = 4;
+    // busy while each chain waits on its own latency. Four pairs leave the units half
+    // idle; beyond eight the spilled state costs more than the overlap gains.
+    constexpr int pairsAtOnce = 8;
+
+    // runGroup<numPairs> for a count known only at run time, 1 to P.
+    template <int P>
+    void runGroupOf (int numPairs, const DualFilterStandard::PairJob* jobs, int offset, int numSamples,
+                     int type, float* scratch) noexcept
+    {
+        if constexpr (P > 1)
+            if (numPairs < P)
+                return runGroupOf<P - 1> (numPairs, jobs, offset, numSamples, type, scratch);
+
+        runGroup<P> (jobs, offset, numSamples, type, scratch);
+    }
 
     inline bool isFilterType (int type) noexcept
     {
@@ -448,12 +469,9 @@ void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, int offse
         {
             const int left = numJobs - j;
 
-            static_assert (pairsAtOnce == 4, "the dispatch below covers 1 to 4 pairs");
-
-            if (left >= 4)       { runGroup<4> (jobs + j, position, n, type, scratch); j += 4; }
-            else if (left == 3)  { runGroup<3> (jobs + j, position, n, type, scratch); j += 3; }
-            else if (left == 2)  { runGroup<2> (jobs + j, position, n, type, scratch); j += 2; }
-            else                 { runGroup<1> (jobs + j, position, n, type, scratch); j += 1; }
+            const int p = left < pairsAtOnce ? left : pairsAtOnce;
+            runGroupOf<pairsAtOnce> (p, jobs + j, position, n, type, scratch);
+            j += p;
         }
 
         for (int j = 0; j < numJobs; ++j)

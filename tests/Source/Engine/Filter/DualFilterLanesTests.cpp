@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace filtertest;
 
@@ -20,17 +21,18 @@ namespace
     int typeAt (int64_t subBlock) { return (int) ((subBlock / 5) % FilterType::numTypes); }
 }
 
-// The bank steps the stages of several pairs side by side, four lanes at a time, with
+// The bank steps the stages of several pairs side by side, four lanes a pair, with
 // the serial types' second stages one sample behind their first. None of that may
 // change a single bit against the scalar stage stepped sample by sample: the
 // operations and their order per stage are the same.
 TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 {
-    // Seven pairs: one group of four stepped together and a short group of three,
-    // with pairs that play only their even or only their odd voice.
-    const std::vector<int> voices = { 0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13 };
-    const int idleVoices[] = { 2, 5, 11 };
-    const int poisonedVoice = 8;
+    // Eleven pairs, more than one group steps together, so that a full group and a short
+    // one run; some pairs play only their even or only their odd voice.
+    const std::vector<int> voices = { 0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 19, 20 };
+    const int idleVoices[] = { 2, 5, 11, 18, 21 };
+    const int numIdle = (int) std::size (idleVoices);
+    const int poisonedVoice = 17;
     const int64_t poisonAt = 2000;
 
     FilterRig rig;
@@ -50,8 +52,8 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
         }
     }
 
-    DualFilterStandard idleBefore[3];
-    for (int i = 0; i < 3; ++i)
+    DualFilterStandard idleBefore[std::size (idleVoices)];
+    for (int i = 0; i < numIdle; ++i)
         idleBefore[i] = rig.filterOf (idleVoices[i]);
 
     // Louder than full scale, so that the clips and the feedback path take part, with
@@ -104,7 +106,7 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
             ASSERT_TRUE (std::isfinite (s)) << "voice " << v;
     }
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < numIdle; ++i)
     {
         const auto& before = idleBefore[i];
         const auto& after = rig.filterOf (idleVoices[i]);
