@@ -1,5 +1,7 @@
 #include "Oscillators.h"
 
+#include "Engine/Filter/FloatLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -275,15 +277,23 @@ namespace
         return k;
     }
 
-    inline float hermite (float x0, float x1, float x2, float x3, float f) noexcept
+    // One form for a sample and for four lanes of samples, so both compute alike.
+    template <typename T>
+    inline T hermite (T x0, T x1, T x2, T x3, T f) noexcept
     {
-        const float c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
-        const float c1 = 0.5f * (x2 - x0);
-        const float c2 = (x0 - x1) + (c1 - c3);
+        const T c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
+        const T c1 = 0.5f * (x2 - x0);
+        const T c2 = (x0 - x1) + (c1 - c3);
         return ((c2 + c3 * f) * f + c1) * f + x1;
     }
 
     constexpr float phaseFractionScale = 1.0f / 65536.0f;
+
+    // The final phase word of a sub-block from the running phase after it.
+    inline uint32_t phaseWordAfter (uint32_t ph, const KernelSetup& k) noexcept
+    {
+        return (ph + (32768u >> k.shift) + 65536u) >> k.s;
+    }
 }
 
 void OscillatorsReference::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
@@ -307,7 +317,7 @@ void OscillatorsReference::plainKernel (float* out, int row, int32_t pitchWord, 
         ph += k.increment;
     }
 
-    phaseWord = (ph + (32768u >> k.shift) + 65536u) >> k.s;
+    phaseWord = phaseWordAfter (ph, k);
     position += subBlockLength;
 }
 
@@ -336,7 +346,7 @@ void OscillatorsReference::pulseKernel (float* out, int row, int32_t pitchWord, 
         ph += k.increment;
     }
 
-    phaseWord = (ph + (32768u >> k.shift) + 65536u) >> k.s;
+    phaseWord = phaseWordAfter (ph, k);
     position += subBlockLength;
 }
 
@@ -356,4 +366,114 @@ void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
     }
 
     noiseState[(size_t) voice] = s;
+}
+
+//==============================================================================
+#if TVX_FLOAT_LANES_SSE2
+namespace
+{
+    // The running phases of four consecutive samples, and their step over four.
+    struct PhaseLanes
+    {
+        __m128i phases, step;
+
+        PhaseLanes (uint32_t ph, uint32_t increment) noexcept
+            : phases (_mm_setr_epi32 ((int) ph, (int) (ph + increment), (int) (ph + 2u * increment), (int) (ph + 3u * increment))),
+              step (_mm_set1_epi32 ((int) (4u * increment)))
+        {
+        }
+
+        FloatLanes fractions() const noexcept
+        {
+            const __m128i low = _mm_and_si128 (phases, _mm_set1_epi32 (0xFFFF));
+            return _mm_mul_ps (_mm_cvtepi32_ps (low), _mm_set1_ps (phaseFractionScale));
+        }
+
+        void indices (uint32_t mask, uint32_t* out) const noexcept
+        {
+            const __m128i i = _mm_and_si128 (_mm_srli_epi32 (phases, 16), _mm_set1_epi32 ((int) mask));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), i);
+        }
+
+        void advance() noexcept { phases = _mm_add_epi32 (phases, step); }
+    };
+
+    static_assert (Oscillators::subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
+}
+#endif
+
+void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
+{
+#if TVX_FLOAT_LANES_SSE2
+    if (mipMap->getRowBuffer (row) != nullptr)
+    {
+        const auto k = setUpKernel (*mipMap, row, pitchWord);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        float* dest = out + position;
+        PhaseLanes lanes (ph, k.increment);
+        uint32_t i[4];
+
+        for (int n = 0; n < subBlockLength; n += 4)
+        {
+            lanes.indices (k.mask, i);
+
+            // Rows: the four points of one sample; columns after the transpose: one
+            // point of the four samples.
+            __m128 x0 = _mm_loadu_ps (k.table + i[0]);
+            __m128 x1 = _mm_loadu_ps (k.table + i[1]);
+            __m128 x2 = _mm_loadu_ps (k.table + i[2]);
+            __m128 x3 = _mm_loadu_ps (k.table + i[3]);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
+            lanes.advance();
+        }
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
+        position += subBlockLength;
+        return;
+    }
+#endif
+
+    OscillatorsReference::plainKernel (out, row, pitchWord, position, phaseWord);
+}
+
+void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept
+{
+#if TVX_FLOAT_LANES_SSE2
+    if (mipMap->getRowBuffer (row) != nullptr)
+    {
+        const auto k = setUpKernel (*mipMap, row, pitchWord);
+        const uint32_t w = (uint32_t) (width >> k.shift);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        float* dest = out + position;
+        PhaseLanes lanes (ph, k.increment);
+        uint32_t i[4];
+
+        for (int n = 0; n < subBlockLength; n += 4)
+        {
+            lanes.indices (k.mask, i);
+
+            auto difference = [&] (uint32_t a) noexcept
+            {
+                return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
+            };
+
+            __m128 x0 = difference (i[0]);
+            __m128 x1 = difference (i[1]);
+            __m128 x2 = difference (i[2]);
+            __m128 x3 = difference (i[3]);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
+            lanes.advance();
+        }
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
+        position += subBlockLength;
+        return;
+    }
+#endif
+
+    OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
 }

@@ -136,3 +136,13 @@ public:
     void plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept override;
     void noiseKernel (int voice, int from, int to) noexcept override;
 };
+
+// The reference kernels' classic waves four samples at a time: the same phase words,
+// table reads and interpolation, lane by lane, so the output is bit for bit that of the
+// reference. Without SSE2 it is the reference.
+class OscillatorsLanes : public OscillatorsReference
+{
+public:
+    void pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept override;
+    void plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept override;
+};
