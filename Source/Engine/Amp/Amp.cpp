@@ -202,6 +202,36 @@ void Amp::emit (int n, const float* signal) noexcept
     stepPan();
 }
 
+void Amp::emitHeld (int n, int end, const float* signal) noexcept
+{
+    // The sustained level is the common case: the same per-frame steps as emit, with
+    // the state in locals, since the mix writes could otherwise alias the members.
+    while (n < end && rampRemaining > 0)
+        emit (n++, signal);
+
+    float* const mix = out;
+    const float l = level, left = gainLeft, right = gainRight;
+
+    if (accumulate != 0)
+    {
+        for (; n < end; ++n)
+        {
+            const float o = l * signal[n];
+            mix[2 * n] += o * left;
+            mix[2 * n + 1] += o * right;
+        }
+    }
+    else
+    {
+        for (; n < end; ++n)
+        {
+            const float o = l * signal[n];
+            mix[2 * n] = o * left;
+            mix[2 * n + 1] = o * right;
+        }
+    }
+}
+
 void Amp::emitSilence (int n) noexcept
 {
     out[2 * n] = 0.0f;
@@ -320,8 +350,8 @@ void Amp::render (const float* signal, float* mix, int start, int end, bool& wri
                     }
                 }
                 level = target;
-                while (n < end)
-                    emit (n++, signal);
+                emitHeld (n, end, signal);
+                n = end;
                 break;
 
             case decayState:
