@@ -350,6 +350,24 @@ void OscillatorsReference::pulseKernel (float* out, int row, int32_t pitchWord, 
     position += subBlockLength;
 }
 
+namespace
+{
+    // The noise generator: a linear congruential sequence.
+    constexpr uint32_t noiseMultiplier = 1234567u;
+    constexpr uint32_t noiseIncrement = 890123u;
+
+    constexpr uint32_t nextNoiseState (uint32_t s) noexcept { return s * noiseMultiplier + noiseIncrement; }
+
+    // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
+    inline float noiseSample (uint32_t s) noexcept
+    {
+        const uint32_t bits = (s & 0xBF7FFF00u) | 0x3F000000u;
+        float sample;
+        std::memcpy (&sample, &bits, sizeof (sample));
+        return sample;
+    }
+}
+
 void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
 {
     float* out = getNoiseOutput (voice);
@@ -357,12 +375,8 @@ void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
 
     for (int n = from * subBlockLength; n < to * subBlockLength; ++n)
     {
-        // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
-        const uint32_t bits = (s & 0xBF7FFF00u) | 0x3F000000u;
-        float sample;
-        std::memcpy (&sample, &bits, sizeof (sample));
-        out[n] = sample;
-        s = s * 1234567u + 890123u;
+        out[n] = noiseSample (s);
+        s = nextNoiseState (s);
     }
 
     noiseState[(size_t) voice] = s;
@@ -476,4 +490,35 @@ void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int&
 #endif
 
     OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
+}
+
+void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
+{
+    // Four steps of the sequence in one (arithmetic modulo 2^32): four states a step
+    // apart advance independently, so the multiplications overlap instead of waiting
+    // on one another.
+    constexpr uint32_t squared = noiseMultiplier * noiseMultiplier;
+    constexpr uint32_t multiplier4 = squared * squared;
+    constexpr uint32_t increment4 = noiseIncrement * (1u + noiseMultiplier + squared + squared * noiseMultiplier);
+    static_assert (subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
+
+    float* out = getNoiseOutput (voice);
+    uint32_t s0 = noiseState[(size_t) voice];
+    uint32_t s1 = nextNoiseState (s0);
+    uint32_t s2 = nextNoiseState (s1);
+    uint32_t s3 = nextNoiseState (s2);
+
+    for (int n = from * subBlockLength; n < to * subBlockLength; n += 4)
+    {
+        out[n]     = noiseSample (s0);
+        out[n + 1] = noiseSample (s1);
+        out[n + 2] = noiseSample (s2);
+        out[n + 3] = noiseSample (s3);
+        s0 = s0 * multiplier4 + increment4;
+        s1 = s1 * multiplier4 + increment4;
+        s2 = s2 * multiplier4 + increment4;
+        s3 = s3 * multiplier4 + increment4;
+    }
+
+    noiseState[(size_t) voice] = s0;
 }

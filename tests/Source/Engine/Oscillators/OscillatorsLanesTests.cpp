@@ -59,8 +59,9 @@ namespace
 
 // The four-lane kernels read the same tables at the same phases and interpolate with
 // the same operations per sample, so every classic and pulse wave must come out bit for
-// bit as the reference kernels render it, including the phase each voice ends on.
-TEST (OscillatorsLanes, EveryWaveMatchesTheReferenceBitForBit)
+// bit as the reference kernels render it, including the phase each voice ends on; the
+// noise must be the reference's sequence, white and pink.
+TEST (OscillatorsLanes, EveryWaveAndNoiseMatchesTheReferenceBitForBit)
 {
     // The highest rate has the longest tables.
     for (float rate : { 44100.0f, 48000.0f, 192000.0f })
@@ -80,6 +81,7 @@ TEST (OscillatorsLanes, EveryWaveMatchesTheReferenceBitForBit)
         {
             reference.settings.waveType = { type, 9 - type };
             lanes.settings.waveType = { type, 9 - type };
+            reference.settings.noiseType = lanes.settings.noiseType = type % 2; // white, pink
 
             // Several blocks, so that the band-limiting rebuild runs in between.
             for (int block = 0; block < 4; ++block)
@@ -111,6 +113,15 @@ TEST (OscillatorsLanes, EveryWaveMatchesTheReferenceBitForBit)
                         ASSERT_EQ (lanes.bank.getPhase (row, v), reference.bank.getPhase (row, v))
                             << "type " << type << " row " << row << " voice " << v;
                     }
+
+                for (int v : voices)
+                {
+                    for (int n = 0; n < LanesRig<OscillatorsReference>::capacity * Oscillators::subBlockLength; ++n)
+                        ASSERT_EQ (bitsOf (lanes.bank.getNoiseOutput (v)[n]), bitsOf (reference.bank.getNoiseOutput (v)[n]))
+                            << "noise type " << type % 2 << " voice " << v << " sample " << n;
+
+                    ASSERT_EQ (lanes.bank.getNoiseState (v), reference.bank.getNoiseState (v)) << "voice " << v;
+                }
             }
         }
     }
