@@ -386,14 +386,18 @@ void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
 #if TVX_FLOAT_LANES_SSE2
 namespace
 {
-    // The running phases of four consecutive samples, and their step over four.
+    // The running phases of four consecutive samples. The table indices come from
+    // scalar copies of the phases: moving them out of a vector register costs more.
     struct PhaseLanes
     {
         __m128i phases, step;
+        uint32_t phase;
+        const uint32_t increment, mask;
 
-        PhaseLanes (uint32_t ph, uint32_t increment) noexcept
-            : phases (_mm_setr_epi32 ((int) ph, (int) (ph + increment), (int) (ph + 2u * increment), (int) (ph + 3u * increment))),
-              step (_mm_set1_epi32 ((int) (4u * increment)))
+        PhaseLanes (uint32_t ph, uint32_t inc, uint32_t tableMask) noexcept
+            : phases (_mm_setr_epi32 ((int) ph, (int) (ph + inc), (int) (ph + 2u * inc), (int) (ph + 3u * inc))),
+              step (_mm_set1_epi32 ((int) (4u * inc))),
+              phase (ph), increment (inc), mask (tableMask)
         {
         }
 
@@ -403,13 +407,13 @@ namespace
             return _mm_mul_ps (_mm_cvtepi32_ps (low), _mm_set1_ps (phaseFractionScale));
         }
 
-        void indices (uint32_t mask, uint32_t* out) const noexcept
-        {
-            const __m128i i = _mm_and_si128 (_mm_srli_epi32 (phases, 16), _mm_set1_epi32 ((int) mask));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), i);
-        }
+        uint32_t index (uint32_t lane) const noexcept { return ((phase + lane * increment) >> 16) & mask; }
 
-        void advance() noexcept { phases = _mm_add_epi32 (phases, step); }
+        void advance() noexcept
+        {
+            phases = _mm_add_epi32 (phases, step);
+            phase += 4u * increment;
+        }
     };
 
     static_assert (Oscillators::subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
@@ -424,12 +428,11 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
         float* dest = out + position;
-        PhaseLanes lanes (ph, k.increment);
-        uint32_t i[4];
+        PhaseLanes lanes (ph, k.increment, k.mask);
 
         for (int n = 0; n < subBlockLength; n += 4)
         {
-            lanes.indices (k.mask, i);
+            const uint32_t i[4] = { lanes.index (0), lanes.index (1), lanes.index (2), lanes.index (3) };
 
             // Rows: the four points of one sample; columns after the transpose: one
             // point of the four samples.
@@ -461,12 +464,11 @@ void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int&
         const uint32_t w = (uint32_t) (width >> k.shift);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
         float* dest = out + position;
-        PhaseLanes lanes (ph, k.increment);
-        uint32_t i[4];
+        PhaseLanes lanes (ph, k.increment, k.mask);
 
         for (int n = 0; n < subBlockLength; n += 4)
         {
-            lanes.indices (k.mask, i);
+            const uint32_t i[4] = { lanes.index (0), lanes.index (1), lanes.index (2), lanes.index (3) };
 
             auto difference = [&] (uint32_t a) noexcept
             {
