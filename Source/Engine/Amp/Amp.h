@@ -86,6 +86,7 @@ private:
     bool fall (const float* factors, float floorTarget, int& n, int end, const float* signal) noexcept;
     void emit (int n, const float* signal) noexcept;
     void emitHeld (int n, int end, const float* signal) noexcept;
+    int emitFalling (int n, int end, float factor, float lower, const float* signal) noexcept;
     void emitSilence (int n) noexcept;
     void stepPan() noexcept;
 
