@@ -2,7 +2,8 @@
 
 // Four floats processed together, for running independent filter chains side by side.
 // On x86-64 this is one SSE register (SSE2 is part of the base instruction set); other
-// targets get a plain four-float fallback that the compiler is free to vectorise.
+// targets, or a build defining TVX_FLOAT_LANES_SCALAR, get a plain four-float fallback
+// that the compiler is free to vectorise.
 //
 // Every operation is the lane-wise IEEE operation of its scalar counterpart, so a
 // computation written once as a template over float and FloatLanes gives, lane for
@@ -10,7 +11,7 @@
 // fused multiply-adds differently in the two instantiations (x86-64 without an -march
 // beyond the baseline has no FMA instructions to contract into).
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
  #define TVX_FLOAT_LANES_SSE2 1
  #include <emmintrin.h>
 #else
