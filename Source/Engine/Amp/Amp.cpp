@@ -202,6 +202,74 @@ void Amp::emit (int n, const float* signal) noexcept
     stepPan();
 }
 
+void Amp::emitHeld (int n, int end, const float* signal) noexcept
+{
+    // The sustained level is the common case: the same per-frame steps as emit, with
+    // the state in locals, since the mix writes could otherwise alias the members.
+    while (n < end && rampRemaining > 0)
+        emit (n++, signal);
+
+    float* const mix = out;
+    const float l = level, left = gainLeft, right = gainRight;
+
+    if (accumulate != 0)
+    {
+        for (; n < end; ++n)
+        {
+            const float o = l * signal[n];
+            mix[2 * n] += o * left;
+            mix[2 * n + 1] += o * right;
+        }
+    }
+    else
+    {
+        for (; n < end; ++n)
+        {
+            const float o = l * signal[n];
+            mix[2 * n] = o * left;
+            mix[2 * n + 1] = o * right;
+        }
+    }
+}
+
+int Amp::emitFalling (int n, int end, float factor, float lower, const float* signal) noexcept
+{
+    // As emitHeld, for a level that falls by factor before every frame while above lower.
+    while (n < end && level > lower && rampRemaining > 0)
+    {
+        level *= factor;
+        emit (n++, signal);
+    }
+
+    float* const mix = out;
+    const float left = gainLeft, right = gainRight;
+    float l = level;
+
+    if (accumulate != 0)
+    {
+        for (; n < end && l > lower; ++n)
+        {
+            l *= factor;
+            const float o = l * signal[n];
+            mix[2 * n] += o * left;
+            mix[2 * n + 1] += o * right;
+        }
+    }
+    else
+    {
+        for (; n < end && l > lower; ++n)
+        {
+            l *= factor;
+            const float o = l * signal[n];
+            mix[2 * n] = o * left;
+            mix[2 * n + 1] = o * right;
+        }
+    }
+
+    level = l;
+    return n;
+}
+
 void Amp::emitSilence (int n) noexcept
 {
     out[2 * n] = 0.0f;
@@ -223,11 +291,7 @@ bool Amp::fall (const float* factors, float floorTarget, int& n, int end, const 
         const bool reachesTarget = levels[(size_t) k - 1] <= floorTarget && floorTarget < levels[(size_t) k];
         const float lower = reachesTarget ? floorTarget : levels[(size_t) k - 1];
 
-        while (n < end && level > lower)
-        {
-            level *= factors[k - 1];
-            emit (n++, signal);
-        }
+        n = emitFalling (n, end, factors[k - 1], lower, signal);
 
         if (level > lower)
             return false;
@@ -320,8 +384,8 @@ void Amp::render (const float* signal, float* mix, int start, int end, bool& wri
                     }
                 }
                 level = target;
-                while (n < end)
-                    emit (n++, signal);
+                emitHeld (n, end, signal);
+                n = end;
                 break;
 
             case decayState:

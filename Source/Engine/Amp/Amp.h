@@ -85,6 +85,8 @@ private:
     void startAttack() noexcept;
     bool fall (const float* factors, float floorTarget, int& n, int end, const float* signal) noexcept;
     void emit (int n, const float* signal) noexcept;
+    void emitHeld (int n, int end, const float* signal) noexcept;
+    int emitFalling (int n, int end, float factor, float lower, const float* signal) noexcept;
     void emitSilence (int n) noexcept;
     void stepPan() noexcept;
 

@@ -1,9 +1,18 @@
 #include "DualFilterStandard.h"
 
 #include "FilterTables.h"
+#include "FloatLanes.h"
 
 #include <cmath>
 #include <cstring>
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define TVX_FILTER_INLINE inline __attribute__ ((always_inline))
+#elif defined (_MSC_VER)
+ #define TVX_FILTER_INLINE __forceinline
+#else
+ #define TVX_FILTER_INLINE inline
+#endif
 
 namespace
 {
@@ -19,49 +28,30 @@ namespace
         return x < lo ? lo : x;
     }
 
-    // A working copy of one stage, so that the per-sample loop runs in registers.
+    // A working copy of one stage (T = float), or of the four stages of a pair side by
+    // side (T = FloatLanes, lane k = 2 x voice + stage), so that the per-sample loop
+    // runs in registers.
+    template <typename T>
     struct Stage
     {
-        float bandState, lowState, high, lowOut, bandOut, clipError, g, q;
+        T bandState, lowState, high, lowOut, bandOut, clipError, g, q;
 
-        void load (const DualFilterStandard& f, int k) noexcept
-        {
-            bandState = f.bandState[k];
-            lowState  = f.lowState[k];
-            high      = f.high[k];
-            lowOut    = f.lowOut[k];
-            bandOut   = f.bandOut[k];
-            clipError = f.clipError[k];
-            g         = f.g[k];
-            q         = f.q[k];
-        }
-
-        void store (DualFilterStandard& f, int k) const noexcept
-        {
-            f.bandState[k] = bandState;
-            f.lowState[k]  = lowState;
-            f.high[k]      = high;
-            f.lowOut[k]    = lowOut;
-            f.bandOut[k]   = bandOut;
-            f.clipError[k] = clipError;
-            f.g[k]         = g;
-            f.q[k]         = q;
-        }
-
-        inline void step (float x) noexcept
+        // The stage's equations, written once for the scalar and the lane-wise form so
+        // that both compute the same numbers.
+        TVX_FILTER_INLINE void step (T x) noexcept
         {
             using F = DualFilterStandard;
 
             // Only the bandpass beyond the threshold feeds back: small signals see a
             // plain state-variable filter, loud ones are pulled back into range.
-            const float d = bandOut - clipError;
-            const float excess = d - clampTo (d, -F::feedbackThreshold, F::feedbackThreshold);
-            const float fb = F::feedbackGain * excess;
+            const T d = bandOut - clipError;
+            const T excess = d - clampTo (d, -F::feedbackThreshold, F::feedbackThreshold);
+            const T fb = F::feedbackGain * excess;
 
             lowState = clampTo (lowState + g * bandOut, -F::lowClamp, F::lowClamp);
             lowOut = floorAt (lowState - F::lowOffset, F::lowFloor);
 
-            const float h = x - fb - q * (bandOut - F::feedbackScale * fb) - lowOut;
+            const T h = x - fb - q * (bandOut - F::feedbackScale * fb) - lowOut;
             high = clampTo (h, -F::highClamp, F::highClamp);
             clipError = high - h;
 
@@ -70,51 +60,262 @@ namespace
         }
     };
 
+    using ScalarStage = Stage<float>;
+    using PairStages = Stage<FloatLanes>;
+
+    PairStages loadStages (const DualFilterStandard& f) noexcept
+    {
+        PairStages s;
+        s.bandState = FloatLanes::load (f.bandState);
+        s.lowState  = FloatLanes::load (f.lowState);
+        s.high      = FloatLanes::load (f.high);
+        s.lowOut    = FloatLanes::load (f.lowOut);
+        s.bandOut   = FloatLanes::load (f.bandOut);
+        s.clipError = FloatLanes::load (f.clipError);
+        s.g         = FloatLanes::load (f.g);
+        s.q         = FloatLanes::load (f.q);
+        return s;
+    }
+
+    // Lane by lane: a where the mask is set, b elsewhere.
+    PairStages mergeStages (LaneMask mask, const PairStages& a, const PairStages& b) noexcept
+    {
+        PairStages s;
+        s.bandState = select (mask, a.bandState, b.bandState);
+        s.lowState  = select (mask, a.lowState,  b.lowState);
+        s.high      = select (mask, a.high,      b.high);
+        s.lowOut    = select (mask, a.lowOut,    b.lowOut);
+        s.bandOut   = select (mask, a.bandOut,   b.bandOut);
+        s.clipError = select (mask, a.clipError, b.clipError);
+        s.g         = select (mask, a.g,         b.g);
+        s.q         = select (mask, a.q,         b.q);
+        return s;
+    }
+
+    // Writes back the lanes of the voices that ran; the others keep their state.
+    void storeStages (const PairStages& s, DualFilterStandard& f, int pairState) noexcept
+    {
+        const PairStages old = loadStages (f);
+        const PairStages merged = mergeStages (LaneMask::of ((pairState & 1) != 0, (pairState & 1) != 0,
+                                                             (pairState & 2) != 0, (pairState & 2) != 0),
+                                               s, old);
+        merged.bandState.store (f.bandState);
+        merged.lowState.store (f.lowState);
+        merged.high.store (f.high);
+        merged.lowOut.store (f.lowOut);
+        merged.bandOut.store (f.bandOut);
+        merged.clipError.store (f.clipError);
+        merged.g.store (f.g);
+        merged.q.store (f.q);
+    }
+
     enum Output { low, band, highOut };
 
-    template <int which>
-    inline float outputOf (const Stage& s) noexcept
+    template <int which, typename T>
+    inline T outputOf (const Stage<T>& s) noexcept
     {
         return which == low ? s.lowOut : (which == band ? s.bandOut : s.high);
     }
 
-    template <int out0, int out1, bool serial>
-    void runKernel (Stage& s0, Stage& s1, const float* steps, const float* in, float* out, int numSamples) noexcept
-    {
-        const float gStep0 = steps[0], qStep0 = steps[1], gStep1 = steps[2], qStep1 = steps[3];
+    inline LaneMask firstStageLanes() noexcept { return LaneMask::of (true, false, true, false); }
 
+    // Lanes 0 and 2 give the first stages' output, lanes 1 and 3 the second stages'.
+    template <int out0, int out1>
+    inline FloatLanes outputsOf (const PairStages& s) noexcept
+    {
+        if (out0 == out1)
+            return outputOf<out0> (s);
+
+        return select (firstStageLanes(), outputOf<out0> (s), outputOf<out1> (s));
+    }
+
+    // The pairs of one kernel run: their stages, ramps and signals.
+    template <int P>
+    struct PairGroup
+    {
+        PairStages s[(size_t) P];
+        FloatLanes gStep[(size_t) P], qStep[(size_t) P];
+        const float* in[(size_t) P][2];
+        float* out[(size_t) P][2];
+    };
+
+    // Both steps of every stage of the group for one sample; x holds the stages' inputs.
+    // Returns, per pair, the sum of each stage's two outputs.
+    template <int out0, int out1, int P>
+    TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const FloatLanes (&x)[(size_t) P], FloatLanes (&sums)[(size_t) P]) noexcept
+    {
+        FloatLanes first[(size_t) P];
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p].g = grp.s[p].g + grp.gStep[p];
+            grp.s[p].q = grp.s[p].q + grp.qStep[p];
+        }
+
+        // The pairs' chains are independent: stepping them in turn lets their latencies
+        // overlap.
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p].step (x[p]);
+            first[p] = outputsOf<out0, out1> (grp.s[p]);
+        }
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p].step (x[p]);
+            sums[p] = first[p] + outputsOf<out0, out1> (grp.s[p]);
+        }
+    }
+
+    // The second stage filters the input side by side with the first; the voice's output
+    // is the sum of all four outputs.
+    template <int out0, int out1, int P>
+    void runParallel (PairGroup<P>& grp, int numSamples) noexcept
+    {
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x = in[i];
+            FloatLanes x[(size_t) P], sums[(size_t) P];
 
-            s0.g += gStep0;
-            s0.q += qStep0;
-            s0.step (x);
-            const float a = outputOf<out0> (s0);
-            s0.step (x);
-            const float b = outputOf<out0> (s0);
+            for (int p = 0; p < P; ++p)
+                x[p] = FloatLanes::pairs (grp.in[p][0][i], grp.in[p][1][i]);
 
-            s1.g += gStep1;
-            s1.q += qStep1;
+            stepGroup<out0, out1> (grp, x, sums);
 
-            if (serial)
+            for (int p = 0; p < P; ++p)
             {
-                const float y = (a + b) * 0.5f;
-                s1.step (y);
-                const float c = outputOf<out1> (s1);
-                s1.step (y);
-                const float d = outputOf<out1> (s1);
-                out[i] = (c + d) * 2.0f;
-            }
-            else
-            {
-                s1.step (x);
-                const float c = outputOf<out1> (s1);
-                s1.step (x);
-                const float d = outputOf<out1> (s1);
-                out[i] = (c + d) + (a + b);
+                const FloatLanes both = sums[p] + sums[p].swapNeighbours();
+                grp.out[p][0][i] = both.template get<0>();
+                grp.out[p][1][i] = both.template get<2>();
             }
         }
+    }
+
+    // The second stage filters half the sum of the first stage's outputs. It runs one
+    // sample behind the first, so that all four stages of a pair step together: the
+    // first call steps only the first stages, the last one only the second stages.
+    template <int out0, int out1, int P>
+    void runSerial (PairGroup<P>& grp, int numSamples) noexcept
+    {
+        const LaneMask firstStages = firstStageLanes();
+        const FloatLanes scale = FloatLanes::of (0.5f, 2.0f, 0.5f, 2.0f);
+
+        FloatLanes x[(size_t) P], sums[(size_t) P], carried[(size_t) P];
+        PairStages saved[(size_t) P];
+
+        for (int p = 0; p < P; ++p)
+        {
+            saved[p] = grp.s[p];
+            x[p] = FloatLanes::pairs (grp.in[p][0][0], grp.in[p][1][0]);
+        }
+
+        stepGroup<out0, out1> (grp, x, sums);
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p] = mergeStages (firstStages, grp.s[p], saved[p]);
+            carried[p] = sums[p] * scale;
+        }
+
+        for (int i = 1; i < numSamples; ++i)
+        {
+            for (int p = 0; p < P; ++p)
+                x[p] = select (firstStages, FloatLanes::pairs (grp.in[p][0][i], grp.in[p][1][i]),
+                               carried[p].evenLanesUp());
+
+            stepGroup<out0, out1> (grp, x, sums);
+
+            for (int p = 0; p < P; ++p)
+            {
+                carried[p] = sums[p] * scale;
+                grp.out[p][0][i - 1] = carried[p].template get<1>();
+                grp.out[p][1][i - 1] = carried[p].template get<3>();
+            }
+        }
+
+        for (int p = 0; p < P; ++p)
+        {
+            saved[p] = grp.s[p];
+            x[p] = carried[p].evenLanesUp();
+        }
+
+        stepGroup<out0, out1> (grp, x, sums);
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p] = mergeStages (firstStages, saved[p], grp.s[p]);
+            const FloatLanes last = sums[p] * scale;
+            grp.out[p][0][numSamples - 1] = last.template get<1>();
+            grp.out[p][1][numSamples - 1] = last.template get<3>();
+        }
+    }
+
+    template <int P>
+    void runKernel (PairGroup<P>& grp, int numSamples, int type) noexcept
+    {
+        switch (type)
+        {
+            case FilterType::lowPass:          runSerial<low,     low>       (grp, numSamples); break;
+            case FilterType::bandPass:         runSerial<highOut, low>       (grp, numSamples); break;
+            case FilterType::highPass:         runSerial<highOut, highOut>   (grp, numSamples); break;
+            case FilterType::lowPass2Pole:     runParallel<low,     low>     (grp, numSamples); break;
+            case FilterType::bandPass2Pole:    runParallel<band,    band>    (grp, numSamples); break;
+            case FilterType::highPass2Pole:    runParallel<highOut, highOut> (grp, numSamples); break;
+            case FilterType::lowPassBandPass:  runParallel<low,     band>    (grp, numSamples); break;
+            case FilterType::lowPassHighPass:  runParallel<low,     highOut> (grp, numSamples); break;
+            case FilterType::bandPassHighPass: runParallel<band,    highOut> (grp, numSamples); break;
+            default: break;
+        }
+    }
+
+    // Longest run of one kernel call: a control sub-block.
+    constexpr int maxRun = 64;
+
+    // Runs numSamples samples from offset for P jobs. A voice that is not selected runs on
+    // its neighbour's input into scratch, and its lanes are not written back.
+    template <int P>
+    void runGroup (const DualFilterStandard::PairJob* jobs, int offset, int numSamples, int type, float* scratch) noexcept
+    {
+        PairGroup<P> grp;
+
+        for (int p = 0; p < P; ++p)
+        {
+            const auto& job = jobs[p];
+            const DualFilterStandard& f = *job.filter;
+            grp.s[p] = loadStages (f);
+            grp.gStep[p] = FloatLanes::load (f.gStep);
+            grp.qStep[p] = FloatLanes::load (f.qStep);
+
+            const int live = (job.pairState & 1) != 0 ? 0 : 1;
+
+            for (int v = 0; v < 2; ++v)
+            {
+                const bool on = (job.pairState & (1 << v)) != 0;
+                grp.in[p][v] = (on ? job.input[v] : job.input[live]) + offset;
+                grp.out[p][v] = on ? job.output[v] + offset : scratch;
+            }
+        }
+
+        runKernel (grp, numSamples, type);
+
+        for (int p = 0; p < P; ++p)
+            storeStages (grp.s[p], *jobs[p].filter, jobs[p].pairState);
+    }
+
+    // How many pairs step together: enough independent chains to keep the vector units
+    // busy while each chain waits on its own latency. Four pairs leave the units half
+    // idle; beyond eight the spilled state costs more than the overlap gains.
+    constexpr int pairsAtOnce = 8;
+
+    // runGroup<numPairs> for a count known only at run time, 1 to P.
+    template <int P>
+    void runGroupOf (int numPairs, const DualFilterStandard::PairJob* jobs, int offset, int numSamples,
+                     int type, float* scratch) noexcept
+    {
+        if constexpr (P > 1)
+            if (numPairs < P)
+                return runGroupOf<P - 1> (numPairs, jobs, offset, numSamples, type, scratch);
+
+        runGroup<P> (jobs, offset, numSamples, type, scratch);
     }
 
     inline bool isFilterType (int type) noexcept
@@ -148,75 +349,96 @@ void DualFilterStandard::resetVoice (int voice, int type) noexcept
 void DualFilterStandard::stage (float x, int voice, int stageIndex) noexcept
 {
     const int k = 2 * voice + stageIndex;
-    Stage s;
-    s.load (*this, k);
+    ScalarStage s { bandState[k], lowState[k], high[k], lowOut[k], bandOut[k], clipError[k], g[k], q[k] };
     s.step (x);
-    s.store (*this, k);
+    bandState[k] = s.bandState;
+    lowState[k]  = s.lowState;
+    high[k]      = s.high;
+    lowOut[k]    = s.lowOut;
+    bandOut[k]   = s.bandOut;
+    clipError[k] = s.clipError;
 }
 
 void DualFilterStandard::process (const FilterIO* io, const uint32_t* const* controlWords, int pairState,
                                   int inputOffset, int carriedCount, int newCount, int type) noexcept
 {
+    PairJob job { this, { nullptr, nullptr }, { nullptr, nullptr }, { nullptr, nullptr }, pairState & 3 };
+
     for (int v = 0; v < 2; ++v)
     {
-        if ((pairState & (1 << v)) == 0)
+        if ((job.pairState & (1 << v)) == 0)
             continue;
 
-        const float* in = io[v].input - inputOffset;
-        float* out = io[v].output - inputOffset;
-
-        processVoice (v, in, out, controlWords[v], carriedCount, newCount, type);
+        job.input[v] = io[v].input - inputOffset;
+        job.output[v] = io[v].output - inputOffset;
+        job.words[v] = controlWords[v];
     }
+
+    if (job.pairState != 0)
+        processPairs (&job, 1, carriedCount, newCount, type);
 }
 
-void DualFilterStandard::processVoice (int v, const float* in, float* out, const uint32_t* words,
-                                       int carriedCount, int newCount, int type) noexcept
+void DualFilterStandard::processPairs (const PairJob* jobs, int numJobs, int carriedCount, int newCount, int type) noexcept
 {
     if (! isFilterType (type))
     {
         const int total = carriedCount + newCount;
 
         if (total > 0)
-            std::memmove (out, in, sizeof (float) * (size_t) total);
+            for (int j = 0; j < numJobs; ++j)
+                for (int v = 0; v < 2; ++v)
+                    if ((jobs[j].pairState & (1 << v)) != 0)
+                        std::memmove (jobs[j].output[v], jobs[j].input[v], sizeof (float) * (size_t) total);
 
         return;
     }
 
-    const float* const G = frequencyTable;
     const float* const R = FilterTables::dampingValues;
     int position = 0;
 
     if (carriedCount > 0)
     {
-        if ((inactiveVoices & (1 << v)) != 0)
+        for (int j = 0; j < numJobs; ++j)
         {
-            // A voice that was idle: ramp up from zero so that the coefficients sit on
-            // the table values when the carried samples end.
-            const uint32_t w = words[0];
-            gStep[2 * v]     = G[w & 0xff] / 64.0f;
-            qStep[2 * v]     = R[(w >> 8) & 0xff] / 64.0f;
-            gStep[2 * v + 1] = G[(w >> 16) & 0xff] / 64.0f;
-            qStep[2 * v + 1] = R[w >> 24] / 64.0f;
+            auto& f = *jobs[j].filter;
+            const float* const G = f.frequencyTable;
 
-            const float lead = (float) (64 - carriedCount);
-
-            for (int k = 2 * v; k < 2 * v + 2; ++k)
+            for (int v = 0; v < 2; ++v)
             {
-                g[k] = lead * gStep[k];
-                q[k] = lead * qStep[k];
+                if ((jobs[j].pairState & (1 << v)) == 0 || (f.inactiveVoices & (1 << v)) == 0)
+                    continue;
+
+                // A voice that was idle: ramp up from zero so that the coefficients sit
+                // on the table values when the carried samples end.
+                const uint32_t w = jobs[j].words[v][0];
+                f.gStep[2 * v]     = G[w & 0xff] / 64.0f;
+                f.qStep[2 * v]     = R[(w >> 8) & 0xff] / 64.0f;
+                f.gStep[2 * v + 1] = G[(w >> 16) & 0xff] / 64.0f;
+                f.qStep[2 * v + 1] = R[w >> 24] / 64.0f;
+
+                const float lead = (float) (64 - carriedCount);
+
+                for (int k = 2 * v; k < 2 * v + 2; ++k)
+                {
+                    f.g[k] = lead * f.gStep[k];
+                    f.q[k] = lead * f.qStep[k];
+                }
             }
         }
 
-        runSamples (v, in, out, carriedCount, type);
+        runSamples (jobs, numJobs, 0, carriedCount, type);
         position = carriedCount;
     }
 
-    for (int remaining = newCount, j = 0; remaining > 0; ++j)
+    for (int remaining = newCount, i = 0; remaining > 0; ++i)
     {
-        setStepsTowards (v, words[j]);
+        for (int j = 0; j < numJobs; ++j)
+            for (int v = 0; v < 2; ++v)
+                if ((jobs[j].pairState & (1 << v)) != 0)
+                    jobs[j].filter->setStepsTowards (v, jobs[j].words[v][i]);
 
         const int n = remaining < 64 ? remaining : 64;
-        runSamples (v, in + position, out + position, n, type);
+        runSamples (jobs, numJobs, position, n, type);
         position += n;
         remaining -= n;
     }
@@ -234,36 +456,32 @@ void DualFilterStandard::setStepsTowards (int v, uint32_t w) noexcept
     qStep[k1] = (R[w >> 24] - q[k1]) / 64.0f;
 }
 
-void DualFilterStandard::runSamples (int v, const float* in, float* out, int numSamples, int type) noexcept
+void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, int offset, int numSamples, int type) noexcept
 {
-    const int k0 = 2 * v, k1 = 2 * v + 1;
-    Stage s0, s1;
-    s0.load (*this, k0);
-    s1.load (*this, k1);
+    float scratch[maxRun];
 
-    const float steps[4] = { gStep[k0], qStep[k0], gStep[k1], qStep[k1] };
-
-    switch (type)
+    for (int done = 0; done < numSamples;)
     {
-        case FilterType::lowPass:          runKernel<low,     low,     true>  (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::bandPass:         runKernel<highOut, low,     true>  (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::highPass:         runKernel<highOut, highOut, true>  (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::lowPass2Pole:     runKernel<low,     low,     false> (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::bandPass2Pole:    runKernel<band,    band,    false> (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::highPass2Pole:    runKernel<highOut, highOut, false> (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::lowPassBandPass:  runKernel<low,     band,    false> (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::lowPassHighPass:  runKernel<low,     highOut, false> (s0, s1, steps, in, out, numSamples); break;
-        case FilterType::bandPassHighPass: runKernel<band,    highOut, false> (s0, s1, steps, in, out, numSamples); break;
-        default: break;
+        const int n = numSamples - done < maxRun ? numSamples - done : maxRun;
+        const int position = offset + done;
+
+        for (int j = 0; j < numJobs;)
+        {
+            const int left = numJobs - j;
+
+            const int p = left < pairsAtOnce ? left : pairsAtOnce;
+            runGroupOf<pairsAtOnce> (p, jobs + j, position, n, type, scratch);
+            j += p;
+        }
+
+        for (int j = 0; j < numJobs; ++j)
+            for (int v = 0; v < 2; ++v)
+                if ((jobs[j].pairState & (1 << v)) != 0 && ! jobs[j].filter->stateIsFinite (v))
+                    jobs[j].filter->recoverVoice (v, jobs[j].output[v] + position, n);
+
+        done += n;
     }
-
-    s0.store (*this, k0);
-    s1.store (*this, k1);
-
-    if (! stateIsFinite (v))
-        recoverVoice (v, out, numSamples);
 }
-
 bool DualFilterStandard::stateIsFinite (int v) const noexcept
 {
     // Every state is clipped to a few units, so their sum overflows only when one of

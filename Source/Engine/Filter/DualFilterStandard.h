@@ -35,21 +35,36 @@ public:
     // and high at index 2 x voice + stageIndex.
     void stage (float x, int voice, int stageIndex) noexcept;
 
-    float bandState[4] {};
-    float lowState[4] {};
-    float high[4] {};
-    float lowOut[4] {};
-    float bandOut[4] {};
-    float clipError[4] {};
-    float g[4] {};       // frequency coefficient
-    float q[4] {};       // damping
-    float gStep[4] {};
-    float qStep[4] {};
+    // One pair's share of a call to processPairs. Input and output point at the first
+    // sample of the call (the carried samples, if any); a voice not selected by
+    // pairState is neither read nor written and its stages keep their state.
+    struct PairJob
+    {
+        DualFilterStandard* filter;
+        const float* input[2];
+        float* output[2];
+        const uint32_t* words[2];
+        int pairState;
+    };
+
+    // The work of process() for many pairs at once: the stages of several pairs step
+    // side by side, which hides the latency of each stage's long serial chain. All
+    // jobs share the sample counts and the type.
+    static void processPairs (const PairJob* jobs, int numJobs, int carriedCount, int newCount, int type) noexcept;
+
+    alignas (16) float bandState[4] {};
+    alignas (16) float lowState[4] {};
+    alignas (16) float high[4] {};
+    alignas (16) float lowOut[4] {};
+    alignas (16) float bandOut[4] {};
+    alignas (16) float clipError[4] {};
+    alignas (16) float g[4] {};       // frequency coefficient
+    alignas (16) float q[4] {};       // damping
+    alignas (16) float gStep[4] {};
+    alignas (16) float qStep[4] {};
 
 private:
-    void processVoice (int voice, const float* in, float* out, const uint32_t* words,
-                       int carriedCount, int newCount, int type) noexcept;
-    void runSamples (int voice, const float* in, float* out, int numSamples, int type) noexcept;
+    static void runSamples (const PairJob* jobs, int numJobs, int offset, int numSamples, int type) noexcept;
     void setStepsTowards (int voice, uint32_t word) noexcept;
     bool stateIsFinite (int voice) const noexcept;
     void recoverVoice (int voice, float* out, int numSamples) noexcept;

@@ -108,22 +108,37 @@ void FilterBank::process (const uint8_t* activeVoices, int carry, int span) noex
         const int count = std::max (0, std::min ((end - start) * subBlockLength, newLeft));
         const int carriedHere = first ? carried : 0;
 
+        // The active pairs run together, so that their filters can step side by side.
+        DualFilterStandard::PairJob jobs[numPairs];
+        int numJobs = 0;
+
         for (int j = 0; j < numPairs; ++j)
         {
             const int pairState = (activeVoices[j >> 2] >> ((j & 3) * 2)) & 3;
-            auto& filter = *filters[(size_t) j];
 
-            if (pairState != 0)
+            if (pairState == 0)
+                continue;
+
+            auto& job = jobs[numJobs++];
+            job = { filters[(size_t) j].get(), { nullptr, nullptr }, { nullptr, nullptr }, { nullptr, nullptr }, pairState };
+
+            for (int v = 0; v < 2; ++v)
             {
-                const uint32_t* words[2] = { getControlWords (2 * j) + start,
-                                             getControlWords (2 * j + 1) + start };
+                if ((pairState & (1 << v)) == 0)
+                    continue;
 
-                filter.process (&io[(size_t) (2 * j)], words, pairState, -position,
-                                carriedHere, count, segment.type);
+                const auto& voiceIO = io[(size_t) (2 * j + v)];
+                job.input[v] = voiceIO.input + position;
+                job.output[v] = voiceIO.output + position;
+                job.words[v] = getControlWords (2 * j + v) + start;
             }
-
-            filter.inactiveVoices = ~pairState;
         }
+
+        if (numJobs > 0)
+            DualFilterStandard::processPairs (jobs, numJobs, carriedHere, count, segment.type);
+
+        for (int j = 0; j < numPairs; ++j)
+            filters[(size_t) j]->inactiveVoices = ~((activeVoices[j >> 2] >> ((j & 3) * 2)) & 3);
 
         newLeft -= count;
         position += carriedHere + count;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DualFilter.h"
+#include "DualFilterStandard.h"
 #include "FilterTables.h"
 
 #include <array>
@@ -114,7 +114,7 @@ private:
 
     int currentType = FilterType::passThrough;
 
-    std::array<std::unique_ptr<DualFilter>, numPairs> filters;
+    std::array<std::unique_ptr<DualFilterStandard>, numPairs> filters;
     std::array<float, FilterTables::size> frequencyCoefficients {};
 
     std::unique_ptr<uint32_t[]> controlWords;

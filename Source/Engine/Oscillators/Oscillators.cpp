@@ -1,6 +1,7 @@
 #include "Oscillators.h"
 
 #include "Engine/EngineRandom.h"
+#include "Engine/Filter/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,15 +278,23 @@ namespace
         return k;
     }
 
-    inline float hermite (float x0, float x1, float x2, float x3, float f) noexcept
+    // One form for a sample and for four lanes of samples, so both compute alike.
+    template <typename T>
+    inline T hermite (T x0, T x1, T x2, T x3, T f) noexcept
     {
-        const float c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
-        const float c1 = 0.5f * (x2 - x0);
-        const float c2 = (x0 - x1) + (c1 - c3);
+        const T c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
+        const T c1 = 0.5f * (x2 - x0);
+        const T c2 = (x0 - x1) + (c1 - c3);
         return ((c2 + c3 * f) * f + c1) * f + x1;
     }
 
     constexpr float phaseFractionScale = 1.0f / 65536.0f;
+
+    // The final phase word of a sub-block from the running phase after it.
+    inline uint32_t phaseWordAfter (uint32_t ph, const KernelSetup& k) noexcept
+    {
+        return (ph + (32768u >> k.shift) + 65536u) >> k.s;
+    }
 }
 
 void OscillatorsReference::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
@@ -309,7 +318,7 @@ void OscillatorsReference::plainKernel (float* out, int row, int32_t pitchWord, 
         ph += k.increment;
     }
 
-    phaseWord = (ph + (32768u >> k.shift) + 65536u) >> k.s;
+    phaseWord = phaseWordAfter (ph, k);
     position += subBlockLength;
 }
 
@@ -338,8 +347,26 @@ void OscillatorsReference::pulseKernel (float* out, int row, int32_t pitchWord, 
         ph += k.increment;
     }
 
-    phaseWord = (ph + (32768u >> k.shift) + 65536u) >> k.s;
+    phaseWord = phaseWordAfter (ph, k);
     position += subBlockLength;
+}
+
+namespace
+{
+    // The noise generator: a linear congruential sequence.
+    constexpr uint32_t noiseMultiplier = 1234567u;
+    constexpr uint32_t noiseIncrement = 890123u;
+
+    constexpr uint32_t nextNoiseState (uint32_t s) noexcept { return s * noiseMultiplier + noiseIncrement; }
+
+    // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
+    inline float noiseSample (uint32_t s) noexcept
+    {
+        const uint32_t bits = (s & 0xBF7FFF00u) | 0x3F000000u;
+        float sample;
+        std::memcpy (&sample, &bits, sizeof (sample));
+        return sample;
+    }
 }
 
 void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
@@ -349,13 +376,152 @@ void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
 
     for (int n = from * subBlockLength; n < to * subBlockLength; ++n)
     {
-        // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
-        const uint32_t bits = (s & 0xBF7FFF00u) | 0x3F000000u;
-        float sample;
-        std::memcpy (&sample, &bits, sizeof (sample));
-        out[n] = sample;
-        s = s * 1234567u + 890123u;
+        out[n] = noiseSample (s);
+        s = nextNoiseState (s);
     }
 
     noiseState[(size_t) voice] = s;
+}
+
+//==============================================================================
+#if TVX_FLOAT_LANES_SSE2
+namespace
+{
+    // The running phases of four consecutive samples. The table indices come from
+    // scalar copies of the phases: moving them out of a vector register costs more.
+    struct PhaseLanes
+    {
+        __m128i phases, step;
+        uint32_t phase;
+        const uint32_t increment, mask;
+
+        PhaseLanes (uint32_t ph, uint32_t inc, uint32_t tableMask) noexcept
+            : phases (_mm_setr_epi32 ((int) ph, (int) (ph + inc), (int) (ph + 2u * inc), (int) (ph + 3u * inc))),
+              step (_mm_set1_epi32 ((int) (4u * inc))),
+              phase (ph), increment (inc), mask (tableMask)
+        {
+        }
+
+        FloatLanes fractions() const noexcept
+        {
+            const __m128i low = _mm_and_si128 (phases, _mm_set1_epi32 (0xFFFF));
+            return _mm_mul_ps (_mm_cvtepi32_ps (low), _mm_set1_ps (phaseFractionScale));
+        }
+
+        uint32_t index (uint32_t lane) const noexcept { return ((phase + lane * increment) >> 16) & mask; }
+
+        void advance() noexcept
+        {
+            phases = _mm_add_epi32 (phases, step);
+            phase += 4u * increment;
+        }
+    };
+
+    static_assert (Oscillators::subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
+}
+#endif
+
+void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
+{
+#if TVX_FLOAT_LANES_SSE2
+    if (mipMap->getRowBuffer (row) != nullptr)
+    {
+        const auto k = setUpKernel (*mipMap, row, pitchWord);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        float* dest = out + position;
+        PhaseLanes lanes (ph, k.increment, k.mask);
+
+        for (int n = 0; n < subBlockLength; n += 4)
+        {
+            const uint32_t i[4] = { lanes.index (0), lanes.index (1), lanes.index (2), lanes.index (3) };
+
+            // Rows: the four points of one sample; columns after the transpose: one
+            // point of the four samples.
+            __m128 x0 = _mm_loadu_ps (k.table + i[0]);
+            __m128 x1 = _mm_loadu_ps (k.table + i[1]);
+            __m128 x2 = _mm_loadu_ps (k.table + i[2]);
+            __m128 x3 = _mm_loadu_ps (k.table + i[3]);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
+            lanes.advance();
+        }
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
+        position += subBlockLength;
+        return;
+    }
+#endif
+
+    OscillatorsReference::plainKernel (out, row, pitchWord, position, phaseWord);
+}
+
+void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept
+{
+#if TVX_FLOAT_LANES_SSE2
+    if (mipMap->getRowBuffer (row) != nullptr)
+    {
+        const auto k = setUpKernel (*mipMap, row, pitchWord);
+        const uint32_t w = (uint32_t) (width >> k.shift);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        float* dest = out + position;
+        PhaseLanes lanes (ph, k.increment, k.mask);
+
+        for (int n = 0; n < subBlockLength; n += 4)
+        {
+            const uint32_t i[4] = { lanes.index (0), lanes.index (1), lanes.index (2), lanes.index (3) };
+
+            auto difference = [&] (uint32_t a) noexcept
+            {
+                return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
+            };
+
+            __m128 x0 = difference (i[0]);
+            __m128 x1 = difference (i[1]);
+            __m128 x2 = difference (i[2]);
+            __m128 x3 = difference (i[3]);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
+            lanes.advance();
+        }
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
+        position += subBlockLength;
+        return;
+    }
+#endif
+
+    OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
+}
+
+void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
+{
+    // Four steps of the sequence in one (arithmetic modulo 2^32): four states a step
+    // apart advance independently, so the multiplications overlap instead of waiting
+    // on one another.
+    constexpr uint32_t squared = noiseMultiplier * noiseMultiplier;
+    constexpr uint32_t multiplier4 = squared * squared;
+    constexpr uint32_t increment4 = noiseIncrement * (1u + noiseMultiplier + squared + squared * noiseMultiplier);
+    static_assert (subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
+
+    float* out = getNoiseOutput (voice);
+    uint32_t s0 = noiseState[(size_t) voice];
+    uint32_t s1 = nextNoiseState (s0);
+    uint32_t s2 = nextNoiseState (s1);
+    uint32_t s3 = nextNoiseState (s2);
+
+    for (int n = from * subBlockLength; n < to * subBlockLength; n += 4)
+    {
+        out[n]     = noiseSample (s0);
+        out[n + 1] = noiseSample (s1);
+        out[n + 2] = noiseSample (s2);
+        out[n + 3] = noiseSample (s3);
+        s0 = s0 * multiplier4 + increment4;
+        s1 = s1 * multiplier4 + increment4;
+        s2 = s2 * multiplier4 + increment4;
+        s3 = s3 * multiplier4 + increment4;
+    }
+
+    noiseState[(size_t) voice] = s0;
 }

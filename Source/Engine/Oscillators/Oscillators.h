@@ -136,3 +136,15 @@ public:
     void plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept override;
     void noiseKernel (int voice, int from, int to) noexcept override;
 };
+
+// The reference kernels' classic waves four samples at a time: the same phase words,
+// table reads and interpolation, lane by lane, so the output is bit for bit that of the
+// reference (without SSE2 the waves are the reference's). The noise runs its generator
+// as four interleaved sequences that together give the reference's sequence.
+class OscillatorsLanes : public OscillatorsReference
+{
+public:
+    void pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept override;
+    void plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept override;
+    void noiseKernel (int voice, int from, int to) noexcept override;
+};

@@ -10,7 +10,7 @@ Oscillators::Oscillators (TableSet& tableSet)
 
 void Oscillators::setSampleRate (float hostRate)
 {
-    OscillatorsReference::setSampleRate (hostRate);
+    OscillatorsLanes::setSampleRate (hostRate);
     wavetables.setSampleRate (hostRate);
 }
 
@@ -18,7 +18,7 @@ void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexce
 {
     if (getCurrentType (row) != wavetableType)
     {
-        OscillatorsReference::renderPlainBlock (row, voice, from, to);
+        OscillatorsLanes::renderPlainBlock (row, voice, from, to);
         return;
     }
 

@@ -6,9 +6,9 @@
 
 namespace tvx3
 {
-    // The engine's oscillator bank: the classic waves of the reference bank, and the
+    // The engine's oscillator bank: the classic waves of the four-lane bank, and the
     // wavetable type (10) read per voice from the engine's two wavetables.
-    class Oscillators : public OscillatorsReference
+    class Oscillators : public OscillatorsLanes
     {
     public:
         static constexpr int wavetableType = 10;

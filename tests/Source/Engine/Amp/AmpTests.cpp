@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -358,4 +360,79 @@ TEST (Amp, BankEventsAndRefreshes)
 
     bank.resetAll();
     EXPECT_EQ (bank.amps[0].getState(), Amp::idle);
+}
+
+TEST (Amp, ASpanRendersExactlyAsItsFramesOneByOne)
+{
+    // Two amplifiers per rig, the second adding into the first's mix, over a note's
+    // whole life with pan ramps while holding and while falling: rendering whole spans
+    // must give the very bits of rendering frame by frame, and each frame the level
+    // times the signal times the gain. (A sustain change is left out: its glide ends
+    // with its span by design.)
+    struct Pair
+    {
+        AmpParameters p;
+        Amp a { &p }, b { &p };
+        Pair()
+        {
+            p.setSampleRate (48000.0f);
+            p.sustain = 0.4f;
+            p.decayTime = 0.05f;
+            p.releaseTime = 0.08f;
+        }
+    };
+
+    Pair spans, frames;
+    const int length = 256;
+    std::vector<float> signal ((size_t) length);
+    std::vector<float> mixSpans (2 * (size_t) length), mixFrames (2 * (size_t) length);
+    const int spanLengths[] = { 256, 37, 1, 100, 64 };
+
+    for (int block = 0; block < 900; ++block)
+    {
+        for (auto* r : { &spans, &frames })
+        {
+            if (block == 1)   { r->a.noteOn (100, -0.5f); r->b.noteOn (30, 0.75f); }
+            if (block == 200) { r->a.setPan (0.9f); r->b.setPan (-1.0f); }
+            if (block == 420) { r->a.setPan (-0.2f); }
+            if (block == 500) { r->a.noteOff (64); r->b.noteOff (10); r->a.setPan (0.1f); }
+        }
+
+        for (int n = 0; n < length; ++n)
+            signal[(size_t) n] = std::sin (0.05f * (float) (block * length + n));
+
+        int start = 0;
+        for (int k = 0; start < length; ++k)
+        {
+            const int end = std::min (length, start + spanLengths[(size_t) (block + k) % std::size (spanLengths)]);
+            bool written = false;
+            spans.a.render (signal.data(), mixSpans.data(), start, end, written);
+            spans.b.render (signal.data(), mixSpans.data(), start, end, written);
+
+            for (int n = start; n < end; ++n)
+            {
+                // One frame is the level reached times the signal, times the gain
+                // before the pan steps; the second voice adds to the first.
+                const float leftA = frames.a.getGainLeft(), leftB = frames.b.getGainLeft();
+                bool w = false;
+                frames.a.render (signal.data(), mixFrames.data(), n, n + 1, w);
+                const float firstLeft = mixFrames[2 * (size_t) n];
+                frames.b.render (signal.data(), mixFrames.data(), n, n + 1, w);
+
+                const float x = signal[(size_t) n];
+                if (frames.a.getState() != Amp::idle && frames.b.getState() != Amp::idle)
+                {
+                    ASSERT_EQ (firstLeft, (frames.a.getLevel() * x) * leftA) << "block " << block << " frame " << n;
+                    ASSERT_EQ (mixFrames[2 * (size_t) n], firstLeft + (frames.b.getLevel() * x) * leftB)
+                        << "block " << block << " frame " << n;
+                }
+            }
+            start = end;
+        }
+
+        for (size_t i = 0; i < mixSpans.size(); ++i)
+            ASSERT_EQ (mixSpans[i], mixFrames[i]) << "block " << block << " sample " << i;
+    }
+
+    EXPECT_EQ (spans.a.getState(), Amp::idle) << "the note has run its course";
 }

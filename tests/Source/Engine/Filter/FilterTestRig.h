@@ -6,6 +6,7 @@
 
 #include "Engine/Filter/DualFilterStandard.h"
 #include "Engine/Filter/FilterBank.h"
+#include "Engine/Filter/FilterTables.h"
 
 #include <cmath>
 #include <cstdint>
@@ -132,6 +133,91 @@ public:
     int64_t generated = 0;     // engine samples placed in the input buffers so far
     int64_t firstSubBlock = 0; // sub-blocks rendered so far
 };
+
+// What each type feeds and sums: stage-0 output, stage-1 output ('L'ow, 'B'and,
+// 'H'igh), and whether stage 1 filters stage 0 (serial) or the input (parallel).
+struct Selection { char stage0; char stage1; bool serial; };
+
+inline const Selection selections[9] = {
+    { 'L', 'L', true },  { 'H', 'L', true },  { 'H', 'H', true },
+    { 'L', 'L', false }, { 'B', 'B', false }, { 'H', 'H', false },
+    { 'L', 'B', false }, { 'L', 'H', false }, { 'B', 'H', false },
+};
+
+inline float outputOf (const DualFilterStandard& f, int k, char which)
+{
+    return which == 'L' ? f.lowOut[k] : (which == 'B' ? f.bandOut[k] : f.high[k]);
+}
+
+// One voice filtered sample by sample as a continuous stream, without blocks,
+// carries or segments: the coefficients ramp over each 64-sample sub-block, and
+// each engine sample runs both stages twice.
+class ReferenceVoice
+{
+public:
+    explicit ReferenceVoice (const float* coefficients) : G (coefficients)
+    {
+        f.resetVoice (0, FilterType::lowPass2Pole); // the bank starts every stage at rest
+    }
+
+    float sample (int64_t t, float x, int type, uint32_t w)
+    {
+        if (type == FilterType::passThrough)
+            return x;
+
+        const float* R = FilterTables::dampingValues;
+
+        if (t % 64 == 0)
+        {
+            f.gStep[0] = (G[w & 0xff] - f.g[0]) / 64.0f;
+            f.qStep[0] = (R[(w >> 8) & 0xff] - f.q[0]) / 64.0f;
+            f.gStep[1] = (G[(w >> 16) & 0xff] - f.g[1]) / 64.0f;
+            f.qStep[1] = (R[w >> 24] - f.q[1]) / 64.0f;
+        }
+
+        const auto& sel = selections[type];
+
+        f.g[0] += f.gStep[0];
+        f.q[0] += f.qStep[0];
+        f.stage (x, 0, 0);
+        const float a = outputOf (f, 0, sel.stage0);
+        f.stage (x, 0, 0);
+        const float b = outputOf (f, 0, sel.stage0);
+
+        f.g[1] += f.gStep[1];
+        f.q[1] += f.qStep[1];
+
+        const float y = sel.serial ? (a + b) * 0.5f : x;
+        f.stage (y, 0, 1);
+        const float c = outputOf (f, 1, sel.stage1);
+        f.stage (y, 0, 1);
+        const float d = outputOf (f, 1, sel.stage1);
+
+        return sel.serial ? (c + d) * 2.0f : (c + d) + (a + b);
+    }
+
+    DualFilterStandard f;
+
+private:
+    const float* G;
+};
+
+inline float noise (int voice, int64_t t, float amplitude)
+{
+    // Deterministic white noise per voice and sample.
+    uint32_t h = (uint32_t) t * 2654435761u ^ (uint32_t) (voice + 1) * 40503u;
+    h ^= h >> 15; h *= 2246822519u; h ^= h >> 13; h *= 3266489917u; h ^= h >> 16;
+    return amplitude * ((float) (h & 0xffffff) / 8388608.0f - 1.0f);
+}
+
+// Cutoffs and resonance move every sub-block, so the coefficient ramps matter.
+inline uint32_t movingWord (int voice, int64_t subBlock)
+{
+    const int low = (int) ((subBlock * 7 + voice * 13) % 256);
+    const int high = (int) ((subBlock * 3 + 40) % 256);
+    const int resonance = (int) ((subBlock * 11 + voice) % 256);
+    return FilterBank::packControlWord (low, high, resonance);
+}
 
 // Steady-state gain of one voice at a sine frequency: the pair starts at rest and the
 // level is read after the transient has died away.
