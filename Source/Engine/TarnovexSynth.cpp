@@ -98,9 +98,6 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
 
-    // Each preparation starts the random choices afresh, so a render repeats.
-    EngineRandom::reseed();
-
     tempoClock.setSampleRate (newSampleRate);
     effects.setSampleRate (newSampleRate);
     macroMirrors.setSampleRate (newSampleRate);
@@ -128,7 +125,7 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     // The random choices (free LFO phases, arpeggio octaves and notes, random LFO
     // steps, pan) restart their sequence here, so that rendering the same input again
     // gives the same result.
-    std::srand (1);
+    EngineRandom::reseed();
 
     // The whole parameter state follows; what waited in the cues is superseded.
     for (auto& cue : cues)

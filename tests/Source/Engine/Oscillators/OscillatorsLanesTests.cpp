@@ -1,4 +1,5 @@
 #include "Engine/Oscillators/Oscillators.h"
+#include "Engine/EngineRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace
 
         explicit LanesRig (float hostRate)
         {
-            std::srand (7);
+            EngineRandom::reseed (7);
             settings.allocateSegments (capacity);
             bank.setSettings (&settings);
             settings.setSampleRate (hostRate);
