@@ -418,6 +418,26 @@ namespace
     };
 
     static_assert (Oscillators::subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
+
+    // One sub-block of four-point interpolation, four samples at a time. `points`
+    // loads the four table points that start at a table index.
+    template <typename LoadPoints>
+    void interpolateSubBlock (float* dest, PhaseLanes lanes, LoadPoints points) noexcept
+    {
+        for (int n = 0; n < Oscillators::subBlockLength; n += 4)
+        {
+            // Rows: the four points of one sample; columns after the transpose: one
+            // point of the four samples.
+            __m128 x0 = points (lanes.index (0));
+            __m128 x1 = points (lanes.index (1));
+            __m128 x2 = points (lanes.index (2));
+            __m128 x3 = points (lanes.index (3));
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
+            lanes.advance();
+        }
+    }
 }
 #endif
 
@@ -428,24 +448,8 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
     {
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
-        float* dest = out + position;
-        PhaseLanes lanes (ph, k.increment, k.mask);
-
-        for (int n = 0; n < subBlockLength; n += 4)
-        {
-            const uint32_t i[4] = { lanes.index (0), lanes.index (1), lanes.index (2), lanes.index (3) };
-
-            // Rows: the four points of one sample; columns after the transpose: one
-            // point of the four samples.
-            __m128 x0 = _mm_loadu_ps (k.table + i[0]);
-            __m128 x1 = _mm_loadu_ps (k.table + i[1]);
-            __m128 x2 = _mm_loadu_ps (k.table + i[2]);
-            __m128 x3 = _mm_loadu_ps (k.table + i[3]);
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-
-            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
-            lanes.advance();
-        }
+        interpolateSubBlock (out + position, PhaseLanes (ph, k.increment, k.mask),
+                             [&k] (uint32_t a) noexcept { return _mm_loadu_ps (k.table + a); });
 
         phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
         position += subBlockLength;
@@ -464,27 +468,11 @@ void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int&
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t w = (uint32_t) (width >> k.shift);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
-        float* dest = out + position;
-        PhaseLanes lanes (ph, k.increment, k.mask);
-
-        for (int n = 0; n < subBlockLength; n += 4)
+        // A pulse: the table minus itself shifted by the width.
+        interpolateSubBlock (out + position, PhaseLanes (ph, k.increment, k.mask), [&k, w] (uint32_t a) noexcept
         {
-            const uint32_t i[4] = { lanes.index (0), lanes.index (1), lanes.index (2), lanes.index (3) };
-
-            auto difference = [&] (uint32_t a) noexcept
-            {
-                return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
-            };
-
-            __m128 x0 = difference (i[0]);
-            __m128 x1 = difference (i[1]);
-            __m128 x2 = difference (i[2]);
-            __m128 x3 = difference (i[3]);
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-
-            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
-            lanes.advance();
-        }
+            return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
+        });
 
         phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
         position += subBlockLength;
