@@ -18,6 +18,8 @@ namespace
             "  --rate HZ         sample rate (default 48000)\n"
             "  --block N         block size (default 512)\n"
             "  --tail SECONDS    time rendered after the last event (default 2)\n"
+            "  --bpm BPM         play as a host with its transport running at this tempo, from\n"
+            "                    bar 1 in 4/4, for synced LFOs, echo and arpeggio (default: no transport)\n"
             "  --set ID=VALUE    set a parameter by identifier from its text (repeatable)\n";
     }
 }
@@ -27,7 +29,7 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
     juce::String pluginPath = TVX_DEFAULT_VST3, midiPath, outPath = "tarnovex3-render.wav";
-    double rate = 48000.0, tail = 2.0;
+    double rate = 48000.0, tail = 2.0, bpm = 0.0;
     int block = 512;
     juce::StringArray settings;
 
@@ -50,6 +52,7 @@ int main (int argc, char** argv)
         else if (arg == "--rate")   rate = next().getDoubleValue();
         else if (arg == "--block")  block = next().getIntValue();
         else if (arg == "--tail")   tail = next().getDoubleValue();
+        else if (arg == "--bpm")    bpm = next().getDoubleValue();
         else if (arg == "--set")    settings.add (next());
         else if (arg == "--help" || arg == "-h") { printUsage(); return 0; }
         else
@@ -60,9 +63,10 @@ int main (int argc, char** argv)
         }
     }
 
-    if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 65536 || tail < 0.0)
+    if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 65536 || tail < 0.0
+        || (bpm != 0.0 && (bpm < 10.0 || bpm > 999.0)))
     {
-        std::cerr << "Rate, block size or tail out of range\n";
+        std::cerr << "Rate, block size, tail or tempo out of range\n";
         return 2;
     }
 
@@ -107,6 +111,7 @@ int main (int argc, char** argv)
     options.sampleRate = rate;
     options.blockSize = block;
     options.tailSeconds = tail;
+    options.bpm = bpm;
     const bool longRender = sequence.getEndTime() + tail > 20.0;
     if (longRender)
         options.onProgress = [] (double done) { std::cout << "\r" << juce::roundToInt (done * 100.0) << " %" << std::flush; };
