@@ -1,0 +1,174 @@
+#include "PatchRoundTrip.h"
+#include "PluginHost.h"
+#include "RenderSession.h"
+
+#include "../support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// A patch saved by the product's own processor after edits to parameters, a macro
+// mapping and a table, reached by the built plug-in in a host the way a host can
+// reach it: MIDI program changes select the program slots that the library
+// properties assign to Init and to the saved patch. After Init, the saved patch
+// renders bit for bit as the processor rendered it before saving.
+namespace
+{
+    struct FormatCase
+    {
+        const char* name;
+        tvxhost::Format format;
+        const char* location;
+    };
+
+    const FormatCase formats[] = {
+        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
+        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
+    };
+
+    struct Prepared
+    {
+        juce::String error; // empty on success
+        juce::String patchPath;
+        juce::AudioBuffer<float> reference;
+    };
+
+    // Runs the reference writer once per test process, in the data root this process
+    // and the plug-ins it hosts share.
+    const Prepared& prepareRoundTrip()
+    {
+        static const Prepared prepared = []
+        {
+            Prepared p;
+            const juce::File root (juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {}));
+            const auto renderFile = root.getChildFile ("round-trip-reference.raw");
+
+            juce::ChildProcess child;
+            if (! child.start (juce::StringArray { TVX_PATCH_REFERENCE, renderFile.getFullPathName() },
+                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            {
+                p.error = "could not start " + juce::String (TVX_PATCH_REFERENCE);
+                return p;
+            }
+
+            const auto output = child.readAllProcessOutput();
+            if (! child.waitForProcessToFinish (60000) || child.getExitCode() != 0)
+            {
+                p.error = "the reference writer failed: " + output;
+                return p;
+            }
+
+            p.patchPath = output.trim();
+            if (! tvxpatch::readRender (renderFile, p.reference))
+                p.error = "the reference render does not read back";
+            return p;
+        }();
+        return prepared;
+    }
+
+    // Plays silent blocks, as a host does between notes, and runs this process's
+    // messages until the condition holds. The plug-in applies program changes on its
+    // own message thread; an LV2 host hears of the new values when a block runs.
+    template <typename Condition>
+    bool playUntil (juce::AudioProcessor& plugin, Condition condition, int timeoutMs = 10000)
+    {
+        juce::AudioBuffer<float> silence (2, tvxpatch::blockSize);
+        juce::MidiBuffer nothing;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return condition();
+
+            silence.clear();
+            nothing.clear();
+            plugin.processBlock (silence, nothing);
+            tvxtest::pumpMessagesFor (5);
+        }
+        return true;
+    }
+
+    void sendProgramChange (juce::AudioProcessor& plugin, int program)
+    {
+        juce::AudioBuffer<float> block (2, tvxpatch::blockSize);
+        block.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+        plugin.processBlock (block, midi);
+    }
+
+    // Selects a program and waits until the host sees the parameter that tells the
+    // two patches apart at the patch's value. The rest of the load lands in the same
+    // message-thread call: a short while of further blocks lets it finish.
+    bool selectProgram (juce::AudioProcessor& plugin, int program, juce::AudioProcessorParameter& marker, float expected)
+    {
+        sendProgramChange (plugin, program);
+        const bool arrived = playUntil (plugin, [&] { return std::abs (marker.getValue() - expected) < 1.0e-4f; });
+        playUntil (plugin, [] { return false; }, 300);
+        return arrived;
+    }
+
+    std::unique_ptr<juce::XmlElement> stateOf (juce::AudioProcessor& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    }
+}
+
+class HostedPatch : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBeforeSaving)
+{
+    const auto& prepared = prepareRoundTrip();
+    ASSERT_TRUE (prepared.error.isEmpty()) << prepared.error;
+    ASSERT_TRUE (juce::File (prepared.patchPath).existsAsFile()) << prepared.patchPath;
+
+    auto loaded = tvxhost::loadPlugin (GetParam().format, GetParam().location, tvxpatch::sampleRate, tvxpatch::blockSize);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+
+    // The oscillator waveform tells the patches apart: Init plays the sawtooth, the
+    // saved patch the table (the list's last entry).
+    auto* waveform = tvxhost::findParameter (plugin, "Osc1Waveform");
+    ASSERT_NE (waveform, nullptr);
+
+    plugin.setPlayConfigDetails (0, 2, tvxpatch::sampleRate, tvxpatch::blockSize);
+    plugin.prepareToPlay (tvxpatch::sampleRate, tvxpatch::blockSize);
+
+    // A new instance starts on Init; a program change naming the current patch does
+    // not reload it, so the saved patch comes first, then Init, then the saved one.
+    const float initWaveform = waveform->getValue();
+    ASSERT_LT (initWaveform, 0.5f);
+    ASSERT_TRUE (selectProgram (plugin, tvxpatch::savedProgram, *waveform, 1.0f));
+    ASSERT_TRUE (selectProgram (plugin, tvxpatch::initProgram, *waveform, initWaveform));
+    ASSERT_TRUE (selectProgram (plugin, tvxpatch::savedProgram, *waveform, 1.0f));
+    plugin.releaseResources();
+
+    const auto hosted = tvxpatch::render (plugin);
+    EXPECT_GT (tvxpatch::peak (hosted), 0.01f);
+    EXPECT_TRUE (tvxpatch::identical (hosted, prepared.reference)) << tvxpatch::firstDifference (hosted, prepared.reference);
+
+    // The host's state names the saved patch, and a new instance restored from it
+    // sounds the same.
+    const auto state = stateOf (plugin);
+    ASSERT_NE (state, nullptr);
+    const auto* metadata = state->getChildByName ("metadata");
+    ASSERT_NE (metadata, nullptr);
+    EXPECT_EQ (metadata->getStringAttribute ("name"), tvxpatch::savedPatchName);
+    EXPECT_EQ (metadata->getStringAttribute ("path"), prepared.patchPath);
+
+    juce::MemoryBlock chunk;
+    plugin.getStateInformation (chunk);
+    auto restored = tvxhost::loadPlugin (GetParam().format, GetParam().location, tvxpatch::sampleRate, tvxpatch::blockSize);
+    ASSERT_NE (restored.instance, nullptr) << restored.error;
+    restored.instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const auto fromState = tvxpatch::render (*restored.instance);
+    EXPECT_TRUE (tvxpatch::identical (fromState, prepared.reference)) << tvxpatch::firstDifference (fromState, prepared.reference);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPatch, ::testing::ValuesIn (formats),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
