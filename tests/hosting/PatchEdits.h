@@ -49,7 +49,7 @@ namespace tvxpatch
 
     inline void applyEdits (Tarnovex3AudioProcessor& processor)
     {
-        setNormalised (processor, "Osc1Waveform", 0.2f); // the square
+        setNormalised (processor, "Osc1Waveform", savedWaveform);
         setReal (processor, "FilterFreq", 1800.0f);
         setNormalised (processor, "FilterQ", 0.45f);
         setNormalised (processor, "OscMix", 0.3f);

@@ -26,6 +26,7 @@ namespace
         }
 
         tvxpatch::applyEdits (*processor);
+        tvxpatch::warmUp (*processor);
         const auto reference = tvxpatch::render (*processor);
 
         const auto folder = varnek::getUserPatchFolder().getChildFile ("Round Trips");

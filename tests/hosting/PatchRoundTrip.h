@@ -21,6 +21,10 @@ namespace tvxpatch
     constexpr int initProgram = 0;
     constexpr int savedProgram = 1;
 
+    // The first oscillator's waveform in the saved patch ("Square", as the host sees
+    // it): Init plays the sawtooth, so this value tells the two patches apart.
+    constexpr float savedWaveform = 0.2f;
+
     // What two renders of the same patch may differ by: residues of the engine far
     // below hearing (about -140 dB), never an audible difference.
     constexpr float residue = 1.0e-7f;
@@ -45,6 +49,20 @@ namespace tvxpatch
 
         sequence.updateMatchedPairs();
         return sequence;
+    }
+
+    // One silent block, as a host plays before any note. The very first block an
+    // instance renders leaves the engine in a state that preparing it again does not
+    // undo, so renders are compared only between instances that have played.
+    inline void warmUp (juce::AudioProcessor& processor)
+    {
+        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        juce::MidiBuffer nothing;
+        processor.processBlock (silence, nothing);
+        processor.releaseResources();
     }
 
     // Renders the phrase and a tail from a freshly prepared processor. The engine

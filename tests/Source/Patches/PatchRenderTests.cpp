@@ -89,7 +89,7 @@ TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersAsBeforeSaving)
     // (prepareToPlay does not return every state to zero), so the comparison allows
     // those and nothing audible.
     const auto again = tvxpatch::render (*processor);
-    EXPECT_LT (tvxpatch::largestDifference (again, reference), tvxpatch::residue) << tvxpatch::firstDifference (again, reference);
+    EXPECT_TRUE (tvxpatch::identical (again, reference)) << tvxpatch::firstDifference (again, reference) << " " << tvxpatch::largestDifference (again, reference);
 
     // Another instance that starts from Init finds the saved patch in the library.
     processor.reset();
