@@ -134,6 +134,8 @@ TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBefore
 
     // A new instance starts on Init; a program change naming the current patch does
     // not reload it, so the saved patch comes first, then Init, then the saved one.
+    // An LV2 host learns the plug-in's own values from the blocks it runs.
+    playUntil (plugin, [] { return false; }, 200);
     const float initWaveform = waveform->getValue();
     ASSERT_GT (std::abs (initWaveform - tvxpatch::savedWaveform), 0.05f);
     ASSERT_TRUE (selectProgram (plugin, tvxpatch::savedProgram, *waveform, tvxpatch::savedWaveform)) << waveform->getValue();
