@@ -154,7 +154,6 @@ TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBefore
     auto restored = tvxhost::loadPlugin (GetParam().format, GetParam().location, tvxpatch::sampleRate, tvxpatch::blockSize);
     ASSERT_NE (restored.instance, nullptr) << restored.error;
     restored.instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    tvxpatch::warmUp (*restored.instance);
 
     const auto fromState = tvxpatch::render (*restored.instance);
     EXPECT_TRUE (tvxpatch::identical (fromState, prepared.reference)) << tvxpatch::firstDifference (fromState, prepared.reference);

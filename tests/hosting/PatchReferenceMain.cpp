@@ -26,7 +26,6 @@ namespace
         }
 
         tvxpatch::applyEdits (*processor);
-        tvxpatch::warmUp (*processor);
         const auto reference = tvxpatch::render (*processor);
 
         const auto folder = varnek::getUserPatchFolder().getChildFile ("Round Trips");

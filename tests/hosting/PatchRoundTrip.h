@@ -51,20 +51,6 @@ namespace tvxpatch
         return sequence;
     }
 
-    // One silent block, as a host plays before any note. The very first block an
-    // instance renders leaves the engine in a state that preparing it again does not
-    // undo, so renders are compared only between instances that have played.
-    inline void warmUp (juce::AudioProcessor& processor)
-    {
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-        juce::AudioBuffer<float> silence (2, blockSize);
-        silence.clear();
-        juce::MidiBuffer nothing;
-        processor.processBlock (silence, nothing);
-        processor.releaseResources();
-    }
-
     // Renders the phrase and a tail from a freshly prepared processor. The engine
     // restarts its random choices when it is prepared; the seed is set here as well
     // so nothing else that ran before can matter.
