@@ -20,18 +20,23 @@ namespace
         const char* name;
         tvxhost::Format format;
         const char* location;
+
+        // JUCE's LV2 host, like other LV2 hosts, prepares by creating a new instance
+        // and restoring the old one's state into it once it is prepared.
+        bool restoresIntoPreparedInstance;
     };
 
     const FormatCase formats[] = {
-        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
-        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
+        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3, false },
+        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2,  true },
     };
 
     struct Prepared
     {
         juce::String error; // empty on success
         juce::String patchPath;
-        juce::AudioBuffer<float> reference;
+        juce::AudioBuffer<float> reference;         // before saving
+        juce::AudioBuffer<float> restoredReference; // restored into a prepared instance
     };
 
     // Runs the reference writer once per test process, in the data root this process
@@ -61,8 +66,9 @@ namespace
 
             // The writer's last line names the saved patch (JUCE may print before it).
             p.patchPath = juce::StringArray::fromLines (output.trim()).strings.getLast().trim();
-            if (! tvxpatch::readRender (renderFile, p.reference))
-                p.error = "the reference render does not read back";
+            if (! tvxpatch::readRender (renderFile, p.reference)
+                || ! tvxpatch::readRender (renderFile.withFileExtension ("restored"), p.restoredReference))
+                p.error = "the reference renders do not read back";
             return p;
         }();
         return prepared;
@@ -143,10 +149,13 @@ TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBefore
     ASSERT_TRUE (selectProgram (plugin, tvxpatch::savedProgram, *waveform, tvxpatch::savedWaveform)) << waveform->getValue();
     plugin.releaseResources();
 
+    // The product's own processor rendered the reference in the same circumstances.
+    const auto& reference = GetParam().restoresIntoPreparedInstance ? prepared.restoredReference : prepared.reference;
+
     const auto hosted = tvxpatch::render (plugin);
     EXPECT_GT (tvxpatch::peak (hosted), 0.01f);
-    EXPECT_TRUE (tvxpatch::identical (hosted, prepared.reference)) << tvxpatch::firstDifference (hosted, prepared.reference)
-        << " largest " << tvxpatch::largestDifference (hosted, prepared.reference);
+    EXPECT_TRUE (tvxpatch::identical (hosted, reference)) << tvxpatch::firstDifference (hosted, reference)
+        << ", largest difference " << tvxpatch::largestDifference (hosted, reference);
 
     // The host's state, restored into a new instance, sounds the same.
     juce::MemoryBlock chunk;
@@ -156,7 +165,7 @@ TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBefore
     restored.instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
 
     const auto fromState = tvxpatch::render (*restored.instance);
-    EXPECT_TRUE (tvxpatch::identical (fromState, prepared.reference)) << tvxpatch::firstDifference (fromState, prepared.reference);
+    EXPECT_TRUE (tvxpatch::identical (fromState, reference)) << tvxpatch::firstDifference (fromState, reference);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPatch, ::testing::ValuesIn (formats),

@@ -4,10 +4,20 @@
 // test, it writes the Init patch, makes the edits, renders the reference, saves the
 // patch through the patch manager and assigns Init and the saved patch to their
 // program slots in the library properties. Usage: tvx_patch_reference <render file>
+//
+// It writes a second render beside the first (<render file>.restored): what a new
+// instance plays when the saved state reaches it after it was prepared, from a
+// thread other than its message thread. That is how an LV2 host brings a prepared
+// plug-in to a new sample rate or block size: it creates a new instance, which is
+// prepared as it is created, and restores the old one's state into it. A load
+// into a running engine is not a new start: free-running parts (the LFOs' random
+// start phases among them) go on from where preparing left them, so that render
+// may differ from the one before saving, and the hosted LV2 plug-in is held to it.
 
 #include "PatchEdits.h"
 
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -39,7 +49,18 @@ namespace
         tvxpatch::assignProgramSlot (*processor, tvxpatch::savedProgram, manager.getCurrentPatchFile());
         processor->saveUserSettings();
 
-        if (! tvxpatch::writeRender (reference, renderFile))
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        auto restored = std::make_unique<Tarnovex3AudioProcessor>();
+        std::srand (1);
+        tvxpatch::prepare (*restored);
+        std::thread hostThread ([&] { restored->setStateInformation (state.getData(), (int) state.getSize()); });
+        hostThread.join();
+        const auto restoredRender = tvxpatch::playPhrase (*restored);
+        restored->releaseResources();
+
+        if (! tvxpatch::writeRender (reference, renderFile)
+            || ! tvxpatch::writeRender (restoredRender, renderFile.withFileExtension ("restored")))
         {
             std::cerr << "could not write " << renderFile.getFullPathName() << "\n";
             return 1;

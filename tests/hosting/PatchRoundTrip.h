@@ -51,18 +51,11 @@ namespace tvxpatch
         return sequence;
     }
 
-    // Renders the phrase and a tail from a freshly prepared processor. The engine
-    // restarts its random choices when it is prepared; the seed is set here as well
-    // so nothing else that ran before can matter.
-    inline juce::AudioBuffer<float> render (juce::AudioProcessor& processor, double tailSeconds = 0.6)
+    // Plays the phrase and a tail through a processor that is already prepared.
+    inline juce::AudioBuffer<float> playPhrase (juce::AudioProcessor& processor, double tailSeconds = 0.6)
     {
         const auto sequence = makePhrase();
         const int total = (int) std::ceil ((sequence.getEndTime() + tailSeconds) * sampleRate);
-
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.setNonRealtime (true);
-        std::srand (1);
-        processor.prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> out (2, total);
         juce::AudioBuffer<float> block (2, blockSize);
@@ -91,6 +84,24 @@ namespace tvxpatch
                 out.copyFrom (channel, position, view, channel, 0, n);
         }
 
+        return out;
+    }
+
+    inline void prepare (juce::AudioProcessor& processor)
+    {
+        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    // Renders the phrase and a tail from a freshly prepared processor. The engine
+    // restarts its random choices when it is prepared; the seed is set here as well
+    // so nothing else that ran before can matter.
+    inline juce::AudioBuffer<float> render (juce::AudioProcessor& processor, double tailSeconds = 0.6)
+    {
+        std::srand (1);
+        prepare (processor);
+        auto out = playPhrase (processor, tailSeconds);
         processor.releaseResources();
         return out;
     }
