@@ -9,7 +9,7 @@
 
 // The edits a user makes before saving the round-trip patch, on the product's own
 // processor: parameters away from Init, a macro mapping that moves the filter, and a
-// new oscillator table.
+// new table that the second oscillator plays.
 namespace tvxpatch
 {
     inline void setReal (Tarnovex3AudioProcessor& processor, const char* id, float real)
@@ -24,12 +24,12 @@ namespace tvxpatch
             parameter->setValueNotifyingHost (normalised);
     }
 
-    // The first oscillator's table with every key a soft-edged square, in place of
+    // The second oscillator's table with every key a soft-edged square, in place of
     // what the table held.
     inline juce::ValueTree squareTables (Tarnovex3AudioProcessor& processor)
     {
         auto data = processor.getSynth().getEngineVoice().getTables().createWavetableData();
-        auto oscillatorTable = data.getChild (0);
+        auto oscillatorTable = data.getChild (1);
 
         for (int i = 0; i < oscillatorTable.getNumChildren(); ++i)
         {
@@ -50,6 +50,7 @@ namespace tvxpatch
     inline void applyEdits (Tarnovex3AudioProcessor& processor)
     {
         setNormalised (processor, "Osc1Waveform", savedWaveform);
+        setNormalised (processor, "Osc2Waveform", 1.0f); // the last entry: the wavetable
         setReal (processor, "FilterFreq", 1800.0f);
         setNormalised (processor, "FilterQ", 0.45f);
         setNormalised (processor, "OscMix", 0.3f);

@@ -22,7 +22,8 @@ namespace
         const char* location;
 
         // JUCE's LV2 host, like other LV2 hosts, prepares by creating a new instance
-        // and restoring the old one's state into it once it is prepared.
+        // and restoring the old one's state into it once it is prepared (see the
+        // reference writer for what that changes).
         bool restoresIntoPreparedInstance;
     };
 

@@ -10,9 +10,9 @@
 // thread other than its message thread. That is how an LV2 host brings a prepared
 // plug-in to a new sample rate or block size: it creates a new instance, which is
 // prepared as it is created, and restores the old one's state into it. A load
-// into a running engine is not a new start: free-running parts (the LFOs' random
-// start phases among them) go on from where preparing left them, so that render
-// may differ from the one before saving, and the hosted LV2 plug-in is held to it.
+// into a running engine is not a new start: a waveform that changes while it runs
+// band-limits its tables over the following blocks, so the first notes differ from
+// the render before saving. The hosted LV2 plug-in is held to this render instead.
 
 #include "PatchEdits.h"
 

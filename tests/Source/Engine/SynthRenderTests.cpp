@@ -217,6 +217,7 @@ TEST (SynthRender, ANewInstanceRendersAsItWillEveryTimeAfter)
     const Case cases[] = {
         { "initial waveforms", -1.0f, -1.0f },
         { "square and mixed", 2.0f, 40.0f },
+        { "wavetable", 10.0f, -1.0f },
     };
 
     for (const auto& c : cases)

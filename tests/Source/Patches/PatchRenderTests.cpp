@@ -99,11 +99,16 @@ TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersAsBeforeSaving)
     EXPECT_EQ (manager().getCurrentPatchName(), tvxpatch::savedPatchName);
 }
 
-// The comparison above would catch a load that dropped the parameter values or the
-// macro mapping: each of them alone changes the sound.
+// The comparison above would catch a load that dropped the parameter values, the
+// macro mapping or the table: each of them alone changes the sound.
 TEST_F (PatchRender, EachEditThePatchCarriesIsAudible)
 {
     const auto saved = saveEditedPatch();
+    const auto initTables = [this]
+    {
+        auto fresh = std::make_unique<Tarnovex3AudioProcessor>();
+        return fresh->getSynth().getEngineVoice().getTables().createWavetableData();
+    }();
 
     struct Case
     {
@@ -113,6 +118,7 @@ TEST_F (PatchRender, EachEditThePatchCarriesIsAudible)
     const Case cases[] = {
         { "parameter", [] (Tarnovex3AudioProcessor& p) { tvxpatch::setNormalised (p, "FilterQ", 0.0f); } },
         { "macro mapping", [] (Tarnovex3AudioProcessor& p) { p.getMacroManager().getMacro ("macro2")->removeMapping ("FilterFreq"); } },
+        { "table", [&initTables] (Tarnovex3AudioProcessor& p) { p.getStateHooks().restoreWavetableData (initTables); } },
     };
 
     for (const auto& c : cases)
