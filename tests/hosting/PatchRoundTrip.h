@@ -25,10 +25,6 @@ namespace tvxpatch
     // it): Init plays the sawtooth, so this value tells the two patches apart.
     constexpr float savedWaveform = 0.2f;
 
-    // What two renders of the same patch may differ by: residues of the engine far
-    // below hearing (about -140 dB), never an audible difference.
-    constexpr float residue = 1.0e-7f;
-
     // A chord under a short melody, long enough for the filter envelope, the
     // macro's filter offset and the oscillator table all to be heard.
     inline juce::MidiMessageSequence makePhrase()

@@ -64,7 +64,7 @@ protected:
     juce::AudioBuffer<float> reference;
 };
 
-TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersAsBeforeSaving)
+TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersBitForBitAsBeforeSaving)
 {
     const auto initRender = tvxpatch::render (*processor);
     const auto saved = saveEditedPatch();
@@ -85,18 +85,18 @@ TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersAsBeforeSaving)
     EXPECT_TRUE (processor->getMacroManager().getState().isEquivalentTo (macros));
     EXPECT_TRUE (processor->getSynth().getEngineVoice().getTables().createWavetableData().isEquivalentTo (tables));
 
-    // The engine keeps residues far below hearing from one render to the next
-    // (prepareToPlay does not return every state to zero), so the comparison allows
-    // those and nothing audible.
     const auto again = tvxpatch::render (*processor);
-    EXPECT_TRUE (tvxpatch::identical (again, reference)) << tvxpatch::firstDifference (again, reference) << " " << tvxpatch::largestDifference (again, reference);
+    EXPECT_TRUE (tvxpatch::identical (again, reference)) << tvxpatch::firstDifference (again, reference);
 
-    // Another instance that starts from Init finds the saved patch in the library.
+    // Another instance that starts from Init finds the saved patch in the library
+    // and sounds the same.
     processor.reset();
     processor = std::make_unique<Tarnovex3AudioProcessor>();
     ASSERT_EQ (manager().getCurrentPatchName(), "Init");
     manager().selectPatchInLibrary (saved.getFullPathName());
-    EXPECT_EQ (manager().getCurrentPatchName(), tvxpatch::savedPatchName);
+    ASSERT_EQ (manager().getCurrentPatchName(), tvxpatch::savedPatchName);
+    const auto elsewhere = tvxpatch::render (*processor);
+    EXPECT_TRUE (tvxpatch::identical (elsewhere, reference)) << tvxpatch::firstDifference (elsewhere, reference);
 }
 
 // The comparison above would catch a load that dropped the parameter values, the
