@@ -59,7 +59,9 @@ namespace
             }
 
             const auto output = child.readAllProcessOutput();
-            if (! child.waitForProcessToFinish (60000) || child.getExitCode() != 0)
+            // The writer's own checks fail the test as well.
+            if (! child.waitForProcessToFinish (60000) || child.getExitCode() != 0
+                || output.contains ("JUCE Assertion failure") || output.contains ("Leaked objects"))
             {
                 p.error = "the reference writer failed: " + output;
                 return p;
