@@ -43,8 +43,12 @@ void Effects::prepare (int newMaxBlockSize)
 
 void Effects::clear()
 {
+    // Everything that rings on: a render that starts here must not carry the tail of
+    // the one before, however far below hearing it has fallen.
     echo->reset();
     chorus->clear();
+    reverb.clear();
+    decimator->reset();
 }
 
 void Effects::setTempo (float bpm) noexcept

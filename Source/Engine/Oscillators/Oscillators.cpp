@@ -132,7 +132,24 @@ void Oscillators::renderSegments (int numSubBlocks, const uint8_t* activeMask) n
     }
 }
 
-void Oscillators::render (int from, int to, const uint8_t* activeMask) noexcept
+void Oscillators::adoptSettingsTypes() noexcept
+{
+    if (settings == nullptr)
+        return;
+
+    for (int row = 0; row < numRows; ++row)
+    {
+        const int type = settings->waveType[(size_t) row];
+        if (type != currentType[(size_t) row])
+        {
+            reconfigureRow (row, type);
+            currentType[(size_t) row] = type;
+            settings->markAllForPhaseReset (row);
+        }
+    }
+}
+
+void Oscillators::render (int from, int to, const uint8_t* activeMask, bool allVoices) noexcept
 {
     to = std::min (to, capacity);
     if (from >= to)
@@ -163,7 +180,7 @@ void Oscillators::render (int from, int to, const uint8_t* activeMask) noexcept
                 else
                     renderPlainBlock (row, v, from, to);
             }
-            else if (settings != nullptr && settings->isPhaseResetMarked (row, v))
+            else if (allVoices && settings != nullptr && settings->isPhaseResetMarked (row, v))
             {
                 phase[(size_t) row][(size_t) v] = 0;
                 settings->clearPhaseResetMark (row, v);

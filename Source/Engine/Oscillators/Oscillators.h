@@ -60,7 +60,14 @@ public:
     // The per-block entry: renders the settings' segment list over numSubBlocks
     // sub-blocks for the voices set in the 16-byte active mask.
     void renderSegments (int numSubBlocks, const uint8_t* activeMask) noexcept;
-    void render (int from, int to, const uint8_t* activeMask) noexcept;
+    // Voices outside the mask are idle, and a pending phase reset (after a waveform
+    // change) sets their phase to zero; a pass that renders only some of the
+    // sounding voices says so (allVoices false) and leaves the others alone.
+    void render (int from, int to, const uint8_t* activeMask, bool allVoices = true) noexcept;
+
+    // Prepare path: takes the settings' waveform types at once, as the first block
+    // would, so that their band-limited tables can be completed before rendering.
+    void adoptSettingsTypes() noexcept;
 
     static bool isActive (const uint8_t* mask, int voice) noexcept { return ((mask[voice >> 3] >> (voice & 7)) & 1) != 0; }
 

@@ -22,6 +22,16 @@ void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexce
         return;
     }
 
+    // A voice that starts has its bank phase set to zero; its table reader starts
+    // at the beginning of the cycle then too, so that what it plays does not depend
+    // on the notes the voice played before. The bank phase, which the table reader
+    // does not use, then marks the reader as started.
+    if (getPhase (row, voice) == 0)
+    {
+        wavetables.getVoice (row, voice).oscillator.setPhase (0.0f);
+        setPhase (row, voice, 1);
+    }
+
     float* out = getOutput (row, voice);
     const int32_t* pitches = getPitch (row, voice);
     const int32_t* positions = getTablePosition (row, voice);

@@ -157,6 +157,11 @@ void Voice::reset() noexcept
 
 void Voice::completePendingRebuilds() noexcept
 {
+    // The waveforms the parameters chose are taken now: a new instance would
+    // otherwise switch to them in its first block and play its first notes while
+    // their tables are still being built.
+    oscillators->adoptSettingsTypes();
+
     if (auto* mipMap = oscillators->getMipMap())
         while (mipMap->isRebuildPending())
             mipMap->advanceRebuild();
@@ -271,7 +276,7 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
                 std::array<uint8_t, 16> one {};
                 setBit (one, v);
                 if (j < subBlocks)
-                    oscillators->render (j, subBlocks, one.data());
+                    oscillators->render (j, subBlocks, one.data(), false);
             }
         }
     }

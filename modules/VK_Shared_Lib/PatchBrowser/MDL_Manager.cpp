@@ -270,6 +270,10 @@ void MDL_Manager::addEntry (juce::ValueTree entry)
         undoManager->clearUndoHistory();
 
     library.appendChild (entry, nullptr);
+
+    // The file follows at once: another instance, or this one restarted, must find
+    // a patch saved here without a rescan.
+    saveLibrary();
     listeners.call ([&entry] (Listener& l) { l.patchAdded (entry); });
 }
 
@@ -289,6 +293,8 @@ void MDL_Manager::removePatches (const juce::StringArray& paths, bool notify, bo
 
         library.removeChild (entry, nullptr);
     }
+
+    saveLibrary();
 
     if (notify && ! paths.isEmpty())
     {
@@ -310,6 +316,7 @@ void MDL_Manager::removePatch (const juce::String& path, bool notify, bool moveF
         moveToTrashIfOurs (fileFromStoredPath (path));
 
     library.removeChild (entry, nullptr);
+    saveLibrary();
 
     if (notify)
         notifyPatchRemoved (entry);

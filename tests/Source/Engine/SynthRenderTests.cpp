@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -204,6 +205,69 @@ TEST (SynthRender, TheSameInputGivesTheSameOutputWhateverTheBlockSizes)
                 break;
             }
         EXPECT_EQ (firstDifference, left.size()) << "pattern starting " << pattern[0] << " of " << pattern.size();
+    }
+}
+
+// Preparing starts the engine over: the first render of a new instance and every
+// later render of the same input are the same, also when the waveforms were just
+// chosen and a note starts inside a block while others sound.
+TEST (SynthRender, ANewInstanceRendersAsItWillEveryTimeAfter)
+{
+    struct Case { const char* name; float osc1Waveform; float oscMix; };
+    const Case cases[] = {
+        { "initial waveforms", -1.0f, -1.0f },
+        { "square and mixed", 2.0f, 40.0f },
+        { "wavetable", 10.0f, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Tarnovex3AudioProcessor processor;
+        auto set = [&processor] (const char* id, float real)
+        {
+            auto* p = processor.getTreeState().getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (real));
+        };
+        if (c.osc1Waveform >= 0.0f)
+            set ("Osc1Waveform", c.osc1Waveform);
+        if (c.oscMix >= 0.0f)
+            set ("OscMix", c.oscMix);
+
+        auto render = [&processor]
+        {
+            processor.setPlayConfigDetails (0, 2, 48000.0, 512);
+            processor.prepareToPlay (48000.0, 512);
+            std::vector<float> out;
+            for (int block = 0; block < 40; ++block)
+            {
+                juce::AudioBuffer<float> buffer (2, 512);
+                buffer.clear();
+                juce::MidiBuffer midi;
+                if (block == 0)
+                    for (int note : { 48, 55, 64 })
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 0);
+                if (block == 3)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 110), 200); // late in the block
+                if (block == 20)
+                    for (int note : { 48, 55, 64, 72 })
+                        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                processor.processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+            }
+            processor.releaseResources();
+            return out;
+        };
+
+        const auto first = render();
+        const auto second = render();
+        ASSERT_EQ (first.size(), second.size());
+        EXPECT_GT (rms (first, 0, first.size()), 0.01) << c.name;
+
+        size_t firstDifference = first.size();
+        for (size_t i = 0; i < first.size() && firstDifference == first.size(); ++i)
+            if (std::memcmp (&first[i], &second[i], sizeof (float)) != 0)
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, first.size()) << c.name;
     }
 }
 

@@ -301,10 +301,16 @@ TEST_F (LibraryTest, AddingAndRemovingEntries)
     other.setProperty ("collection", "Mine", nullptr);
     EXPECT_FALSE (library.findPatch (other).isValid()) << "names compare case-sensitively";
 
+    // The file follows each addition and removal: an instance started now finds the
+    // library as it is here, without a rescan.
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 1);
+    EXPECT_EQ (storedLibrary (libraryFile).getChild (0)["path"].toString(), a.getFullPathName());
+
     library.removePatch (a.getFullPathName(), true, false);
     EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
     EXPECT_EQ (counter.removed, 1);
     EXPECT_TRUE (a.existsAsFile());
+    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 0);
 }
 
 TEST_F (LibraryTest, TrashOnlyTakesFilesOfThePatchFolders)
