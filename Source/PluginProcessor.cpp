@@ -4,11 +4,46 @@
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
 Tarnovex3AudioProcessor::MessageThreadHold::MessageThreadHold()
 {
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread())
-        lock = std::make_unique<juce::MessageManagerLock>();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+        return;
+
+    // The lock is asked for once; a watchdog withdraws the request when the
+    // message thread has not answered in time.
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        if (! answered.wait_for (guard, std::chrono::milliseconds (patienceMs), [&] { return done; }))
+            lock.abort();
+    });
+
+    held = lock.tryEnter();
+
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        done = true;
+    }
+    answered.notify_one();
+    watchdog.join();
+}
+
+void Tarnovex3AudioProcessor::MessageThreadHold::release() noexcept
+{
+    if (std::exchange (held, false))
+        lock.exit();
 }
 
 Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()

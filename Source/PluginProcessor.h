@@ -75,11 +75,25 @@ private:
     // writes to entries that do not exist yet. The message thread is held off
     // while the processor is built, as JUCE's own wrappers do around such work,
     // and while a host's own thread saves or restores a state.
-    struct MessageThreadHold
+    //
+    // Some hosts call from a worker thread while their message thread waits for
+    // that worker: the hold would never be granted there. It is asked for a
+    // bounded time and, when the message thread does not answer, the work goes on
+    // without it rather than hang the host.
+    class MessageThreadHold
     {
+    public:
         MessageThreadHold();
-        void release() { lock.reset(); }
-        std::unique_ptr<juce::MessageManagerLock> lock;
+        ~MessageThreadHold() { release(); }
+        void release() noexcept;
+
+        static constexpr int patienceMs = 500;
+
+    private:
+        juce::MessageManager::Lock lock;
+        bool held = false;
+
+        JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
     };
 
     MessageThreadHold messageThreadHold; // first: held while the members below are built

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <xmmintrin.h>
 
 namespace
@@ -379,4 +382,25 @@ TEST (ParameterRouting, EventsReachTheirCuesWithTheirTimeUnits)
     synth.queueParameterEvent (messageThreadRow, 5000, 1, 0);
     for (int cue = 0; cue < TarnovexSynth::numCues; ++cue)
         EXPECT_TRUE (tvxtest::drain (synth.getCue (cue)).empty());
+}
+
+TEST (Processor, StateCallsFromAWorkerFinishWhileTheMessageThreadWaitsForIt)
+{
+    // Some hosts save and restore on a worker thread and block their message thread
+    // until it is done: the processor must not wait for the message thread there.
+    PreparedProcessor p;
+    juce::MemoryBlock state;
+    p.processor.getStateInformation (state);
+
+    std::atomic<bool> finished { false };
+    std::thread worker ([&]
+    {
+        juce::MemoryBlock saved;
+        p.processor.getStateInformation (saved);
+        p.processor.setStateInformation (state.getData(), (int) state.getSize());
+        finished = true;
+    });
+
+    worker.join(); // the message thread blocks here, as such hosts do
+    EXPECT_TRUE (finished.load());
 }
