@@ -2,6 +2,7 @@
 
 #include "../../hosting/PatchEdits.h"
 
+#include "Resources/EmbeddedResources.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <functional>
@@ -128,4 +129,20 @@ TEST_F (PatchRender, EachEditThePatchCarriesIsAudible)
         c.undo (*processor);
         EXPECT_GT (tvxpatch::largestDifference (tvxpatch::render (*processor), reference), 0.01f) << c.edit;
     }
+}
+
+// Init is a clean start: it carries the initial tables, so loading it after a patch
+// with tables of its own brings the initial ones back.
+TEST_F (PatchRender, InitCarriesTheInitialTables)
+{
+    const auto initialTables = processor->getSynth().getEngineVoice().getTables().createWavetableData();
+    const auto builtIn = EmbeddedResources::findXmlTree ("Init.xml").getChildWithName ("wavetable_data");
+    EXPECT_EQ (builtIn.getNumChildren(), 4);
+    EXPECT_TRUE (builtIn.isEquivalentTo (initialTables));
+
+    saveEditedPatch();
+    ASSERT_FALSE (processor->getSynth().getEngineVoice().getTables().createWavetableData().isEquivalentTo (initialTables));
+    manager().selectPatchInLibrary (init.getFullPathName());
+    ASSERT_EQ (manager().getCurrentPatchName(), "Init");
+    EXPECT_TRUE (processor->getSynth().getEngineVoice().getTables().createWavetableData().isEquivalentTo (initialTables));
 }
