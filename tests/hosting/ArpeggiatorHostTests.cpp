@@ -1,3 +1,4 @@
+#include "HostedFormats.h"
 #include "HostedSettings.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,6 @@
 // 120 bpm, the arpeggio following the host's bar at sixteenths.
 namespace
 {
-    struct FormatCase
-    {
-        const char* name;
-        tvxhost::Format format;
-        const char* location;
-    };
-
-    const FormatCase formats[] = {
-        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
-        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
-    };
-
     constexpr double sampleRate = 48000.0;
     constexpr double bpm = 120.0;
     constexpr int sixteenth = 6000; // samples at 48 kHz and 120 bpm
@@ -98,7 +87,7 @@ namespace
     }
 }
 
-class HostedArpeggiator : public ::testing::TestWithParam<FormatCase> {};
+class HostedArpeggiator : public ::testing::TestWithParam<tvxtest::FormatCase> {};
 
 TEST_P (HostedArpeggiator, AHeldTriadStepsUpOnTheSixteenthGridOfTheHostBar)
 {
@@ -145,5 +134,4 @@ TEST_P (HostedArpeggiator, AHeldTriadStepsUpOnTheSixteenthGridOfTheHostBar)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedArpeggiator, ::testing::ValuesIn (formats),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedArpeggiator);

@@ -1,3 +1,4 @@
+#include "HostedFormats.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
 #include "../Source/Engine/Voice/PitchMeter.h"
@@ -8,18 +9,6 @@
 
 namespace
 {
-    struct FormatCase
-    {
-        const char* name;
-        tvxhost::Format format;
-        const char* location;
-    };
-
-    const FormatCase formats[] = {
-        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
-        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
-    };
-
     bool allFinite (const juce::AudioBuffer<float>& audio)
     {
         for (int c = 0; c < audio.getNumChannels(); ++c)
@@ -30,7 +19,7 @@ namespace
     }
 }
 
-class HostedPlugin : public ::testing::TestWithParam<FormatCase> {};
+class HostedPlugin : public ::testing::TestWithParam<tvxtest::FormatCase> {};
 
 TEST_P (HostedPlugin, ReportsItsIdentity)
 {
@@ -146,8 +135,7 @@ TEST_P (HostedPlugin, ANoteSoundsAtItsPitch)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (formats),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedPlugin);
 
 TEST (RenderTool, ReportsAMissingPlugin)
 {

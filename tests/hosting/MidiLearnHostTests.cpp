@@ -1,3 +1,4 @@
+#include "HostedFormats.h"
 #include "HostedSettings.h"
 #include "../support/MessagePump.h"
 
@@ -16,18 +17,6 @@
 // through the product's own user-data-file writer, as learning leaves it.
 namespace
 {
-    struct FormatCase
-    {
-        const char* name;
-        tvxhost::Format format;
-        const char* location;
-    };
-
-    const FormatCase formats[] = {
-        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
-        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
-    };
-
     constexpr double sampleRate = 48000.0;
     constexpr int learntController = 20;
 
@@ -116,7 +105,7 @@ namespace
     }
 }
 
-class HostedMidiLearn : public ::testing::TestWithParam<FormatCase>
+class HostedMidiLearn : public ::testing::TestWithParam<tvxtest::FormatCase>
 {
 protected:
     void SetUp() override
@@ -189,5 +178,4 @@ TEST_P (HostedMidiLearn, EveryNewInstanceKeepsTheMapping)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedMidiLearn, ::testing::ValuesIn (formats),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedMidiLearn);

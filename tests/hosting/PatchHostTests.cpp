@@ -1,3 +1,4 @@
+#include "HostedFormats.h"
 #include "PatchRoundTrip.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
@@ -15,22 +16,13 @@
 // renders bit for bit as the processor rendered it before saving.
 namespace
 {
-    struct FormatCase
+    // JUCE's LV2 host, like other LV2 hosts, prepares by creating a new instance and
+    // restoring the old one's state into it once it is prepared (see the reference
+    // writer for what that changes).
+    bool restoresIntoPreparedInstance (const tvxtest::FormatCase& format)
     {
-        const char* name;
-        tvxhost::Format format;
-        const char* location;
-
-        // JUCE's LV2 host, like other LV2 hosts, prepares by creating a new instance
-        // and restoring the old one's state into it once it is prepared (see the
-        // reference writer for what that changes).
-        bool restoresIntoPreparedInstance;
-    };
-
-    const FormatCase formats[] = {
-        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3, false },
-        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2,  true },
-    };
+        return format.format == tvxhost::Format::lv2;
+    }
 
     struct Prepared
     {
@@ -122,7 +114,7 @@ namespace
 
 }
 
-class HostedPatch : public ::testing::TestWithParam<FormatCase> {};
+class HostedPatch : public ::testing::TestWithParam<tvxtest::FormatCase> {};
 
 TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBeforeSaving)
 {
@@ -153,7 +145,7 @@ TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBefore
     plugin.releaseResources();
 
     // The product's own processor rendered the reference in the same circumstances.
-    const auto& reference = GetParam().restoresIntoPreparedInstance ? prepared.restoredReference : prepared.reference;
+    const auto& reference = restoresIntoPreparedInstance (GetParam()) ? prepared.restoredReference : prepared.reference;
 
     const auto hosted = tvxpatch::render (plugin);
     EXPECT_GT (tvxpatch::peak (hosted), 0.01f);
@@ -171,5 +163,4 @@ TEST_P (HostedPatch, ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBefore
     EXPECT_TRUE (tvxpatch::identical (fromState, reference)) << tvxpatch::firstDifference (fromState, reference);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPatch, ::testing::ValuesIn (formats),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedPatch);

@@ -1,3 +1,4 @@
+#include "HostedFormats.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
 
@@ -7,18 +8,6 @@
 
 namespace
 {
-    struct FormatCase
-    {
-        const char* name;
-        tvxhost::Format format;
-        const char* location;
-    };
-
-    const FormatCase formats[] = {
-        { "VST3", tvxhost::Format::vst3, TVX_DEFAULT_VST3 },
-        { "LV2",  tvxhost::Format::lv2,  TVX_DEFAULT_LV2 },
-    };
-
     // The performance inputs follow the player, not the project: a restore leaves them
     // alone. The VST3 wrapper adds a bypass and controller stand-ins of its own.
     bool isPerformanceInput (juce::AudioProcessorParameter& parameter)
@@ -37,7 +26,7 @@ namespace
     }
 }
 
-class HostedState : public ::testing::TestWithParam<FormatCase> {};
+class HostedState : public ::testing::TestWithParam<tvxtest::FormatCase> {};
 
 TEST_P (HostedState, AFreshInstanceRestoredFromTheChunkRendersTheSameAudio)
 {
@@ -126,5 +115,4 @@ TEST_P (HostedState, CutAndForeignChunksChangeNothing)
     EXPECT_EQ (after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedState, ::testing::ValuesIn (formats),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedState);
