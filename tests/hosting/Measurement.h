@@ -77,39 +77,12 @@ namespace measure
                                                        double seconds, const std::function<void (int)>& beforeBlock,
                                                        double rate = 48000.0, int block = 512)
     {
-        const int total = (int) std::ceil (seconds * rate);
-        plugin.setPlayConfigDetails (0, 2, rate, block);
-        plugin.setNonRealtime (true);
-        plugin.prepareToPlay (rate, block);
-
-        juce::AudioBuffer<float> out (2, total);
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        int next = 0;
-
-        for (int pos = 0; pos < total; pos += block)
-        {
-            const int n = std::min (block, total - pos);
-            if (beforeBlock)
-                beforeBlock (pos);
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
-            view.clear();
-            midi.clear();
-            for (; next < notes.getNumEvents(); ++next)
-            {
-                const auto& m = notes.getEventPointer (next)->message;
-                const int at = (int) std::llround (m.getTimeStamp() * rate);
-                if (at >= pos + n)
-                    break;
-                midi.addEvent (m, std::max (0, at - pos));
-            }
-            plugin.processBlock (view, midi);
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, pos, view, c, 0, n);
-        }
-
-        plugin.releaseResources();
-        return out;
+        tvxhost::RenderOptions options;
+        options.sampleRate = rate;
+        options.blockSize = block;
+        options.tailSeconds = std::max (0.0, seconds - notes.getEndTime());
+        options.beforeBlock = beforeBlock;
+        return tvxhost::render (plugin, notes, options);
     }
 
     // The first sample whose magnitude reaches `threshold`, or -1.

@@ -156,6 +156,9 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
         if (playHead != nullptr)
             playHead->setSamplePosition (pos);
 
+        if (options.beforeBlock)
+            options.beforeBlock (pos);
+
         const auto start = std::chrono::steady_clock::now();
         plugin.processBlock (view, midi);
         const auto end = std::chrono::steady_clock::now();

@@ -37,6 +37,9 @@ namespace tvxhost
         std::function<void (double)> onProgress;
         // Called after each rendered block with its duration in seconds.
         std::function<void (double)> onBlockTimed;
+        // Called ahead of each block with its first sample, so that a caller can move
+        // parameters at block boundaries the way host automation does.
+        std::function<void (int)> beforeBlock;
     };
 
     // A transport that starts playing at sample 0 and reports the position of the
