@@ -24,7 +24,10 @@ if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ] || [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
     # Any report ends the process with a failure; leaks count as well.
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan-suppressions.txt:print_suppressions=0"
+    # Thread-local storage is not scanned for references: the leak checker's scan of
+    # the dynamic TLS of plug-in modules the host tests load and unload crashes the
+    # checker itself at exit. Leaving out a root can only add reports, never hide one.
+    export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan-suppressions.txt:print_suppressions=0:use_tls=0"
 fi
 
 if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ]; then
