@@ -274,7 +274,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
         os.osc2Changed = 0;
         os.osc2Offset = os.osc2Octave * 12 * 65536 + os.osc2DetuneScaled;
     }
-    out.pitch2[i] = ((nc.osc2Note - nc.note) << 16) + s.pitchMod[1] + os.osc2Offset + u;
+    out.pitch2[i] = (nc.osc2Note - nc.note) * 65536 + s.pitchMod[1] + os.osc2Offset + u; // the interval may be negative
 
     // Filter control word.
     FilterWordInputs in;
