@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CleanDataRoot.h"
 #include "../../hosting/PatchEdits.h"
 
 #include "Resources/EmbeddedResources.h"
@@ -9,16 +10,10 @@
 
 using FileResult = varnek::lyx::PatchManager::FileResult;
 
+using tvxtest::cleanDataRoot;
+
 namespace
 {
-    void cleanDataRoot()
-    {
-        varnek::getFactoryPatchFolder().deleteRecursively();
-        varnek::getUserPatchFolder().deleteRecursively();
-        varnek::getUserDataFile().deleteFile();
-        varnek::getMetadataLibraryFile().deleteFile();
-    }
-
     bool hasNaN (const juce::AudioBuffer<float>& audio)
     {
         for (int channel = 0; channel < audio.getNumChannels(); ++channel)

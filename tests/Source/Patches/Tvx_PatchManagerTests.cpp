@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CleanDataRoot.h"
 #include "../../support/MessagePump.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -11,16 +12,10 @@
 using varnek::lyx::PatchManager;
 using FileResult = PatchManager::FileResult;
 
+using tvxtest::cleanDataRoot;
+
 namespace
 {
-    void cleanDataRoot()
-    {
-        varnek::getFactoryPatchFolder().deleteRecursively();
-        varnek::getUserPatchFolder().deleteRecursively();
-        varnek::getUserDataFile().deleteFile();
-        varnek::getMetadataLibraryFile().deleteFile();
-    }
-
     struct Recorder : PatchManager::Listener
     {
         juce::StringArray events;
