@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../../tools/common/BlockMidi.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -65,14 +67,7 @@ namespace tvxpatch
             view.clear();
             midi.clear();
 
-            for (; nextEvent < sequence.getNumEvents(); ++nextEvent)
-            {
-                const auto& message = sequence.getEventPointer (nextEvent)->message;
-                const int sample = (int) std::llround (message.getTimeStamp() * sampleRate);
-                if (sample >= position + n)
-                    break;
-                midi.addEvent (message, juce::jmax (0, sample - position));
-            }
+            tvxhost::collectBlockMidi (sequence, nextEvent, position, n, sampleRate, midi);
 
             processor.processBlock (view, midi);
 

@@ -4,6 +4,7 @@
 // reported; other synthesizers can play the same note workloads in the same run.
 
 #include "AllocationCount.h"
+#include "BlockMidi.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
 #include "Workloads.h"
@@ -264,15 +265,7 @@ RunResult renderOnce (juce::AudioPluginInstance& plugin, const juce::MidiMessage
     {
         buffer.clear();
         midi.clear();
-        while (nextEvent < sequence.getNumEvents())
-        {
-            const auto& message = sequence.getEventPointer (nextEvent)->message;
-            const auto sample = (int64_t) std::llround (message.getTimeStamp() * rate);
-            if (sample >= pos + block)
-                break;
-            midi.addEvent (message, (int) juce::jmax ((int64_t) 0, sample - pos));
-            ++nextEvent;
-        }
+        tvxhost::collectBlockMidi (sequence, nextEvent, pos, block, rate, midi);
 
         automator.beforeBlock (index, pos);
 

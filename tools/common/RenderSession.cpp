@@ -1,5 +1,7 @@
 #include "RenderSession.h"
 
+#include "BlockMidi.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
@@ -142,16 +144,7 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
         view.clear();
         midi.clear();
 
-        while (nextEvent < sequence.getNumEvents())
-        {
-            const auto& message = sequence.getEventPointer (nextEvent)->message;
-            const int sample = (int) std::llround (message.getTimeStamp() * rate);
-            if (sample >= pos + n)
-                break;
-            if (! message.isMetaEvent())
-                midi.addEvent (message, juce::jmax (0, sample - pos));
-            ++nextEvent;
-        }
+        collectBlockMidi (sequence, nextEvent, pos, n, rate, midi);
 
         if (playHead != nullptr)
             playHead->setSamplePosition (pos);
