@@ -369,7 +369,10 @@ void TarnovexSynth::parameterValueChanged (int parameterIndex, float)
 void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterValue, bool loading)
 {
     const bool all = number < 0;
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    // A thread holding the message thread (a state call from a host's worker) acts
+    // for it: what it changes is in force before the call returns.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
     uint32_t objectChanges = 0;
 
     auto queue = [&] (int k)

@@ -2,6 +2,7 @@
 #include "CueTestSupport.h"
 
 #include "AllocationCounter.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -403,4 +404,47 @@ TEST (Processor, StateCallsFromAWorkerFinishWhileTheMessageThreadWaitsForIt)
 
     worker.join(); // the message thread blocks here, as such hosts do
     EXPECT_TRUE (finished.load());
+}
+
+TEST (Processor, AStateRestoredFromAWorkerHoldingTheMessageThreadIsCompleteWhenTheCallReturns)
+{
+    // Told later, on the message thread, the patch's listeners would finish the load
+    // (its end marker to the engine, the effects reset) at some block of whatever the
+    // host plays by then. The worker holds the message thread, so it tells them itself.
+    PreparedProcessor source;
+    source.processor.getTreeState().getParameter ("FilterFreq")->setValueNotifyingHost (0.3f);
+    juce::MemoryBlock state;
+    source.processor.getStateInformation (state);
+
+    struct ChangeWitness : varnek::lyx::PatchManager::Listener
+    {
+        void patchChanged (varnek::lyx::PatchManager&) override
+        {
+            ++changes;
+            thread = juce::Thread::getCurrentThreadId();
+        }
+        std::atomic<int> changes { 0 };
+        std::atomic<juce::Thread::ThreadID> thread { nullptr };
+    } witness;
+
+    PreparedProcessor target;
+    target.processor.getPatchManager().addListener (&witness);
+
+    std::atomic<juce::Thread::ThreadID> workerThread { nullptr };
+    std::atomic<int> toldBeforeReturning { -1 };
+    std::thread worker ([&]
+    {
+        workerThread = juce::Thread::getCurrentThreadId();
+        target.processor.setStateInformation (state.getData(), (int) state.getSize());
+        toldBeforeReturning = witness.changes.load();
+    });
+
+    // The message thread runs, so the worker gets hold of it.
+    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return toldBeforeReturning.load() >= 0; }));
+    worker.join();
+    target.processor.getPatchManager().removeListener (&witness);
+
+    EXPECT_EQ (toldBeforeReturning.load(), 1);
+    EXPECT_EQ (witness.thread.load(), workerThread.load());
+    EXPECT_FLOAT_EQ (target.processor.getTreeState().getParameter ("FilterFreq")->getValue(), 0.3f);
 }

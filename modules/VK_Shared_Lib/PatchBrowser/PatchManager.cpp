@@ -160,9 +160,18 @@ void PatchManager::callListeners (Notice&& notice, bool messageThreadOnlyListene
     }
 }
 
+bool PatchManager::actsForMessageThread()
+{
+    // A thread that holds the message thread (a host restoring a state from a worker)
+    // tells the listeners at once, as the message thread would: told later, they
+    // would finish the load at some block of whatever plays by then.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
+}
+
 void PatchManager::notifyLoadStarting()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (actsForMessageThread())
     {
         cancelPendingUpdate();
         loadStartingPending = false;
@@ -201,7 +210,7 @@ void PatchManager::setCurrentPatch (const juce::ValueTree& tree)
     if (tree != currentPatch)
         currentPatch.copyPropertiesAndChildrenFrom (tree, nullptr);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (actsForMessageThread())
         handleAsyncUpdate();
     else
         triggerAsyncUpdate();

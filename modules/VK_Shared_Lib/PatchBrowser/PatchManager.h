@@ -42,7 +42,8 @@ namespace varnek::lyx
             // unless receivesNoticesOnMessageThreadOnly() says otherwise.
             virtual void patchLoadStarting (PatchManager&) {}
 
-            // After the current patch changed; always on the message thread.
+            // After the current patch changed; on the message thread, or on a thread
+            // holding it (a host's state call from a worker).
             virtual void patchChanged (PatchManager&) {}
 
             // After a save wrote the file the current patch already came from.
@@ -214,6 +215,7 @@ namespace varnek::lyx
 
     private:
         void handleAsyncUpdate() override;
+        static bool actsForMessageThread();
         void selectProgramChangePatch (const juce::String& path);
 
         template <typename Notice>
