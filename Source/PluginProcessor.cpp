@@ -60,7 +60,8 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     messageThreadHold.release();
     synth.setMidiCCManager (&midiCCManager);
     patchManager.addListener (&synth);
-    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges (false); };
+    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
+    synth.setRestatesReachListeners (wrapperType == wrapperType_LV2);
     perInstanceSettings.addListener (&synth.getEffects());
     treeState.initListener (&perInstanceSettings);
 

@@ -479,25 +479,25 @@ void TarnovexSynth::startTimerOnMessageThread()
 void TarnovexSynth::timerCallback()
 {
     applyPendingParameterChanges();
-    restatePending();
 }
 
-void TarnovexSynth::restatePending()
+void TarnovexSynth::restateInNewRange (TarnovexParameter& p)
 {
-    const uint32_t which = pendingRestates.exchange (0);
-    for (size_t i = 0; i < restatedNumbers.size(); ++i)
-        if ((which & (1u << i)) != 0)
-            if (auto* p = treeState.getTarnovexParameter (restatedNumbers[i]))
-                p->sendValueChangedMessageToListeners (p->getValue());
+    // The normalised value stays; what it means changed. The engine takes the new
+    // real value at once. Hosts that keep normalised values are not told: to them a
+    // change would be an edit, and one made off the message thread reaches them at
+    // the next block, by then perhaps older than what they set meanwhile. Hosts that
+    // keep real values (LV2) must hear the new one, or they hand the old one back
+    // with a saved project; theirs read the value when they next process.
+    queueParameterEvent (currentRow(), p.getNumber(), p.getEngineValue(), 0);
+
+    if (restatesReachListeners.load())
+        p.sendValueChangedMessageToListeners (p.getValue());
 }
 
-void TarnovexSynth::applyPendingParameterChanges (bool restate)
+void TarnovexSynth::applyPendingParameterChanges()
 {
     const uint32_t which = pendingObjectChanges.exchange (0);
-
-    if (restate)
-        restatePending();
-
     if (which == 0)
         return;
 
@@ -527,15 +527,12 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
     if ((which & lfo2SyncDisplay) != 0)
         syncDisplay (lfo2Sync, lfo2Rate);
 
-    // The parameter tree keeps real values: a parameter whose range changed is told
-    // its value again later (restatePending), so the tree stores it in the new range.
+    // The parameter tree is not told: a copy of it takes every value from the
+    // parameters themselves.
     auto restate = [this] (TarnovexParameter* p)
     {
-        if (p == nullptr)
-            return;
-        for (size_t i = 0; i < restatedNumbers.size(); ++i)
-            if (restatedNumbers[i] == p->getNumber())
-                pendingRestates.fetch_or (1u << i);
+        if (p != nullptr)
+            restateInNewRange (*p);
     };
 
     if ((which & filterSepRange) != 0)
@@ -554,11 +551,13 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
         auto* destination = treeState.getTarnovexParameter (auxModDestination);
         const int d = destination != nullptr ? destination->getEngineValue().i : 0;
 
-        // A mode change tells the parameter's listeners its value again by itself.
-        auto setMode = [] (ModalFloatParameter* m, int mode)
+        auto setMode = [&restate] (ModalFloatParameter* m, int mode)
         {
             if (m != nullptr && juce::jlimit (0, m->getModeCount() - 1, mode) != m->getMode())
+            {
                 m->setMode (mode);
+                restate (m);
+            }
         };
 
         for (int k : { auxModAmount, auxModEnvelope })

@@ -115,9 +115,11 @@ public:
     // Applies the range and unit changes still waiting for the message thread, now,
     // on the calling thread: before a state is saved or while a patch is applied, the
     // conversions between real and normalised values must see them.
-    // restate: the parameters whose range changed also tell their listeners (and so
-    // the parameter tree) their value again.
-    void applyPendingParameterChanges (bool restate = true);
+    void applyPendingParameterChanges();
+
+    // Whether a parameter whose range changed tells its listeners its value again:
+    // for hosts that keep real values (LV2). Any thread.
+    void setRestatesReachListeners (bool shouldReach) noexcept { restatesReachListeners.store (shouldReach); }
 
     // Queues every parameter's current engine value, so that the engine and the
     // effects hold the whole parameter state (after a rate change, for example).
@@ -143,7 +145,7 @@ private:
     void applyParameterObjectChanges (uint32_t which);
     void startTimerOnMessageThread();
     void applyQueuedEvents();
-    void restatePending();
+    void restateInNewRange (TarnovexParameter&);
     static int currentRow() noexcept;
 
     // The real value an event of this parameter carries, as a float.
@@ -179,8 +181,7 @@ private:
     std::atomic<uint32_t> pendingObjectChanges { 0 };
     std::atomic<float> pendingFilterSepStart { 0.0f };
     std::atomic<bool> timerRequested { false };
-    std::atomic<uint32_t> pendingRestates { 0 };
-    static constexpr std::array<int, 7> restatedNumbers { { 3, 73, 74, 119, 133, 147, 161 } };
+    std::atomic<bool> restatesReachListeners { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TarnovexSynth)
 

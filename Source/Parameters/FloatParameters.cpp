@@ -624,7 +624,9 @@ void ModalFloatParameter::setMode (int newMode)
     mode.store (juce::jlimit (0, modeCount - 1, newMode));
     setDefaultFromNormalised (0.5f);
 
-    sendValueChangedMessageToListeners (getValue());
+    // The normalised value stays and reads in the new range. Its listeners are not
+    // told of a value change (to a host that would be an edit nobody made); the
+    // owner restates the new real value where one is kept.
     sendChangeMessage();
 }
 

@@ -243,8 +243,20 @@ void PatchManager::setParameterFromRealValue (juce::RangedAudioParameter& parame
 juce::ValueTree PatchManager::copyParameterState()
 {
     // The framework flushes and copies under the tree's own lock.
-    return parameters.copyState();
+    auto copy = parameters.copyState();
+
+    // The tree learns a real value when its parameter announces a change, in the
+    // range in force then. A parameter whose range follows another keeps its
+    // normalised value when that range changes, and so gets a new real value
+    // unannounced: every value is taken from the parameters themselves, so that what
+    // is saved reads back the same.
+    for (auto child : copy)
+        if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+
+    return copy;
 }
+
 
 void PatchManager::addCurrentMetadata (juce::ValueTree& state)
 {

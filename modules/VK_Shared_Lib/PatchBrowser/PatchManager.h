@@ -75,7 +75,7 @@ namespace varnek::lyx
         // Patch trees ------------------------------------------------------------------
         virtual void addMacroDataToPatch (juce::ValueTree& patch, juce::ValueTree inputs);
 
-        // A deep copy of the parameter tree's state, flushed and copied under its lock.
+        // A deep copy of the parameter tree's state, each value taken from its parameter.
         virtual juce::ValueTree copyParameterState();
 
         // Host state save: the current "metadata" with "path", then the parameters.

@@ -9,6 +9,15 @@
 
 namespace
 {
+    // Counts the value changes a host's wrapper would hear of one parameter.
+    struct HostEar : juce::AudioProcessorListener
+    {
+        explicit HostEar (int watchedIndex) : index (watchedIndex) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override { changes += i == index ? 1 : 0; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int index;
+        int changes = 0;
+    };
 }
 
 TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRangeOnTheMessageThread)
@@ -88,4 +97,40 @@ TEST (SynthDependencies, PitchBendAndModWheelReachTheirCuesAsTheEngineReadsThem)
     ASSERT_EQ (keys.size(), 1u);
     EXPECT_EQ (keys[0].code, 0x40000);
     EXPECT_EQ (keys[0].value.i, 127);
+}
+
+TEST (SynthDependencies, AModeChangeKeepsTheNormalisedValueTellsNoHostAndIsSavedInTheNewRange)
+{
+    // An aux amount's range follows the aux destination. Its normalised value stays
+    // and reads in the new range; a host keeping normalised values hears no change
+    // (it would record an edit nobody made, and one told off the message thread
+    // reaches it late enough to undo what it set meanwhile). A host keeping real
+    // values (LV2) is told the new one.
+    for (const bool realValueHost : { false, true })
+    {
+        Tarnovex3AudioProcessor processor;
+        processor.getSynth().setRestatesReachListeners (realValueHost);
+        auto& tree = processor.getTreeState();
+        auto* amount = tree.getParameter ("AuxModAmount");
+        auto* destination = tree.getParameter ("AuxModDestination");
+        ASSERT_NE (amount, nullptr);
+        ASSERT_NE (destination, nullptr);
+
+        destination->setValueNotifyingHost (0.0f);
+        amount->setValueNotifyingHost (0.8f);
+        const auto textBefore = amount->getCurrentValueAsText();
+
+        HostEar ear (amount->getParameterIndex());
+        processor.addListener (&ear);
+        destination->setValueNotifyingHost (1.0f);
+        processor.removeListener (&ear);
+
+        EXPECT_FLOAT_EQ (amount->getValue(), 0.8f);
+        EXPECT_NE (amount->getCurrentValueAsText(), textBefore) << "the range did not follow the destination";
+        EXPECT_EQ (ear.changes, realValueHost ? 1 : 0);
+
+        const auto saved = processor.getPatchManager().copyParameterState();
+        const auto stored = saved.getChildWithProperty ("id", "AuxModAmount");
+        EXPECT_FLOAT_EQ ((float) stored["value"], amount->convertFrom0to1 (0.8f)) << "saved in the old range";
+    }
 }
