@@ -589,6 +589,12 @@ void TarnovexSynth::queueAllParameters()
 
         queueParameterEvent (row, k, p->getEngineValue(), 0);
     }
+
+    // The engine reads an LFO's rate in the sync mode in force, and the sync modes
+    // come later in the list: the rates go again after them.
+    for (int k : { lfo1Rate, lfo2Rate })
+        if (auto* p = treeState.getTarnovexParameter (k))
+            queueParameterEvent (row, k, p->getEngineValue(), 0);
 }
 
 void TarnovexSynth::patchLoadStarting (varnek::lyx::PatchManager&)
