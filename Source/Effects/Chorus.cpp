@@ -14,6 +14,14 @@ void Chorus::clear() noexcept
 {
     writeIndex = 1;
     std::fill (ring.get(), ring.get() + (size_t) ringFrames * 2, 0.0f);
+
+    // The filters' and smoothers' memories go with the sound they held.
+    for (auto* filters : { &inputHighpass, &outputHighpass })
+        for (auto& f : *filters)
+            f.clearState();
+    lowpassState = {};
+    for (auto& s : positionSmoothers)
+        s.state = 0.0;
 }
 
 void Chorus::setSampleRate (float newHostRate) noexcept
@@ -100,25 +108,25 @@ int Chorus::process (const float* in, float* out, int hostSamples) noexcept
     else
     {
         processInChunks (in, out, r);
-
-        // Land exactly on the level's gains, so level 0 gives the dry input back.
-        lowGainStep = dryGainStep = wetGainStep = 0.0f;
-        lowGain = lowTarget;
-        dryGain = dryTarget;
-        wetGain = wetTarget;
-        levelRampFinished();
-
+        finishLevelRamp();
         processInChunks (in + 4 * r, out + 4 * r, hostSamples - r);
-        rampRemaining = 0;
-
-        if (level == 0)
-        {
-            levelActive = 0;
-            return 0;
-        }
     }
 
     return levelActive;
+}
+
+void Chorus::finishLevelRamp() noexcept
+{
+    // Land exactly on the level's gains, so level 0 gives the dry input back.
+    lowGainStep = dryGainStep = wetGainStep = 0.0f;
+    lowGain = lowTarget;
+    dryGain = dryTarget;
+    wetGain = wetTarget;
+    levelRampFinished();
+    rampRemaining = 0;
+
+    if (level == 0)
+        levelActive = 0;
 }
 
 void Chorus::processInChunks (const float* in, float* out, int hostSamples) noexcept
@@ -156,6 +164,15 @@ void ChorusIntIndex::updateIncrements() noexcept
     const int32_t signedA = tapIncrement[0] < 0 ? -a : a;
     const int32_t signedB = tapIncrement[2] < 0 ? -b : b;
     tapIncrement = { signedA, -signedA, signedB, -signedB };
+}
+
+void ChorusIntIndex::clear() noexcept
+{
+    // The taps start their sweep again from the base delay, rising, as when new.
+    Chorus::clear();
+    tapPosition.fill (baseDelay);
+    tapIncrement = {};
+    updateIncrements();
 }
 
 void ChorusIntIndex::updateBaseDelay() noexcept

@@ -27,6 +27,8 @@ public:
     virtual void processInChunks (const float* in, float* out, int hostSamples) noexcept;
     virtual void clear() noexcept;
     virtual void setLevel (int percent) noexcept;
+    // Ends a level ramp at its target at once.
+    void finishLevelRamp() noexcept;
     virtual void setSampleRate (float hostRate) noexcept;
     virtual void setDepth (float ms) noexcept = 0;
     virtual void setRate (float hz) noexcept;
@@ -95,6 +97,7 @@ public:
     void setDepth (float ms) noexcept override;
     void setRate (float hz) noexcept override;
     void updateBaseDelay() noexcept override;
+    void clear() noexcept override;
 
     // Effective delay of tap t in frames at the doubled rate.
     double getTapDelayFrames (int tap) const noexcept { return (double) tapPosition[(size_t) tap] / 65536.0 + 1.0; }

@@ -49,6 +49,10 @@ void Effects::clear()
     chorus->clear();
     reverb.clear();
     decimator->reset();
+
+    // A cleared chain starts at its settings rather than fading into them, so a
+    // render after prepareToPlay starts as any other render would.
+    chorus->finishLevelRamp();
 }
 
 void Effects::setTempo (float bpm) noexcept

@@ -214,6 +214,9 @@ void ReverbCore::clear() noexcept
 
     for (auto& line : predelays)
         line.clear();
+
+    // The modulation starts its cycle again, as in a new reverb.
+    lfoPhase = 0.0f;
 }
 
 void ReverbCore::renderLfo (float hz, float* out, int n) noexcept

@@ -99,6 +99,7 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     setCurrentPlaybackSampleRate (newSampleRate);
 
     tempoClock.setSampleRate (newSampleRate);
+    tempoClock.restart();
     effects.setSampleRate (newSampleRate);
     macroMirrors.setSampleRate (newSampleRate);
     engineVoice->setSampleRate (newSampleRate);

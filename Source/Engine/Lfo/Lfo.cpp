@@ -179,6 +179,15 @@ void Lfo::setTablePositionOffset (float offsetValue) noexcept
     }
 }
 
+void Lfo::restart() noexcept
+{
+    wrapMarker = 0;
+    phase = 0;
+    halfCycle = 0;
+    output = 0;
+    oscillator.setPhase (0.0f);
+}
+
 void Lfo::retrigger() noexcept
 {
     const auto& s = *settings;

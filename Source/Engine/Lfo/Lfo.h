@@ -58,6 +58,9 @@ public:
     void setTablePositionOffset (float offset) noexcept;
 
     void retrigger() noexcept;
+
+    // Back to the phase of a new engine, whatever the retrigger setting.
+    void restart() noexcept;
     void linkTo (Lfo* engineWide) noexcept;
     // Reader slot: a voice slot 0..127 (which also sets its rate spread), or 128 and
     // 129 for the engine-wide LFOs.

@@ -38,4 +38,18 @@ struct LfoSettings
 
     // The engine clears the reported sync cycle at every block start.
     void clearSyncCycle() noexcept { cycleLength = 0; }
+
+    // Forgets the clock's cycle and the step taken from it, as in a new engine; the
+    // parameters that follow set the step again.
+    void restartCycle() noexcept
+    {
+        increment = 0;
+        nextCycleStart = 0;
+        cycleLength = 0;
+        cycleLengthFloat = 0.0f;
+        cycleLengthReciprocal = 0.0f;
+        syncedIncrement = 0;
+        syncedPeriod = 0.0f;
+        syncedCyclesPerSubBlock = 0.0f;
+    }
 };

@@ -207,6 +207,17 @@ void SyncableClock::tick() noexcept
     }
 }
 
+void SyncableClock::restart() noexcept
+{
+    cycleStart = 0;
+    nextEvent = 0;
+    gateLength = 0;
+    offLength = 0;
+    period = 0;
+    gateOn = false;
+    running = false;
+}
+
 void SyncableClock::shiftTimes (int n) noexcept
 {
     cycleStart = juce::jmax (timeFloor, cycleStart - n);
@@ -352,6 +363,14 @@ void TempoAndSync::endBlock (int n)
 
     clocks[0]->shiftTimes (n);
     clocks[1]->shiftTimes (n);
+}
+
+void TempoAndSync::restart() noexcept
+{
+    clocks[0]->restart();
+    clocks[1]->restart();
+    barPhase = 0.0f;
+    currentSample = 0;
 }
 
 void TempoAndSync::wrapBarPhase() noexcept

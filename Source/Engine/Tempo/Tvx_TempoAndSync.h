@@ -103,6 +103,9 @@ public:
     void tick() noexcept;
     void shiftTimes (int numSamples) noexcept;
 
+    // Back to the cycle of a new engine: the next cycle starts at the next block.
+    void restart() noexcept;
+
     // Whether the last step found a usable period; a clock without one (no rate
     // yet, or a bar of no length) neither steps nor ticks.
     bool isRunning() const noexcept { return running; }
@@ -184,6 +187,9 @@ public:
     void advanceTo (int sample);
     void endBlock (int numSamples);
     void postEvent (int code, int value, int time);
+
+    // Free-running cycles and the bar position start again, as in a new engine.
+    void restart() noexcept;
 
     // The parameter routing of the tempo parameters ("Tempo", "GateTime",
     // "TempoExternal" to both clocks, clock 0 first; "EnvRepeatRate" and

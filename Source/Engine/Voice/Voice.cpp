@@ -143,6 +143,15 @@ void Voice::reset() noexcept
     activeVoices.fill (0);
     jumpRamps = true;
 
+    // LFOs that run free keep running across blocks, not across a restart: a render
+    // after prepareToPlay starts where a new instance's would, whatever played before.
+    for (auto& settings : lfoSettings)
+        settings.restartCycle();
+    for (auto& lfo : lfos)
+        lfo.restart();
+    for (auto& slot : slots)
+        slot.restart();
+
     for (auto& nc : noteControls)
     {
         nc.modWheel = nc.expression = nc.channelPressure = nc.polyPressure = nc.pressure = 0;

@@ -33,6 +33,23 @@ int AuxModSettings::scale (float x) const noexcept
     return (int) (r < -1.0e9 ? -1.0e9 : (r > 1.0e9 ? 1.0e9 : r));
 }
 
+void VoiceSlot::restart() noexcept
+{
+    for (auto& lfo : lfos)
+        lfo.restart();
+
+    auxValue = 0;
+    lfoOut = {};
+    pitchMod = {};
+    lowCutoff = {};
+    highCutoff = {};
+    pwmPhase = {};
+    sampleAndHold = { { 128, 128 } };
+    lastTarget = -1;
+    glidedPitch = 60 * 65536;
+    glideStep = 0;
+}
+
 int NoteControl::controllerSum (const NoteSettings& s, int destination, float weight) const noexcept
 {
     const auto& a = s.amounts[(size_t) destination];

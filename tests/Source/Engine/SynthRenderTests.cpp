@@ -213,25 +213,30 @@ TEST (SynthRender, TheSameInputGivesTheSameOutputWhateverTheBlockSizes)
 // chosen and a note starts inside a block while others sound.
 TEST (SynthRender, ANewInstanceRendersAsItWillEveryTimeAfter)
 {
-    struct Case { const char* name; float osc1Waveform; float oscMix; };
+    // What runs free across blocks (LFOs, the tempo clocks, the chorus sweep, the
+    // reverb's modulation) starts again when the host prepares the instance, so a
+    // render does not depend on what played before it.
+    struct Setting { const char* id; float real; };
+    struct Case { const char* name; std::vector<Setting> settings; };
     const Case cases[] = {
-        { "initial waveforms", -1.0f, -1.0f },
-        { "square and mixed", 2.0f, 40.0f },
-        { "wavetable", 10.0f, -1.0f },
+        { "initial waveforms", {} },
+        { "square and mixed", { { "Osc1Waveform", 2.0f }, { "OscMix", 40.0f } } },
+        { "wavetable", { { "Osc1Waveform", 10.0f } } },
+        { "free-running LFO scaled by the velocity's pitch amount", { { "VelocityPitchAmount", -5.18f } } },
+        { "LFO locked to the envelope-repeat clock", { { "LFO1Sync", 2.0f }, { "LFOtoPitch", 2.0f } } },
+        { "chorus and modulated reverb", { { "ChorusState", 1.0f }, { "ChorusLevel", 60.0f }, { "ReverbState", 1.0f },
+                                           { "ReverbMix", 0.5f }, { "ReverbModDepth", 1.0f } } },
     };
 
     for (const auto& c : cases)
     {
         Tarnovex3AudioProcessor processor;
-        auto set = [&processor] (const char* id, float real)
+        for (const auto& setting : c.settings)
         {
-            auto* p = processor.getTreeState().getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (real));
-        };
-        if (c.osc1Waveform >= 0.0f)
-            set ("Osc1Waveform", c.osc1Waveform);
-        if (c.oscMix >= 0.0f)
-            set ("OscMix", c.oscMix);
+            auto* p = processor.getTreeState().getParameter (setting.id);
+            ASSERT_NE (p, nullptr) << setting.id;
+            p->setValueNotifyingHost (p->convertTo0to1 (setting.real));
+        }
 
         auto render = [&processor]
         {
