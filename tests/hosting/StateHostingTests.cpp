@@ -38,6 +38,18 @@ TEST_P (HostedState, AFreshInstanceRestoredFromTheChunkRendersTheSameAudio)
         if (! isPerformanceInput (*parameter))
             parameter->setValueNotifyingHost (random.nextFloat());
 
+    // Random values alone leave this phrase all but silent (the velocity's drive
+    // amount alone shuts the filter's input), and any two silent renders match: a
+    // few settings make it sound, with the LFOs, the arpeggiator and the effects
+    // that the random values switched on.
+    for (const auto* setting : { "Volume=-3", "FilterFreq=8000", "FilterDrive=100", "AmpAttack=0.005",
+                                 "AmpSustain=90", "OscMix=50" })
+    {
+        const juce::String text (setting);
+        ASSERT_TRUE (tvxhost::setParameterByText (*source.instance, text.upToFirstOccurrenceOf ("=", false, false),
+                                                  text.fromFirstOccurrenceOf ("=", false, false))) << text;
+    }
+
     // An LV2 host hands control values to the plug-in's ports when it processes: run
     // one block so the ports the host saves beside the chunk are current.
     auto runOneBlock = [] (juce::AudioProcessor& plugin)
@@ -47,6 +59,15 @@ TEST_P (HostedState, AFreshInstanceRestoredFromTheChunkRendersTheSameAudio)
         options.tailSeconds = 0.001;
         tvxhost::render (plugin, nothing, options);
     };
+    runOneBlock (*source.instance);
+
+    // Ranges that follow a mode switch on the plug-in's own message thread, whenever
+    // it gets to them; a save brings them in force at once. The block after it hands
+    // an LV2 host the values in their new ranges, as any later block would before the
+    // project is saved. The extra block also leaves the source with a longer history
+    // than the restored instance, which a prepared engine must not hear.
+    juce::MemoryBlock settling;
+    source.instance->getStateInformation (settling);
     runOneBlock (*source.instance);
 
     juce::MemoryBlock saved;
@@ -84,6 +105,7 @@ TEST_P (HostedState, AFreshInstanceRestoredFromTheChunkRendersTheSameAudio)
     const auto second = renderPhrase (*restored.instance);
     ASSERT_EQ (first.getNumSamples(), second.getNumSamples());
     ASSERT_EQ (first.getNumChannels(), second.getNumChannels());
+    ASSERT_GT (first.getMagnitude (0, first.getNumSamples()), 0.01f);
     for (int channel = 0; channel < first.getNumChannels(); ++channel)
         EXPECT_EQ (std::memcmp (first.getReadPointer (channel), second.getReadPointer (channel),
                                 sizeof (float) * (size_t) first.getNumSamples()), 0) << "channel " << channel;
