@@ -98,6 +98,11 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
 
+    // The random choices (the noise generators' seeds, free LFO phases, arpeggio
+    // octaves and notes, random LFO steps, pan) restart their sequence first, so that
+    // rendering the same input again gives the same result.
+    EngineRandom::reseed();
+
     tempoClock.setSampleRate (newSampleRate);
     tempoClock.restart();
     effects.setSampleRate (newSampleRate);
@@ -123,10 +128,6 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     // The engine converts values into its units when it applies them, with the rate
     // in force: every parameter is sent again so they follow the new rate, and every
     // consumer takes its events now, so the first block starts from the whole state.
-    // The random choices (free LFO phases, arpeggio octaves and notes, random LFO
-    // steps, pan) restart their sequence here, so that rendering the same input again
-    // gives the same result.
-    EngineRandom::reseed();
 
     // The whole parameter state follows; what waited in the cues is superseded.
     for (auto& cue : cues)

@@ -41,6 +41,13 @@ void KeyboardHandler::reset() noexcept
     arpeggioOutputKey.fill (-1);
     arpeggioStartTime = -1;
     randomStepCounter.fill (0);
+    arpeggioOctave.fill (0);
+    octaveDirection.fill (0);
+    arpeggioRestart.fill (0);
+    arpeggioDirection.fill (0);
+    newPhraseFlags.fill (0);
+    lastKey = -1;
+    gatedMask = 0;
     clearChordRecords();
 
     sostenutoDown = false;

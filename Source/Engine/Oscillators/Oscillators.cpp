@@ -1,6 +1,5 @@
 #include "Oscillators.h"
 
-#include "Engine/EngineRandom.h"
 #include "Engine/Filter/FloatLanes.h"
 
 #include <algorithm>
@@ -30,6 +29,19 @@ void Oscillators::setNoiseSeed (int voice, uint32_t seed) noexcept
     noiseState[(size_t) voice] = seed;
 }
 
+void Oscillators::restart() noexcept
+{
+    uint32_t seed = 0x2545F491u;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        setNoiseSeed (v, seed);
+    }
+
+    for (auto& row : phase)
+        row.fill (0);
+}
+
 void Oscillators::setSettings (OscillatorSettings* s) noexcept
 {
     settings = s;
@@ -41,14 +53,9 @@ void Oscillators::allocateBuffers (int newCapacity)
 {
     releaseBuffers();
 
-    for (int v = 0; v < numVoices; ++v)
-    {
-        const auto r1 = (uint32_t) EngineRandom::next();
-        const auto r2 = (uint32_t) EngineRandom::next();
-        setNoiseSeed (v, (r1 << 16) + r2);
-        phase[0][(size_t) v] = 0;
-        phase[1][(size_t) v] = 0;
-    }
+    // Drawing nothing from the engine's random sequence here: a prepare that keeps
+    // the buffers must leave the sequence where one that replaces them does.
+    restart();
 
     capacity = std::max (0, newCapacity);
     stride = (capacity + 1) * subBlockLength;
@@ -222,6 +229,12 @@ void OscillatorsFloat::reconfigureRow (int row, int type) noexcept
 void OscillatorsFloat::renderWhiteNoise (int voice, int from, int to) noexcept
 {
     noiseKernel (voice, from, to);
+}
+
+void OscillatorsFloat::restart() noexcept
+{
+    Oscillators::restart();
+    y1 = y2 = y3 = 0.0f;
 }
 
 void OscillatorsFloat::renderPinkNoise (int voice, int from, int to) noexcept

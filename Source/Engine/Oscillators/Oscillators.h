@@ -35,6 +35,11 @@ public:
 
     virtual void resetAllVoices() noexcept;
     virtual void setSampleRate (float hostRate);
+
+    // Back to a new bank's state: every voice's noise from its own fixed seed (a
+    // render of the same input is then the same every time and in every instance),
+    // phases at zero.
+    virtual void restart() noexcept;
     virtual void setNoiseSeed (int voice, uint32_t seed) noexcept;
     virtual void renderWhiteNoise (int voice, int from, int to) noexcept = 0;
     virtual void renderPinkNoise (int voice, int from, int to) noexcept = 0;
@@ -48,8 +53,7 @@ public:
     // The band-limited tables of the classic waves, if this bank has them.
     virtual WaveMipMap* getMipMap() noexcept { return nullptr; }
 
-    // Prepare path: sub-blocks per host block. Seeds every voice's noise from rand()
-    // and zeroes the phases.
+    // Prepare path: sub-blocks per host block. Restarts the bank (see restart).
     void allocateBuffers (int capacity);
     void releaseBuffers() noexcept;
     void publishBufferPointers (VoiceBufferPointers* records) noexcept;
@@ -113,6 +117,7 @@ public:
 
     void resetAllVoices() noexcept override;
     void setSampleRate (float hostRate) override;
+    void restart() noexcept override;
     void renderWhiteNoise (int voice, int from, int to) noexcept override;
     void renderPinkNoise (int voice, int from, int to) noexcept override;
     void renderPulseBlock (int row, int voice, int from, int to) noexcept override;

@@ -38,6 +38,13 @@ WavetableVoices::WavetableVoices (Wavetable& oscillator1Table, Wavetable& oscill
             voices[(size_t) row][(size_t) v].oscillator.setReaderIndex (2 * v + row);
 }
 
+void WavetableVoices::restart() noexcept
+{
+    for (auto& row : voices)
+        for (auto& voice : row)
+            voice.oscillator.setPhase (0.0f);
+}
+
 void WavetableVoices::setSampleRate (float hostRate) noexcept
 {
     for (int v = 0; v < numVoices; ++v)

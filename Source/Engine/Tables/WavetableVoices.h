@@ -33,6 +33,9 @@ public:
     // to its row's table and its base position returns to 0.
     void setSampleRate (float hostRate) noexcept;
 
+    // Every reader back to the start of its cycle.
+    void restart() noexcept;
+
     // Points every reader of the row at the row's table (rendering its frame).
     void bindWavetables (int row) noexcept;
 

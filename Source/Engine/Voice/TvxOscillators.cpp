@@ -14,6 +14,12 @@ void Oscillators::setSampleRate (float hostRate)
     wavetables.setSampleRate (hostRate);
 }
 
+void Oscillators::restart() noexcept
+{
+    OscillatorsLanes::restart();
+    wavetables.restart();
+}
+
 void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexcept
 {
     if (getCurrentType (row) != wavetableType)

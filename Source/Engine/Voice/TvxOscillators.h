@@ -17,6 +17,7 @@ namespace tvx3
         ~Oscillators() override = default;
 
         void setSampleRate (float hostRate) override;
+        void restart() noexcept override;
         void renderPlainBlock (int row, int voice, int from, int to) noexcept override;
         void bindWavetables (int row) noexcept override { wavetables.bindWavetables (row); }
 

@@ -110,15 +110,6 @@ void Voice::prepare (int maxBlockSize)
     // One stretch per sub-block plus the one that closes the block.
     oscillatorSettings.allocateSegments (capacity + 1);
     oscillators->allocateBuffers (capacity);
-
-    // Every voice's noise starts from its own fixed seed, so that a render of the
-    // same input is the same every time and in every instance.
-    uint32_t seed = 0x2545F491u;
-    for (int v = 0; v < numVoices; ++v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        oscillators->setNoiseSeed (v, seed);
-    }
     mixer.allocate (capacity);
     oscillators->publishBufferPointers (pointers.data());
     mixer.exchangeBufferPointers (pointers.data());
@@ -145,6 +136,7 @@ void Voice::reset() noexcept
 
     // LFOs that run free keep running across blocks, not across a restart: a render
     // after prepareToPlay starts where a new instance's would, whatever played before.
+    oscillators->restart();
     for (auto& settings : lfoSettings)
         settings.restartCycle();
     for (auto& lfo : lfos)
@@ -155,6 +147,10 @@ void Voice::reset() noexcept
     for (auto& nc : noteControls)
     {
         nc.modWheel = nc.expression = nc.channelPressure = nc.polyPressure = nc.pressure = 0;
+        nc.note = nc.osc2Note = 60; // where a new engine's first notes glide from
+        nc.noteStart = 0;
+        nc.velocity = 0;
+        nc.velocityFilterFactor = nc.velocityDriveFactor = 1.0f;
         nc.envelopes[0].resetState();
         nc.envelopes[1].resetState();
         nc.intro.fill (0);

@@ -48,6 +48,8 @@ void VoiceSlot::restart() noexcept
     lastTarget = -1;
     glidedPitch = 60 * 65536;
     glideStep = 0;
+    effectivePitch = 60 * 65536;
+    fixedGlideFactor = 1.0f;
 }
 
 int NoteControl::controllerSum (const NoteSettings& s, int destination, float weight) const noexcept

@@ -108,12 +108,12 @@ struct VoiceSlot
     int32_t lastTarget = -1;
     int32_t glidedPitch = 60 * 65536;
     int32_t glideStep = 0;
-
-    // Back to the state of a new engine's slot: its LFOs, held values and glide.
-    void restart() noexcept;
     int32_t effectivePitch = 60 * 65536;
     float fixedGlideFactor = 1.0f;
     std::atomic<uint8_t> snapRequest { 0 };
+
+    // Back to the state of a new engine's slot: its LFOs, held values and glide.
+    void restart() noexcept;
 
     void requestSnap() noexcept { snapRequest.exchange (1); }
     void copyGlideState (const VoiceSlot& other) noexcept

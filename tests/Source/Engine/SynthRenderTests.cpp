@@ -213,9 +213,10 @@ TEST (SynthRender, TheSameInputGivesTheSameOutputWhateverTheBlockSizes)
 // chosen and a note starts inside a block while others sound.
 TEST (SynthRender, ANewInstanceRendersAsItWillEveryTimeAfter)
 {
-    // What runs free across blocks (LFOs, the tempo clocks, the chorus sweep, the
-    // reverb's modulation) starts again when the host prepares the instance, so a
-    // render does not depend on what played before it.
+    // What runs on across blocks (LFOs, the tempo clocks, glides, the noise
+    // generators, the random sequence, the chorus sweep, the reverb's modulation)
+    // starts again when the host prepares the instance, so a render does not depend
+    // on what played before it.
     struct Setting { const char* id; float real; };
     struct Case { const char* name; std::vector<Setting> settings; };
     const Case cases[] = {
@@ -224,6 +225,9 @@ TEST (SynthRender, ANewInstanceRendersAsItWillEveryTimeAfter)
         { "wavetable", { { "Osc1Waveform", 10.0f } } },
         { "free-running LFO scaled by the velocity's pitch amount", { { "VelocityPitchAmount", -5.18f } } },
         { "LFO locked to the envelope-repeat clock", { { "LFO1Sync", 2.0f }, { "LFOtoPitch", 2.0f } } },
+        { "glide, which starts from the previous notes", { { "GlideTime", 1.73f } } },
+        { "noise", { { "NoiseMix", 60.0f } } },
+        { "random pan", { { "PanMode", 2.0f }, { "PanSpread", 73.0f } } },
         { "chorus and modulated reverb", { { "ChorusState", 1.0f }, { "ChorusLevel", 60.0f }, { "ReverbState", 1.0f },
                                            { "ReverbMix", 0.5f }, { "ReverbModDepth", 1.0f } } },
     };
