@@ -1,23 +1,10 @@
 #include "HostedFormats.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
+#include "../support/AudioChecks.h"
 #include "../Source/Engine/Voice/PitchMeter.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
-
-namespace
-{
-    bool allFinite (const juce::AudioBuffer<float>& audio)
-    {
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (c, i)))
-                    return false;
-        return true;
-    }
-}
 
 class HostedPlugin : public ::testing::TestWithParam<tvxtest::FormatCase> {};
 
@@ -55,7 +42,7 @@ TEST_P (HostedPlugin, RendersABlockWithMidi)
     const auto audio = tvxhost::render (*loaded.instance, notes, options);
 
     EXPECT_GT (audio.getNumSamples(), 0);
-    EXPECT_TRUE (allFinite (audio));
+    EXPECT_TRUE (tvxtest::allFinite (audio));
 }
 
 TEST_P (HostedPlugin, AcceptsTheStateItGivesBack)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CleanDataRoot.h"
+#include "../../support/AudioChecks.h"
 #include "../../hosting/PatchEdits.h"
 
 #include "Resources/EmbeddedResources.h"
@@ -11,18 +12,6 @@
 using FileResult = varnek::lyx::PatchManager::FileResult;
 
 using tvxtest::cleanDataRoot;
-
-namespace
-{
-    bool hasNaN (const juce::AudioBuffer<float>& audio)
-    {
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (channel, i)))
-                    return true;
-        return false;
-    }
-}
 
 // A patch saved after edits to parameters, a macro mapping and a table, then loaded
 // again after Init, sounds exactly as it did before it was saved.
@@ -68,7 +57,7 @@ TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersBitForBitAsBeforeSaving)
     const auto macros = processor->getMacroManager().getState();
     const auto tables = processor->getSynth().getEngineVoice().getTables().createWavetableData();
 
-    EXPECT_FALSE (hasNaN (reference));
+    EXPECT_TRUE (tvxtest::allFinite (reference));
     EXPECT_GT (tvxpatch::peak (reference), 0.01f);
     EXPECT_GT (tvxpatch::largestDifference (reference, initRender), 0.01f);
 
