@@ -1,5 +1,4 @@
 #include "Engine/Oscillators/Oscillators.h"
-#include "Engine/EngineRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,6 @@ namespace
 
         explicit LanesRig (float hostRate)
         {
-            EngineRandom::reseed (7);
             settings.allocateSegments (capacity);
             bank.setSettings (&settings);
             settings.setSampleRate (hostRate);

@@ -1,6 +1,5 @@
 #include "Engine/Oscillators/Oscillators.h"
 #include "AllocationCounter.h"
-#include "Engine/EngineRandom.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@ namespace
 
         explicit Rig (float hostRate)
         {
-            EngineRandom::reseed (1);
             settings.allocateSegments (capacity);
             bank.setSettings (&settings);
             settings.setSampleRate (hostRate);
