@@ -490,7 +490,9 @@ void TarnovexSynth::restateInNewRange (TarnovexParameter& p)
     // change would be an edit, and one made off the message thread reaches them at
     // the next block, by then perhaps older than what they set meanwhile. Hosts that
     // keep real values (LV2) must hear the new one, or they hand the old one back
-    // with a saved project; theirs read the value when they next process.
+    // with a saved project; theirs read the value when they next process. The
+    // parameter tree is not told either: a copy of it takes every value from the
+    // parameters themselves.
     queueParameterEvent (currentRow(), p.getNumber(), p.getEngineValue(), 0);
 
     if (restatesReachListeners.load())
@@ -529,14 +531,6 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
     if ((which & lfo2SyncDisplay) != 0)
         syncDisplay (lfo2Sync, lfo2Rate);
 
-    // The parameter tree is not told: a copy of it takes every value from the
-    // parameters themselves.
-    auto restate = [this] (TarnovexParameter* p)
-    {
-        if (p != nullptr)
-            restateInNewRange (*p);
-    };
-
     if ((which & filterSepRange) != 0)
         if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)))
         {
@@ -544,7 +538,7 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
             if (sep->getMinimum() != start)
             {
                 sep->setRangeStart (start);
-                restate (sep);
+                restateInNewRange (*sep);
             }
         }
 
@@ -553,12 +547,12 @@ void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
         auto* destination = treeState.getTarnovexParameter (auxModDestination);
         const int d = destination != nullptr ? destination->getEngineValue().i : 0;
 
-        auto setMode = [&restate] (ModalFloatParameter* m, int mode)
+        auto setMode = [this] (ModalFloatParameter* m, int mode)
         {
             if (m != nullptr && juce::jlimit (0, m->getModeCount() - 1, mode) != m->getMode())
             {
                 m->setMode (mode);
-                restate (m);
+                restateInNewRange (*m);
             }
         };
 

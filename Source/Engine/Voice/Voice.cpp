@@ -134,8 +134,9 @@ void Voice::reset() noexcept
     activeVoices.fill (0);
     jumpRamps = true;
 
-    // LFOs that run free keep running across blocks, not across a restart: a render
-    // after prepareToPlay starts where a new instance's would, whatever played before.
+    // What runs on across blocks (oscillator phases and noise, LFOs, glides) does not
+    // run on across a restart: a render after prepareToPlay starts where a new
+    // instance's would, whatever played before.
     oscillators->restart();
     for (auto& settings : lfoSettings)
         settings.restartCycle();
