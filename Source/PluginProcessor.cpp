@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,9 +13,7 @@
 
 Tarnovex3AudioProcessor::MessageThreadHold::MessageThreadHold()
 {
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || varnek::actsForMessageThread())
         return;
 
     // The lock is asked for once; a watchdog withdraws the request when the

@@ -3,6 +3,7 @@
 #include "Engine/EngineRandom.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
+#include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,8 +374,7 @@ void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterVa
     const bool all = number < 0;
     // A thread holding the message thread (a state call from a host's worker) acts
     // for it: what it changes is in force before the call returns.
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
+    const bool onMessageThread = varnek::actsForMessageThread();
     uint32_t objectChanges = 0;
 
     auto queue = [&] (int k)

@@ -5,6 +5,7 @@
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+#include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <cmath>
 
@@ -160,18 +161,9 @@ void PatchManager::callListeners (Notice&& notice, bool messageThreadOnlyListene
     }
 }
 
-bool PatchManager::actsForMessageThread()
-{
-    // A thread that holds the message thread (a host restoring a state from a worker)
-    // tells the listeners at once, as the message thread would: told later, they
-    // would finish the load at some block of whatever plays by then.
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->currentThreadHasLockedMessageManager();
-}
-
 void PatchManager::notifyLoadStarting()
 {
-    if (actsForMessageThread())
+    if (varnek::actsForMessageThread())
     {
         cancelPendingUpdate();
         loadStartingPending = false;
@@ -210,7 +202,10 @@ void PatchManager::setCurrentPatch (const juce::ValueTree& tree)
     if (tree != currentPatch)
         currentPatch.copyPropertiesAndChildrenFrom (tree, nullptr);
 
-    if (actsForMessageThread())
+    // A host restoring a state from a worker that holds the message thread tells the
+    // listeners at once, as the message thread would: told later, they would finish
+    // the load at some block of whatever plays by then.
+    if (varnek::actsForMessageThread())
         handleAsyncUpdate();
     else
         triggerAsyncUpdate();

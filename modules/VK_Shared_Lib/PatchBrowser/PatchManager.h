@@ -215,7 +215,6 @@ namespace varnek::lyx
 
     private:
         void handleAsyncUpdate() override;
-        static bool actsForMessageThread();
         void selectProgramChangePatch (const juce::String& path);
 
         template <typename Notice>
