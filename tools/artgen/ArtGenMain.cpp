@@ -1,0 +1,144 @@
+// artgen: draws every bitmap of the data archive, or our logos.
+//
+//   artgen images <output folder> <Roboto folder> <Lato folder>
+//       empties the folder, then writes each image of the manifest at its archive path
+//   artgen logos <output folder> <Roboto folder> <Lato folder>
+//       writes "VK-logo-white-orange-dot.png" (400 x 152) and "VK-grey.png" (270 x 102)
+//
+// Everything is drawn single-threaded, without clocks or random numbers, so two runs
+// write the same bytes. Exit status 0 on success, 1 on a usage error, 2 on failure.
+
+#include "ArtGen.h"
+#include "Manifest.h"
+
+#include "Parameters/Tvx_ValueTreeState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace
+{
+    // Holds the product's parameter layout so the displays can print its value texts.
+    class LayoutHolder : public juce::AudioProcessor
+    {
+    public:
+        LayoutHolder() : state (*this, nullptr, "parameter_data", Tvx_ValueTreeState::createParameterLayout (nullptr)) {}
+
+        juce::StringArray valueTexts (const juce::String& id)
+        {
+            juce::StringArray texts;
+            if (auto* p = state.getParameter (id))
+            {
+                const auto range = p->getNormalisableRange();
+                for (auto v = range.start; v <= range.end + 0.001f; v += 1.0f)
+                    texts.add (p->getText (range.convertTo0to1 (v), 100));
+            }
+            return texts;
+        }
+
+        const juce::String getName() const override { return "artgen"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+    private:
+        juce::AudioProcessorValueTreeState state;
+    };
+
+    bool writeImage (const juce::Image& image, const juce::File& file)
+    {
+        juce::MemoryOutputStream out;
+        bool ok = false;
+        if (file.hasFileExtension ("jpg"))
+        {
+            juce::JPEGImageFormat jpeg;
+            jpeg.setQuality (0.93f);
+            ok = jpeg.writeImageToStream (image.convertedToFormat (juce::Image::RGB), out);
+        }
+        else
+        {
+            ok = juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        return ok && file.getParentDirectory().createDirectory().wasOk()
+               && file.replaceWithData (out.getData(), out.getDataSize());
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 5 || (juce::String (argv[1]) != "images" && juce::String (argv[1]) != "logos"))
+    {
+        std::cerr << "usage: artgen images|logos <output folder> <Roboto folder> <Lato folder>\n";
+        return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto output = cwd.getChildFile (juce::String::fromUTF8 (argv[2]));
+
+    juce::String error;
+    if (! art::Fonts::load (cwd.getChildFile (argv[3]), cwd.getChildFile (argv[4]), error))
+    {
+        std::cerr << "artgen: " << error << " (install fonts-roboto-unhinted and fonts-lato)\n";
+        art::Fonts::release();
+        return 2;
+    }
+
+    art::ImageSet images;
+    try
+    {
+        if (juce::String (argv[1]) == "logos")
+        {
+            images["VK-logo-white-orange-dot.png"] = art::drawLargeLogo();
+            images["VK-grey.png"] = art::drawHeaderLogo();
+        }
+        else
+        {
+            LayoutHolder layout;
+            art::drawInstrumentArt (images, [&] (const juce::String& id) { return layout.valueTexts (id); });
+            art::drawTableEditorArt (images);
+
+            for (const auto& e : ArtManifest::entries)
+                if (images.count (e.path) == 0)
+                    throw std::runtime_error (std::string ("not drawn: ") + e.path);
+
+            output.deleteRecursively();
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "artgen: " << e.what() << "\n";
+        art::Fonts::release();
+        return 2;
+    }
+
+    int status = 0;
+    for (const auto& [path, image] : images)
+    {
+        if (! writeImage (image, output.getChildFile (path)))
+        {
+            std::cerr << "artgen: cannot write " << output.getChildFile (path).getFullPathName() << "\n";
+            status = 2;
+            break;
+        }
+    }
+
+    images.clear();
+    art::Fonts::release();
+    return status;
+}
