@@ -56,6 +56,18 @@ namespace PanelPositions
         const char* image;    // the strip, relative to "3D/"
     };
 
+    // A label over a row of controls, between two rules: from x over width at y.
+    struct RowLabel
+    {
+        const char* text;
+        int x, y, width;
+    };
+
+    inline constexpr RowLabel rowLabels[] = {
+        { "AMPLIFIER ENVELOPE", 1500, 322, 440 },
+        { "FILTER ENVELOPE", 1500, 462, 440 },
+    };
+
     // A titled part of a panel: the title is printed over [x, x + width).
     struct Section
     {
@@ -86,8 +98,8 @@ namespace PanelPositions
         { "Osc1Waveform",        Kind::waveEdit,     63, 171, 88, 29, "", "buttons/wt_edit_button_v2.png" },
         { "Osc2Waveform",        Kind::display,     217, 109, 0, 0, "WAVEFORM", "displays/tarnovex3_display_osc_1_2_waveform.png" },
         { "Osc2Waveform",        Kind::waveEdit,    174, 171, 88, 29, "", "buttons/wt_edit_button_v2.png" },
-        { "PulseWidth1",         Kind::knob,        107, 250, 0, 0, "PW / POSITION", knobStrip },
-        { "PulseWidth2",         Kind::knob,        217, 250, 0, 0, "PW / POSITION", knobStrip },
+        { "PulseWidth1",         Kind::knob,        107, 250, 0, 0, "PW / POS", knobStrip },
+        { "PulseWidth2",         Kind::knob,        217, 250, 0, 0, "PW / POS", knobStrip },
         { "LFOToTable1Position", Kind::knob,        107, 391, 0, 0, "LFO > TABLE", knobStrip },
         { "LFOToTable1Source",   Kind::switchStrip,  57, 450, 0, 0, "", "buttons/user_wave_lfo_button.png" },
         { "LFOToTable2Position", Kind::knob,        217, 391, 0, 0, "LFO > TABLE", knobStrip },
@@ -194,7 +206,7 @@ namespace PanelPositions
         { "ChorusState", Kind::led,         2105,  33, 0, 0, "", "misc/led.png" },
         { "chorusLock",  Kind::lock,        2198,  33, 0, 0, "", "misc/lock_icon.png" },
     };
-    inline constexpr Section chorusSections[] = { { "CHORUS", 2119, 79 } };
+    inline constexpr Section chorusSections[] = { { "CHORUS", 2122, 72 } };
 
     inline constexpr Control delayControls[] = {
         { "DelayHighpass",      Kind::knob,   2270, 109, 0, 0, "HIGH PASS", knobStrip },

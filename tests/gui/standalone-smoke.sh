@@ -2,11 +2,18 @@
 # Starts the Standalone with a throw-away home and data root, lets it settle, asks
 # it to quit (SIGINT is JUCE's request to leave the message loop) and expects a clean
 # exit. Its output is passed through so the test's failure patterns see it.
+#   standalone-smoke.sh <Standalone> [data archive]
+# The data archive, when given, is placed where the product looks for it.
 set -u
 app=$1
+archive=${2:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp TARNOVEX_DATA_ROOT=$tmp/data
+if [ -n "$archive" ]; then
+    mkdir -p "$tmp/data/CommonAppData/Varnek/Tarnovex3"
+    cp "$archive" "$tmp/data/CommonAppData/Varnek/Tarnovex3/data.cpt5" || exit 1
+fi
 
 "$app" > "$tmp/out.txt" 2>&1 &
 pid=$!

@@ -15,6 +15,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -30,9 +31,17 @@ namespace
             juce::StringArray texts;
             if (auto* p = state.getParameter (id))
             {
+                // The texts the display's menu lists, when the parameter names every
+                // value; otherwise the text of each whole value.
                 const auto range = p->getNormalisableRange();
-                for (auto v = range.start; v <= range.end + 0.001f; v += 1.0f)
-                    texts.add (p->getText (range.convertTo0to1 (v), 100));
+                const auto count = (int) std::lround (range.end - range.start) + 1;
+                texts = p->getAllValueStrings();
+                if (texts.size() != count)
+                {
+                    texts.clear();
+                    for (int i = 0; i < count; ++i)
+                        texts.add (p->getText (range.convertTo0to1 (range.start + (float) i), 100));
+                }
             }
             return texts;
         }

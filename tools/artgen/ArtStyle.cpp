@@ -278,12 +278,14 @@ namespace art
             const bool lit = i == selected;
 
             drawKeyFace (g, cell, 3.0f, lit, lit ? 1.25f : 1.0f);
-            if (lit)
+            // Short cells have no room for the lit bar: their text and face carry the state.
+            const bool withBar = cell.getHeight() >= 30.0f;
+            if (lit && withBar)
                 drawLitBar (g, cell.reduced (1.0f), palette::cyan);
 
             auto textArea = cell.reduced (2.0f, 1.0f);
-            if (lit)
-                textArea = textArea.translated (0.0f, 0.5f).withTrimmedBottom (3.0f);
+            if (withBar)
+                textArea = textArea.withTrimmedBottom (2.0f);
             drawCaption (g, labels[i], textArea, textHeight, lit ? palette::cyan : palette::unlitText, true, 9.0f);
         }
     }
@@ -294,12 +296,10 @@ namespace art
         drawRecess (g, area, corner + 1.0f, juce::Colour (0xff141514));
         const auto face = area.reduced (2.0f);
         drawKeyFace (g, face, corner, on, on ? 1.25f : 1.0f);
-        if (on)
+        if (on && face.getHeight() >= 30.0f)
             drawLitBar (g, face.reduced (1.0f), palette::cyan);
 
-        auto textArea = face.reduced (2.0f, 1.0f);
-        if (on)
-            textArea = textArea.withTrimmedBottom (3.0f).translated (0.0f, 0.5f);
+        auto textArea = face.reduced (2.0f, 1.0f).withTrimmedBottom (face.getHeight() >= 30.0f ? 2.0f : 0.0f);
         drawCaption (g, caption, textArea, textHeight, on ? palette::cyan : palette::unlitText, true, 9.0f);
     }
 

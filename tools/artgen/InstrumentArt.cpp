@@ -528,6 +528,38 @@ namespace
         }
     }
 
+    // A quiet picture of what the envelope panel shapes: attack, decay, sustain,
+    // release, drawn as a line over a faint baseline.
+    void drawEnvelopeSketch (Graphics& g, Rectangle<float> area)
+    {
+        const auto x = area.getX(), w = area.getWidth(), top = area.getY() + 10.0f, bottom = area.getBottom() - 14.0f;
+        const auto sustain = top + (bottom - top) * 0.45f;
+
+        juce::Path shape;
+        shape.startNewSubPath (x, bottom);
+        shape.quadraticTo (x + w * 0.06f, top + 10.0f, x + w * 0.16f, top);
+        shape.quadraticTo (x + w * 0.22f, sustain, x + w * 0.38f, sustain);
+        shape.lineTo (x + w * 0.72f, sustain);
+        shape.quadraticTo (x + w * 0.78f, bottom - 4.0f, x + w, bottom);
+
+        juce::Path fill (shape);
+        fill.lineTo (x + w, bottom);
+        fill.lineTo (x, bottom);
+        fill.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (palette::cyan.withAlpha (0.10f), x, top, palette::cyan.withAlpha (0.0f), x, bottom, false));
+        g.fillPath (fill);
+
+        g.setColour (Colour (0xff141514));
+        g.drawLine (x, bottom + 1.0f, x + w, bottom + 1.0f, 1.0f);
+        g.setColour (palette::cyan.withAlpha (0.45f));
+        g.strokePath (shape, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        const juce::StringArray stages { "A", "D", "S", "R" };
+        const float centres[] = { 0.08f, 0.27f, 0.55f, 0.86f };
+        for (int i = 0; i < 4; ++i)
+            drawCaption (g, stages[i], { x + w * centres[i] - 20.0f, bottom + 2.0f, 40.0f, 16.0f }, 14.0f, palette::captionDim, true, 10.0f);
+    }
+
     void drawBackground (ImageSet& images)
     {
         using namespace PanelPositions;
@@ -586,8 +618,22 @@ namespace
             }
 
             for (const auto& panel : panels)
-            {
                 drawPanel (g, panel);
+
+            drawEnvelopeSketch (g, { 1440.0f, 76.0f, 500.0f, 110.0f });
+
+            for (const auto& label : rowLabels)
+            {
+                const auto area = Rectangle<float> ((float) label.x, (float) label.y, (float) label.width, 22.0f);
+                drawCaption (g, label.text, area, 18.0f, palette::captionDim);
+                const auto textWidth = Fonts::condensed (18.0f).getStringWidthFloat (label.text) * 1.06f;
+                const auto lineY = area.getCentreY() + 0.5f;
+                drawEngravedLine (g, area.getX(), lineY, area.getCentreX() - textWidth * 0.5f - 10.0f, lineY);
+                drawEngravedLine (g, area.getCentreX() + textWidth * 0.5f + 10.0f, lineY, area.getRight(), lineY);
+            }
+
+            for (const auto& panel : panels)
+            {
                 drawSections (g, panel);
 
                 for (int i = 0; i < panel.numControls; ++i)

@@ -377,9 +377,9 @@ void drawTableEditorArt (ImageSet& images)
 //==============================================================================
 namespace
 {
-    juce::Image drawLogo (int width, int height)
+    juce::Image drawLogo (int width, int height, Colour ink)
     {
-        return renderImage (width, height, [width, height] (Graphics& g)
+        return renderImage (width, height, [width, height, ink] (Graphics& g)
         {
             const auto w = (float) width, h = (float) height;
             // The maker's mark: "VK" in the condensed face with an orange dot, and the
@@ -387,7 +387,7 @@ namespace
             auto mark = Fonts::condensed (h * 0.62f, true);
             mark.setExtraKerningFactor (0.04f);
             g.setFont (mark);
-            g.setColour (Colour (0xffe8e2d8));
+            g.setColour (ink);
             const auto markWidth = mark.getStringWidthFloat ("VK");
             const auto x0 = (w - markWidth - h * 0.16f) * 0.5f;
             g.drawText ("VK", Rectangle<float> (x0, h * 0.02f, markWidth + 4.0f, h * 0.66f), juce::Justification::centredLeft, false);
@@ -397,12 +397,12 @@ namespace
             auto name = Fonts::condensed (h * 0.17f, false);
             name.setExtraKerningFactor (0.45f);
             g.setFont (name);
-            g.setColour (Colour (0xffe8e2d8).withAlpha (0.8f));
+            g.setColour (ink.withAlpha (0.8f));
             g.drawText ("VARNEK", Rectangle<float> (0.0f, h * 0.72f, w + h * 0.06f, h * 0.22f), juce::Justification::centred, false);
         });
     }
 }
 
-juce::Image drawLargeLogo() { return drawLogo (400, 152); }
-juce::Image drawHeaderLogo() { return drawLogo (270, 102); }
+juce::Image drawLargeLogo() { return drawLogo (400, 152, Colour (0xffe8e2d8)); }
+juce::Image drawHeaderLogo() { return drawLogo (270, 102, Colour (0xffb3aea6)); }
 }

@@ -27,6 +27,14 @@ namespace
             folder.deleteRecursively();
         }
 
+        void truncateTo (juce::int64 size)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (archiveFile.loadFileAsData (bytes));
+            ASSERT_LT (size, (juce::int64) bytes.getSize());
+            ASSERT_TRUE (archiveFile.replaceWithData (bytes.getData(), (size_t) size));
+        }
+
         void writeArchive()
         {
             varnek::vkl::CPTWriter writer;
@@ -69,6 +77,9 @@ TEST_F (DataArchiveFixture, MissingOrBadArchivesLeaveTheHolderUnusable)
         { "enciphered",       [this] { writeArchive(); juce::FileOutputStream out (archiveFile); out.setPosition (0); out.writeByte (1); } },
         { "wrong version",    [this] { writeArchive(); juce::FileOutputStream out (archiveFile); out.setPosition (4100); out.writeShort (4); } },
         { "damaged index",    [this] { writeArchive(); juce::FileOutputStream out (archiveFile); out.setPosition (4112); out.writeInt (-1); } },
+        // A copy cut short, as an interrupted download or installation leaves it.
+        { "truncated in the index", [this] { writeArchive(); truncateTo (4096 + 40); } },
+        { "truncated in the data",  [this] { writeArchive(); truncateTo (archiveFile.getSize() - 10); } },
     };
 
     for (const auto& c : cases)
