@@ -206,7 +206,7 @@ namespace PanelPositions
         { "ChorusState", Kind::led,         2105,  33, 0, 0, "", "misc/led.png" },
         { "chorusLock",  Kind::lock,        2198,  33, 0, 0, "", "misc/lock_icon.png" },
     };
-    inline constexpr Section chorusSections[] = { { "CHORUS", 2122, 72 } };
+    inline constexpr Section chorusSections[] = { { "CHORUS", 2124, 64 } };
 
     inline constexpr Control delayControls[] = {
         { "DelayHighpass",      Kind::knob,   2270, 109, 0, 0, "HIGH PASS", knobStrip },

@@ -424,6 +424,72 @@ namespace
     }
 }
 
+namespace
+{
+    // The table editor's first page with its pictures at the places its layout gives
+    // them (in the editor's own design pixels, which are the background's).
+    juce::Image renderTableEditorPreview (DataArchive& archive)
+    {
+        juce::Image image (juce::Image::ARGB, 1940, 1110, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.drawImageAt (archive.getImage ("Wavetable-3D/backgrounds/waveform-editor-background-vco-overtones-removed-cropped.jpg"), 0, 0);
+
+        const auto put = [&] (const char* path, int frame, juce::Rectangle<int> r)
+        {
+            const auto& e = entryFor (path);
+            const auto strip = archive.getImage (path);
+            EXPECT_TRUE (strip.isValid()) << path;
+            g.drawImage (strip, r.getX(), r.getY(), r.getWidth(), r.getHeight(), 0, frame * e.height, e.width, e.height);
+        };
+
+        put ("Wavetable-3D/buttons/button-page-selection-osc1.png", 1, { 238, 65, 168, 66 });
+        put ("Wavetable-3D/buttons/button-page-selection-osc2.png", 0, { 395, 65, 168, 66 });
+        put ("Wavetable-3D/buttons/button-page-selection-lfo1.png", 0, { 554, 65, 168, 66 });
+        put ("Wavetable-3D/buttons/button-page-selection-lfo2.png", 0, { 713, 65, 168, 66 });
+        put ("Wavetable-3D/buttons/button-save.png", 0, { 1326, 63, 66, 66 });
+        put ("Wavetable-3D/buttons/button-revert.png", 0, { 1411, 64, 137, 69 });
+        put ("Wavetable-3D/buttons/button-get-osc2.png", 0, { 1575, 64, 166, 69 });
+        g.setColour (juce::Colour (0xfff8ee9b));
+        g.setFont (40.0f);
+        g.drawText ("Basic Shapes", 909, 60, 391, 67, juce::Justification::centred, false);
+
+        put ("Wavetable-3D/screen/wavetable-position-bar.png", 0, { 351, 301, 1344, 15 });
+        put ("Wavetable-3D/screen/position-pointer-fluid-blue.png", 60, { 358, 316, 1330, 40 });
+        for (const auto frame : { 0, 128, 255 })
+            put ("Wavetable-3D/screen/position-window-fluid-blue.png", frame, { 328, 197, 1389, 40 });
+
+        put ("Wavetable-3D/screen/grids-x.png", 3, { 327, 378, 1375, 451 });
+        put ("Wavetable-3D/screen/grids-y.png", 2, { 327, 378, 1375, 451 });
+        put ("Wavetable-3D/screen/waveform-editor-frame.png", 0, { 322, 373, 1385, 461 });
+        put ("Wavetable-3D/screen/x-division-buttons.png", 3, { 416, 848, 251, 34 });
+        put ("Wavetable-3D/screen/y-division-buttons.png", 2, { 267, 551, 43, 195 });
+        put ("Wavetable-3D/screen/2d-3d-buttons.png", 0, { 1616, 848, 86, 34 });
+
+        for (int h = 1; h <= 48; ++h)
+        {
+            const auto level = juce::jlimit (0.0f, 1.0f, 1.0f + 0.5f * std::log10 (1.0f / (float) h));
+            put (h < 40 ? "Wavetable-3D/screen/harmonic-fader-blue.png" : "Wavetable-3D/screen/harmonic-fader-greyed-out.png",
+                 (int) (126.0f * level), { 323 + (h - 1) * 27 + ((h - 1) / 4) * 8, 898, 27, 178 });
+        }
+
+        put ("Wavetable-3D/buttons/button-waveform.png", 0, { 1815, 334, 124, 645 });
+        put ("Wavetable-3D/buttons/button-morph-mode.png", 0, { 1815, 168, 124, 85 });
+        for (const auto& [y, frame] : { std::pair<int, int> { 341, 40 }, { 597, 63 }, { 864, 90 } })
+            put ("Wavetable-3D/waveform-editor-knob.png", frame, { 124 - 82, y - 60, 165, 258 });
+        put ("3D/buttons/user_wave_lfo_button.png", 0, { 40, 710, 175, 43 });
+
+        // A sawtooth in the drawing area, as the page outlines the current frame.
+        juce::Path saw;
+        saw.startNewSubPath (327.0f, 603.5f);
+        saw.lineTo (327.0f + 1375.0f, 378.0f + 20.0f);
+        saw.lineTo (327.0f + 1375.0f, 603.5f);
+        g.setColour (juce::Colour (0xff48f0ef));
+        g.strokePath (saw, juce::PathStrokeType (2.0f));
+        return image;
+    }
+}
+
 TEST_F (ArchiveFixture, WritesAContactSheetAndAnInstrumentPreview)
 {
     ASSERT_TRUE (holder.isUsable());
@@ -439,7 +505,6 @@ TEST_F (ArchiveFixture, WritesAContactSheetAndAnInstrumentPreview)
         writePng (full.getClippedImage ({ (q % 2) * 1300, (q / 2) * 600, 1300, 600 }),
                   artworkOutput.getChildFile ("instrument-preview-quarter-" + juce::String (q + 1) + ".png"));
 
-    // The table editor's backgrounds with their controls in place belong to the table
-    // editor's own tests; here its pictures are only listed on the sheet.
+    writePng (renderTableEditorPreview (holder), artworkOutput.getChildFile ("table-editor-preview.png"));
     EXPECT_TRUE (artworkOutput.getChildFile ("instrument-preview.png").existsAsFile());
 }

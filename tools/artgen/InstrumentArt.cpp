@@ -557,7 +557,7 @@ namespace
         const juce::StringArray stages { "A", "D", "S", "R" };
         const float centres[] = { 0.08f, 0.27f, 0.55f, 0.86f };
         for (int i = 0; i < 4; ++i)
-            drawCaption (g, stages[i], { x + w * centres[i] - 20.0f, bottom + 2.0f, 40.0f, 16.0f }, 14.0f, palette::captionDim, true, 10.0f);
+            drawCaption (g, stages[i], { x + w * centres[i] - 20.0f, bottom + 1.0f, 40.0f, 18.0f }, 16.0f, palette::captionDim, true, 10.0f);
     }
 
     void drawBackground (ImageSet& images)
@@ -620,7 +620,7 @@ namespace
             for (const auto& panel : panels)
                 drawPanel (g, panel);
 
-            drawEnvelopeSketch (g, { 1440.0f, 76.0f, 500.0f, 110.0f });
+            drawEnvelopeSketch (g, { 1452.0f, 76.0f, 460.0f, 110.0f });
 
             for (const auto& label : rowLabels)
             {

@@ -331,12 +331,13 @@ namespace
                 g.fillRoundedRectangle (r.reduced (1.5f), 9.0f);
             };
 
-            // Header, the left column of knobs, the main screen and the right column.
+            // Header, the left column of knobs, the main screen, and on oscillator
+            // pages the brush column, docked at the right edge.
             plate ({ 20.0f, 40.0f, 1900.0f, 112.0f });
-            plate ({ 20.0f, 168.0f, 268.0f, 940.0f });
-            plate ({ 300.0f, 168.0f, 1440.0f, 940.0f });
+            plate ({ 20.0f, 168.0f, 222.0f, 940.0f });
+            plate ({ 252.0f, 168.0f, 1488.0f, 940.0f });
             if (oscillatorPage)
-                plate ({ 1756.0f, 140.0f, 184.0f, 968.0f });
+                plate ({ 1790.0f, 160.0f, 200.0f, 948.0f });
 
             // The name field of the current table.
             drawRecess (g, { 904.0f, 65.0f, 391.0f, 67.0f }, 6.0f, Colour (0xff141514));
@@ -347,11 +348,19 @@ namespace
 
             auto caption = [&] (const char* text, Rectangle<float> area) { drawCaption (g, text, area, 20.0f, palette::caption); };
 
-            caption ("TABLES", { 40.0f, 86.0f, 190.0f, 26.0f });
+            {
+                auto word = Fonts::condensed (30.0f, true);
+                word.setExtraKerningFactor (0.1f);
+                g.setFont (word);
+                g.setColour (Colour (0xffe8e2d8));
+                g.drawText ("TABLE EDITOR", Rectangle<float> (40.0f, 66.0f, 190.0f, 36.0f), juce::Justification::centredLeft, false);
+                drawCaption (g, oscillatorPage ? "OSCILLATOR WAVETABLES" : "LFO SHAPES", { 40.0f, 102.0f, 190.0f, 20.0f }, 14.0f,
+                             palette::captionDim, false, 10.0f);
+            }
             const char* knobNames[3] = { "POSITION", oscillatorPage ? "LFO > TABLE" : "RATE", oscillatorPage ? "OSC MIX" : "INTRO" };
             const float knobY[3] = { 341.0f, 597.0f, 864.0f };
             for (int i = 0; i < 3; ++i)
-                caption (knobNames[i], { 40.0f, knobY[i] + 62.0f, 168.0f, 24.0f });
+                caption (knobNames[i], { 40.0f, knobY[i] + 64.0f, 168.0f, 24.0f });
 
             caption ("GRID", { 322.0f, 850.0f, 90.0f, 30.0f });
             caption ("VIEW", { 1520.0f, 850.0f, 90.0f, 30.0f });
@@ -359,7 +368,7 @@ namespace
             if (oscillatorPage)
             {
                 caption ("MORPH", { 1815.0f, 256.0f, 124.0f, 26.0f });
-                caption ("BRUSH", { 1815.0f, 300.0f, 124.0f, 26.0f });
+                caption ("BRUSH", { 1815.0f, 302.0f, 124.0f, 26.0f });
                 drawRecess (g, { 318.0f, 892.0f, 1396.0f, 214.0f }, 6.0f, Colour (0xff121312));
             }
         });
