@@ -421,12 +421,12 @@ namespace
         }
 
         // The reverb's preset chooser is a setting, not a parameter: its texts are the
-        // preset names.
-        const juce::StringArray presets { "Slapback", "Small", "Medium", "Large", "Huge" };
+        // items of its menu.
+        const juce::StringArray presets { "1 (Slapback)", "2 (Small)", "3 (Medium)", "4 (Large)", "5 (Huge)" };
         addStrip (images, "3D/displays/tarnovex3_display_reverb_preset.png", [&] (Graphics& g, int frame)
         {
             drawDisplayFrame (g, frameBounds ("3D/displays/tarnovex3_display_reverb_preset.png"),
-                              juce::String (frame + 1) + " " + presets[frame], {}, true);
+                              presets[frame], {}, true);
         });
 
         addStrip (images, "3D/displays/tarnovex3_display_macro.png", [] (Graphics& g, int frame)
@@ -560,6 +560,82 @@ namespace
             drawCaption (g, stages[i], { x + w * centres[i] - 20.0f, bottom + 1.0f, 40.0f, 18.0f }, 16.0f, palette::captionDim, true, 10.0f);
     }
 
+    // Faint pictures in the empty corners of three panels: a stack of waveforms under
+    // the oscillators, a vibrato over pitch modulation, a resonant low-pass curve under
+    // the filter. They say what the panel does without competing with the controls.
+    void strokeSketch (Graphics& g, const juce::Path& p)
+    {
+        g.setColour (palette::cyan.withAlpha (0.10f));
+        g.strokePath (p, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (palette::cyan.withAlpha (0.5f));
+        g.strokePath (p, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    void drawWavetableSketch (Graphics& g, Rectangle<float> area)
+    {
+        const int layers = 7;
+        for (int layer = layers - 1; layer >= 0; --layer)
+        {
+            const auto t = (float) layer / (float) (layers - 1);
+            const auto x = area.getX() + 22.0f * t, w = area.getWidth() - 22.0f;
+            const auto base = area.getBottom() - 30.0f - (area.getHeight() - 60.0f) * t;
+            juce::Path wave;
+            for (int i = 0; i <= 60; ++i)
+            {
+                const auto u = (float) i / 60.0f;
+                // From a sine at the front to a bright saw at the back.
+                const auto sine = std::sin (juce::MathConstants<float>::twoPi * u);
+                const auto saw = 1.0f - 2.0f * u;
+                const auto v = (1.0f - t) * sine + t * saw * 0.9f;
+                const Point pt { x + u * w, base - v * 22.0f };
+                if (i == 0) wave.startNewSubPath (pt); else wave.lineTo (pt);
+            }
+            g.setColour (palette::cyan.withAlpha (0.12f + 0.30f * (1.0f - t)));
+            g.strokePath (wave, juce::PathStrokeType (layer == 0 ? 1.6f : 1.1f));
+        }
+    }
+
+    void drawVibratoSketch (Graphics& g, Rectangle<float> area)
+    {
+        const auto cy = area.getCentreY();
+        g.setColour (palette::caption.withAlpha (0.12f));
+        for (float x = area.getX(); x < area.getRight(); x += 8.0f)
+            g.fillRect (x, cy - 0.5f, 4.0f, 1.0f);
+
+        juce::Path wave;
+        for (int i = 0; i <= 80; ++i)
+        {
+            const auto u = (float) i / 80.0f;
+            const auto depth = juce::jmin (1.0f, 0.15f + u * 1.6f); // the vibrato fades in
+            const Point pt { area.getX() + u * area.getWidth(),
+                             cy - depth * area.getHeight() * 0.4f * std::sin (juce::MathConstants<float>::twoPi * 1.75f * u) };
+            if (i == 0) wave.startNewSubPath (pt); else wave.lineTo (pt);
+        }
+        strokeSketch (g, wave);
+    }
+
+    void drawFilterSketch (Graphics& g, Rectangle<float> area)
+    {
+        const auto floor = area.getBottom(), top = area.getY();
+        g.setColour (palette::caption.withAlpha (0.12f));
+        g.fillRect (area.getX(), floor, area.getWidth(), 1.0f);
+        g.fillRect (area.getX(), top + area.getHeight() * 0.45f, area.getWidth(), 1.0f);
+
+        juce::Path curve;
+        for (int i = 0; i <= 80; ++i)
+        {
+            const auto u = (float) i / 80.0f;
+            const auto f = u / 0.55f; // cutoff at 55 % of the width
+            const auto q = 3.2f;
+            const auto magnitude = 1.0f / std::sqrt ((1.0f - f * f) * (1.0f - f * f) + (f / q) * (f / q));
+            const auto db = juce::jlimit (-40.0f, 12.0f, 20.0f * std::log10 (magnitude));
+            const auto y = top + area.getHeight() * 0.45f - db / 40.0f * area.getHeight() * 0.55f;
+            const Point pt { area.getX() + u * area.getWidth(), juce::jmin (floor, y) };
+            if (i == 0) curve.startNewSubPath (pt); else curve.lineTo (pt);
+        }
+        strokeSketch (g, curve);
+    }
+
     void drawBackground (ImageSet& images)
     {
         using namespace PanelPositions;
@@ -621,6 +697,9 @@ namespace
                 drawPanel (g, panel);
 
             drawEnvelopeSketch (g, { 1452.0f, 76.0f, 460.0f, 110.0f });
+            drawWavetableSketch (g, { 66.0f, 500.0f, 86.0f, 240.0f });
+            drawVibratoSketch (g, { 842.0f, 110.0f, 86.0f, 150.0f });
+            drawFilterSketch (g, { 1172.0f, 500.0f, 92.0f, 180.0f });
 
             for (const auto& label : rowLabels)
             {
