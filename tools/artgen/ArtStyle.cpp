@@ -39,6 +39,8 @@ namespace art
             const juce::Image::BitmapData src (big, juce::Image::BitmapData::readOnly);
             juce::Image::BitmapData dst (target, targetX, targetY, big.getWidth() / 2, big.getHeight() / 2,
                                          juce::Image::BitmapData::writeOnly);
+            jassert (src.pixelStride == dst.pixelStride);
+            const int stride = src.pixelStride;
 
             for (int y = 0; y < dst.height; ++y)
             {
@@ -48,10 +50,10 @@ namespace art
 
                 for (int x = 0; x < dst.width; ++x)
                 {
-                    const auto* a = row0 + 8 * x;
-                    const auto* b = row1 + 8 * x;
-                    for (int c = 0; c < 4; ++c)
-                        out[4 * x + c] = (juce::uint8) ((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) / 4);
+                    const auto* a = row0 + 2 * stride * x;
+                    const auto* b = row1 + 2 * stride * x;
+                    for (int c = 0; c < stride; ++c)
+                        out[stride * x + c] = (juce::uint8) ((a[c] + a[c + stride] + b[c] + b[c + stride] + 2) / 4);
                 }
             }
         }
@@ -91,6 +93,12 @@ namespace art
     //==============================================================================
     juce::Image renderStrip (int frames, int width, int height, const FramePainter& paint, const FrameRegion& region)
     {
+        return renderStrip (juce::Image::ARGB, frames, width, height, paint, region);
+    }
+
+    juce::Image renderStrip (juce::Image::PixelFormat format, int frames, int width, int height, const FramePainter& paint,
+                             const FrameRegion& region)
+    {
         const auto started = juce::Time::getMillisecondCounterHiRes();
         struct Report
         {
@@ -102,7 +110,7 @@ namespace art
             }
         } report { started, frames, width, height };
 
-        juce::Image strip (juce::Image::ARGB, width, height * frames, true, juce::SoftwareImageType());
+        juce::Image strip (format, width, height * frames, true, juce::SoftwareImageType());
 
         for (int frame = 0; frame < frames; ++frame)
         {
@@ -111,7 +119,7 @@ namespace art
             if (area.isEmpty())
                 continue;
 
-            juce::Image big (juce::Image::ARGB, area.getWidth() * 2, area.getHeight() * 2, true, juce::SoftwareImageType());
+            juce::Image big (format, area.getWidth() * 2, area.getHeight() * 2, true, juce::SoftwareImageType());
             {
                 juce::Graphics g (big);
                 g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (2.0f));
@@ -126,6 +134,11 @@ namespace art
     juce::Image renderImage (int width, int height, const std::function<void (juce::Graphics&)>& paint)
     {
         return renderStrip (1, width, height, [&] (juce::Graphics& g, int) { paint (g); });
+    }
+
+    juce::Image renderOpaqueImage (int width, int height, const std::function<void (juce::Graphics&)>& paint)
+    {
+        return renderStrip (juce::Image::RGB, 1, width, height, [&] (juce::Graphics& g, int) { paint (g); }, {});
     }
 
     //==============================================================================

@@ -53,8 +53,13 @@ namespace art
     juce::Image renderStrip (int frames, int width, int height, const FramePainter& paint,
                              const FrameRegion& region = {});
 
+    juce::Image renderStrip (juce::Image::PixelFormat format, int frames, int width, int height, const FramePainter& paint,
+                             const FrameRegion& region);
+
     // An image drawn at twice its size and reduced, as renderStrip with one frame.
     juce::Image renderImage (int width, int height, const std::function<void (juce::Graphics&)>& paint);
+    // The same for a picture that covers itself entirely (a background): no alpha.
+    juce::Image renderOpaqueImage (int width, int height, const std::function<void (juce::Graphics&)>& paint);
 
     //==============================================================================
     // Text in capitals with slight letter spacing, centred in the area, shrunk (never

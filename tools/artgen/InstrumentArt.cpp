@@ -565,10 +565,10 @@ namespace
     // the filter. They say what the panel does without competing with the controls.
     void strokeSketch (Graphics& g, const juce::Path& p)
     {
-        g.setColour (palette::cyan.withAlpha (0.10f));
+        g.setColour (palette::cyan.withAlpha (0.06f));
         g.strokePath (p, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (palette::cyan.withAlpha (0.5f));
-        g.strokePath (p, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (palette::cyan.withAlpha (0.32f));
+        g.strokePath (p, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     void drawWavetableSketch (Graphics& g, Rectangle<float> area)
@@ -608,7 +608,7 @@ namespace
             const auto u = (float) i / 80.0f;
             const auto depth = juce::jmin (1.0f, 0.15f + u * 1.6f); // the vibrato fades in
             const Point pt { area.getX() + u * area.getWidth(),
-                             cy - depth * area.getHeight() * 0.4f * std::sin (juce::MathConstants<float>::twoPi * 1.75f * u) };
+                             cy - depth * area.getHeight() * 0.3f * std::sin (juce::MathConstants<float>::twoPi * 1.75f * u) };
             if (i == 0) wave.startNewSubPath (pt); else wave.lineTo (pt);
         }
         strokeSketch (g, wave);
@@ -640,7 +640,7 @@ namespace
     {
         using namespace PanelPositions;
 
-        images["3D/backgrounds/tarnovex3_background_lfo_sync_screen_version.jpg"] = renderImage (instrumentWidth, instrumentHeight, [] (Graphics& g)
+        images["3D/backgrounds/tarnovex3_background_lfo_sync_screen_version.jpg"] = renderOpaqueImage (instrumentWidth, instrumentHeight, [] (Graphics& g)
         {
             const auto all = Rectangle<float> (0.0f, 0.0f, (float) instrumentWidth, (float) instrumentHeight);
             g.setGradientFill (juce::ColourGradient (Colour (0xff302e2e), 0.0f, 0.0f, Colour (0xff252323), 0.0f, all.getBottom(), false));

@@ -314,7 +314,7 @@ namespace
 
     void drawTableBackground (ImageSet& images, const char* path, bool oscillatorPage)
     {
-        images[path] = renderImage (1960, 1130, [oscillatorPage] (Graphics& g)
+        images[path] = renderOpaqueImage (1960, 1130, [oscillatorPage] (Graphics& g)
         {
             const Rectangle<float> all (0.0f, 0.0f, 1960.0f, 1130.0f);
             g.setGradientFill (juce::ColourGradient (Colour (0xff302e2e), 0.0f, 0.0f, Colour (0xff252323), 0.0f, all.getBottom(), false));
