@@ -380,7 +380,7 @@ namespace
             auto perRow = juce::jmax (1, (sheetWidth - 2 * gap) / (fw + 4));
             const auto columns = juce::jmin ((int) frames.size(), perRow);
             const auto rows = ((int) frames.size() + perRow - 1) / perRow;
-            const auto width = juce::jmax (columns * (fw + 4), 180);
+            const auto width = juce::jmax (columns * (fw + 4), 340);
             const auto height = labelHeight + rows * (fh + 4);
 
             if (x + width > sheetWidth - gap)
