@@ -174,17 +174,20 @@ SaveResult saveTable (TableBase& table, const juce::File& chosen, const juce::St
                       const juce::String& notes)
 {
     SaveResult result;
-    result.file = withExtension (chosen, table.getType());
 
-    if (result.file == juce::File())
+    if (chosen == juce::File())
     {
         result.error = "No file was chosen.";
         return result;
     }
 
-    if (result.file.isDirectory())
+    // Checked before the extension is added: a folder must not become a file beside it.
+    result.file = withExtension (chosen, table.getType());
+
+    if (chosen.isDirectory() || result.file.isDirectory())
     {
-        result.error = quoted (result.file) + " is a folder. Choose a file name.";
+        result.error = quoted (chosen.isDirectory() ? chosen : result.file) + " is a folder. Choose a file name.";
+        result.file = juce::File();
         return result;
     }
 
