@@ -1,5 +1,34 @@
 #include "LFOTable.h"
 
+#include <cmath>
+
+namespace
+{
+    // A drawable key: a "LineSource" of at least two "Point"s (one point renders
+    // nothing, and the key would keep whatever it held before) whose coordinates
+    // and curves are finite numbers.
+    bool isUsableLineKey (const juce::ValueTree& key)
+    {
+        if (! key.hasType ("LineSource") || key.getNumChildren() < 2)
+            return false;
+
+        for (const auto& point : key)
+        {
+            if (! point.hasType ("Point"))
+                return false;
+
+            for (const auto* id : { "x", "y", "power" })
+            {
+                const auto& value = point.getProperty (id);
+                if (! value.isVoid() && ! std::isfinite ((double) value))
+                    return false;
+            }
+        }
+
+        return true;
+    }
+}
+
 LFOTable::LFOTable() : TableBase (frameLength)
 {
     auto triangle = std::make_unique<LineSource> (0);
@@ -51,7 +80,7 @@ SourceBase* LFOTable::addKeySource (int position)
 
 bool LFOTable::setState (const juce::ValueTree& tree)
 {
-    if (! tree.isValid() || tree.getNumChildren() < 2)
+    if (! tree.isValid() || tree.getNumChildren() < 2 || tree.getNumChildren() > numFrames)
         return false;
 
     int lowest = numFrames, highest = -1;
@@ -60,6 +89,9 @@ bool LFOTable::setState (const juce::ValueTree& tree)
     {
         const auto p = child.getProperty ("position", 0);
         if (! (p.isInt() || p.isInt64() || p.isDouble() || p.isString() || p.isBool()))
+            return false;
+
+        if (! isUsableLineKey (child))
             return false;
 
         const int position = clampPosition ((int) p);

@@ -48,8 +48,10 @@ public:
     virtual juce::String getFileExtension() const = 0;
 
     // Replaces the table with a state tree. A tree that does not describe a usable
-    // table (fewer than two keys, keys not reaching frames 0 and 255, undecodable
-    // data) is refused: the table stays as it was and false is returned.
+    // table (fewer than two or more than 256 keys, keys not reaching frames 0 and
+    // 255, keys of the other table kind, undecodable data, a line key with fewer
+    // than two points or a non-finite coordinate) is refused: the table stays as it
+    // was and false is returned.
     virtual bool setState (const juce::ValueTree& tree) = 0;
 
     // The type and properties of the last given state (or a plain "Table" when
@@ -86,6 +88,15 @@ public:
     const WaveSource& getFrame (int index) const noexcept { return *frames[(size_t) juce::jlimit (0, numFrames - 1, index)]; }
 
     const juce::ValueTree& getMetadataTree() const noexcept { return metadataTree; }
+
+    // Makes a tree the table's own state (its metadata, and what a revert restores)
+    // without touching the keys: after a save the saved table becomes the revert
+    // point, and an import keeps the one it replaced.
+    void setOwnState (const juce::ValueTree& tree)
+    {
+        const juce::ScopedLock sl (writerLock);
+        metadataTree = tree;
+    }
 
     // How many publications ran (tests and diagnostics).
     uint32_t getPublicationCount() const noexcept { return publishSequence.load() >> 1; }

@@ -114,7 +114,8 @@ void Wavetable::clearKeySources()
 
 bool Wavetable::setState (const juce::ValueTree& tree)
 {
-    if (! tree.isValid() || tree.getNumChildren() < 2)
+    // A table has at most one key per frame; more is not a table this system wrote.
+    if (! tree.isValid() || tree.getNumChildren() < 2 || tree.getNumChildren() > numFrames)
         return false;
 
     // Check everything before touching the table, so a bad tree changes nothing.
@@ -123,7 +124,7 @@ bool Wavetable::setState (const juce::ValueTree& tree)
     for (const auto& child : tree)
     {
         int p = 0;
-        if (! WaveSource::decodeState (child, p, nullptr))
+        if (! child.hasType ("WaveSource") || ! WaveSource::decodeState (child, p, nullptr))
             return false;
 
         lowest = juce::jmin (lowest, clampPosition (p));

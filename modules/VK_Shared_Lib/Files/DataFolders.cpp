@@ -58,4 +58,5 @@ juce::File getImagesFolder()        { return DataFolders::getProductPath (DataFo
 juce::File getFactoryPatchFolder()  { return DataFolders::getProductPath (DataFolders::Base::commonApplicationData, "/Patches"); }
 juce::File getUserPatchFolder()     { return DataFolders::getProductPath (DataFolders::Base::userDocuments, "/User Patches"); }
 juce::File getTableFolder()         { return DataFolders::getProductPath (DataFolders::Base::commonApplicationData, "/Wavetables/"); }
+juce::File getPersonalTableFolder() { return DataFolders::getProductPath (DataFolders::Base::userDocuments, "/User Wavetables"); }
 }

@@ -44,4 +44,5 @@ namespace varnek
     juce::File getFactoryPatchFolder();   // common data: .../Varnek/Tarnovex3/Patches
     juce::File getUserPatchFolder();      // documents:   .../Varnek/Tarnovex3/User Patches
     juce::File getTableFolder();          // common data: .../Varnek/Tarnovex3/Wavetables/
+    juce::File getPersonalTableFolder();  // documents:   .../Varnek/Tarnovex3/User Wavetables
 }

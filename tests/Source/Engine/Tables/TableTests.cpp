@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -578,4 +580,85 @@ TEST (TablePublication, ConcurrentWritersTakeTurns)
     for (int k = 0; k < 256; k += 5)
         for (int i = 0; i < 256; i += 9)
             ASSERT_TRUE (std::isfinite (t.getFrame (k).getSamples()[i]));
+}
+
+TEST (TableState, KeysOfTheOtherKindTooManyKeysAndUndrawableLineKeysAreRefused)
+{
+    auto table = [] (std::vector<juce::ValueTree> keys)
+    {
+        juce::ValueTree t ("Table");
+        for (auto& k : keys)
+            t.appendChild (k.createCopy(), nullptr);
+        return t;
+    };
+
+    auto line = [] (int position, std::vector<std::array<double, 3>> points)
+    {
+        juce::ValueTree key ("LineSource");
+        key.setProperty ("position", position, nullptr);
+        for (const auto& p : points)
+        {
+            juce::ValueTree point ("Point");
+            point.setProperty ("x", p[0], nullptr);
+            point.setProperty ("y", p[1], nullptr);
+            point.setProperty ("power", p[2], nullptr);
+            key.appendChild (point, nullptr);
+        }
+        return key;
+    };
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::array<double, 3>> good { { 0.0, 0.5, 0.0 }, { 1.0, 0.5, 0.0 } };
+
+    std::vector<juce::ValueTree> manyWaveKeys, manyLineKeys;
+    for (int i = 0; i < 257; ++i)
+    {
+        manyWaveKeys.push_back (waveKeyTree (juce::jmin (i, 255), 0.1f));
+        manyLineKeys.push_back (line (juce::jmin (i, 255), good));
+    }
+
+    auto withStrayChild = line (255, good);
+    withStrayChild.appendChild (juce::ValueTree ("Comment"), nullptr);
+
+    // Each a table the other checks accept but for one thing.
+    const std::vector<std::pair<const char*, juce::ValueTree>> badLfo {
+        { "a wave key",            table ({ line (0, good), waveKeyTree (255, 0.0f) }) },
+        { "a key of one point",    table ({ line (0, good), line (255, { { 0.5, 0.5, 0.0 } }) }) },
+        { "a key of no point",     table ({ line (0, good), line (255, {}) }) },
+        { "NaN x",                 table ({ line (0, good), line (255, { { nan, 0.5, 0.0 }, { 1.0, 0.5, 0.0 } }) }) },
+        { "infinite y",            table ({ line (0, good), line (255, { { 0.0, inf, 0.0 }, { 1.0, 0.5, 0.0 } }) }) },
+        { "NaN power",             table ({ line (0, good), line (255, { { 0.0, 0.5, nan }, { 1.0, 0.5, 0.0 } }) }) },
+        { "a child not a point",   table ({ line (0, good), withStrayChild }) },
+        { "257 keys",              table (manyLineKeys) },
+    };
+
+    LFOTable l;
+    const auto lfoBefore = l.getState();
+    for (const auto& [what, tree] : badLfo)
+    {
+        EXPECT_FALSE (l.setState (tree)) << what;
+        EXPECT_TRUE (l.getState().isEquivalentTo (lfoBefore)) << what;
+    }
+
+    // The limits themselves are fine.
+    manyLineKeys.pop_back();
+    EXPECT_TRUE (l.setState (table (manyLineKeys)));
+    EXPECT_EQ (l.getNumKeySources(), 256);
+
+    const std::vector<std::pair<const char*, juce::ValueTree>> badWave {
+        { "a line key",  table ({ waveKeyTree (0, 0.0f), line (255, good) }) },
+        { "257 keys",    table (manyWaveKeys) },
+    };
+
+    Wavetable w;
+    const auto waveBefore = w.getState();
+    for (const auto& [what, tree] : badWave)
+    {
+        EXPECT_FALSE (w.setState (tree)) << what;
+        EXPECT_TRUE (w.getState().isEquivalentTo (waveBefore)) << what;
+    }
+
+    manyWaveKeys.pop_back();
+    EXPECT_TRUE (w.setState (table (manyWaveKeys)));
 }

@@ -24,6 +24,7 @@ namespace
         { "factory patches", varnek::getFactoryPatchFolder,  Base::commonApplicationData, "Varnek/Tarnovex3/Patches" },
         { "user patches",    varnek::getUserPatchFolder,     Base::userDocuments,         "Varnek/Tarnovex3/User Patches" },
         { "tables",          varnek::getTableFolder,         Base::commonApplicationData, "Varnek/Tarnovex3/Wavetables" },
+        { "personal tables", varnek::getPersonalTableFolder, Base::userDocuments,         "Varnek/Tarnovex3/User Wavetables" },
     };
 
     // Runs the body with the data-root switch off, and puts it back afterwards.

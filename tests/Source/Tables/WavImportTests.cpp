@@ -1,0 +1,200 @@
+#include "Tables/WavImport.h"
+
+#include "Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+    // Channel c, sample i of the fixtures: exact in 32-bit float, and different at
+    // every position of the first 2304 samples, so a misplaced block shows.
+    float fixtureSample (int channel, int i)
+    {
+        const float v = (float) ((i * 37 + 11) % 4096) / 4096.0f - 0.5f;
+        return channel == 0 ? v : -0.25f * v - 0.125f;
+    }
+
+    void put32 (juce::MemoryOutputStream& out, uint32_t v) { out.writeInt ((int) v); }
+    void put16 (juce::MemoryOutputStream& out, uint16_t v) { out.writeShort ((short) v); }
+
+    // A 32-bit float WAV file with `frames` frames. `declaredFrames` is what the
+    // header says the data holds (the true count when negative).
+    juce::File writeWav (const juce::String& name, int channels, int frames, juce::int64 declaredFrames = -1,
+                         std::function<float (int, int)> sample = fixtureSample)
+    {
+        static const auto folder = tvxtest::makeScratchFolder ("wav");
+        const auto file = folder.getChildFile (name);
+
+        const uint32_t bytesPerFrame = (uint32_t) channels * 4;
+        const auto declared = declaredFrames < 0 ? (juce::int64) frames : declaredFrames;
+        const auto dataBytes = (uint32_t) std::min<juce::int64> (declared * (juce::int64) bytesPerFrame, (juce::int64) 0xFFFFFF00);
+
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        put32 (out, 36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        put32 (out, 16);
+        put16 (out, 3); // IEEE float
+        put16 (out, (uint16_t) channels);
+        put32 (out, 44100);
+        put32 (out, 44100 * bytesPerFrame);
+        put16 (out, (uint16_t) bytesPerFrame);
+        put16 (out, 32);
+        out.write ("data", 4);
+        put32 (out, dataBytes);
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                out.writeFloat (sample (c, i));
+
+        EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        return file;
+    }
+
+    struct CountingListener : Wavetable::Listener
+    {
+        int replaced = 0;
+        void tableReplaced() override { ++replaced; }
+    };
+
+    // A table with a state of its own, a name and three keys, listened to.
+    struct Fixture
+    {
+        Fixture()
+        {
+            juce::ValueTree state = table.getState();
+            state.setProperty ("name", "Before", nullptr);
+            state.setProperty ("notes", "kept", nullptr);
+            EXPECT_TRUE (table.setState (state));
+            table.addKeySource (128);
+            table.setInterpolationType (TableBase::sampleWise);
+            table.addListener (&listener);
+            ownBefore = table.getMetadataTree().createCopy();
+            stateBefore = table.getState();
+        }
+
+        ~Fixture() { table.removeListener (&listener); }
+
+        Wavetable table;
+        CountingListener listener;
+        juce::ValueTree ownBefore, stateBefore;
+    };
+}
+
+TEST (WavImport, LengthDecidesAndNineKeysHoldConsecutiveBlocksOfTheFirstChannel)
+{
+    struct Case { int frames; int channels; bool imports; };
+    const Case cases[] = {
+        { 1000, 1, false }, { 2000, 1, false }, { 2303, 1, false },
+        { 2304, 1, true },  { 5000, 1, true },  { 2304, 2, true }, { 5000, 2, true },
+    };
+
+    const int expectedPositions[] = { 0, 32, 64, 96, 128, 160, 192, 224, 255 };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.frames) + " frames, " + juce::String (c.channels) + " channels";
+        Fixture f;
+        const auto file = writeWav ("case.wav", c.channels, c.frames);
+        const auto result = WavImport::importFile (f.table, file);
+
+        ASSERT_EQ (result.imported, c.imports) << what;
+
+        if (! c.imports)
+        {
+            EXPECT_EQ (result.error, "A wavetable needs a WAV file of at least 2304 samples.") << what;
+            EXPECT_TRUE (f.table.getState().isEquivalentTo (f.stateBefore)) << what;
+            EXPECT_EQ (f.listener.replaced, 0) << what;
+            continue;
+        }
+
+        EXPECT_TRUE (result.error.isEmpty());
+        ASSERT_EQ (f.table.getNumKeySources(), 9) << what;
+
+        for (int k = 0; k < 9; ++k)
+        {
+            const auto* key = f.table.getWaveKey (k);
+            EXPECT_EQ (key->getPosition(), expectedPositions[k]) << what;
+
+            int wrong = 0;
+            for (int j = 0; j < 256; ++j)
+                wrong += key->getSamples()[j] != fixtureSample (0, 256 * k + j) ? 1 : 0;
+            for (int j = 256; j < 512; ++j)
+                wrong += key->getSamples()[j] != 0.0f ? 1 : 0;
+            EXPECT_EQ (wrong, 0) << what << ", key " << k;
+        }
+
+        // The frames at the keys are the cycles (sample-wise morph kept).
+        EXPECT_EQ (f.table.getInterpolationType(), TableBase::sampleWise);
+        EXPECT_NEAR (f.table.getFrame (224).getSamples()[5], fixtureSample (0, 256 * 7 + 5), 1.0e-6f);
+        EXPECT_NEAR (f.table.getFrame (255).getSamples()[5], fixtureSample (0, 2048 + 5), 1.0e-6f);
+
+        // One notice; the name stays and a revert still reaches the table replaced.
+        EXPECT_EQ (f.listener.replaced, 1) << what;
+        EXPECT_EQ (f.table.getState()["name"].toString(), "Before");
+        EXPECT_EQ (f.table.getState()["notes"].toString(), "kept");
+        EXPECT_TRUE (f.table.getMetadataTree().isEquivalentTo (f.ownBefore)) << what;
+    }
+}
+
+TEST (WavImport, DamagedFilesAreRefusedWithAMessageAndNonFiniteSamplesReadAsZero)
+{
+    const auto folder = tvxtest::makeScratchFolder ("wav-bad");
+    ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("RIFF but not really"));
+
+    struct Case { const char* what; juce::File file; const char* messagePart; };
+    const Case cases[] = {
+        { "missing",            folder.getChildFile ("none.wav"),  "could not be found" },
+        { "folder",             folder,                            "could not be found" },
+        { "not a WAV file",     folder.getChildFile ("text.wav"),  "not a WAV file" },
+        // The header promises 5000 frames, the file holds 1000.
+        { "truncated data",     writeWav ("short-data.wav", 1, 1000, 5000), "at least 2304 samples" },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        const auto result = WavImport::importFile (f.table, c.file);
+        EXPECT_FALSE (result.imported) << c.what;
+        EXPECT_TRUE (result.error.contains (c.messagePart)) << c.what << ": " << result.error;
+        EXPECT_TRUE (f.table.getState().isEquivalentTo (f.stateBefore)) << c.what;
+        EXPECT_EQ (f.listener.replaced, 0) << c.what;
+    }
+
+    // A length far beyond the file (a damaged header) costs nothing: only the
+    // first cycles are read.
+    {
+        Fixture f;
+        const auto result = WavImport::importFile (f.table, writeWav ("huge-header.wav", 1, 3000, (juce::int64) 1 << 30));
+        EXPECT_TRUE (result.imported) << result.error;
+        EXPECT_EQ (f.table.getWaveKey (8)->getSamples()[255], fixtureSample (0, 2303));
+    }
+
+    // NaN and infinities become silence, finite samples stay.
+    {
+        Fixture f;
+        const auto poisoned = writeWav ("nan.wav", 1, 2304, -1, [] (int, int i)
+        {
+            if (i % 3 == 0) return std::numeric_limits<float>::quiet_NaN();
+            if (i % 3 == 1) return std::numeric_limits<float>::infinity();
+            return 0.5f;
+        });
+
+        ASSERT_TRUE (WavImport::importFile (f.table, poisoned).imported);
+        for (int k = 0; k < 9; ++k)
+            for (int j = 0; j < 256; ++j)
+            {
+                const int i = 256 * k + j;
+                ASSERT_EQ (f.table.getWaveKey (k)->getSamples()[j], i % 3 == 2 ? 0.5f : 0.0f) << i;
+            }
+
+        for (int frame = 0; frame < 256; ++frame)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (f.table.getFrame (frame).getSamples()[i]));
+    }
+}
