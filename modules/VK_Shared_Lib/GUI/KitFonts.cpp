@@ -172,13 +172,13 @@ namespace
         return font;
     }
 
-    // A folder of this user's own under the temporary folder (or under the test data
-    // root's "Temp"), keyed by the fonts' content so that different builds never mix.
+    // A folder of this user's own under the temporary folder, keyed by the fonts'
+    // content so that different builds never mix. Not below a test's data root: the
+    // font list reopens the files whenever it makes a face, for as long as the
+    // process runs, and a test's root goes with the test.
     juce::File getFontFolder (juce::int64 contentKey)
     {
-        const auto dataRoot = juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {});
-        const auto base = dataRoot.isNotEmpty() ? juce::File (dataRoot).getChildFile ("Temp")
-                                                : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
        #if JUCE_LINUX || JUCE_BSD
         const auto userFolder = base.getChildFile ("Varnek-Tarnovex3-fonts-" + juce::String ((juce::int64) ::geteuid()));
         base.createDirectory();
@@ -193,6 +193,19 @@ namespace
         const auto userFolder = base.getChildFile ("Varnek-Tarnovex3-fonts");
        #endif
         return userFolder.getChildFile (juce::String::toHexString (contentKey));
+    }
+
+    juce::File placedFolder;
+    std::mutex placeLock;
+    juce::uint32 lastCheck = 0;
+    bool attempted = false;
+
+    bool allPlaced (const juce::File& folder)
+    {
+        for (const auto& face : bundledFaces)
+            if (! folder.getChildFile (juce::String (face.family) + "-" + face.style + ".ttf").existsAsFile())
+                return false;
+        return true;
     }
 
     bool placeFaces()
@@ -227,6 +240,10 @@ namespace
                 return false;
         }
 
+        if (folder == placedFolder)
+            return true; // written again after a cleaner took them; the list knows them
+
+        placedFolder = folder;
         juce::Typeface::scanFolderForFonts (folder);
         // A name asked for before this point may be cached with a substitute face.
         juce::Typeface::clearTypefaceCache();
@@ -236,10 +253,20 @@ namespace
 
 bool registerBundledFonts()
 {
-    static std::once_flag once;
-    static bool placed = false;
-    std::call_once (once, [] { placed = placeFaces(); });
-    return placed;
+    // The font list opens the files again each time it makes a face; should a cleaner
+    // of the temporary folder have removed them, they are written again (looked at no
+    // more than once every two seconds).
+    const std::lock_guard<std::mutex> lock (placeLock);
+    const auto now = juce::Time::getMillisecondCounter();
+    if (attempted && now - lastCheck < 2000)
+        return placedFolder != juce::File();
+
+    attempted = true;
+    lastCheck = now;
+    if (placedFolder != juce::File() && allPlaced (placedFolder))
+        return true;
+
+    return placeFaces();
 }
 
 juce::Font makeKitFont (const char* typefaceName, float height)
