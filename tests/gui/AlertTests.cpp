@@ -114,6 +114,21 @@ TEST (AlertLayout, BoundsOfAlertsAndTheirParts)
     EXPECT_EQ (bar.getProgressBar().getBounds(), juce::Rectangle<int> (119, 168, 360, 42));
 }
 
+TEST (AlertLayout, AlertsShownBeforeAnyParentWaitForTheFirst)
+{
+    AlertManager manager;
+    manager.showAlertWithButtons ("t", "m", nullptr, { "OK" });
+    EXPECT_FALSE (manager.getTopAlert()->isVisible());
+
+    juce::Component parent;
+    parent.setSize (1560, 788);
+    manager.setParent (&parent);
+    EXPECT_EQ (manager.getTopAlert()->getParentComponent(), &parent);
+    EXPECT_TRUE (manager.getTopAlert()->isVisible());
+    EXPECT_EQ (manager.getTopAlert()->getBounds(), juce::Rectangle<int> (390, 256, 780, 275));
+    EXPECT_TRUE (manager.getOverlay().isVisible());
+}
+
 TEST (AlertLayout, RepeatedTextsGiveButtonsOfTheSameName)
 {
     AlertWithButtons alert ("t", "m", nullptr, { "Same", "Same" });

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/GUI/GlobalLookAndFeel.h"
 #include "VK_Shared_Lib/GUI/KitFonts.h"
 
@@ -285,4 +286,43 @@ TEST (HeaderComponent_LookAndFeel, NumericSliderShowsItsNumberWithArrowsWhileEna
         g.drawImageAt (small, 2 * w + 30, 10);
     }
     tvxtest::gui::writePng (sheet, "header-slider");
+}
+
+TEST (HeaderComponent_LookAndFeel, ButtonsShowAnOutlineOnlyWhenTouchedOrOn)
+{
+    HeaderComponent_LookAndFeel lf;
+    struct Case { bool highlighted, down, on, outlined; };
+    for (const auto& c : { Case { false, false, false, false }, Case { true, false, false, true },
+                           Case { false, true, false, true }, Case { false, false, true, true } })
+    {
+        juce::TextButton button ("b");
+        button.setSize (40, 30);
+        button.setToggleState (c.on, juce::dontSendNotification);
+        const auto image = render (40, 30, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, button, {}, c.highlighted, c.down); });
+        EXPECT_EQ (argb (image, 3, 15), c.outlined ? 0xffffffffu : 0u);
+        EXPECT_EQ (argb (image, 36, 15), c.outlined ? 0xffffffffu : 0u);
+        EXPECT_EQ (argb (image, 20, 15), 0u) << "never filled";
+        EXPECT_EQ (argb (image, 2, 15), 0u);
+    }
+}
+
+TEST (AlertOverlays, Alpha)
+{
+    struct Case { float alpha; int alphaByte; };
+    for (const auto& c : { Case { -1.0f, 0 }, Case { 0.0f, 0 }, Case { 0.5f, 128 }, Case { 0.2f, 51 },
+                           Case { 1.0f, 255 }, Case { 3.0f, 255 } })
+    {
+        AlertOverlayComponent overlay;
+        overlay.alpha = c.alpha;
+        overlay.setSize (20, 20);
+        const auto image = overlay.createComponentSnapshot (overlay.getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), c.alphaByte) << c.alpha;
+    }
+
+    TranslucentOverlay dimming; // alpha 0.4, corner 33 by default
+    dimming.setSize (200, 100);
+    const auto image = dimming.createComponentSnapshot (dimming.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (100, 50).getAlpha(), 102);
+    EXPECT_EQ (image.getPixelAt (100, 50).getRed(), 0);
+    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0) << "rounded corner";
 }

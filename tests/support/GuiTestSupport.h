@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <vector>
 

@@ -43,6 +43,18 @@ void AlertManager::setParent (juce::Component* newParent)
     overlay.setVisible (false);
     parent->addChildComponent (overlay);
     overlay.setBounds (0, 0, parent->getWidth(), parent->getHeight());
+
+    // Alerts shown before there was any parent have waited for this one.
+    if (! alerts.empty())
+    {
+        for (auto& alert : alerts)
+        {
+            alert->setBounds (getAlertBounds());
+            parent->addAndMakeVisible (alert.get());
+        }
+        overlay.setVisible (true);
+        overlay.toBehind (alerts.front().get());
+    }
 }
 
 void AlertManager::deleteAllAlerts()

@@ -21,7 +21,8 @@ namespace varnek::gui
 
         // The component alerts cover. Another parent deletes every alert shown so far
         // (jobs are asked to stop); the same parent again changes nothing. A null
-        // parent is refused and changes nothing.
+        // parent is refused and changes nothing. Alerts shown before the first parent
+        // wait, and show on it.
         void setParent (juce::Component* parent);
         juce::Component* getParent() const noexcept { return parent; }
 
