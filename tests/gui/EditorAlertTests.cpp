@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using EditorAlerts = tvxtest::gui::DataRootTest;
 
 // The missing-Init warning arises while the processor starts, before any editor:
@@ -44,4 +46,30 @@ TEST_F (EditorAlerts, WaitingWarningsShowInTheEditor)
 
     editor.reset();
     EXPECT_FALSE (patches.showAlert) << "with the editor gone, warnings wait again";
+}
+
+// A job left running by a closed editor may still be writing into the processor's
+// patch manager: the processor waits for it before it goes.
+TEST_F (EditorAlerts, TheProcessorWaitsForJobsItsClosedEditorLeftRunning)
+{
+    std::atomic<bool> running { false }, endedNormally { false };
+    {
+        Tarnovex3AudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& alerts = dynamic_cast<Tarnovex3AudioProcessorEditor&> (*editor).getAlertManager();
+        alerts.showAlertWithThread ("Refreshing the library", [&] (varnek::gui::AlertThreadJob* job)
+                                    {
+                                        running = true;
+                                        while (! job->shouldExit())
+                                            job->wait (2);
+                                        juce::Thread::sleep (100); // the last file
+                                        endedNormally = true;
+                                    },
+                                    nullptr);
+        ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return running.load(); }));
+        editor.reset();
+        EXPECT_FALSE (endedNormally.load());
+    }
+    EXPECT_TRUE (endedNormally.load());
+    EXPECT_EQ (varnek::gui::AlertThreadJob::getNumAbandonedJobs(), 0);
 }
