@@ -326,3 +326,43 @@ TEST (AlertOverlays, Alpha)
     EXPECT_EQ (image.getPixelAt (100, 50).getRed(), 0);
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0) << "rounded corner";
 }
+
+// Empty title and message areas take the defaults, rounded; the message's font
+// follows the title area's height, not the message area's.
+TEST (GlobalLookAndFeel, AlertDrawingAreas)
+{
+    GlobalLookAndFeel lf;
+    const juce::Rectangle<int> bounds (0, 0, 600, 280);
+    const auto draw = [&] (juce::Rectangle<int> titleArea, juce::Rectangle<int> messageArea)
+    {
+        return render (600, 280, [&] (juce::Graphics& g)
+                       { lf.drawAlert (g, bounds, "Delete collection", "All its patches go too.", titleArea, messageArea); });
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const juce::Rectangle<int> defaultTitle (150, 14, 300, 42), defaultMessage (120, 84, 360, 98);
+    const auto byDefault = draw ({}, {});
+    EXPECT_TRUE (same (byDefault, draw (defaultTitle, defaultMessage)));
+    EXPECT_TRUE (same (byDefault, draw ({ 150, 14, 0, 42 }, { 120, 84, 360, 0 }))) << "zero width or height is empty";
+    EXPECT_FALSE (same (byDefault, draw (defaultTitle.withHeight (60), defaultMessage)));
+
+    // With the title area somewhere the message is not, only its height reaches the
+    // message: a taller title area gives a larger message.
+    const auto messageInk = [] (const juce::Image& image)
+    {
+        int ink = 0;
+        for (int y = 84; y < 182; ++y)
+            for (int x = 120; x < 480; ++x)
+                ink += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return ink;
+    };
+    const auto small = draw ({ 150, 200, 300, 30 }, defaultMessage), large = draw ({ 150, 200, 300, 60 }, defaultMessage);
+    EXPECT_GT (messageInk (large), messageInk (small) * 3 / 2);
+}
