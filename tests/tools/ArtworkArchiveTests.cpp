@@ -88,7 +88,7 @@ TEST_F (ArchiveFixture, EveryManifestEntryDecodesAtItsSizeWithDistinctFrames)
     }
 
     EXPECT_EQ (archived, listed) << "the archive holds exactly the manifest";
-    EXPECT_EQ (listed.size(), 80u);
+    EXPECT_EQ (listed.size(), 81u);
 }
 
 TEST_F (ArchiveFixture, KnobFramesKeepToTheCapAndPointWhereTheValueIs)

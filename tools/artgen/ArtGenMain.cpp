@@ -121,6 +121,7 @@ int main (int argc, char** argv)
             LayoutHolder layout;
             art::drawInstrumentArt (images, [&] (const juce::String& id) { return layout.valueTexts (id); });
             art::drawTableEditorArt (images);
+            images["Logos/VK-logo-white-orange-dot.png"] = art::drawLargeLogo();
 
             for (const auto& e : ArtManifest::entries)
                 if (images.count (e.path) == 0)

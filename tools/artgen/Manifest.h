@@ -98,5 +98,8 @@ namespace ArtManifest
         { "Wavetable-3D/screen/Position_Pointer_Plus.png", 1, 29, 27 },
         { "Wavetable-3D/screen/Position_Pointer_Minus.png", 1, 29, 27 },
         { "Wavetable-3D/waveform-editor-knob.png", 127, 165, 258 },
+
+        // The maker's logo as the kit's alerts draw it (the product embeds it too)
+        { "Logos/VK-logo-white-orange-dot.png", 1, 400, 152 },
     };
 }
