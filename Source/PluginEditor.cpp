@@ -3,9 +3,9 @@
 #include "PluginProcessor.h"
 
 Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), tarnovexProcessor (p)
 {
-    const auto settings = processor.getUserSettings();
+    const auto settings = tarnovexProcessor.getUserSettings();
     int width = settings != nullptr ? (int) settings->getProperty ("pluginWidth", -1) : -1;
     int height = settings != nullptr ? (int) settings->getProperty ("pluginHeight", -1) : -1;
 
@@ -19,6 +19,12 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
 }
 
 Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor() = default;
+
+void Tarnovex3AudioProcessorEditor::startUserFilesWhenOnScreen()
+{
+    if (getPeer() != nullptr && ! tarnovexProcessor.writesUserFiles())
+        tarnovexProcessor.startWritingUserFiles();
+}
 
 void Tarnovex3AudioProcessorEditor::paint (juce::Graphics& g)
 {

@@ -16,9 +16,15 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override { startUserFilesWhenOnScreen(); }
+    void visibilityChanged() override { startUserFilesWhenOnScreen(); }
 
 private:
-    Tarnovex3AudioProcessor& processor;
+    // An editor that reaches a window means the instance is in use; one only built
+    // and asked for its size (JUCE's LV2 description step does that) is not.
+    void startUserFilesWhenOnScreen();
+
+    Tarnovex3AudioProcessor& tarnovexProcessor; // the base's own `processor` is the plain type
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessorEditor)
 };

@@ -223,7 +223,8 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 
 juce::AudioProcessorEditor* Tarnovex3AudioProcessor::createEditor()
 {
-    startWritingUserFiles();
+    // Not yet a use: JUCE's LV2 description step builds an editor to ask for its
+    // size. The editor starts the files once it is on screen.
     return new Tarnovex3AudioProcessorEditor (*this);
 }
 

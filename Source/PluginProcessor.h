@@ -66,7 +66,7 @@ public:
     // asked for its parameters and deleted (a host's scan, or the build's own step
     // that writes the LV2 description): the patch library and the user data file are
     // first written when the instance is put to use, that is prepared, its editor
-    // opened or its state saved. Idempotent; not on the audio thread.
+    // put on screen or its state saved. Idempotent; not on the audio thread.
     void startWritingUserFiles();
     bool writesUserFiles() const noexcept { return writingUserFiles.load(); }
 

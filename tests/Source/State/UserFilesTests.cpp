@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -42,9 +43,17 @@ namespace
     };
 
     // What a host does when it only scans a plug-in: builds it, reads what it is and
-    // what it offers, and deletes it.
+    // what it offers, and deletes it. JUCE's LV2 description step also builds the
+    // editor, off screen, to ask for its size.
     void scan (Tarnovex3AudioProcessor& processor)
     {
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            (void) editor->getWidth();
+            (void) editor->isResizable();
+            processor.editorBeingDeleted (editor.get()); // as a host's wrapper does
+        }
         for (auto* p : processor.getParameters())
         {
             (void) p->getName (64);
