@@ -27,12 +27,14 @@ mkdir -p "$work" "$artifacts" "$logs"
 "$build/tests/fuzz/tvx_fuzz_seeds" "$seeds"
 
 # name, executable, seed folder, inputs, seconds allowed, largest input, libFuzzer's
-# memory limits. The time allowed is several times what the inputs take on a loaded
-# 8-core machine, so running out of it means something slowed down.
+# memory limits. The time allowed is several times what the inputs take on an 8-core
+# machine (the state chunk, which builds and saves a whole instance state per input,
+# manages about 4 inputs a second there and 1 on a machine loaded fourfold), so
+# running out of it means something slowed down.
 targets=(
     "tree-file    tests/fuzz/tvx_fuzz_tree_file      tree  20000 600  4096  -rss_limit_mb=2048 -malloc_limit_mb=512"
     "patch-xml    tests/fuzz/tvx_fuzz_patch_xml      patch 20000 600  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 5000  900  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 1000  1800 16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
     "cpt-archive  tools/cptwriter/tvx_cpt_fuzzer     cpt   20000 600  16384 -rss_limit_mb=512 -malloc_limit_mb=64"
 )
 
