@@ -169,6 +169,17 @@ AppliedSettings applySettings (juce::AudioProcessor& plugin, const std::vector<S
             errors.add (outcome.error);
         else if (outcome.note.isNotEmpty())
             errors.add (outcome.note);
+
+        // A later setting of the same parameter (a workload's own on top of the
+        // shared voice) is the one that must hold.
+        for (size_t i = applied.settings.size(); i-- > 0;)
+        {
+            if (applied.settings[i].identifier == s.identifier)
+            {
+                applied.settings.erase (applied.settings.begin() + (std::ptrdiff_t) i);
+                applied.outcomes.erase (applied.outcomes.begin() + (std::ptrdiff_t) i);
+            }
+        }
         applied.settings.push_back (s);
         applied.outcomes.push_back (outcome);
     }
@@ -653,12 +664,17 @@ int main (int argc, char** argv)
         }
         const auto& heavy = *std::find_if (workloads.begin(), workloads.end(),
                                            [] (const Workload& w) { return w.name == "poly-128"; });
-        if (const auto applied = applySettings (*loaded.instance, heavy.settings); applied.error.isNotEmpty())
-            emit ("Memory: not measured, " + heavy.name + " failed: " + applied.error + "\n\n");
+        const auto applied = applySettings (*loaded.instance, heavy.settings);
         Automator none (*loaded.instance, Automation::none, options.rate);
-        renderOnce (*loaded.instance, heavy.notes (2.0), none, options.rate, options.block, 2.0);
+        const auto run = applied.error.isEmpty()
+                             ? renderOnce (*loaded.instance, heavy.notes (2.0), none, options.rate, options.block, 2.0, &applied)
+                             : RunResult();
         const long after = residentKb ("VmRSS");
-        emit ("Memory: one instance adds " + juce::String ((double) (after - before) / 1024.0, 1)
+        const auto failure = applied.error.isNotEmpty() ? applied.error : run.error;
+        if (failure.isNotEmpty())
+            emit ("Memory: not measured, " + heavy.name + " failed: " + failure + "\n\n");
+        else
+            emit ("Memory: one instance adds " + juce::String ((double) (after - before) / 1024.0, 1)
               + " MB resident (loaded, prepared, after 2 s of " + heavy.name + "); process peak "
               + juce::String ((double) residentKb ("VmHWM") / 1024.0, 1) + " MB\n\n");
     }

@@ -178,7 +178,10 @@ SettingOutcome applySetting (juce::AudioProcessor& plugin, const Setting& settin
     }
 
     const auto asked = readNumber (setting.text);
-    const auto got = readNumber (outcome.readBack);
+    // A balance reads as its two shares, " 80/ 20", and takes the second as its number.
+    const auto got = readNumber (outcome.readBack.containsChar ('/') && ! setting.text.containsChar ('/')
+                                     ? outcome.readBack.fromLastOccurrenceOf ("/", false, false)
+                                     : outcome.readBack);
     const bool sameUnit = asked.unit.isEmpty() || asked.unit.equalsIgnoreCase (got.unit);
     if (asked.isNumber && got.isNumber && sameUnit)
     {
