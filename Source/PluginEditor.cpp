@@ -3,9 +3,9 @@
 #include "PluginProcessor.h"
 
 Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), tarnovexProcessor (p)
 {
-    const auto settings = processor.getUserSettings();
+    const auto settings = tarnovexProcessor.getUserSettings();
     int width = settings != nullptr ? (int) settings->getProperty ("pluginWidth", -1) : -1;
     int height = settings != nullptr ? (int) settings->getProperty ("pluginHeight", -1) : -1;
 
@@ -21,7 +21,7 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
 
     // Warnings of the patch manager show in this editor while it is open; one that
     // arose while no editor was open (the Init patch missing at start-up) waited for it.
-    auto& patches = processor.getPatchManager();
+    auto& patches = tarnovexProcessor.getPatchManager();
     patches.showAlert = [safe = SafePointer<Tarnovex3AudioProcessorEditor> (this)] (const juce::String& title,
                                                                                  const juce::String& message)
     {
@@ -44,12 +44,18 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
 Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor()
 {
     // Later warnings wait for the next editor.
-    processor.getPatchManager().showAlert = nullptr;
+    tarnovexProcessor.getPatchManager().showAlert = nullptr;
 }
 
 void Tarnovex3AudioProcessorEditor::showWarning (const juce::String& title, const juce::String& message)
 {
     alerts.showAlertWithButtons (title, message, nullptr, { "OK" });
+}
+
+void Tarnovex3AudioProcessorEditor::startUserFilesWhenOnScreen()
+{
+    if (getPeer() != nullptr && ! tarnovexProcessor.writesUserFiles())
+        tarnovexProcessor.startWritingUserFiles();
 }
 
 void Tarnovex3AudioProcessorEditor::paint (juce::Graphics& g)

@@ -18,6 +18,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override { startUserFilesWhenOnScreen(); }
+    void visibilityChanged() override { startUserFilesWhenOnScreen(); }
 
     // The editor's in-window alerts; the patch manager's warnings show here.
     varnek::gui::AlertManager& getAlertManager() noexcept { return alerts; }
@@ -25,7 +27,11 @@ public:
 private:
     void showWarning (const juce::String& title, const juce::String& message);
 
-    Tarnovex3AudioProcessor& processor;
+    // An editor that reaches a window means the instance is in use; one only built
+    // and asked for its size (JUCE's LV2 description step does that) is not.
+    void startUserFilesWhenOnScreen();
+
+    Tarnovex3AudioProcessor& tarnovexProcessor; // the base's own `processor` is the plain type
     varnek::gui::AlertManager alerts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessorEditor)

@@ -58,6 +58,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
       patchManager (treeState, varnek::getUserDataFile())
 {
     messageThreadHold.release();
+    userSettingsAsLoaded = userSettings->createCopy();
     synth.setMidiCCManager (&midiCCManager);
     patchManager.addListener (&synth);
     patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
@@ -132,18 +133,39 @@ Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
     if (juce::MessageManager::existsAndIsCurrentThread())
         varnek::gui::AlertThreadJob::joinAbandonedJobs();
 
-    saveUserSettings();
+    // A host that only scanned this instance leaves no file behind; one that put it to
+    // use, or a settings change made meanwhile, is saved.
+    if (writingUserFiles.load() || (userSettings != nullptr && ! userSettings->isEquivalentTo (userSettingsAsLoaded)))
+        saveUserSettings();
     perInstanceSettings.removeListener (&synth.getEffects());
     patchManager.removeListener (&synth);
 }
 
 void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    if (! writingUserFiles.load())
+    {
+        // Hosts may prepare from a thread of their own; the library belongs to the
+        // message thread.
+        const MessageThreadHold messageThreadHeld;
+        startWritingUserFiles();
+    }
+
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     const float rate = (float) sampleRate;
     synth.prepareToPlay (rate, preparedBlockSize);
     midiCCManager.setCollectorRate ((double) rate);
     chunkMidi.ensureSize (4096);
+}
+
+void Tarnovex3AudioProcessor::startWritingUserFiles()
+{
+    if (writingUserFiles.exchange (true))
+        return;
+
+    patchManager.startWritingFiles();
+    if (! userDataFile.getFile().existsAsFile())
+        saveUserSettings();
 }
 
 bool Tarnovex3AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -207,6 +229,8 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 
 juce::AudioProcessorEditor* Tarnovex3AudioProcessor::createEditor()
 {
+    // Not yet a use: JUCE's LV2 description step builds an editor to ask for its
+    // size. The editor starts the files once it is on screen.
     return new Tarnovex3AudioProcessorEditor (*this);
 }
 

@@ -62,6 +62,14 @@ public:
     std::shared_ptr<juce::ValueTree> loadUserSettings();
     void saveUserSettings();
 
+    // Nothing is written to the user's data folder while an instance is only built,
+    // asked for its parameters and deleted (a host's scan, or the build's own step
+    // that writes the LV2 description): the patch library and the user data file are
+    // first written when the instance is put to use, that is prepared, its editor
+    // put on screen or its state saved. Idempotent; not on the audio thread.
+    void startWritingUserFiles();
+    bool writesUserFiles() const noexcept { return writingUserFiles.load(); }
+
     // Where the parts that own chord, macro, table and controller state plug in.
     StateHooks& getStateHooks() noexcept { return stateHooks; }
 
@@ -111,6 +119,9 @@ private:
 
     // Hosts may hand over blocks larger than prepared: those render in pieces.
     int preparedBlockSize = 0;
+
+    std::atomic<bool> writingUserFiles { false };
+    juce::ValueTree userSettingsAsLoaded; // a scanned instance whose settings stayed so saves nothing
 
     // Set while a host state is being restored (see wirePatchManager).
     std::atomic<bool> restoringState { false };

@@ -83,6 +83,8 @@ void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // thread is held off meanwhile, as while the processor is built.
     const MessageThreadHold messageThreadHeld;
 
+    // A saved state means the instance is in use: its files are written from now on.
+    startWritingUserFiles();
     saveUserSettings();
 
     // Ranges that changed on another thread are in force before the values are read.

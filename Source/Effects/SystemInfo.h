@@ -1,15 +1,11 @@
 #pragma once
 
-#include <cstdint>
-
 // A small holder of machine facts. Constructed on the stack by the effects chain and
-// the voice engine; nothing reads its field yet.
+// the voice engine; no fact is needed yet, so it holds none (a field nothing read
+// was only a compiler warning).
 class SystemInfo
 {
 public:
     SystemInfo() noexcept = default;
     virtual ~SystemInfo() = default;
-
-private:
-    uint16_t flags = 0;
 };

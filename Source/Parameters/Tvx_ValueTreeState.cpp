@@ -81,7 +81,7 @@ const juce::Identifier aftertouchProperty ("aftertouch");
 }
 
 //==============================================================================
-juce::AudioProcessorValueTreeState::ParameterLayout Tvx_ValueTreeState::createParameterLayout (juce::UndoManager* undoManager)
+juce::AudioProcessorValueTreeState::ParameterLayout Tvx_ValueTreeState::createParameterLayout (juce::UndoManager* undo)
 {
     ParameterLayout layout;
     LayoutBuilder b { layout, {}, false };
@@ -248,7 +248,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tvx_ValueTreeState::createPa
     auto macros = std::make_unique<juce::AudioProcessorParameterGroup> ("Macros", "Macro", " ");
     for (int i = 0; i < 4; ++i)
         macros->addChild (std::make_unique<Tvx_MacroProcessorParameter> (ParameterIds::macroIds[i],
-                                                                         "Macro " + juce::String (i + 1), undoManager));
+                                                                         "Macro " + juce::String (i + 1), undo));
     layout.add (std::move (macros));
 
     return layout;

@@ -32,7 +32,7 @@ public:
 
     // The 178 numbered parameters in host order, then the groups "Reverb",
     // "Wavetable" and "Macros".
-    static ParameterLayout createParameterLayout (juce::UndoManager* undoManager);
+    static ParameterLayout createParameterLayout (juce::UndoManager* undo);
 
     // Follows later changes of the lock flags of the given "PerInstanceSettings"
     // tree (the values it holds now are not applied). The tree must outlive this.

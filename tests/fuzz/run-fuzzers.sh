@@ -2,9 +2,12 @@
 # Runs every fuzz target of the readers for a bounded number of inputs (and at most
 # a bounded time), starting from the seed corpus that tvx_fuzz_seeds writes and the
 # inputs that once found a fault (regressions/NAME/). A crash, a hang, a memory
-# blow-up or a sanitizer report fails the run; the input that did it is kept in
-# BUILD/fuzz-artifacts and the log's end (with the stack) is printed. A target
-# listed in known-findings.txt reports its failure the same way without failing.
+# blow-up or a sanitizer report fails the run, and so does a target that stops
+# before it has run all its inputs (its time ran out: the bound was not what it
+# says) or whose log holds a JUCE assertion or a JUCE leak report; the input that
+# did it is kept in BUILD/fuzz-artifacts and the log's end (with the stack) is
+# printed. A target listed in known-findings.txt reports its failure the same way
+# without failing.
 #   tests/fuzz/run-fuzzers.sh BUILD_FOLDER [RUNS]
 # BUILD_FOLDER is the sanitizer build (cmake -DTVX_SANITIZE=ON with clang) in which
 # the target tvx_fuzzers has been built.
@@ -23,12 +26,16 @@ mkdir -p "$work" "$artifacts" "$logs"
 
 "$build/tests/fuzz/tvx_fuzz_seeds" "$seeds"
 
-# name, executable, seed folder, inputs, largest input, libFuzzer's memory limits
+# name, executable, seed folder, inputs, seconds allowed, largest input, libFuzzer's
+# memory limits. The time allowed is several times what the inputs take on an 8-core
+# machine (the state chunk, which builds and saves a whole instance state per input,
+# manages about 4 inputs a second there and 1 on a machine loaded fourfold), so
+# running out of it means something slowed down.
 targets=(
-    "tree-file    tests/fuzz/tvx_fuzz_tree_file      tree  20000 4096  -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "patch-xml    tests/fuzz/tvx_fuzz_patch_xml      patch 20000 16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 5000  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "cpt-archive  tools/cptwriter/tvx_cpt_fuzzer     cpt   20000 16384 -rss_limit_mb=512 -malloc_limit_mb=64"
+    "tree-file    tests/fuzz/tvx_fuzz_tree_file      tree  20000 600  4096  -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "patch-xml    tests/fuzz/tvx_fuzz_patch_xml      patch 20000 600  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 1000  1800 16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "cpt-archive  tools/cptwriter/tvx_cpt_fuzzer     cpt   20000 600  16384 -rss_limit_mb=512 -malloc_limit_mb=64"
 )
 
 known_reason() { awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print; exit }' "$here/known-findings.txt"; }
@@ -37,25 +44,39 @@ failed=0
 passed=0
 known=0
 for entry in "${targets[@]}"; do
-    read -r name exe seed count maxlen limits <<< "$entry"
+    read -r name exe seed count seconds maxlen limits <<< "$entry"
+    wanted=${runs:-$count}
     mkdir -p "$work/$name" "$here/regressions/$name"
     log="$logs/$name.log"
     reason=$(known_reason "$name")
     # -seed fixes the mutation order so a run can be repeated exactly. New inputs
     # land in the work folder; the seeds and regression inputs stay as they are.
+    status=0
     # shellcheck disable=SC2086
-    if "$build/$exe" -runs="${runs:-$count}" -max_total_time=120 -seed=1 -max_len="$maxlen" -timeout=20 $limits \
-            -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
-            "$work/$name" "$seeds/$seed" "$here/regressions/$name" > "$log" 2>&1; then
-        echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs, no finding"
+    "$build/$exe" -runs="$wanted" -max_total_time="$seconds" -seed=1 -max_len="$maxlen" -timeout=20 $limits \
+        -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
+        "$work/$name" "$seeds/$seed" "$here/regressions/$name" > "$log" 2>&1 || status=$?
+    done_count=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    # libFuzzer counts the seed and regression inputs it replays before mutating;
+    # a run that got through its inputs reports at least as many as it was asked for.
+    problem=""
+    if [ "$status" -ne 0 ]; then
+        problem="exit status $status"
+    elif [ -z "$done_count" ] || [ "$done_count" -lt "$wanted" ]; then
+        problem="stopped after ${done_count:-no} of $wanted inputs (the $seconds s allowed ran out)"
+    elif grep -q -e "JUCE Assertion failure" -e "Leaked objects detected" "$log"; then
+        problem="$(grep -m1 -e "JUCE Assertion failure" -e "Leaked objects detected" "$log")"
+    fi
+    if [ -z "$problem" ]; then
+        echo "fuzz $name: $done_count inputs, no finding"
         [ -n "$reason" ] && echo "  (listed in known-findings.txt but found nothing now: remove the line)"
         passed=$((passed + 1))
     elif [ -n "$reason" ]; then
-        echo "fuzz $name: known finding, waiting for its fix: $reason"
+        echo "fuzz $name: known finding, waiting for its fix: $reason ($problem)"
         grep -E "ERROR: |runtime error|^ +#[0-9]+ " "$log" | head -n 16 || true
         known=$((known + 1))
     else
-        echo "fuzz $name: FAILED (log $log, inputs kept in $artifacts)"
+        echo "fuzz $name: FAILED, $problem (log $log, inputs kept in $artifacts)"
         tail -n 60 "$log"
         failed=$((failed + 1))
     fi

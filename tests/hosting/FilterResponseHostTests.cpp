@@ -4,6 +4,7 @@
 #include "Measurement.h"
 
 #include "Engine/Filter/FilterTables.h"
+#include "../support/SanitizerBuild.h"
 
 #include <complex>
 #include <map>
@@ -244,17 +245,22 @@ namespace
 
 TEST (FilterResponseThroughThePlugin, EveryTypeHasItsShapeAtTheTableCorner)
 {
+    // Under a sanitizer each type once, resonant and not in turn, and the other
+    // rate: the same code paths in half the rendering.
     std::vector<FilterCase> cases;
     for (int type = 0; type < 9; ++type)
     {
-        cases.push_back ({ type, 128, 0, 48000.0 });   // no resonance: damping 3.0
-        cases.push_back ({ type, 128, 128, 48000.0 }); // clear resonance: damping 0.142
+        if (! tvxtest::underSanitizer || type % 2 == 0)
+            cases.push_back ({ type, 128, 0, 48000.0 });   // no resonance: damping 3.0
+        if (! tvxtest::underSanitizer || type % 2 == 1)
+            cases.push_back ({ type, 128, 128, 48000.0 }); // clear resonance: damping 0.142
     }
     // Lower and higher corners for one serial and one parallel type, and another
     // host rate (the coefficients follow it).
     for (int cutoff : { 80, 176 })
         for (int type : { 0, 5 })
-            cases.push_back ({ type, cutoff, 128, 48000.0 });
+            if (! tvxtest::underSanitizer)
+                cases.push_back ({ type, cutoff, 128, 48000.0 });
     for (int type : { 1, 4 })
         cases.push_back ({ type, 200, 128, 44100.0 });
 

@@ -34,10 +34,14 @@ void printUsage()
         "  --runs N            runs per case; the median is reported (default 5)\n"
         "  --only NAME         run only this workload (repeatable; see --list)\n"
         "  --no-fit            skip the cost-per-voice fit\n"
-        "  --out FILE          where the report is written too (default tvx-benchmark-results.txt)\n"
+        "  --out FILE          where the report is written too (default: tvx-benchmark-results.txt\n"
+        "                      in the build folder, " TVX_BUILD_FOLDER ")\n"
         "  --fail-on-alloc     exit with status 3 when the measured plug-in allocates while rendering\n"
         "  --list              list the workloads and exit\n"
-        "  --parameters        list the measured plug-in's parameters (identifier, name, value) and exit\n";
+        "  --parameters        list the measured plug-in's parameters (identifier, name, value) and exit\n"
+        "A workload whose settings do not read back as asked, after setting and again after\n"
+        "preparing, or whose notes play no sound, is reported as failed, never as a figure;\n"
+        "any failed workload makes the exit status 1.\n";
 }
 
 struct Options
@@ -47,7 +51,7 @@ struct Options
     double rate = 48000.0, seconds = 8.0;
     int block = 256, runs = 5;
     bool fit = true, failOnAlloc = false;
-    juce::String out = "tvx-benchmark-results.txt";
+    juce::String out = TVX_BUILD_FOLDER "/tvx-benchmark-results.txt";
 };
 
 // --- figures ---------------------------------------------------------------------
@@ -59,6 +63,7 @@ struct RunResult
     double peakDb = -200.0, rmsDb = -200.0;
     std::size_t allocations = 0;
     bool finite = true;
+    juce::String error; // the run was refused: what it would have measured is not what it says
 };
 
 struct CaseResult
@@ -125,25 +130,61 @@ juce::String identifierOf (juce::AudioProcessorParameter& p)
     return p.getName (256);
 }
 
-// Applies the settings; returns a note for every one that could not be applied,
-// so a plug-in that lacks a parameter still runs.
-juce::StringArray applySettings (juce::AudioProcessor& plugin, const std::vector<Setting>& settings)
+// Applies the settings. A setting the plug-in has no parameter for is noted as
+// skipped (another synthesizer measured with our workloads); one that does not read
+// back as asked, or is clamped, is an error: the workload would play other settings
+// than it names.
+struct AppliedSettings
 {
+    std::vector<Setting> settings;
+    std::vector<tvxhost::SettingOutcome> outcomes;
     juce::StringArray notes;
+    juce::String error;
+
+    // Empty when every setting still reads back as it did when it was set.
+    juce::String drift (juce::AudioProcessor& plugin) const
+    {
+        juce::StringArray changed;
+        for (size_t i = 0; i < settings.size(); ++i)
+            if (const auto now = tvxhost::settingDrift (plugin, { settings[i].identifier, settings[i].text }, outcomes[i]);
+                now.isNotEmpty())
+                changed.add (settings[i].identifier + " reads \"" + now + "\", not \"" + outcomes[i].readBack + "\"");
+        return changed.isEmpty() ? juce::String() : "after preparing, " + changed.joinIntoString ("; ");
+    }
+};
+
+AppliedSettings applySettings (juce::AudioProcessor& plugin, const std::vector<Setting>& settings)
+{
+    AppliedSettings applied;
+    juce::StringArray errors;
     for (const auto& s : settings)
     {
-        auto* p = tvxhost::findParameter (plugin, s.identifier);
-        if (p == nullptr)
+        if (tvxhost::findParameter (plugin, s.identifier) == nullptr)
         {
-            notes.add ("skipped " + s.identifier + "=" + s.text + " (no such parameter)");
+            applied.notes.add ("skipped " + s.identifier + "=" + s.text + " (no such parameter)");
             continue;
         }
-        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->getValueForText (s.text)));
-        const auto readBack = p->getCurrentValueAsText();
-        if (! readBack.startsWithIgnoreCase (s.text) && readBack.getDoubleValue() != s.text.getDoubleValue())
-            notes.add ("set " + s.identifier + "=" + s.text + ", reads back \"" + readBack + "\"");
+        auto outcome = tvxhost::applySetting (plugin, { s.identifier, s.text });
+        if (! outcome.held)
+            errors.add (outcome.error);
+        else if (outcome.note.isNotEmpty())
+            errors.add (outcome.note);
+
+        // A later setting of the same parameter (a workload's own on top of the
+        // shared voice) is the one that must hold.
+        for (size_t i = applied.settings.size(); i-- > 0;)
+        {
+            if (applied.settings[i].identifier == s.identifier)
+            {
+                applied.settings.erase (applied.settings.begin() + (std::ptrdiff_t) i);
+                applied.outcomes.erase (applied.outcomes.begin() + (std::ptrdiff_t) i);
+            }
+        }
+        applied.settings.push_back (s);
+        applied.outcomes.push_back (outcome);
     }
-    return notes;
+    applied.error = errors.joinIntoString ("; ");
+    return applied;
 }
 
 // Moves parameters from the rendering thread before each block, the way a host's
@@ -228,12 +269,24 @@ private:
 // --- rendering ---------------------------------------------------------------------
 
 RunResult renderOnce (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                      Automator& automator, double rate, int block, double seconds)
+                      Automator& automator, double rate, int block, double seconds,
+                      const AppliedSettings* settings = nullptr)
 {
     const int channels = juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     plugin.setPlayConfigDetails (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), rate, block);
     plugin.setNonRealtime (false);
     plugin.prepareToPlay (rate, block);
+
+    RunResult r;
+    if (settings != nullptr)
+    {
+        r.error = settings->drift (plugin);
+        if (r.error.isNotEmpty())
+        {
+            plugin.releaseResources();
+            return r;
+        }
+    }
 
     const auto total = (int64_t) std::llround (seconds * rate);
     const auto numBlocks = (size_t) ((total + block - 1) / block);
@@ -244,7 +297,6 @@ RunResult renderOnce (juce::AudioPluginInstance& plugin, const juce::MidiMessage
     std::vector<double> times;
     times.reserve (numBlocks);
 
-    RunResult r;
     double cpu = 0.0, sumSquares = 0.0, peak = 0.0;
     int nextEvent = 0;
     std::size_t allocations = 0;
@@ -308,6 +360,9 @@ RunResult renderOnce (juce::AudioPluginInstance& plugin, const juce::MidiMessage
     r.peakDb = toDb (peak);
     r.rmsDb = toDb (std::sqrt (sumSquares / (double) juce::jmax ((int64_t) 1, total * 2)));
     r.allocations = allocations;
+    // Notes that sound nothing measure nothing a user would play.
+    if (sequence.getNumEvents() > 0 && r.peakDb < -100.0)
+        r.error = "the notes played no sound (peak " + juce::String (r.peakDb, 1) + " dBFS)";
     return r;
 }
 
@@ -341,7 +396,14 @@ CaseResult runCase (const juce::String& location, const Workload& workload, bool
         // Allocations are blamed on the plug-in only when its own code is on the
         // stack; JUCE's hosting classes grow their buffers on the first blocks.
         const bool scoped = ! location.contains ("://") && countOnlyWithin (location.toRawUTF8());
-        auto notes = withSettings ? applySettings (*loaded.instance, workload.settings) : juce::StringArray();
+        const auto applied = withSettings ? applySettings (*loaded.instance, workload.settings) : AppliedSettings();
+        if (applied.error.isNotEmpty())
+        {
+            result.failed = true;
+            result.error = applied.error;
+            return result;
+        }
+        auto notes = applied.notes;
         Automator automator (*loaded.instance, withSettings ? workload.automation : Automation::none, options.rate);
         if (run == 0)
         {
@@ -351,7 +413,14 @@ CaseResult runCase (const juce::String& location, const Workload& workload, bool
             result.notes.addArray (automator.notes);
         }
 
-        runs.push_back (renderOnce (*loaded.instance, sequence, automator, options.rate, result.block, options.seconds));
+        runs.push_back (renderOnce (*loaded.instance, sequence, automator, options.rate, result.block, options.seconds,
+                                    withSettings ? &applied : nullptr));
+        if (runs.back().error.isNotEmpty())
+        {
+            result.failed = true;
+            result.error = runs.back().error;
+            return result;
+        }
     }
 
     auto pick = [&] (auto field)
@@ -471,12 +540,25 @@ int main (int argc, char** argv)
             return juce::String (argv[++i]);
         };
 
+        // A number option must be a number, all of it ("48k" is refused, not read as 48).
+        auto number = [&] (bool whole) -> double
+        {
+            const auto text = next().trim();
+            if (text.isEmpty() || ! text.containsOnly (whole ? "0123456789" : "0123456789.eE+-")
+                || ! text.containsAnyOf ("0123456789"))
+            {
+                std::cerr << arg << " " << text << ": not " << (whole ? "a whole number" : "a number") << "\n";
+                std::exit (2);
+            }
+            return text.getDoubleValue();
+        };
+
         if (arg == "--plugin")             options.plugin = next();
         else if (arg == "--compare")       options.compare.add (next());
-        else if (arg == "--rate")          options.rate = next().getDoubleValue();
-        else if (arg == "--block")         options.block = next().getIntValue();
-        else if (arg == "--seconds")       options.seconds = next().getDoubleValue();
-        else if (arg == "--runs")          options.runs = next().getIntValue();
+        else if (arg == "--rate")          options.rate = number (false);
+        else if (arg == "--block")         options.block = (int) number (true);
+        else if (arg == "--seconds")       options.seconds = number (false);
+        else if (arg == "--runs")          options.runs = (int) number (true);
         else if (arg == "--only")          options.only.add (next());
         else if (arg == "--no-fit")        options.fit = false;
         else if (arg == "--out")           options.out = next();
@@ -523,16 +605,25 @@ int main (int argc, char** argv)
     auto selected = [&] (const Workload& w) { return options.only.isEmpty() || options.only.contains (w.name); };
 
     // A synthesizer built on Qt wants a display unless told otherwise; ours keeps
-    // its data below a scratch folder so no run touches a user's settings.
+    // its data below a private folder so no run touches a user's settings.
     ::setenv ("QT_QPA_PLATFORM", "offscreen", 0);
-    const auto scratch = juce::File::createTempFile ("tvx-benchmark");
-    if (std::getenv ("TARNOVEX_DATA_ROOT") == nullptr)
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    const tvxhost::PrivateDataRoot dataRoot;
+
+    // The report's file must be writable before an hour of measuring goes into it.
+    std::unique_ptr<juce::FileOutputStream> outStream;
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);
+    if (! listParameters)
     {
-        scratch.createDirectory();
-        ::setenv ("TARNOVEX_DATA_ROOT", scratch.getFullPathName().toRawUTF8(), 1);
+        juce::String error;
+        outStream = tvxhost::openForWriting (outFile, error);
+        if (outStream == nullptr)
+        {
+            std::cerr << error << "\n";
+            return 1;
+        }
     }
 
-    const juce::ScopedJuceInitialiser_GUI juceInit;
     const auto ours = normaliseLocation (options.plugin);
 
     if (listParameters)
@@ -573,17 +664,24 @@ int main (int argc, char** argv)
         }
         const auto& heavy = *std::find_if (workloads.begin(), workloads.end(),
                                            [] (const Workload& w) { return w.name == "poly-128"; });
-        applySettings (*loaded.instance, heavy.settings);
+        const auto applied = applySettings (*loaded.instance, heavy.settings);
         Automator none (*loaded.instance, Automation::none, options.rate);
-        renderOnce (*loaded.instance, heavy.notes (2.0), none, options.rate, options.block, 2.0);
+        const auto run = applied.error.isEmpty()
+                             ? renderOnce (*loaded.instance, heavy.notes (2.0), none, options.rate, options.block, 2.0, &applied)
+                             : RunResult();
         const long after = residentKb ("VmRSS");
-        emit ("Memory: one instance adds " + juce::String ((double) (after - before) / 1024.0, 1)
+        const auto failure = applied.error.isNotEmpty() ? applied.error : run.error;
+        if (failure.isNotEmpty())
+            emit ("Memory: not measured, " + heavy.name + " failed: " + failure + "\n\n");
+        else
+            emit ("Memory: one instance adds " + juce::String ((double) (after - before) / 1024.0, 1)
               + " MB resident (loaded, prepared, after 2 s of " + heavy.name + "); process peak "
               + juce::String ((double) residentKb ("VmHWM") / 1024.0, 1) + " MB\n\n");
     }
 
     std::map<juce::String, CaseResult> oursByName;
     bool allocated = false;
+    int failedCases = 0;
     juce::StringArray caseNotes, skipped;
 
     // A setting the plug-in has no parameter for is listed once, by identifier.
@@ -607,6 +705,7 @@ int main (int argc, char** argv)
         auto r = runCase (ours, w, true, options);
         emit (resultRow (w.name, r));
         allocated = allocated || r.median.allocations > 0;
+        failedCases += r.failed ? 1 : 0;
         addNotes (w.name, r.notes);
         oursByName[w.name] = r;
     }
@@ -626,6 +725,7 @@ int main (int argc, char** argv)
             auto r = runCase (ours, w, true, options);
             emit (resultRow (w.name, r));
             allocated = allocated || r.median.allocations > 0;
+            failedCases += r.failed ? 1 : 0;
             if (! r.failed && r.median.realTimeFactor > 0.0)
                 points.push_back ({ (double) w.voices, 1.0 / r.median.realTimeFactor });
             addNotes ("voices-*", r.notes);
@@ -722,12 +822,21 @@ int main (int argc, char** argv)
     if (! caseNotes.isEmpty())
         emit ("\nNotes:\n  " + caseNotes.joinIntoString ("\n  ") + "\n");
 
-    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);
-    if (! outFile.replaceWithText (report))
-        std::cerr << "Cannot write " << outFile.getFullPathName() << "\n";
-    else
-        std::cout << "\nWrote " << outFile.getFullPathName() << "\n";
+    if (failedCases > 0)
+        emit ("\n" + juce::String (failedCases) + " workload(s) FAILED: their figures would not be of what they name.\n");
 
-    scratch.deleteRecursively();
+    outStream->setPosition (0);
+    outStream->truncate();
+    outStream->writeText (report, false, false, "\n");
+    outStream->flush();
+    if (outStream->getStatus().failed())
+    {
+        std::cerr << "Cannot write " << outFile.getFullPathName() << ": " << outStream->getStatus().getErrorMessage() << "\n";
+        return 1;
+    }
+    std::cout << "\nWrote " << outFile.getFullPathName() << "\n";
+
+    if (failedCases > 0)
+        return 1;
     return options.failOnAlloc && allocated ? 3 : 0;
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 
@@ -95,6 +96,177 @@ bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& ident
     return false;
 }
 
+bool parseSetting (const juce::String& argument, Setting& setting, juce::String& error)
+{
+    if (! argument.containsChar ('='))
+    {
+        error = "--set " + argument + ": no value (write ID=VALUE)";
+        return false;
+    }
+    setting.identifier = argument.upToFirstOccurrenceOf ("=", false, false).trim();
+    setting.text = argument.fromFirstOccurrenceOf ("=", false, false).trim();
+    if (setting.identifier.isEmpty() || setting.text.isEmpty())
+    {
+        error = "--set " + argument + ": " + (setting.identifier.isEmpty() ? "no parameter" : "no value")
+                + " (write ID=VALUE)";
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+    const char* const numberCharacters = "0123456789.-+eE";
+
+    // "1200 Hz" is 1200 with the unit "Hz"; "Sawtooth" and "Poly 8" are no numbers.
+    struct NumberText
+    {
+        bool isNumber = false;
+        double value = 0.0;
+        int decimals = 0;
+        juce::String unit;
+    };
+
+    NumberText readNumber (const juce::String& text)
+    {
+        NumberText n;
+        const auto trimmed = text.trim();
+        const auto digits = trimmed.initialSectionContainingOnly (numberCharacters);
+        if (digits.isEmpty() || ! digits.containsAnyOf ("0123456789") || digits.startsWithIgnoreCase ("e"))
+            return n;
+        n.unit = trimmed.substring (digits.length()).trim();
+        if (n.unit.isNotEmpty() && ! juce::CharacterFunctions::isLetter (n.unit[0]) && n.unit[0] != '%')
+            return n; // "1-2", "3 / 4" and the like are names, not numbers
+        n.isNumber = true;
+        n.value = digits.getDoubleValue();
+        n.decimals = digits.containsChar ('.') ? digits.fromFirstOccurrenceOf (".", false, false)
+                                                     .initialSectionContainingOnly ("0123456789").length()
+                                               : 0;
+        return n;
+    }
+
+    juce::String valueList (juce::AudioProcessorParameter& p)
+    {
+        const int steps = p.getNumSteps();
+        if (steps < 2 || steps > 64)
+            return {};
+        juce::StringArray values;
+        for (int i = 0; i < steps; ++i)
+            values.addIfNotAlreadyThere (p.getText ((float) i / (float) (steps - 1), 64));
+        return " (it takes: " + values.joinIntoString (", ") + ")";
+    }
+}
+
+SettingOutcome applySetting (juce::AudioProcessor& plugin, const Setting& setting)
+{
+    SettingOutcome outcome;
+    auto* p = findParameter (plugin, setting.identifier);
+    if (p == nullptr)
+    {
+        outcome.error = "no parameter " + setting.identifier;
+        return outcome;
+    }
+
+    p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->getValueForText (setting.text)));
+    outcome.readBack = p->getCurrentValueAsText();
+    const auto what = setting.identifier + "=" + setting.text;
+
+    if (outcome.readBack.trim().equalsIgnoreCase (setting.text))
+    {
+        outcome.held = true;
+        return outcome;
+    }
+
+    const auto asked = readNumber (setting.text);
+    // A balance reads as its two shares, " 80/ 20", and takes the second as its number.
+    const auto got = readNumber (outcome.readBack.containsChar ('/') && ! setting.text.containsChar ('/')
+                                     ? outcome.readBack.fromLastOccurrenceOf ("/", false, false)
+                                     : outcome.readBack);
+    const bool sameUnit = asked.unit.isEmpty() || asked.unit.equalsIgnoreCase (got.unit);
+    if (asked.isNumber && got.isNumber && sameUnit)
+    {
+        // Equal as far as the value's own text shows it, give or take the rounding of
+        // a value law between stored steps.
+        const double tolerance = 0.5 * std::pow (10.0, -got.decimals) + 1.0e-3 * std::abs (asked.value) + 1.0e-9;
+        if (std::abs (got.value - asked.value) <= tolerance)
+        {
+            outcome.held = true;
+            return outcome;
+        }
+
+        const float v = p->getValue();
+        const bool clampedLow = v <= 1.0e-6f && asked.value < got.value;
+        const bool clampedHigh = v >= 1.0f - 1.0e-6f && asked.value > got.value;
+        if (clampedLow || clampedHigh)
+        {
+            outcome.held = true;
+            outcome.note = what + " is out of range: clamped to " + juce::String (clampedLow ? "its minimum, " : "its maximum, ")
+                           + outcome.readBack;
+            return outcome;
+        }
+
+        // A stepped parameter takes the step nearest the number: the number lies
+        // between the steps on either side of the one it reads back.
+        const int steps = p->getNumSteps();
+        if (steps >= 2 && steps < 0x7fffffff)
+        {
+            const float stepSize = 1.0f / (float) (steps - 1);
+            const auto below = readNumber (p->getText (juce::jmax (0.0f, v - stepSize), 64));
+            const auto above = readNumber (p->getText (juce::jmin (1.0f, v + stepSize), 64));
+            if (below.isNumber && above.isNumber
+                && asked.value >= juce::jmin (below.value, above.value) && asked.value <= juce::jmax (below.value, above.value))
+            {
+                outcome.held = true;
+                outcome.note = what + " lies between its steps: set to the nearest, " + outcome.readBack;
+                return outcome;
+            }
+        }
+
+        outcome.error = what + " does not take: it reads back \"" + outcome.readBack + "\"";
+        return outcome;
+    }
+
+    outcome.error = "\"" + setting.text + "\" is not a value of " + setting.identifier + valueList (*p)
+                    + "; it would read \"" + outcome.readBack + "\"";
+    return outcome;
+}
+
+juce::String settingDrift (juce::AudioProcessor& plugin, const Setting& setting, const SettingOutcome& applied)
+{
+    auto* p = findParameter (plugin, setting.identifier);
+    if (p == nullptr)
+        return "(parameter gone)";
+    const auto now = p->getCurrentValueAsText();
+    return now == applied.readBack ? juce::String() : now;
+}
+
+PrivateDataRoot::PrivateDataRoot()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {}).isNotEmpty())
+        return;
+
+    // mkdtemp: a folder of this process alone, even when several start at once.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tvx-data-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return;
+    folder = juce::File (juce::String::fromUTF8 (pattern.c_str()));
+    ::setenv ("TARNOVEX_DATA_ROOT", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+PrivateDataRoot::~PrivateDataRoot()
+{
+    if (! isPrivate())
+        return;
+    ::unsetenv ("TARNOVEX_DATA_ROOT");
+    folder.deleteRecursively();
+}
+
+juce::File PrivateDataRoot::getRoot() const
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {}));
+}
+
 juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() const
 {
     constexpr int beatsPerBar = 4;
@@ -131,6 +303,14 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
     plugin.setPlayConfigDetails (0, 2, rate, block);
     plugin.setNonRealtime (true);
     plugin.prepareToPlay (rate, block);
+
+    if (options.onPrepared && ! options.onPrepared())
+    {
+        plugin.releaseResources();
+        if (playHead != nullptr)
+            plugin.setPlayHead (nullptr);
+        return {};
+    }
 
     juce::AudioBuffer<float> out (2, total);
     juce::AudioBuffer<float> buffer (2, block);
@@ -174,13 +354,31 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiM
     return out;
 }
 
-bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error)
+std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file, juce::String& error)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
+    if (file.isDirectory())
     {
-        error = "Cannot write " + file.getFullPathName();
+        error = "Cannot write " + file.getFullPathName() + ": it is a folder";
+        return nullptr;
+    }
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (stream->failedToOpen())
+    {
+        error = "Cannot write " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+        return nullptr;
+    }
+    return stream;
+}
+
+bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, std::unique_ptr<juce::FileOutputStream> stream,
+               juce::String& error)
+{
+    const auto file = stream->getFile();
+    stream->setPosition (0);
+    if (const auto truncated = stream->truncate(); truncated.failed())
+    {
+        error = "Cannot write " + file.getFullPathName() + ": " + truncated.getErrorMessage();
         return false;
     }
 
@@ -192,7 +390,16 @@ bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const j
         error = "Cannot create a WAV writer for " + file.getFullPathName();
         return false;
     }
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    auto* raw = stream.release(); // the writer owns it now
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    raw->flush();
+    const auto status = raw->getStatus();
+    writer.reset();
+    if (! written || status.failed())
+    {
+        error = "Cannot write " + file.getFullPathName() + (status.failed() ? ": " + status.getErrorMessage() : juce::String());
+        return false;
+    }
+    return true;
 }
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 // Plays a MIDI sequence through a hosted plug-in offline, block by block, the way a
 // host's render does: shared by the render tool, the benchmark and the tests.
@@ -24,6 +25,51 @@ namespace tvxhost
     // are parsed by the parameter itself). Returns false when no such parameter exists.
     bool setParameterByText (juce::AudioProcessor& plugin, const juce::String& identifier, const juce::String& text);
 
+    // A setting asked for as "ID=VALUE": the parameter's identifier and the value as
+    // its own text ("1200", "1200 Hz", "Sawtooth").
+    struct Setting
+    {
+        juce::String identifier, text;
+    };
+
+    // Splits "ID=VALUE". False, with the reason, when either side is missing.
+    bool parseSetting (const juce::String& argument, Setting& setting, juce::String& error);
+
+    // What became of a setting: refused (the plug-in has no such parameter, or the
+    // text is none of its values and no number it takes), or held, reading back as
+    // `readBack`. A number beyond the parameter's range is clamped and says so in
+    // `note`.
+    struct SettingOutcome
+    {
+        bool held = false;
+        juce::String readBack, note, error;
+    };
+
+    // Sets the parameter from the text and judges it by reading the value back.
+    SettingOutcome applySetting (juce::AudioProcessor& plugin, const Setting& setting);
+
+    // Whether a setting applied before still reads back as it did: empty when it
+    // does, else what it reads now.
+    juce::String settingDrift (juce::AudioProcessor& plugin, const Setting& setting, const SettingOutcome& applied);
+
+    // Without TARNOVEX_DATA_ROOT, points it at a fresh private folder for the life
+    // of this object, so a hosted Tarnovex3 reads and writes no real user data; the
+    // folder is removed afterwards. With it set, changes nothing.
+    class PrivateDataRoot
+    {
+    public:
+        PrivateDataRoot();
+        ~PrivateDataRoot();
+
+        bool isPrivate() const noexcept { return folder != juce::File(); }
+        juce::File getRoot() const;
+
+    private:
+        juce::File folder;
+
+        JUCE_DECLARE_NON_COPYABLE (PrivateDataRoot)
+    };
+
     struct RenderOptions
     {
         double sampleRate = 48000.0;
@@ -40,6 +86,9 @@ namespace tvxhost
         // Called ahead of each block with its first sample, so that a caller can move
         // parameters at block boundaries the way host automation does.
         std::function<void (int)> beforeBlock;
+        // Called once the plug-in is prepared, before the first block: false stops
+        // the render, which then returns no audio.
+        std::function<bool()> onPrepared;
     };
 
     // A transport that starts playing at sample 0 and reports the position of the
@@ -61,5 +110,12 @@ namespace tvxhost
     juce::AudioBuffer<float> render (juce::AudioProcessor& plugin, const juce::MidiMessageSequence& sequence,
                                      const RenderOptions& options);
 
-    bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error);
+    // Opens a file for writing before anything is rendered into it, creating it when
+    // missing and leaving what it holds until writeWav replaces it. Null, with the
+    // system's reason, when it cannot be written.
+    std::unique_ptr<juce::FileOutputStream> openForWriting (const juce::File& file, juce::String& error);
+
+    // Replaces what the file of a stream from openForWriting holds with 24-bit WAV.
+    bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate,
+                   std::unique_ptr<juce::FileOutputStream> stream, juce::String& error);
 }

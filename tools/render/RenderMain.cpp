@@ -5,6 +5,7 @@
 #include "RenderSession.h"
 
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -20,7 +21,26 @@ namespace
             "  --tail SECONDS    time rendered after the last event (default 2)\n"
             "  --bpm BPM         play as a host with its transport running at this tempo, from\n"
             "                    bar 1 in 4/4, for synced LFOs, echo and arpeggio (default: no transport)\n"
-            "  --set ID=VALUE    set a parameter by identifier from its text (repeatable)\n";
+            "  --set ID=VALUE    set a parameter by identifier from its text (repeatable); a value\n"
+            "                    it does not take stops the tool, an out-of-range number is\n"
+            "                    clamped and says so\n"
+            "Without TARNOVEX_DATA_ROOT the plug-in keeps its data in a private temporary\n"
+            "folder, removed afterwards: a render never reads or writes your own settings\n"
+            "and patches.\n";
+    }
+
+    // A number option must be a number, all of it: "48k" or "fast" are refused
+    // rather than read as whatever their first digits say.
+    bool readNumber (const juce::String& option, const juce::String& text, double& value)
+    {
+        const auto t = text.trim();
+        if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE") || ! t.containsAnyOf ("0123456789"))
+        {
+            std::cerr << option << " " << text << ": not a number\n";
+            return false;
+        }
+        value = t.getDoubleValue();
+        return true;
     }
 }
 
@@ -29,9 +49,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
     juce::String pluginPath = TVX_DEFAULT_VST3, midiPath, outPath = "tarnovex3-render.wav";
-    double rate = 48000.0, tail = 2.0, bpm = 0.0;
-    int block = 512;
-    juce::StringArray settings;
+    double rate = 48000.0, tail = 2.0, bpm = 0.0, blockValue = 512.0;
+    std::vector<tvxhost::Setting> settings;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -46,14 +65,24 @@ int main (int argc, char** argv)
             return juce::String (argv[++i]);
         };
 
+        bool ok = true;
         if (arg == "--plugin")      pluginPath = next();
         else if (arg == "--midi")   midiPath = next();
         else if (arg == "--out")    outPath = next();
-        else if (arg == "--rate")   rate = next().getDoubleValue();
-        else if (arg == "--block")  block = next().getIntValue();
-        else if (arg == "--tail")   tail = next().getDoubleValue();
-        else if (arg == "--bpm")    bpm = next().getDoubleValue();
-        else if (arg == "--set")    settings.add (next());
+        else if (arg == "--rate")   ok = readNumber (arg, next(), rate);
+        else if (arg == "--block")  ok = readNumber (arg, next(), blockValue);
+        else if (arg == "--tail")   ok = readNumber (arg, next(), tail);
+        else if (arg == "--bpm")    ok = readNumber (arg, next(), bpm);
+        else if (arg == "--set")
+        {
+            tvxhost::Setting setting;
+            juce::String error;
+            ok = tvxhost::parseSetting (next(), setting, error);
+            if (ok)
+                settings.push_back (setting);
+            else
+                std::cerr << error << "\n";
+        }
         else if (arg == "--help" || arg == "-h") { printUsage(); return 0; }
         else
         {
@@ -61,6 +90,15 @@ int main (int argc, char** argv)
             printUsage();
             return 2;
         }
+        if (! ok)
+            return 2;
+    }
+
+    const int block = (int) blockValue;
+    if ((double) block != blockValue)
+    {
+        std::cerr << "--block " << blockValue << ": not a whole number\n";
+        return 2;
     }
 
     if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 65536 || tail < 0.0
@@ -85,24 +123,46 @@ int main (int argc, char** argv)
         sequence = tvxhost::makeDemoPhrase();
     }
 
+    // The output must be writable before anything is rendered into it.
+    juce::String error;
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
+    const bool outExisted = outFile.exists();
+    auto outStream = tvxhost::openForWriting (outFile, error);
+    if (outStream == nullptr)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    auto failWithoutOutput = [&outStream, &outFile, outExisted] (const juce::String& reason)
+    {
+        std::cerr << reason << "\n";
+        outStream.reset();
+        if (! outExisted)
+            outFile.deleteFile(); // created empty above; a file that was there stays as it was
+        return 1;
+    };
+
+    const tvxhost::PrivateDataRoot dataRoot;
+    if (dataRoot.isPrivate())
+        std::cout << "Data folder: private, " << dataRoot.getRoot().getFullPathName() << " (removed afterwards)\n";
+    else
+        std::cout << "Data folder: " << dataRoot.getRoot().getFullPathName() << " (TARNOVEX_DATA_ROOT)\n";
+
     const auto location = pluginPath.contains ("://") ? pluginPath
                         : juce::File::getCurrentWorkingDirectory().getChildFile (pluginPath).getFullPathName();
     auto loaded = tvxhost::loadPlugin (tvxhost::guessFormat (location), location, rate, block);
     if (loaded.instance == nullptr)
-    {
-        std::cerr << "Cannot load plug-in: " << loaded.error << "\n";
-        return 1;
-    }
+        return failWithoutOutput ("Cannot load plug-in: " + loaded.error);
 
+    std::vector<tvxhost::SettingOutcome> outcomes;
     for (const auto& setting : settings)
     {
-        const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto value = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (! tvxhost::setParameterByText (*loaded.instance, id, value))
-        {
-            std::cerr << "No parameter " << id << "\n";
-            return 1;
-        }
+        auto outcome = tvxhost::applySetting (*loaded.instance, setting);
+        if (! outcome.held)
+            return failWithoutOutput ("--set " + setting.identifier + "=" + setting.text + ": " + outcome.error);
+        if (outcome.note.isNotEmpty())
+            std::cout << outcome.note << "\n";
+        outcomes.push_back (outcome);
     }
 
     std::cout << "Rendering " << loaded.instance->getName() << " at " << rate << " Hz, block " << block << "\n";
@@ -112,6 +172,16 @@ int main (int argc, char** argv)
     options.blockSize = block;
     options.tailSeconds = tail;
     options.bpm = bpm;
+    // Preparing must not undo a setting: each is read back once the plug-in is ready.
+    juce::String drifted;
+    options.onPrepared = [&]
+    {
+        for (size_t i = 0; i < settings.size(); ++i)
+            if (const auto now = tvxhost::settingDrift (*loaded.instance, settings[i], outcomes[i]); now.isNotEmpty())
+                drifted << settings[i].identifier << " reads \"" << now << "\" after preparing, not \""
+                        << outcomes[i].readBack << "\"\n";
+        return drifted.isEmpty();
+    };
     const bool longRender = sequence.getEndTime() + tail > 20.0;
     if (longRender)
         options.onProgress = [] (double done) { std::cout << "\r" << juce::roundToInt (done * 100.0) << " %" << std::flush; };
@@ -119,14 +189,11 @@ int main (int argc, char** argv)
     const auto audio = tvxhost::render (*loaded.instance, sequence, options);
     if (longRender)
         std::cout << "\n";
+    if (drifted.isNotEmpty())
+        return failWithoutOutput (drifted.trimEnd());
 
-    juce::String error;
-    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
-    if (! tvxhost::writeWav (audio, rate, outFile, error))
-    {
-        std::cerr << error << "\n";
-        return 1;
-    }
+    if (! tvxhost::writeWav (audio, rate, std::move (outStream), error))
+        return failWithoutOutput (error);
 
     std::cout << "Wrote " << outFile.getFullPathName() << " (" << juce::String (audio.getNumSamples() / rate, 2)
               << " s, peak " << juce::String (juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples())), 1)

@@ -26,7 +26,7 @@ namespace LfoParameter
 class Lfo
 {
 public:
-    enum Waveform { sawtooth = 3, saw4Step = 4, saw8Step = 5, pattern1 = 7, filterEnv = 10, random = 11, userTable = 12 };
+    enum Waveform { sawtooth = 3, saw4Step = 4, saw8Step = 5, pattern1 = 7, filterEnv = 10, randomSteps = 11, userTable = 12 };
 
     static constexpr int phaseMask = 0xffffff;
     static constexpr int engineWideReader1 = 128;

@@ -4,7 +4,7 @@ namespace tvx3
 {
 
 Oscillators::Oscillators (TableSet& tableSet)
-    : tables (tableSet), wavetables (tableSet.getWavetable (0), tableSet.getWavetable (1))
+    : wavetables (tableSet.getWavetable (0), tableSet.getWavetable (1))
 {
 }
 

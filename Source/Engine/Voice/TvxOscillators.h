@@ -27,7 +27,6 @@ namespace tvx3
         WavetableVoices& getWavetableVoices() noexcept { return wavetables; }
 
     private:
-        TableSet& tables;
         WavetableVoices wavetables;
     };
 }

@@ -5,6 +5,7 @@
 #include "VK_Shared_Lib/GUI/AlertThreadJob.h"
 
 #include <unordered_set>
+#include <utility>
 
 namespace varnek::lyx
 {
@@ -120,7 +121,20 @@ bool MDL_Manager::loadLibrary()
 
 bool MDL_Manager::saveLibrary()
 {
+    if (writesHeld)
+    {
+        savePending = true;
+        return true;
+    }
     return saveGzippedValueTree (copyWithoutSelection(), libraryFile);
+}
+
+bool MDL_Manager::releaseWrites()
+{
+    writesHeld = false;
+    if (! std::exchange (savePending, false))
+        return true;
+    return saveLibrary();
 }
 
 //==============================================================================

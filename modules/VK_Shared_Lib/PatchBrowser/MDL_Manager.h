@@ -57,7 +57,15 @@ namespace varnek::lyx
         bool loadLibrary();
 
         // Writes the library without selection state. False when it could not be written.
+        // While writes are held, it only notes that the file is out of date.
         bool saveLibrary();
+
+        // A host that only scans a plug-in builds an instance, reads its parameters and
+        // deletes it: such an instance must leave no file behind. While held, the
+        // library lives in memory only; releasing writes what waited, once.
+        void holdWrites() noexcept { writesHeld = true; }
+        bool releaseWrites();
+        bool areWritesHeld() const noexcept { return writesHeld; }
 
         // Full rescan of the patch folders. With a job, progress and cancel go through
         // it; cancelling keeps what was scanned. Called on the message thread, the
@@ -129,6 +137,7 @@ namespace varnek::lyx
         juce::ValueTree library { "MD_LIB" };
         juce::ListenerList<Listener> listeners;
         juce::File libraryFile;
+        bool writesHeld = false, savePending = false;
 
         // A scan finished on another thread without a job waits here for the message thread.
         juce::CriticalSection pendingLock;

@@ -114,6 +114,7 @@ PatchManager::PatchManager (juce::AudioProcessorValueTreeState& parameterTree, j
     library->setFileWildcard ("*.xml");
     programChange.callback = [this] (juce::String path) { selectProgramChangePatch (path); };
     library->patchFolders = &directories;
+    library->holdWrites();
 
     // A library file that is missing or no longer reads is rebuilt from the folders.
     const auto libraryFile = library->getLibraryFile();
@@ -337,6 +338,11 @@ bool PatchManager::loadPatchFile (const juce::String& path)
 void PatchManager::selectPatchInLibrary (const juce::String& path)
 {
     library->setSelectedPatch (path);
+}
+
+bool PatchManager::startWritingFiles()
+{
+    return library->releaseWrites();
 }
 
 void PatchManager::selectStartupPatch()

@@ -97,6 +97,13 @@ namespace varnek::lyx
         // The library's first "alpha" 1 patch, else the factory Init patch. Without
         // either, the Init warning is raised (see takePendingAlert).
         virtual void selectStartupPatch();
+
+        // The manager starts with its library in memory: building an instance writes
+        // nothing, so a host that only scans the plug-in leaves no file behind. The
+        // owner calls this once the instance is put to use (prepared, or its editor
+        // opened): the library file is written then, and every later change as it
+        // happens. Message thread, or a thread holding it.
+        bool startWritingFiles();
         void selectAlphaPatch() { selectStartupPatch(); }
 
         // Folders ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "Voice/PitchMeter.h"
 
 #include "AllocationCounter.h"
+#include "SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,14 @@ namespace
 
 TEST (SynthRender, ANoteSoundsAtItsPitchThroughTheProcessor)
 {
+    // Under a sanitizer every fourth note and A4 (the ends and the middle of the range).
+    const int step = tvxtest::underSanitizer ? 4 : 1;
     for (double rate : { 44100.0, 48000.0 })
     {
         for (int note = 24; note <= 108; ++note)
         {
+            if ((note - 24) % step != 0 && note != 69)
+                continue;
             Player player (rate, 512);
             player.referencePatch();
             player.noteOn (note, 0);

@@ -1,0 +1,118 @@
+#include "PluginProcessor.h"
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace
+{
+    // Moves every data root into an empty folder of its own for one test, and back.
+    class EmptyDataRoot : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            previous = juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {});
+            root = juce::File (previous).getChildFile ("empty-root-" + juce::String (counter++));
+            root.deleteRecursively();
+            ASSERT_TRUE (root.createDirectory());
+            ::setenv ("TARNOVEX_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            ::setenv ("TARNOVEX_DATA_ROOT", previous.toRawUTF8(), 1);
+            root.deleteRecursively();
+        }
+
+        juce::StringArray entriesBelowRoot() const
+        {
+            juce::StringArray names;
+            for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, true))
+                names.add (f.getRelativePathFrom (root));
+            names.sort (false);
+            return names;
+        }
+
+        juce::File root;
+        juce::String previous;
+        static inline int counter = 0;
+    };
+
+    // What a host does when it only scans a plug-in: builds it, reads what it is and
+    // what it offers, and deletes it. JUCE's LV2 description step also builds the
+    // editor, off screen, to ask for its size.
+    void scan (Tarnovex3AudioProcessor& processor)
+    {
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            (void) editor->getWidth();
+            (void) editor->isResizable();
+            processor.editorBeingDeleted (editor.get()); // as a host's wrapper does
+        }
+        for (auto* p : processor.getParameters())
+        {
+            (void) p->getName (64);
+            (void) p->getCurrentValueAsText();
+            (void) p->getDefaultValue();
+        }
+        (void) processor.getName();
+        (void) processor.getNumPrograms();
+        (void) processor.getProgramName (0);
+        (void) processor.getTailLengthSeconds();
+    }
+}
+
+TEST_F (EmptyDataRoot, AScannedInstanceLeavesNothingBehind)
+{
+    {
+        Tarnovex3AudioProcessor processor;
+        scan (processor);
+        EXPECT_FALSE (processor.writesUserFiles());
+    }
+    EXPECT_EQ (entriesBelowRoot().joinIntoString (", "), "");
+}
+
+TEST_F (EmptyDataRoot, AnInstancePutToUseWritesTheLibraryAndTheUserDataFile)
+{
+    struct Case
+    {
+        const char* use;
+        std::function<void (Tarnovex3AudioProcessor&)> act;
+    };
+    const Case cases[] = {
+        { "prepared", [] (Tarnovex3AudioProcessor& p) { p.prepareToPlay (48000.0, 512); p.releaseResources(); } },
+        { "state saved", [] (Tarnovex3AudioProcessor& p) { juce::MemoryBlock block; p.getStateInformation (block); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.use);
+        root.deleteRecursively();
+        ASSERT_TRUE (root.createDirectory());
+
+        Tarnovex3AudioProcessor processor;
+        scan (processor);
+        ASSERT_FALSE (varnek::getMetadataLibraryFile().exists());
+
+        c.act (processor);
+        EXPECT_TRUE (processor.writesUserFiles());
+        EXPECT_TRUE (varnek::getMetadataLibraryFile().existsAsFile());
+        EXPECT_TRUE (varnek::getUserDataFile().existsAsFile());
+        EXPECT_TRUE (varnek::getMetadataLibraryFile().isAChildOf (root));
+    }
+}
+
+TEST_F (EmptyDataRoot, ASettingChangedOnAnUnpreparedInstanceIsStillSaved)
+{
+    {
+        Tarnovex3AudioProcessor processor;
+        processor.getUserSettings()->setProperty ("lyxFontSize", 2, nullptr);
+    }
+    EXPECT_TRUE (varnek::getUserDataFile().existsAsFile());
+    EXPECT_FALSE (varnek::getMetadataLibraryFile().exists());
+}
