@@ -61,7 +61,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     patchManager.addListener (&synth);
     patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
     synth.setRestatesReachListeners (wrapperType == wrapperType_LV2);
-    perInstanceSettings.addListener (&synth.getEffects());
+    perInstanceSettings.addListener (&reverbPresetSetting);
     treeState.initListener (&perInstanceSettings);
 
     stateHooks.getChords = [this] { return treeState.getChordsTree(); };
@@ -127,7 +127,7 @@ void Tarnovex3AudioProcessor::wirePatchManager()
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
     saveUserSettings();
-    perInstanceSettings.removeListener (&synth.getEffects());
+    perInstanceSettings.removeListener (&reverbPresetSetting);
     patchManager.removeListener (&synth);
 }
 

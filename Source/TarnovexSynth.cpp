@@ -1,6 +1,6 @@
 #include "TarnovexSynth.h"
 
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"
@@ -31,7 +31,7 @@ namespace
 TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& macroManager,
                               std::shared_ptr<juce::ValueTree> settings)
     : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks()),
-      keyboardHandler (&tree.chordMemory), effects (tree), macroMirrors (tree, macroManager)
+      keyboardHandler (&tree.chordMemory), effects(), macroMirrors (tree, macroManager)
 {
     keyboardHandler.reset();
 

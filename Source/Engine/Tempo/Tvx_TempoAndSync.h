@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/ControlCue.h"
+#include "Core/ControlCue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
