@@ -34,7 +34,8 @@ void printUsage()
         "  --runs N            runs per case; the median is reported (default 5)\n"
         "  --only NAME         run only this workload (repeatable; see --list)\n"
         "  --no-fit            skip the cost-per-voice fit\n"
-        "  --out FILE          where the report is written too (default tvx-benchmark-results.txt)\n"
+        "  --out FILE          where the report is written too (default: benchmark-results.txt\n"
+        "                      in the build folder)\n"
         "  --fail-on-alloc     exit with status 3 when the measured plug-in allocates while rendering\n"
         "  --list              list the workloads and exit\n"
         "  --parameters        list the measured plug-in's parameters (identifier, name, value) and exit\n";
@@ -47,7 +48,7 @@ struct Options
     double rate = 48000.0, seconds = 8.0;
     int block = 256, runs = 5;
     bool fit = true, failOnAlloc = false;
-    juce::String out = "tvx-benchmark-results.txt";
+    juce::String out = TVX_BENCHMARK_RESULTS;
 };
 
 // --- figures ---------------------------------------------------------------------
