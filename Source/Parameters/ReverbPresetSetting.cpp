@@ -1,4 +1,5 @@
 #include "Parameters/ReverbPresetSetting.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 ReverbPresetSetting::ReverbPresetSetting (juce::AudioProcessorValueTreeState& tree)
     : parameters (tree)
@@ -32,6 +33,6 @@ void ReverbPresetSetting::applyPreset (int index)
 
 void ReverbPresetSetting::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (property == juce::Identifier ("reverbPreset"))
+    if (property == varnek::IDs::reverbPreset)
         applyPreset ((int) tree[property]);
 }
