@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 #include "PluginProcessor.h"
 
@@ -6,8 +7,8 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
     : juce::AudioProcessorEditor (p), tarnovexProcessor (p)
 {
     const auto settings = tarnovexProcessor.getUserSettings();
-    int width = settings != nullptr ? (int) settings->getProperty ("pluginWidth", -1) : -1;
-    int height = settings != nullptr ? (int) settings->getProperty ("pluginHeight", -1) : -1;
+    int width = settings != nullptr ? (int) settings->getProperty (varnek::IDs::pluginWidth, -1) : -1;
+    int height = settings != nullptr ? (int) settings->getProperty (varnek::IDs::pluginHeight, -1) : -1;
 
     if (width <= 0 || height <= 0)
     {

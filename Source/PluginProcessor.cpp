@@ -3,7 +3,7 @@
 #include "PluginEditor.h"
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <chrono>
@@ -63,7 +63,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     patchManager.addListener (&synth);
     patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
     synth.setRestatesReachListeners (wrapperType == wrapperType_LV2);
-    perInstanceSettings.addListener (&synth.getEffects());
+    perInstanceSettings.addListener (&reverbPresetSetting);
     treeState.initListener (&perInstanceSettings);
 
     stateHooks.getChords = [this] { return treeState.getChordsTree(); };
@@ -137,7 +137,7 @@ Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
     // use, or a settings change made meanwhile, is saved.
     if (writingUserFiles.load() || (userSettings != nullptr && ! userSettings->isEquivalentTo (userSettingsAsLoaded)))
         saveUserSettings();
-    perInstanceSettings.removeListener (&synth.getEffects());
+    perInstanceSettings.removeListener (&reverbPresetSetting);
     patchManager.removeListener (&synth);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Engine/TarnovexSynth.h"
+#include "TarnovexSynth.h"
 #include "MidiCC/Tvx_MidiCCManager.h"
+#include "Parameters/ReverbPresetSetting.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "Patches/Tvx_PatchManager.h"
 #include "Settings/StateHooks.h"
@@ -114,6 +115,7 @@ private:
     varnek::MacroManager macroManager;
     Tvx_MidiCCManager midiCCManager;
     TarnovexSynth synth;
+    ReverbPresetSetting reverbPresetSetting { treeState };
     Tvx_PatchManager patchManager;
     varnek::MidiKeyboardState keyboardState;
 

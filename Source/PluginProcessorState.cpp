@@ -1,6 +1,7 @@
 // The processor's settings trees, the user data file and the host state chunk.
 
 #include "PluginProcessor.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 #include "Settings/StateChunk.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -26,14 +27,14 @@ namespace
 std::shared_ptr<juce::ValueTree> Tarnovex3AudioProcessor::createDefaultUserSettings()
 {
     auto user = std::make_shared<juce::ValueTree> ("user");
-    user->setProperty ("pluginWidth", -1, nullptr);
-    user->setProperty ("pluginHeight", -1, nullptr);
+    user->setProperty (varnek::IDs::pluginWidth, -1, nullptr);
+    user->setProperty (varnek::IDs::pluginHeight, -1, nullptr);
     user->setProperty ("tableEditorWidth", -1, nullptr);
     user->setProperty ("tableEditorHeight", -1, nullptr);
     user->setProperty ("lyxFontSize", 0, nullptr);
-    user->setProperty ("activeMidiChannel", 0, nullptr);
+    user->setProperty (varnek::IDs::activeMidiChannel, 0, nullptr);
     user->setProperty ("TimeoutLength", 1, nullptr);
-    user->setProperty ("allowTailOffOnTransportStop", true, nullptr);
+    user->setProperty (varnek::IDs::allowTailOffOnTransportStop, true, nullptr);
     user->setProperty ("macroAmountAdjustmentModifier", 1, nullptr);
     user->setProperty ("steppedVcoTuneModifier", 0, nullptr);
     return user;
@@ -42,8 +43,8 @@ std::shared_ptr<juce::ValueTree> Tarnovex3AudioProcessor::createDefaultUserSetti
 juce::ValueTree Tarnovex3AudioProcessor::createDefaultPerInstanceSettings()
 {
     juce::ValueTree settings ("PerInstanceSettings");
-    settings.setProperty ("isBrowserVisible", false, nullptr);
-    settings.setProperty ("reverbPreset", 0, nullptr);
+    settings.setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
+    settings.setProperty (varnek::IDs::reverbPreset, 0, nullptr);
     for (auto* flag : { "delayLock", "chorusLock", "reverbLock", "arpLock", "chordLock" })
         settings.setProperty (flag, false, nullptr);
     return settings;
@@ -128,10 +129,10 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
     // The preset first: it sets the reverb parameters, and the chunk's own
     // reverb values, applied with the patch below, are the ones that remain.
     // A missing or foreign preset keeps the one in force.
-    const auto& preset = stored.getProperty ("reverbPreset");
+    const auto& preset = stored.getProperty (varnek::IDs::reverbPreset);
     if (StateChunk::isFiniteNumber (preset) && (double) preset >= 0 && (double) preset < numReverbPresets
         && (double) preset == std::floor ((double) preset))
-        perInstanceSettings.setProperty ("reverbPreset", (int) preset, nullptr);
+        perInstanceSettings.setProperty (varnek::IDs::reverbPreset, (int) preset, nullptr);
 
     restoringState = true;
     patchManager.loadPatchTree (state);
@@ -142,7 +143,7 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
     for (int i = 0; i < stored.getNumProperties(); ++i)
     {
         const auto name = stored.getPropertyName (i);
-        if (name == juce::Identifier ("reverbPreset"))
+        if (name == varnek::IDs::reverbPreset)
             continue;
 
         const auto& value = stored.getProperty (name);

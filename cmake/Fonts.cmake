@@ -1,6 +1,6 @@
 # The kit's two typefaces, embedded from Debian's font packages at build time:
 # Roboto Condensed (fonts-roboto-unhinted) serves the name "Oswald", Lato
-# (fonts-lato) the name "Sintony". Their licence texts are in Resources/Fonts/.
+# (fonts-lato) the name "Sintony". Their licence texts are in modules/VK_Shared_Lib/GUI/Fonts/.
 set(TVX_FONT_FILES
     /usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Regular.ttf
     /usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf
@@ -20,6 +20,7 @@ juce_add_binary_data(TarnovexFonts
 set_target_properties(TarnovexFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_link_libraries(Tarnovex3 PRIVATE TarnovexFonts)
+target_link_libraries(TvxSharedLib PRIVATE TarnovexFonts)
 target_include_directories(TarnovexShared INTERFACE
     $<TARGET_PROPERTY:TarnovexFonts,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(TarnovexShared INTERFACE TarnovexFonts)

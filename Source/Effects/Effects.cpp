@@ -2,11 +2,13 @@
 #include "Effects/EffectsParameterCodes.h"
 #include "Effects/SystemInfo.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 
-Effects::Effects (juce::AudioProcessorValueTreeState& parameters)
+Effects::Effects()
     : runsAsPlugin (! juce::JUCEApplicationBase::isStandaloneApp()),
-      reverb (parameters, 48000.0f)
+      reverb (48000.0f)
 {
     const SystemInfo systemInfo;
     juce::ignoreUnused (systemInfo);
@@ -219,11 +221,4 @@ void Effects::processRange (const float* voiceMix, float* outL, float* outR, int
 
     if (reverbEnabled != 0)
         reverb.process (outL, outR, outL, outR, n);
-}
-
-//==============================================================================
-void Effects::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (property == juce::Identifier ("reverbPreset"))
-        reverb.applyPreset ((int) tree[property]);
 }

@@ -4,9 +4,9 @@
 #include "Effects/Echo.h"
 #include "Effects/HalfBandFilter.h"
 #include "Effects/Reverb.h"
-#include "Engine/ControlCue.h"
+#include "Core/ControlCue.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
 #include <memory>
@@ -18,13 +18,12 @@
 //
 // Parameters arrive only as events on the effects cue, stamped in host samples
 // within the block; each block is split at the events' positions so every change
-// takes effect at its sample. The reverb preset follows the "reverbPreset" property
-// of the per-instance settings tree this object listens to.
-class Effects : public juce::ValueTree::Listener
+// takes effect at its sample.
+class Effects
 {
 public:
-    explicit Effects (juce::AudioProcessorValueTreeState& parameters);
-    ~Effects() override;
+    Effects();
+    ~Effects();
 
     // Preparation, in this order, while no block renders.
     void setSampleRate (float hostRate);
@@ -48,8 +47,6 @@ public:
     // Any thread. At the end of the next sub-block the echo repeats and the reverb
     // tail vanish; the echo returns for new input once its delay has filled again.
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
-
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     void updateStageMode() noexcept { stageMode = chorusActive + 2 * echoActive; }
 

@@ -1,5 +1,4 @@
 #include "Effects/Reverb.h"
-#include "Effects/ReverbPresets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,15 +274,9 @@ void ReverbCore::process (const float* inL, const float* inR, float predelaySeco
 }
 
 //==============================================================================
-ReverbUnit::ReverbUnit (juce::AudioProcessorValueTreeState& tree, float rate)
-    : parameters (&tree)
+ReverbUnit::ReverbUnit (float rate)
 {
     core.setSampleRate (rate);
-
-    for (int i = 0; i < numPresets; ++i)
-        if (const char* text = ReverbPresets::getText (i))
-            if (auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text)))
-                presets[(size_t) i] = juce::ValueTree::fromXml (*xml);
 
     dryBuffer.setSize (2, 512);
     wetBuffer.setSize (2, 512);
@@ -346,26 +339,5 @@ void ReverbUnit::process (const float* inL, const float* inR, float* outL, float
     {
         outL[i] = wetL[i] * mix + dryL[i];
         outR[i] = wetR[i] * mix + dryR[i];
-    }
-}
-
-void ReverbUnit::applyPreset (int index)
-{
-    if (index < 0 || index >= numPresets || parameters == nullptr)
-        return;
-
-    const auto& preset = presets[(size_t) index];
-    if (! preset.isValid())
-        return;
-
-    for (const auto& child : preset)
-    {
-        auto* parameter = parameters->getParameter (child["id"].toString());
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        const float value = range.snapToLegalValue ((float) (double) child["value"]);
-        parameter->setValueNotifyingHost (range.convertTo0to1 (value));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <cmath>
@@ -108,30 +108,22 @@ private:
 };
 
 // The reverb of the effects chain, at the host rate, in place on the two output
-// channels. Its seven values come from parameter events; the five built-in presets
-// set the seven parameters in the parameter tree.
+// channels. Its seven values come from parameter events (the built-in presets set
+// the seven parameters, in the parameter layer).
 class ReverbUnit
 {
 public:
-    static constexpr int numPresets = 5;
-
-    ReverbUnit (juce::AudioProcessorValueTreeState& parameters, float rate);
+    explicit ReverbUnit (float rate);
 
     void setSampleRate (float rate);
     void prepare (int maximumSamples);
     void clear() noexcept;
     void process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
-    // Sets the reverb parameters from preset 0..4; anything else is ignored.
-    void applyPreset (int index);
-    const juce::ValueTree& getPreset (int index) const noexcept { return presets[(size_t) index]; }
-
     float size = 0.0f, predelay = 0.0f, decay = 0.0f, modulationFrequency = 0.0f,
           modulationDepth = 0.0f, damping = 0.0f, mix = 0.0f;
 
 private:
-    juce::AudioProcessorValueTreeState* parameters;
     ReverbCore core;
-    std::array<juce::ValueTree, numPresets> presets;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
 };

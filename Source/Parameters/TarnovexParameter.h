@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/VoiceEvent.h"
+#include "Core/VoiceEvent.h"
 #include "Parameters/ParameterNames.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
 

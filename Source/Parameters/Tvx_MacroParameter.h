@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/ControlCue.h"
+#include "Core/ControlCue.h"
 #include "VK_Shared_Lib/Parameters/MacroManager.h"
 #include "VK_Shared_Lib/Parameters/MacroParameter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/KeyboardDescriptor.h"
+#include "Core/KeyboardDescriptor.h"
 #include "Parameters/FloatParameters.h"
 #include "Parameters/IntParameters.h"
 #include "Parameters/ParameterNames.h"

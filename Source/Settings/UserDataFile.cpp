@@ -1,4 +1,5 @@
 #include "UserDataFile.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
@@ -86,7 +87,7 @@ bool UserDataFile::save (const juce::ValueTree& userSettings,
     juce::ValueTree root ("user");
 
     auto user = userSettings.createCopy();
-    user.setProperty ("isBrowserVisible", false, nullptr);
+    user.setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
     root.appendChild (user, nullptr);
 
     const auto carried = [&existing] (const juce::ValueTree& given, const char* name)

@@ -4,7 +4,7 @@
 //
 //   tvx_librarybench [number of patches, default 5000]
 
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 

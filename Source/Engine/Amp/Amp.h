@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/VoiceEvent.h"
+#include "Core/VoiceEvent.h"
 
 #include <array>
 #include <cstdint>

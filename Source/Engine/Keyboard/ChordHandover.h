@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/KeyboardDescriptor.h"
+#include "Core/KeyboardDescriptor.h"
 
 #include <juce_events/juce_events.h>
 

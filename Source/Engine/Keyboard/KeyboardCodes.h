@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/ParameterNumbers.h"
+
 // Parameter numbers (event codes) that the keyboard handler and the voice allocation
 // read from the keyboard and voice cues. They index the parameter name table and must
 // match it; when a shared header of parameter numbers exists, these become aliases.
@@ -23,13 +25,13 @@ namespace KeyboardParameter
     constexpr int chordMode      = 182; // "ChordMode": 0 classic, 1 stacked
 }
 
-// Controllers 64 to 69 as the MIDI pass queues them (614 + controller number).
+// Controllers 64 to 69 as the MIDI pass queues them.
 namespace PedalCode
 {
-    constexpr int sustain    = 678; // controller 64
-    constexpr int portamento = 679; // controller 65
-    constexpr int sostenuto  = 680; // controller 66
-    constexpr int soft       = 681; // controller 67
-    constexpr int legato     = 682; // controller 68
-    constexpr int holdTwo    = 683; // controller 69
+    constexpr int sustain    = ControllerCode::of (64); // 678
+    constexpr int portamento = ControllerCode::of (65);
+    constexpr int sostenuto  = ControllerCode::of (66);
+    constexpr int soft       = ControllerCode::of (67);
+    constexpr int legato     = ControllerCode::of (68);
+    constexpr int holdTwo    = ControllerCode::of (69); // 683
 }

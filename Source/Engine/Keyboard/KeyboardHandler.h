@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine/ControlCue.h"
-#include "Engine/KeyboardDescriptor.h"
+#include "Core/ControlCue.h"
+#include "Core/KeyboardDescriptor.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // clock ticks and the note events take while either feature is on.
 
 #include "KeyboardHandler.h"
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 
 #include "ChordHandover.h"
 #include "KeyboardCodes.h"

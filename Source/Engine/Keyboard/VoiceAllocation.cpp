@@ -1,6 +1,6 @@
 #include "VoiceAllocation.h"
 
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "Lfo.h"
 
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 #include "Engine/Tables/LFOTable.h"
 
 #include <cmath>

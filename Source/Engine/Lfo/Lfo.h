@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/VoiceEvent.h"
+#include "Core/VoiceEvent.h"
 #include "LfoSettings.h"
 #include "WavetableOscillator.h"
 

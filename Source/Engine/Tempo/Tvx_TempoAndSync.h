@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Engine/ControlCue.h"
+#include "Core/ControlCue.h"
+#include "Core/ParameterNumbers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -22,13 +23,13 @@ namespace TempoEventCode
 // Parameter numbers that drive the clocks.
 namespace TempoParameter
 {
-    constexpr int tempo = 18;           // "Tempo"
-    constexpr int gateTime = 19;        // "GateTime"
-    constexpr int tempoExternal = 42;   // "TempoExternal"
-    constexpr int lfo1Sync = 59;        // "LFO1Sync"
-    constexpr int lfo2Sync = 65;        // "LFO2Sync"
-    constexpr int envRepeatRate = 179;  // "EnvRepeatRate"
-    constexpr int arpeggioRate = 180;   // "ArpeggioRate"
+    constexpr int tempo = ParameterNumber::tempo;
+    constexpr int gateTime = ParameterNumber::gateTime;
+    constexpr int tempoExternal = ParameterNumber::tempoExternal;
+    constexpr int lfo1Sync = ParameterNumber::lfo1Sync;
+    constexpr int lfo2Sync = ParameterNumber::lfo2Sync;
+    constexpr int envRepeatRate = ParameterNumber::envRepeatRate;
+    constexpr int arpeggioRate = ParameterNumber::arpeggioRate;
 }
 
 class SyncableTimeElement

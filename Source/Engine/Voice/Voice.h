@@ -2,7 +2,7 @@
 
 #include "Engine/Amp/Amp.h"
 #include "Engine/Amp/ModEnvelope.h"
-#include "Engine/ControlCue.h"
+#include "Core/ControlCue.h"
 #include "Engine/Filter/FilterBank.h"
 #include "Engine/Keyboard/VoiceAllocation.h"
 #include "Engine/Oscillators/OscillatorSettings.h"

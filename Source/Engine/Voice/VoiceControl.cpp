@@ -2,7 +2,7 @@
 // intro counters and the control-rate modulation), and the amplifier block loop.
 
 #include "Voice.h"
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 
 #include "Engine/Filter/FilterWord.h"
 

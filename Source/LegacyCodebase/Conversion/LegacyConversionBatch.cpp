@@ -2,7 +2,7 @@
 
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "Patches/Tvx_PatchManager.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
 namespace LegacyConversion

@@ -1,4 +1,5 @@
 #include "CPTFile.h"
+#include "VK_Shared_Lib/Files/ProductNames.h"
 #include "VK_Shared_Lib/Files/SafePaths.h"
 
 #include <algorithm>
@@ -452,13 +453,13 @@ std::unique_ptr<Input> CPTFile::openInputIfArchivePresent (const juce::String& p
 // to a unique name and renamed into place, so a reader never sees half a file.
 juce::File CPTFile::getExtractionRoot()
 {
-    const auto dataRoot = juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {});
+    const auto dataRoot = juce::SystemStats::getEnvironmentVariable (ProductNames::dataRootVariable, {});
     const auto base = dataRoot.isNotEmpty() ? juce::File (dataRoot).getChildFile ("Temp")
                                             : juce::File::getSpecialLocation (juce::File::tempDirectory);
 
     auto moduleName = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileNameWithoutExtension();
     if (moduleName.isEmpty())
-        moduleName = "Tarnovex3";
+        moduleName = ProductNames::product;
 
     return base.getChildFile (moduleName + "-" + juce::String ((juce::int64) ::geteuid()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VK_Shared_Lib/Files/ProductNames.h"
+
 #include <juce_core/juce_core.h>
 
 namespace varnek
@@ -12,9 +14,9 @@ namespace varnek
     // never touch a real user's files.
     namespace DataFolders
     {
-        constexpr const char* dataRootVariable = "TARNOVEX_DATA_ROOT";
-        constexpr const char* makerName = "Varnek";
-        constexpr const char* productName = "Tarnovex3";
+        constexpr const char* dataRootVariable = ProductNames::dataRootVariable;
+        constexpr const char* makerName = ProductNames::maker;
+        constexpr const char* productName = ProductNames::product;
 
         enum class Base
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "GlobalLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

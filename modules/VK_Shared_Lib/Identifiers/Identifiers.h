@@ -138,6 +138,10 @@ namespace varnek::IDs
     inline const juce::Identifier isBrowserVisible ("isBrowserVisible");
     inline const juce::Identifier lyxFontSize ("lyxFontSize");
     inline const juce::Identifier TimeoutLength ("TimeoutLength");
+    inline const juce::Identifier allowTailOffOnTransportStop ("allowTailOffOnTransportStop");
+    inline const juce::Identifier pluginWidth ("pluginWidth");
+    inline const juce::Identifier pluginHeight ("pluginHeight");
+    inline const juce::Identifier reverbPreset ("reverbPreset");
 
     //==============================================================================
     // The base64 alphabet (RFC 4648) the readers of older patch files decode with.

@@ -3,7 +3,7 @@
 #include "MDL_Manager.h"
 #include "PatchFile.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 
 #include <cstring>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "PatchFile.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 
 #include <unordered_set>
 #include <utility>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VK_Shared_Lib/Files/ProductNames.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -18,7 +20,7 @@ namespace varnek::lyx
         // refused before parsing, so a hostile file cannot exhaust the stack.
         constexpr int maxElementDepth = 64;
 
-        constexpr const char* instrumentName = "Tarnovex3";
+        constexpr const char* instrumentName = varnek::ProductNames::product;
     }
 
     // "metadata" with its defaults, in file order: name, author, collection, notes,

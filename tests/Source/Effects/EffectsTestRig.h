@@ -3,6 +3,7 @@
 #include "Effects/Effects.h"
 #include "StandInProcessor.h"
 #include "Effects/EffectsParameterCodes.h"
+#include "Parameters/ReverbPresetSetting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,7 +50,7 @@ namespace effects_test
     struct Rig
     {
         explicit Rig (float hostRate = 48000.0f, int blockSize = 256)
-            : rate (hostRate), block (blockSize), effects (host.tree)
+            : rate (hostRate), block (blockSize)
         {
             effects.setSampleRate (hostRate);
             effects.prepare (blockSize);
@@ -92,6 +93,7 @@ namespace effects_test
         float rate;
         int block;
         ReverbParameterHost host;
+        ReverbPresetSetting reverbPresets { host.tree };
         Effects effects;
         ControlCue<VoiceEvent> cue;
     };

@@ -1,7 +1,7 @@
 #include "EffectsTestRig.h"
 
 #include "AllocationCounter.h"
-#include "Effects/ReverbPresets.h"
+#include "Resources/ReverbPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +139,10 @@ TEST (EffectsChain, FullChainIsFiniteDeterministicAndDoesNotAllocate)
 
     // A preset change on another thread touches only the parameter tree.
     juce::ValueTree settings ("PerInstanceSettings");
-    settings.addListener (&a.effects);
+    settings.addListener (&a.reverbPresets);
     settings.setProperty ("reverbPreset", 4, nullptr);
     EXPECT_NEAR (a.host.tree.getRawParameterValue ("ReverbDecay")->load(), 0.98f, 1e-6f);
-    settings.removeListener (&a.effects);
+    settings.removeListener (&a.reverbPresets);
 }
 
 // A reset request silences the echo repeats and the reverb tail at the end of the
@@ -196,8 +196,7 @@ TEST (EffectsChain, ResetRequestClearsEchoAndReverbTails)
 
 TEST (EffectsChain, UnpreparedOrOversizedBlocksStayInBounds)
 {
-    ReverbParameterHost host;
-    Effects unprepared (host.tree);
+    Effects unprepared;
     ControlCue<VoiceEvent> cue;
     cue.prepare();
 

@@ -1,6 +1,6 @@
 #include "EffectsTestRig.h"
 
-#include "Effects/ReverbPresets.h"
+#include "Resources/ReverbPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace
 
     struct ReverbRig
     {
-        ReverbRig() : reverb (host.tree, 48000.0f)
+        ReverbRig() : reverb (48000.0f)
         {
             reverb.setSampleRate (48000.0f);
             reverb.prepare (1024);
@@ -50,6 +50,7 @@ namespace
         }
 
         ReverbParameterHost host;
+        ReverbPresetSetting presets { host.tree };
         ReverbUnit reverb;
     };
 }
@@ -58,10 +59,10 @@ TEST (Reverb, PresetsCarryTheirValuesAndSetTheParameters)
 {
     ReverbRig rig;
 
-    for (int p = 0; p < ReverbUnit::numPresets; ++p)
+    for (int p = 0; p < ReverbPresetSetting::numPresets; ++p)
     {
         SCOPED_TRACE (ReverbPresets::fileNames[p]);
-        const auto& preset = rig.reverb.getPreset (p);
+        const auto& preset = rig.presets.getPreset (p);
         ASSERT_TRUE (preset.hasType ("savedParams"));
         ASSERT_EQ (preset.getNumChildren(), 7);
 
@@ -73,7 +74,7 @@ TEST (Reverb, PresetsCarryTheirValuesAndSetTheParameters)
             EXPECT_EQ ((double) child["value"], presetValues[p][k]);
         }
 
-        rig.reverb.applyPreset (p);
+        rig.presets.applyPreset (p);
 
         for (int k = 0; k < 7; ++k)
             EXPECT_NEAR (rig.host.tree.getRawParameterValue (reverbIds[k])->load(), presetValues[p][k], 1e-5) << reverbIds[k];
@@ -84,8 +85,8 @@ TEST (Reverb, PresetsCarryTheirValuesAndSetTheParameters)
 
     // Indices outside 0..4 change nothing.
     const float before = rig.host.tree.getRawParameterValue ("ReverbDecay")->load();
-    rig.reverb.applyPreset (5);
-    rig.reverb.applyPreset (-1);
+    rig.presets.applyPreset (5);
+    rig.presets.applyPreset (-1);
     EXPECT_EQ (rig.host.tree.getRawParameterValue ("ReverbDecay")->load(), before);
 }
 
@@ -94,7 +95,7 @@ TEST (Reverb, PresetSettingDrivesTheParameters)
 {
     Rig rig;
     juce::ValueTree settings ("PerInstanceSettings");
-    settings.addListener (&rig.effects);
+    settings.addListener (&rig.reverbPresets);
 
     settings.setProperty ("reverbPreset", 2, nullptr);
     EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbSize")->load(), 0.61f, 1e-5f);
@@ -104,7 +105,7 @@ TEST (Reverb, PresetSettingDrivesTheParameters)
     settings.setProperty ("reverbPreset", 11, nullptr);
     EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbSize")->load(), 0.61f, 1e-5f);
 
-    settings.removeListener (&rig.effects);
+    settings.removeListener (&rig.reverbPresets);
 }
 
 TEST (Reverb, ZeroMixLeavesTheSignalBitIdentical)
@@ -163,7 +164,7 @@ TEST (Reverb, PresetTailsDecay)
 {
     std::vector<double> lateEnergy;
 
-    for (int p = 0; p < ReverbUnit::numPresets; ++p)
+    for (int p = 0; p < ReverbPresetSetting::numPresets; ++p)
     {
         SCOPED_TRACE (ReverbPresets::fileNames[p]);
         ReverbRig rig;

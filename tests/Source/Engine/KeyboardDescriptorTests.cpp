@@ -1,6 +1,6 @@
-#include "Engine/KeyboardDescriptor.h"
+#include "Core/KeyboardDescriptor.h"
 #include "AllocationCounter.h"
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 
 #include <gtest/gtest.h>
 

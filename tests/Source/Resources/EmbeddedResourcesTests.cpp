@@ -1,4 +1,4 @@
-#include "Effects/ReverbPresets.h"
+#include "Resources/ReverbPresets.h"
 #include "Resources/EmbeddedResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

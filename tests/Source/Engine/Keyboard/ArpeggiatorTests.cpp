@@ -1,7 +1,7 @@
 #include "ArpTestKeyboard.h"
 
 #include "AllocationCounter.h"
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "PluginProcessor.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
 #include "MessagePump.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MessagePump.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 
 #include <atomic>
 

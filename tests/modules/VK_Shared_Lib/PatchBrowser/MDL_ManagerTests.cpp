@@ -3,7 +3,7 @@
 
 #include "../GUI/MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
-#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
+#include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 

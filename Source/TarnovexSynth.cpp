@@ -1,6 +1,8 @@
 #include "TarnovexSynth.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
+#include "Core/ParameterNumbers.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"
@@ -20,18 +22,13 @@ namespace
         auxModes        = 1u << 3
     };
 
-    constexpr int lfo1Sync = 59, lfo2Sync = 65, lfo1Rate = 56, lfo2Rate = 62;
-    constexpr int filterType = 0, filterSep = 3;
-    constexpr int auxModDestination = 79, auxModAmount = 73, auxModEnvelope = 74;
-    constexpr int keyboardHold = 40, chordMemory = 41;
-    constexpr int modWheelInput = 184;
-    constexpr std::array<int, 4> controllerDestinations { { 120, 134, 148, 162 } };
+    using namespace ParameterNumber;
 }
 
 TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& macroManager,
                               std::shared_ptr<juce::ValueTree> settings)
     : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks()),
-      keyboardHandler (&tree.chordMemory), effects (tree), macroMirrors (tree, macroManager)
+      keyboardHandler (&tree.chordMemory), effects(), macroMirrors (tree, macroManager)
 {
     keyboardHandler.reset();
 
@@ -85,8 +82,8 @@ TarnovexSynth::~TarnovexSynth()
 
 void TarnovexSynth::readUserSettings()
 {
-    allowTailOffOnTransportStop.store ((bool) userSettings->getProperty ("allowTailOffOnTransportStop", false));
-    activeMidiChannel.store ((int) userSettings->getProperty ("activeMidiChannel", 0));
+    allowTailOffOnTransportStop.store ((bool) userSettings->getProperty (varnek::IDs::allowTailOffOnTransportStop, false));
+    activeMidiChannel.store ((int) userSettings->getProperty (varnek::IDs::activeMidiChannel, 0));
 }
 
 void TarnovexSynth::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
@@ -299,7 +296,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
 
             case 0xB0:
                 if (data1 >= 64 && data1 <= 69)
-                    push (614 + data1, data2 >= 64 ? 1 : 0);
+                    push (ControllerCode::of (data1), data2 >= 64 ? 1 : 0);
                 else if (data1 == 1)
                 {
                     if (auto* wheel = treeState.getParameter ("ModWheelInput"))

@@ -1,6 +1,6 @@
 #include "KeyboardDescriptor.h"
 
-#include "Engine/EngineRandom.h"
+#include "Core/EngineRandom.h"
 
 #include <cstdlib>
 

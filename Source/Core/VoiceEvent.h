@@ -64,7 +64,7 @@ namespace EventCode
     constexpr int channelZeroNote     = 675;
     constexpr int lfo1SyncPosition    = 676;
     constexpr int lfo2SyncPosition    = 677;
-    constexpr int sustainPedal        = 678; // controllers 64..69 are 614 + cc
+    constexpr int sustainPedal        = 678; // controllers 64..69: ControllerCode::of (cc)
     constexpr int holdTwoPedal        = 683;
     constexpr int patchLoading        = 684;
     constexpr int reloadChords        = 685;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ControlCue.h"
+#include "Core/ControlCue.h"
 #include "Effects/Effects.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
 #include "Engine/Tempo/Tvx_TempoAndSync.h"
 #include "Parameters/Tvx_MacroParameter.h"
 #include "Engine/Voice/Voice.h"
-#include "ParameterEventRoutes.h"
+#include "Engine/ParameterEventRoutes.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
