@@ -293,3 +293,45 @@ TEST (KitSlider, ModifierChoicesAndSteppedValues)
         EXPECT_EQ (v == std::floor (v), held) << v;
     }
 }
+
+TEST (KitSlider, HoverModifiersAndDragOverSetTheCoronas)
+{
+    Rig rig;
+    ASSERT_TRUE (tvxtest::gui::showOnDesktop (rig));
+    rig.knob.setMacroAmountModifier (KitSlider::Ctrl);
+    auto coronas = [&] { return (int) rig.guiState[KitSlider::coronasProperty]; };
+
+    // Hovering reads the live pointer, so the real one is moved there.
+    juce::Desktop::setMousePosition (rig.knob.localPointToGlobal (juce::Point<int> (50, 50)));
+    tvxtest::gui::Mouse().move (rig.knob, { 50.0f, 50.0f });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.knob.isMouseOver (false); }, 2000));
+
+    // Unassigned: releasing the modifier over the knob hides the coronas.
+    rig.guiState.setProperty (KitSlider::coronasProperty, 3, nullptr);
+    rig.knob.modifierKeysChanged (ctrl);
+    EXPECT_EQ (coronas(), 3) << "the modifier still held";
+    rig.knob.modifierKeysChanged ({});
+    EXPECT_EQ (coronas(), 0);
+
+    // Assigned: the first assigned macro's coronas show.
+    rig.assign (1);
+    rig.assign (3);
+    rig.knob.modifierKeysChanged (ctrl);
+    EXPECT_EQ (coronas(), 2);
+
+    // A macro dragged over the knob shows its coronas and highlights the knob.
+    const juce::DragAndDropTarget::SourceDetails over (juce::var ("macro4"), &rig, { 5, 5 });
+    rig.knob.itemDragEnter (over);
+    EXPECT_EQ (coronas(), 4);
+    EXPECT_TRUE (rig.knob.getDropHighlighted());
+    rig.knob.itemDragExit (over);
+    EXPECT_FALSE (rig.knob.getDropHighlighted());
+
+    // Away from the knob, modifier changes leave the shared state alone.
+    juce::Desktop::setMousePosition (rig.localPointToGlobal (juce::Point<int> (10, 10)));
+    tvxtest::gui::Mouse().move (rig, { 10.0f, 10.0f });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rig.knob.isMouseOver (false); }, 2000));
+    rig.knob.modifierKeysChanged ({});
+    EXPECT_EQ (coronas(), 4);
+    moveRealPointerAside();
+}
