@@ -16,9 +16,41 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
     }
 
     setSize (width, height);
+
+    alerts.setParent (this);
+
+    // Warnings of the patch manager show in this editor while it is open; one that
+    // arose while no editor was open (the Init patch missing at start-up) waited for it.
+    auto& patches = processor.getPatchManager();
+    patches.showAlert = [safe = SafePointer<Tarnovex3AudioProcessorEditor> (this)] (const juce::String& title,
+                                                                                 const juce::String& message)
+    {
+        auto show = [safe, title, message]
+        {
+            if (safe != nullptr)
+                safe->showWarning (title, message);
+        };
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            show();
+        else
+            juce::MessageManager::callAsync (std::move (show));
+    };
+
+    if (const auto [title, message] = patches.takePendingAlert(); title.isNotEmpty() || message.isNotEmpty())
+        showWarning (title, message);
 }
 
-Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor() = default;
+Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor()
+{
+    // Later warnings wait for the next editor.
+    processor.getPatchManager().showAlert = nullptr;
+}
+
+void Tarnovex3AudioProcessorEditor::showWarning (const juce::String& title, const juce::String& message)
+{
+    alerts.showAlertWithButtons (title, message, nullptr, { "OK" });
+}
 
 void Tarnovex3AudioProcessorEditor::paint (juce::Graphics& g)
 {

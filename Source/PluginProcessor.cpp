@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/GUI/AlertThreadJob.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <chrono>
@@ -126,6 +127,11 @@ void Tarnovex3AudioProcessor::wirePatchManager()
 
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
+    // A library or conversion job whose editor closed while it ran may still be
+    // writing into the patch manager: it was asked to stop, and is waited for here.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        varnek::gui::AlertThreadJob::joinAbandonedJobs();
+
     saveUserSettings();
     perInstanceSettings.removeListener (&synth.getEffects());
     patchManager.removeListener (&synth);

@@ -18,3 +18,18 @@ void installTolerantXErrorHandler()
 {
     XSetErrorHandler (tolerateXErrors);
 }
+
+// The virtual display's pointer sits in the middle of the screen, where test windows
+// lie: the window system would report it entering and moving over them between the
+// presses and releases a test injects. It is parked in the bottom right corner.
+void moveRealPointerAside()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        const auto screen = DefaultScreen (display);
+        XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0,
+                      DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1);
+        XFlush (display);
+        XCloseDisplay (display);
+    }
+}

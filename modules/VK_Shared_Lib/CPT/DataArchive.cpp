@@ -34,10 +34,26 @@ DataArchive::DataArchive (const juce::String& archivePath)
 
 DataArchive::~DataArchive() = default;
 
+namespace
+{
+    std::unique_ptr<DataArchive>& sharedHolder()
+    {
+        static std::unique_ptr<DataArchive> holder;
+        return holder;
+    }
+}
+
 DataArchive& DataArchive::getShared()
 {
-    static DataArchive shared (varnek::getDataArchiveFile().getFullPathName());
-    return shared;
+    auto& holder = sharedHolder();
+    if (holder == nullptr)
+        holder = std::make_unique<DataArchive> (varnek::getDataArchiveFile().getFullPathName());
+    return *holder;
+}
+
+void DataArchive::reopenShared()
+{
+    sharedHolder() = std::make_unique<DataArchive> (varnek::getDataArchiveFile().getFullPathName());
 }
 
 juce::String DataArchive::getImagesFolder()

@@ -24,6 +24,11 @@ public:
     // host's scan never waits on the file and the data root is known by then.
     static DataArchive& getShared();
 
+    // Message thread: replaces the module's holder with one opened anew on the file
+    // getDataArchiveFile() names now (a test that moved the data root, or an archive
+    // installed while the module runs). References to the old holder become invalid.
+    static void reopenShared();
+
     // The image for an archive entry, decoded from the archive in memory and kept in
     // the framework's image cache: two requests for one path give the same image
     // while it is in use. A null image when the holder is unusable, the archive file

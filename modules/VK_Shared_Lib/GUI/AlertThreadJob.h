@@ -14,7 +14,8 @@ namespace varnek::gui
     // first what the job handed over with whenFinished, then onFinished, then
     // jobFinished() for a subclass (the progress alert tells its listeners there).
     //
-    // The job reads shouldExit() (or threadShouldExit()) regularly and reports its
+    // The job reads shouldExit() (or threadShouldExit()) between steps, say between
+    // files, and reports its
     // progress (0..1) with setProgress; it must not touch data the message thread uses.
     // Results are handed back through whenFinished, which runs them on the message
     // thread once the job has ended.
@@ -25,13 +26,30 @@ namespace varnek::gui
 
         static constexpr const char* threadName = "VK_AlertWithThread";
         static constexpr int pollIntervalMs = 100;
-        static constexpr int stopTimeoutMs = 3000;
 
         AlertThreadJob (Job job, std::function<void()> onFinished);
 
-        // Asks the job to stop and waits for it up to stopTimeoutMs. A subclass whose
-        // job touches the subclass's own members stops the thread in its destructor.
+        // Asks the job to stop and waits until it has: a thread is never killed, as a
+        // killed job may leave a lock held or a file half written. A subclass whose job
+        // touches the subclass's own members stops the thread in its destructor.
+        // Where the wait would block the message thread (an alert or an editor going
+        // while its job still runs), hand the job to abandon() instead.
         ~AlertThreadJob() override;
+
+        // Message thread: asks a started job to stop and takes it over without calling
+        // anything back (no handed-over work, no onFinished, no jobFinished): whoever
+        // gave it away may be gone by then. The job is deleted on the message thread
+        // once its thread has ended, or at the latest, after waiting for it, when the
+        // framework shuts down (a plug-in module: when its last instance has gone).
+        static void abandon (std::unique_ptr<AlertThreadJob> job);
+
+        // Message thread: the abandoned jobs not yet deleted.
+        static int getNumAbandonedJobs();
+
+        // Message thread: waits for every abandoned job to end and deletes it. An
+        // owner whose data the jobs may still touch calls this before it lets go of
+        // that data.
+        static void joinAbandonedJobs();
 
         // Message thread: starts the thread, then the 100 ms poll. Does nothing when
         // the job was started before.
@@ -57,6 +75,7 @@ namespace varnek::gui
 
         bool hasStarted() const { return started; }
         bool hasFinished() const { return finished; }
+        bool wasAbandoned() const { return abandoned.load(); }
 
         // Message thread: the poll itself, normally driven by the timer.
         void poll();
@@ -75,6 +94,7 @@ namespace varnek::gui
         std::atomic<double> progress { 0.0 };
         double displayedProgress = 0.0;
         bool started = false, finished = false;
+        std::atomic<bool> abandoned { false };
 
         juce::CriticalSection finishLock;
         std::vector<std::function<void()>> finishingWork;

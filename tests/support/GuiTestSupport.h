@@ -1,0 +1,298 @@
+#pragma once
+
+// What the GUI tests share: windows on the (virtual) display, mouse input injected
+// through a component's peer, faked modifier keys, PNG snapshots, a fresh data root
+// per test and a gallery window for widgets. Only the GUI test program includes it.
+
+#include "MessagePump.h"
+#include "Scratch.h"
+
+#include "VK_Shared_Lib/CPT/DataArchive.h"
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <memory>
+#include <vector>
+
+// In a file of its own: Xlib's macros clash with JUCE's names.
+void installTolerantXErrorHandler();
+void moveRealPointerAside();
+
+namespace tvxtest::gui
+{
+    // Puts a component on the desktop as a borderless top-level window and waits
+    // until it shows.
+    inline bool showOnDesktop (juce::Component& c, juce::Point<int> topLeft = { 40, 40 })
+    {
+        juce::Desktop::getInstance();
+        installTolerantXErrorHandler();
+        moveRealPointerAside();
+        c.setTopLeftPosition (topLeft);
+        c.addToDesktop (0);
+        c.setVisible (true);
+        const bool shown = pumpMessagesUntil ([&] { return c.isShowing() && c.getPeer() != nullptr; });
+        pumpMessagesFor (50);
+        return shown;
+    }
+
+    // Replaces the platform's reading of the modifier keys for the length of a test,
+    // so code that asks for the keys held "now" sees these.
+    class ScopedFakeModifiers
+    {
+    public:
+        explicit ScopedFakeModifiers (juce::ModifierKeys mods)
+            : previous (PeerAccess::realtimeModifiers())
+        {
+            PeerAccess::realtimeModifiers() = [mods] { return mods; };
+            juce::ModifierKeys::currentModifiers = mods;
+        }
+
+        ~ScopedFakeModifiers()
+        {
+            PeerAccess::realtimeModifiers() = previous;
+            juce::ModifierKeys::currentModifiers = {};
+        }
+
+    private:
+        // The platform's hook is a protected static of the peer class.
+        struct PeerAccess : juce::ComponentPeer
+        {
+            static std::function<juce::ModifierKeys()>& realtimeModifiers() { return getNativeRealtimeModifiers; }
+        };
+
+        std::function<juce::ModifierKeys()> previous;
+    };
+
+    // Mouse input as the window system would deliver it: through the peer of the
+    // component's window, at a point given in the component's own coordinates, so
+    // hit testing, overlays and transforms (the editor's scale) all apply.
+    class Mouse
+    {
+    public:
+        // Keyboard modifiers held during the gesture (shift, ctrl, alt, command).
+        explicit Mouse (juce::ModifierKeys keysHeld = {}) : keys (keysHeld) {}
+
+        void down (juce::Component& c, juce::Point<float> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+        {
+            // What the window system still has to say (a window shown, moved or
+            // closed) is heard first, not between this press and its release.
+            pumpMessagesFor (20);
+            held = button;
+            send (c, p, keys.withFlags (button.getRawFlags()));
+        }
+
+        void drag (juce::Component& c, juce::Point<float> p) { send (c, p, keys.withFlags (held.getRawFlags())); }
+
+        void up (juce::Component& c, juce::Point<float> p)
+        {
+            held = {};
+            send (c, p, keys);
+        }
+
+        void move (juce::Component& c, juce::Point<float> p) { send (c, p, keys); }
+
+        void click (juce::Component& c, juce::Point<float> p)
+        {
+            down (c, p);
+            up (c, p);
+        }
+
+        void click (juce::Component& c) { click (c, c.getLocalBounds().toFloat().getCentre()); }
+
+        void doubleClick (juce::Component& c, juce::Point<float> p)
+        {
+            click (c, p);
+            click (c, p);
+        }
+
+        void dragFromTo (juce::Component& c, juce::Point<float> from, juce::Point<float> to, int steps = 8)
+        {
+            down (c, from);
+            for (int i = 1; i <= steps; ++i)
+                drag (c, from + (to - from) * ((float) i / (float) steps));
+            up (c, to);
+        }
+
+        void wheel (juce::Component& c, juce::Point<float> p, float deltaY, float deltaX = 0.0f)
+        {
+            auto* peer = c.getPeer();
+            ASSERT_NE (peer, nullptr) << "the component is not on the desktop";
+            juce::MouseWheelDetails details {};
+            details.deltaX = deltaX;
+            details.deltaY = deltaY;
+            details.isReversed = false;
+            details.isSmooth = false;
+            details.isInertial = false;
+            juce::ModifierKeys::currentModifiers = keys;
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, toPeer (c, p), nextTime(), details);
+            pumpMessagesFor (5);
+        }
+
+    private:
+        static juce::Point<float> toPeer (juce::Component& c, juce::Point<float> p)
+        {
+            return c.getPeer()->getComponent().getLocalPoint (&c, p);
+        }
+
+        juce::int64 nextTime()
+        {
+            time = juce::jmax (time + 1, juce::Time::currentTimeMillis());
+            return time;
+        }
+
+        void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
+        {
+            auto* peer = c.getPeer();
+            ASSERT_NE (peer, nullptr) << "the component is not on the desktop";
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, toPeer (c, p), mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    nextTime());
+            pumpMessagesFor (5);
+        }
+
+        juce::ModifierKeys keys, held;
+        juce::int64 time = 0;
+    };
+
+    inline juce::File getSnapshotFolder()
+    {
+        const juce::File folder (TVX_SNAPSHOT_DIR);
+        folder.createDirectory();
+        return folder;
+    }
+
+    inline bool writePng (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = getSnapshotFolder().getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    // The component as it paints, children included, written as <name>.png.
+    inline juce::Image saveSnapshot (juce::Component& c, const juce::String& name)
+    {
+        auto image = c.createComponentSnapshot (c.getLocalBounds());
+        EXPECT_TRUE (writePng (image, name)) << name;
+        return image;
+    }
+
+    // Every showing top-level window (menus, tooltips, dialogues included), each as
+    // <prefix>-<index>.png. Returns how many were written.
+    inline int saveDesktopSnapshots (const juce::String& prefix)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        int written = 0;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && ! c->getLocalBounds().isEmpty())
+                if (writePng (c->createComponentSnapshot (c->getLocalBounds()), prefix + "-" + juce::String (i)))
+                    ++written;
+        return written;
+    }
+
+    // A fresh data root for each test, holding the built data archive when the build
+    // made one; the module's shared archive holder is opened anew on it, and again on
+    // the process's own root afterwards.
+    class DataRootTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto* current = std::getenv (varnek::DataFolders::dataRootVariable);
+            previousRoot = current != nullptr ? juce::String (current) : juce::String();
+            root = makeScratchFolder ("data-root");
+            ::setenv (varnek::DataFolders::dataRootVariable, root.getFullPathName().toRawUTF8(), 1);
+
+           #ifdef TVX_DATA_ARCHIVE_FILE
+            const juce::File built (TVX_DATA_ARCHIVE_FILE);
+            const auto installed = varnek::getDataArchiveFile();
+            installed.getParentDirectory().createDirectory();
+            ASSERT_TRUE (built.copyFileTo (installed)) << built.getFullPathName();
+           #endif
+
+            DataArchive::reopenShared();
+        }
+
+        void TearDown() override
+        {
+            if (previousRoot.isNotEmpty())
+                ::setenv (varnek::DataFolders::dataRootVariable, previousRoot.toRawUTF8(), 1);
+            else
+                ::unsetenv (varnek::DataFolders::dataRootVariable);
+
+            DataArchive::reopenShared();
+            root.deleteRecursively();
+        }
+
+        static bool hasDataArchive()
+        {
+           #ifdef TVX_DATA_ARCHIVE_FILE
+            return true;
+           #else
+            return false;
+           #endif
+        }
+
+        juce::File root;
+
+    private:
+        juce::String previousRoot;
+    };
+
+    // One window that lays widgets out in a row-wrapping grid on a dark background,
+    // for looking at them side by side and snapshotting them together.
+    class WidgetGallery : public juce::Component
+    {
+    public:
+        explicit WidgetGallery (int galleryWidth = 900) : width (galleryWidth) {}
+
+        ~WidgetGallery() override
+        {
+            for (auto& w : widgets)
+                w->setLookAndFeel (nullptr);
+        }
+
+        template <typename WidgetType>
+        WidgetType& add (std::unique_ptr<WidgetType> widget, int w, int h)
+        {
+            auto& ref = *widget;
+            widget->setSize (w, h);
+            addAndMakeVisible (*widget);
+            widgets.push_back (std::move (widget));
+            layOut();
+            return ref;
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2929)); }
+
+    private:
+        void layOut()
+        {
+            int x = margin, y = margin, rowHeight = 0;
+            for (auto& w : widgets)
+            {
+                if (x + w->getWidth() + margin > width && x > margin)
+                {
+                    x = margin;
+                    y += rowHeight + margin;
+                    rowHeight = 0;
+                }
+                w->setTopLeftPosition (x, y);
+                x += w->getWidth() + margin;
+                rowHeight = juce::jmax (rowHeight, w->getHeight());
+            }
+            setSize (width, y + rowHeight + margin);
+        }
+
+        static constexpr int margin = 16;
+        int width;
+        std::vector<std::unique_ptr<juce::Component>> widgets;
+    };
+}
