@@ -192,16 +192,16 @@ TEST (BrowserLookAndFeel, PropagationReachesBrowserWidgetsAndStopsBelowAPlainCom
     root.addChildComponent (plain);
     plain.addChildComponent (p1);
 
-    root.lookAndFeel = &lf;
+    root.GUI_Base::lookAndFeel = &lf;
     root.rootComponent = &root;
     root.propagateLookAndFeel (root);
 
     for (auto* w : { &a, &a1, &a2 })
     {
-        EXPECT_EQ (w->lookAndFeel, &lf);
+        EXPECT_EQ (w->GUI_Base::lookAndFeel, &lf);
         EXPECT_EQ (w->refreshes, 1);
     }
-    EXPECT_EQ (p1.lookAndFeel, nullptr);
+    EXPECT_EQ (p1.GUI_Base::lookAndFeel, nullptr);
     EXPECT_EQ (p1.refreshes, 0);
     EXPECT_EQ (root.refreshes, 0);
 }
@@ -334,9 +334,10 @@ TEST_F (BrowserDrawing, EmptyProgramChangeSlotIsDarkened)
         const auto image = render (300, 36, [&] (juce::Graphics& g) { lf.drawProgramChangeRow (0, g, 300, 36, c.text, "12", c.selected); });
         const juce::Rectangle<int> primary (0, 0, 150, 36);
         EXPECT_GT (countColour (image, primary, c.textColour), 5);
-        for (auto other : { 0xffffffffu, 0xffb6b6b6u, 0xff828282u })
-            if (other != c.textColour)
-                EXPECT_EQ (countColour (image, primary, other), 0) << std::hex << other;
+        // Anti-aliased edges blend with the row, so only plain white can tell a
+        // darkened text from an undarkened one.
+        if (c.textColour != 0xffffffff)
+            EXPECT_EQ (countColour (image, primary, 0xffffffff), 0);
 
         // The slot number on the right keeps the plain text colour.
         EXPECT_GT (countColour (image, { 250, 0, 50, 36 }, 0xffffffff), 5);

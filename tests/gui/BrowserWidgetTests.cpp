@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace varnek::lyx;
-using tvxtest::gui::pumpMessagesFor;
-using tvxtest::gui::pumpMessagesUntil;
+using tvxtest::pumpMessagesFor;
+using tvxtest::pumpMessagesUntil;
 
 namespace
 {
@@ -52,7 +52,7 @@ TEST (BrowserWidgets, LimitedTextBoxKeepsTheFirstCharactersOfAPasteAndReportsOnc
     {
         SCOPED_TRACE (c.pasted);
         TextBar box;
-        box.lookAndFeel = &lf;
+        box.GUI_Base::lookAndFeel = &lf;
         box.maxLength = c.limit;
         box.setSize (300, 40);
         std::vector<juce::String> reported;
@@ -126,14 +126,17 @@ TEST (BrowserWidgets, SearchOptionsTickTheLastChoiceAndADismissClearsIt)
     // the tick goes.
     LookAndFeel lf;
     bar.setLookAndFeel (&lf);
-    bar.lookAndFeel = &lf;
+    bar.GUI_Base::lookAndFeel = &lf;
     bar.setSize (200, 40);
     ASSERT_TRUE (tvxtest::gui::showOnDesktop (bar));
     tvxtest::gui::Mouse mouse;
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     mouse.click (bar.optionsButton);
-    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::PopupMenu::getNumActiveMenus() > 0; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
+    pumpMessagesFor (50);
+    tvxtest::gui::saveDesktopSnapshots ("browser-search-options");
     EXPECT_EQ (tickedIds (bar.optionsPopup.menu), std::vector<int> { 3 });
-    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return answers.size() == 3; }));
     EXPECT_EQ (answers, (std::vector<int> { 2, 3, 0 }));
     EXPECT_EQ (bar.optionsPopup.currentItem, 0);
@@ -171,7 +174,7 @@ TEST (BrowserWidgets, InfoLabelRequiredWidth)
     LookAndFeel lf;
     InfoLabel label;
     EXPECT_FLOAT_EQ (label.getRequiredWidth(), 0.0f) << "no look-and-feel";
-    label.lookAndFeel = &lf;
+    label.GUI_Base::lookAndFeel = &lf;
     EXPECT_FLOAT_EQ (label.getRequiredWidth(), 0.0f) << "no text";
 
     label.setText ("Notes", juce::dontSendNotification);
@@ -202,7 +205,7 @@ TEST (BrowserWidgets, IconButtonColoursFollowTheLookAndFeel)
     EXPECT_EQ (button.getDownColour().getARGB(), 0xffffffffu);
 
     LookAndFeel lf;
-    button.lookAndFeel = &lf;
+    button.GUI_Base::lookAndFeel = &lf;
     button.refresh();
     EXPECT_EQ (button.getNormalColour().getARGB(), 0xfffe5000u);
     EXPECT_EQ (button.getOverColour().getARGB(), 0xffccccccu);

@@ -267,10 +267,11 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
         icon->drawWithin (g, markArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
     else if (isTicked)
     {
-        const auto current = g.getCurrentColour();
         g.setColour (getAccentColour());
         g.fillEllipse (markArea);
-        g.setColour (current);
+        g.setColour (isHighlighted ? findColour (juce::PopupMenu::highlightedTextColourId) : textColour);
+        if (! isActive)
+            g.setOpacity (0.3f);
     }
 
     if (hasSubMenu)
@@ -396,6 +397,9 @@ void LookAndFeel::drawInfoLabel (juce::Graphics& g, juce::Label& label, float ba
 void LookAndFeel::drawListRow (int rowNumber, juce::Graphics& g, int width, int height, juce::String text,
                                bool isSelected, bool showMarker)
 {
+    // Sizes below zero draw as empty rows.
+    width = juce::jmax (0, width);
+    height = juce::jmax (0, height);
     const auto R = grownRow (width, height);
     const int Wp = R.getWidth(), Hp = R.getHeight();
 
@@ -426,6 +430,9 @@ void LookAndFeel::drawListRow (int rowNumber, juce::Graphics& g, int width, int 
 void LookAndFeel::drawProgramChangeRow (int rowNumber, juce::Graphics& g, int width, int height, juce::String primaryText,
                                         juce::String secondaryText, bool isSelected)
 {
+    // Sizes below zero draw as empty rows.
+    width = juce::jmax (0, width);
+    height = juce::jmax (0, height);
     g.setColour (rowBase (*this, rowNumber, isSelected));
     g.fillRect (grownRow (width, height));
 
@@ -464,6 +471,9 @@ void LookAndFeel::drawDropHighlight (juce::Graphics& g, bool isActive, juce::Rec
 void LookAndFeel::drawPatchRow (int rowNumber, juce::Graphics& g, int width, int height, int textWidth, juce::String text,
                                 bool isSelected)
 {
+    // Sizes below zero draw as empty rows.
+    width = juce::jmax (0, width);
+    height = juce::jmax (0, height);
     const auto R = grownRow (width, height);
     const auto Wp = (float) R.getWidth(), Hp = (float) R.getHeight();
     const bool odd = rowNumber % 2 != 0;
@@ -490,6 +500,9 @@ void LookAndFeel::drawPatchRow (int rowNumber, juce::Graphics& g, int width, int
 
 void LookAndFeel::drawPatchRowText (juce::Graphics& g, int width, int height, bool showText, bool isSelected, juce::String text)
 {
+    // Sizes below zero draw as empty rows.
+    width = juce::jmax (0, width);
+    height = juce::jmax (0, height);
     g.setColour (isSelected ? juce::Colours::black : findColour (juce::ListBox::textColourId));
     if (! showText)
         return;
@@ -503,6 +516,9 @@ void LookAndFeel::drawPatchRowText (juce::Graphics& g, int width, int height, bo
 void LookAndFeel::drawDirectoryRow (int rowNumber, juce::Graphics& g, int width, int height, juce::String text,
                                     bool isSelected, bool isFlagged)
 {
+    // Sizes below zero draw as empty rows.
+    width = juce::jmax (0, width);
+    height = juce::jmax (0, height);
     const auto R = grownRow (width, height);
     const int Wp = R.getWidth(), Hp = R.getHeight();
 

@@ -106,14 +106,14 @@ void TextBar::handleTextChange()
 
 void TextBar::refresh()
 {
-    if (lookAndFeel != nullptr)
-        setFont (lookAndFeel->getTextFont());
+    if (GUI_Base::lookAndFeel != nullptr)
+        setFont (GUI_Base::lookAndFeel->getTextFont());
 }
 
 void TextBar::paint (juce::Graphics& g)
 {
-    if (lookAndFeel != nullptr)
-        lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, maxLength);
+    if (GUI_Base::lookAndFeel != nullptr)
+        GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, maxLength);
 }
 
 //==============================================================================
@@ -141,8 +141,8 @@ void IconButton::setColours (juce::Colour normal, juce::Colour over, juce::Colou
 
 void IconButton::refresh()
 {
-    if (lookAndFeel != nullptr)
-        setColours (lookAndFeel->getAccentColour(), juce::Colour (0xffcccccc), juce::Colour (0xffffffff));
+    if (GUI_Base::lookAndFeel != nullptr)
+        setColours (GUI_Base::lookAndFeel->getAccentColour(), juce::Colour (0xffcccccc), juce::Colour (0xffffffff));
 }
 
 void IconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
@@ -187,8 +187,8 @@ void SearchBar::handleSearchOption (int itemId)
 
 void SearchBar::paint (juce::Graphics& g)
 {
-    if (lookAndFeel != nullptr)
-        lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, 0);
+    if (GUI_Base::lookAndFeel != nullptr)
+        GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, 0);
 }
 
 void SearchBar::resized()
@@ -237,10 +237,10 @@ void ListHeader::paint (juce::Graphics& g)
     g.fillRect (-1, -1, getWidth() + 2, getHeight() + 2);
 
     g.setColour (findColour (juce::ListBox::textColourId));
-    if (useCustomFont || lookAndFeel == nullptr)
+    if (useCustomFont || GUI_Base::lookAndFeel == nullptr)
         g.setFont (customFont);
     else
-        g.setFont (lookAndFeel->getTitleFont());
+        g.setFont (GUI_Base::lookAndFeel->getTitleFont());
 
     if (searchEnabled)
         g.drawText ("   " + title, getLocalBounds(), juce::Justification::left, true);
@@ -253,14 +253,14 @@ InfoLabel::InfoLabel() : juce::Label ({}, {}) {}
 
 float InfoLabel::getTextWidth() const
 {
-    return getFont().getStringWidthFloat (getText()) * (lookAndFeel != nullptr ? lookAndFeel->fontScale : 1.0f);
+    return getFont().getStringWidthFloat (getText()) * (GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->fontScale : 1.0f);
 }
 
 float InfoLabel::getRequiredWidth() const
 {
-    if (getText().isEmpty() || lookAndFeel == nullptr)
+    if (getText().isEmpty() || GUI_Base::lookAndFeel == nullptr)
         return 0.0f;
-    return lookAndFeel->getLabelMargin() + getTextWidth();
+    return GUI_Base::lookAndFeel->getLabelMargin() + getTextWidth();
 }
 
 void InfoLabel::mouseEnter (const juce::MouseEvent&)
@@ -277,8 +277,8 @@ void InfoLabel::mouseExit (const juce::MouseEvent&)
 
 void InfoLabel::paint (juce::Graphics& g)
 {
-    if (lookAndFeel != nullptr)
-        lookAndFeel->drawInfoLabel (g, *this, getRequiredWidth(), multiLine, barOnly);
+    if (GUI_Base::lookAndFeel != nullptr)
+        GUI_Base::lookAndFeel->drawInfoLabel (g, *this, getRequiredWidth(), multiLine, barOnly);
 }
 
 //==============================================================================
