@@ -81,10 +81,12 @@ juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
 
 void LookAndFeel::applyColourScheme()
 {
-    const auto text = LookAndFeel::getTextColour();
-    const auto accent = LookAndFeel::getAccentColour();
-    const auto background = LookAndFeel::getBackgroundColour();
-    const auto panel = LookAndFeel::getPanelColour();
+    // Virtual getters: run from this class's constructor they are this class's own,
+    // run again by a derived look-and-feel they are the derived one's.
+    const auto text = getTextColour();
+    const auto accent = getAccentColour();
+    const auto background = getBackgroundColour();
+    const auto panel = getPanelColour();
 
     setColour (juce::ListBox::textColourId, text);
     setColour (juce::ListBox::outlineColourId, accent);
