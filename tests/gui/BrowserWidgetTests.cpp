@@ -215,3 +215,30 @@ TEST (BrowserWidgets, IconButtonColoursFollowTheLookAndFeel)
     EXPECT_GT (countColour (image, 0xfffe5000u), 100) << "the icon is drawn in the accent";
     EXPECT_EQ (countColour (image, 0xff000000u), 0);
 }
+
+// An owner may fill a box before the look reaches it; the text must stay in view
+// once the larger font arrives.
+TEST (BrowserWidgets, TextSetBeforeTheLookArrivesStaysVisible)
+{
+    LookAndFeel lf;
+    juce::Component parent;
+    parent.setLookAndFeel (&lf);
+    parent.setSize (320, 80);
+    TextBar bar;
+    bar.setSize (320, 80);
+    parent.addAndMakeVisible (bar);
+    bar.setText ("Glass Organ", false);
+
+    GUI_Base root;
+    root.GUI_Base::lookAndFeel = &lf;
+    root.propagateLookAndFeel (parent);
+    EXPECT_FLOAT_EQ (bar.getFont().getHeight(), 30.0f);
+
+    const auto image = parent.createComponentSnapshot (parent.getLocalBounds());
+    int white = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            white += image.getPixelAt (x, y).getARGB() == 0xffffffffu ? 1 : 0;
+    EXPECT_GT (white, 50);
+    parent.setLookAndFeel (nullptr);
+}

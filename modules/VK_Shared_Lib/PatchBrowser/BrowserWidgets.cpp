@@ -106,8 +106,13 @@ void TextBar::handleTextChange()
 
 void TextBar::refresh()
 {
-    if (GUI_Base::lookAndFeel != nullptr)
-        setFont (GUI_Base::lookAndFeel->getTextFont());
+    if (GUI_Base::lookAndFeel == nullptr)
+        return;
+
+    // The text already there takes the new font at once: left in the old one, it
+    // would sit scrolled out of view behind a caret measured in the new font.
+    setFont (GUI_Base::lookAndFeel->getTextFont());
+    applyFontToAllText (getFont());
 }
 
 void TextBar::paint (juce::Graphics& g)
