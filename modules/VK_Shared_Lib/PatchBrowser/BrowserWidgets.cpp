@@ -1,0 +1,323 @@
+#include "BrowserWidgets.h"
+
+namespace varnek::lyx
+{
+namespace
+{
+    // Drawn in black and recoloured by the icon button.
+    constexpr const char crossSvg[] =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 51 51" width="51" height="51">)"
+        R"(<path d="M14 14 L37 37 M37 14 L14 37" stroke="#000000" stroke-width="5" stroke-linecap="round" fill="none"/></svg>)";
+    constexpr const char barsSvg[] =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 34 20" width="34" height="20">)"
+        R"(<rect x="0" y="0" width="34" height="4" rx="2" fill="#000000"/>)"
+        R"(<rect x="0" y="8" width="34" height="4" rx="2" fill="#000000"/>)"
+        R"(<rect x="0" y="16" width="34" height="4" rx="2" fill="#000000"/></svg>)";
+
+    void tickItems (juce::PopupMenu& menu, int currentItem)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
+            auto& item = it.getItem();
+            if (item.itemID != 0)
+                item.isTicked = item.itemID == currentItem;
+        }
+    }
+
+    bool hasNonSeparatorItem (juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+            if (! it.getItem().isSeparator)
+                return true;
+        return false;
+    }
+}
+
+void numberPopupItems (juce::PopupMenu& menu)
+{
+    int next = 1;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (! it.getItem().isSeparator && it.getItem().subMenu == nullptr)
+            it.getItem().itemID = next++;
+}
+
+void TransformablePopup::applyCurrentItemTicks()
+{
+    if (currentItem > 0 && hasNonSeparatorItem (menu))
+        tickItems (menu, currentItem);
+}
+
+TransformablePopup::~TransformablePopup()
+{
+    *alive = false;
+    menu.setLookAndFeel (nullptr);
+}
+
+void TransformablePopup::showPopupMenu (std::function<void (int)> resultCallback)
+{
+    callback = std::move (resultCallback);
+    applyCurrentItemTicks();
+
+    menu.setLookAndFeel (owner != nullptr ? &owner->getLookAndFeel() : nullptr);
+    resultHandler = [this] (int id)
+    {
+        if (callback)
+            callback (id);
+        menu.setLookAndFeel (nullptr);
+    };
+
+    auto options = juce::PopupMenu::Options().withStandardItemHeight ((int) itemHeight);
+    menu.showMenuAsync (options, [this, stillHere = alive] (int id)
+    {
+        if (*stillHere && resultHandler)
+            resultHandler (id);
+    });
+}
+
+//==============================================================================
+TextBar::TextBar() : juce::TextEditor ({}, 0)
+{
+    setMultiLine (true, true);
+    setIndents (10, 4);
+    onTextChange = [this] { handleTextChange(); };
+    onReturnKey = [this] { giveAwayKeyboardFocus(); };
+    onEscapeKey = [this] { giveAwayKeyboardFocus(); };
+}
+
+void TextBar::setPlaceholderText (const juce::String& text) { placeholder = " " + text; }
+
+void TextBar::handleTextChange()
+{
+    applyFontToAllText (getFont());
+    isEmpty = getText().isEmpty();
+    repaint();
+
+    const auto text = getText();
+    if (maxLength > 0 && text.length() > maxLength)
+    {
+        // The shortened text comes back through this handler, which then reports it.
+        setText (text.substring (0, maxLength), true);
+        return;
+    }
+
+    if (onChange)
+        onChange();
+}
+
+void TextBar::refresh()
+{
+    if (GUI_Base::lookAndFeel == nullptr)
+        return;
+
+    // The text already there takes the new font at once: left in the old one, it
+    // would sit scrolled out of view behind a caret measured in the new font.
+    setFont (GUI_Base::lookAndFeel->getTextFont());
+    applyFontToAllText (getFont());
+}
+
+void TextBar::paint (juce::Graphics& g)
+{
+    if (GUI_Base::lookAndFeel != nullptr)
+        GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, maxLength);
+}
+
+//==============================================================================
+IconButton::IconButton (const char* svgText, size_t svgSize, const juce::String& name)
+    : juce::Button (name),
+      source (juce::Drawable::createFromImageData (svgText, svgSize))
+{
+    setTooltip (name);
+    setColours (juce::Colour (0xff000000), juce::Colour (0xffcccccc), juce::Colour (0xffffffff));
+}
+
+void IconButton::setColours (juce::Colour normal, juce::Colour over, juce::Colour down)
+{
+    colours[0] = normal;
+    colours[1] = over;
+    colours[2] = down;
+    for (int i = 0; i < 3; ++i)
+    {
+        states[i] = source != nullptr ? source->createCopy() : nullptr;
+        if (states[i] != nullptr)
+            states[i]->replaceColour (juce::Colours::black, colours[i]);
+    }
+    repaint();
+}
+
+void IconButton::refresh()
+{
+    if (GUI_Base::lookAndFeel != nullptr)
+        setColours (GUI_Base::lookAndFeel->getAccentColour(), juce::Colour (0xffcccccc), juce::Colour (0xffffffff));
+}
+
+void IconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
+{
+    auto& drawable = states[isDown ? 2 : (isHighlighted ? 1 : 0)];
+    if (drawable != nullptr && ! getLocalBounds().isEmpty())
+        drawable->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}
+
+//==============================================================================
+SearchBar::SearchBar()
+    : clearButton (crossSvg, sizeof (crossSvg) - 1, "Clear Text"),
+      optionsButton (barsSvg, sizeof (barsSvg) - 1, "Search Options")
+{
+    addAndMakeVisible (clearButton);
+    addAndMakeVisible (optionsButton);
+
+    optionsPopup.owner = this;
+    optionsPopup.menu.addItem (1, "Name");
+    optionsPopup.menu.addItem (2, "Author");
+    optionsPopup.menu.addItem (3, "Notes");
+    numberPopupItems (optionsPopup.menu);
+    maxLength = 15;
+
+    clearButton.onClick = [this] { setText ({}, true); };
+    optionsButton.onClick = [this]
+    {
+        optionsPopup.showPopupMenu ([this] (int id) { handleSearchOption (id); });
+    };
+}
+
+void SearchBar::handleSearchOption (int itemId)
+{
+    // A dismissed menu answers 0, which clears the tick: the popup itself leaves
+    // ticks alone while nothing is current, so they are cleared here.
+    optionsPopup.currentItem = itemId;
+    if (itemId == 0)
+        tickItems (optionsPopup.menu, 0);
+    if (onSearchOption)
+        onSearchOption (itemId);
+}
+
+void SearchBar::paint (juce::Graphics& g)
+{
+    if (GUI_Base::lookAndFeel != nullptr)
+        GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, 0);
+}
+
+void SearchBar::resized()
+{
+    TextBar::resized();
+
+    const int W = getWidth(), H = getHeight();
+    const int a = (int) (0.2f * (float) H);
+    const int bh = juce::jmax (0, H - 2 * a);
+    const int cx = juce::jmin (W, (int) (0.7f * (float) W));
+    const int cw = juce::jmin (W - cx, (int) (0.15f * (float) W));
+    clearButton.setBounds (cx, a, cw, bh);
+
+    const int v = (int) (0.03f * (float) H), u = (int) (0.03f * (float) W);
+    optionsButton.setBounds (cx + cw + u, a + v, juce::jmax (0, juce::jmin (W - cx - cw, (int) (0.15f * (float) W)) - 2 * u),
+                             juce::jmax (0, bh - 2 * v));
+}
+
+//==============================================================================
+ListHeader::ListHeader (const juce::String& titleText) : title (titleText)
+{
+    setOpaque (true);
+    addAndMakeVisible (searchBar);
+    searchBar.setPlaceholderText ("Search...");
+    searchBar.setJustification (juce::Justification::centredLeft);
+}
+
+void ListHeader::resized()
+{
+    if (! searchEnabled)
+    {
+        searchBar.setBounds ({});
+        return;
+    }
+
+    const int W = getWidth(), H = getHeight();
+    const int c = (int) (-0.25f * (float) W), r = (int) (-0.2f * (float) H);
+    searchBar.setBounds (-c, -r, juce::jmax (0, W + 2 * c), juce::jmax (0, H + 2 * r));
+}
+
+void ListHeader::paint (juce::Graphics& g)
+{
+    const auto window = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    g.setColour (juce::Colour ((juce::uint8) (0.8f * window.getRed()), (juce::uint8) (0.8f * window.getGreen()),
+                               (juce::uint8) (0.8f * window.getBlue()), window.getAlpha()));
+    g.fillRect (-1, -1, getWidth() + 2, getHeight() + 2);
+
+    g.setColour (findColour (juce::ListBox::textColourId));
+    if (useCustomFont || GUI_Base::lookAndFeel == nullptr)
+        g.setFont (customFont);
+    else
+        g.setFont (GUI_Base::lookAndFeel->getTitleFont());
+
+    if (searchEnabled)
+        g.drawText ("   " + title, getLocalBounds(), juce::Justification::left, true);
+    else
+        g.drawText (title, getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+InfoLabel::InfoLabel() : juce::Label ({}, {}) {}
+
+float InfoLabel::getTextWidth() const
+{
+    return getFont().getStringWidthFloat (getText()) * (GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->fontScale : 1.0f);
+}
+
+float InfoLabel::getRequiredWidth() const
+{
+    if (getText().isEmpty() || GUI_Base::lookAndFeel == nullptr)
+        return 0.0f;
+    return GUI_Base::lookAndFeel->getLabelMargin() + getTextWidth();
+}
+
+void InfoLabel::mouseEnter (const juce::MouseEvent&)
+{
+    if (hoverCallbacksEnabled && onMouseEnter)
+        onMouseEnter();
+}
+
+void InfoLabel::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverCallbacksEnabled && onMouseExit)
+        onMouseExit();
+}
+
+void InfoLabel::paint (juce::Graphics& g)
+{
+    if (GUI_Base::lookAndFeel != nullptr)
+        GUI_Base::lookAndFeel->drawInfoLabel (g, *this, getRequiredWidth(), multiLine, barOnly);
+}
+
+//==============================================================================
+UnderlinedLabel::UnderlinedLabel() : juce::Label ({}, {}) {}
+
+void UnderlinedLabel::paint (juce::Graphics& g)
+{
+    getLookAndFeel().drawLabel (g, *this);
+    const auto W = (float) getWidth(), H = (float) getHeight();
+    g.setColour (findColour (juce::Label::textColourId));
+    g.drawLine (0.0f, H, 0.8f * W, H, 0.2f * H);
+}
+
+//==============================================================================
+TriangleButton::TriangleButton()
+    : juce::ShapeButton ("Triangle", juce::Colours::white, juce::Colours::white, juce::Colours::white)
+{
+    setShape (createTrianglePath(), true, true, false);
+}
+
+juce::Path TriangleButton::createTrianglePath() const
+{
+    juce::Path p;
+    if (pointsDown)
+        p.addTriangle (x, y, x + width / 2.0f, y + height, x + width, y);
+    else
+        p.addTriangle (x, y + height, x + width / 2.0f, y, x + width, y + height);
+    return p;
+}
+
+//==============================================================================
+void WhiteBorder::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white);
+    g.drawLine ((float) getWidth() - 2.0f, 0.0f, (float) getWidth() - 2.0f, (float) getHeight(), 2.0f);
+}
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "BrowserLookAndFeel.h"
+
+#include <functional>
+#include <memory>
+
+namespace varnek::lyx
+{
+    // Gives every item of a menu and of its sub-menus, in order, the ids 1, 2, 3 ...
+    void numberPopupItems (juce::PopupMenu& menu);
+
+    // A popup menu held by a widget: it shows with its owner's look-and-feel, ticks
+    // the item chosen last and answers asynchronously.
+    class TransformablePopup
+    {
+    public:
+        TransformablePopup() = default;
+        ~TransformablePopup();
+        juce::PopupMenu menu;
+        juce::Component* owner = nullptr;
+        // The standard item height; 0 leaves it to the look-and-feel.
+        float itemHeight = 0.0f;
+        // The id shown ticked; 0 leaves the items' ticks as they are.
+        int currentItem = 0;
+        std::function<void (int)> callback;
+
+        // Shows the menu at the mouse and later calls back with the chosen id, or 0
+        // when the menu was dismissed.
+        void showPopupMenu (std::function<void (int)> resultCallback);
+
+        // The ticks as showPopupMenu sets them, without showing anything.
+        void applyCurrentItemTicks();
+
+    private:
+        std::function<void (int)> resultHandler;
+        // An answer arriving after the holder is gone goes nowhere.
+        std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    };
+
+    // A text box with a placeholder and an optional length limit; its look comes from
+    // the browser look-and-feel.
+    class TextBar : public GUI_Base, public juce::TextEditor
+    {
+    public:
+        TextBar();
+
+        // Stored with one leading blank, which keeps it clear of the box's edge.
+        void setPlaceholderText (const juce::String& text);
+
+        void refresh() override;
+        void paint (juce::Graphics&) override;
+
+        std::function<void()> onChange;
+        bool isEmpty = true;
+        juce::String placeholder;
+        // The largest number of characters; 0 means no limit.
+        int maxLength = 0;
+
+    protected:
+        void handleTextChange();
+    };
+
+    // A button drawn from a black SVG icon, recoloured for its normal, hover and
+    // pressed states; the name becomes the tooltip.
+    class IconButton : public GUI_Base, public juce::Button
+    {
+    public:
+        IconButton (const char* svgText, size_t svgSize, const juce::String& name);
+
+        void setColours (juce::Colour normal, juce::Colour over, juce::Colour down);
+        juce::Colour getNormalColour() const { return colours[0]; }
+        juce::Colour getOverColour() const { return colours[1]; }
+        juce::Colour getDownColour() const { return colours[2]; }
+
+        void refresh() override;
+        void paintButton (juce::Graphics&, bool isHighlighted, bool isDown) override;
+
+    private:
+        std::unique_ptr<juce::Drawable> source;
+        std::unique_ptr<juce::Drawable> states[3];
+        juce::Colour colours[3];
+    };
+
+    // The search box of a list header: a clear button and a menu choosing which field
+    // is searched ("Name", "Author", "Notes").
+    class SearchBar : public TextBar
+    {
+    public:
+        SearchBar();
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        std::function<void (int)> onSearchOption;
+        IconButton clearButton;
+        IconButton optionsButton;
+        TransformablePopup optionsPopup;
+
+        // What the options button does; reachable for callers that answer the menu
+        // themselves (tests, keyboard handling).
+        void handleSearchOption (int itemId);
+    };
+
+    // A list's title bar, optionally with a search box in its middle.
+    class ListHeader : public GUI_Base, public juce::Component
+    {
+    public:
+        explicit ListHeader (const juce::String& title);
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        bool searchEnabled = false;
+        SearchBar searchBar;
+        juce::String title;
+        bool useCustomFont = false;
+        juce::Font customFont;
+    };
+
+    // A label on a bar as wide as its text; cut with "..." when too long.
+    class InfoLabel : public GUI_Base, public juce::Label
+    {
+    public:
+        InfoLabel();
+
+        float getTextWidth() const;
+        float getRequiredWidth() const;
+
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        std::function<void()> onMouseEnter, onMouseExit;
+        bool hoverCallbacksEnabled = false;
+        bool multiLine = false;
+        bool barOnly = false;
+    };
+
+    // A label underlined over its first four fifths.
+    class UnderlinedLabel : public juce::Label
+    {
+    public:
+        UnderlinedLabel();
+        void paint (juce::Graphics&) override;
+    };
+
+    // A white triangle pointing up or, with pointsDown, down.
+    class TriangleButton : public juce::ShapeButton
+    {
+    public:
+        TriangleButton();
+
+        // The path of the current fields; owners that change them call setShape with it.
+        juce::Path createTrianglePath() const;
+
+        bool pointsDown = false;
+        float x = 10.0f, y = 25.0f, width = 45.0f, height = 20.0f;
+    };
+
+    // A thin white vertical line at the right edge, between panels.
+    class WhiteBorder : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+}
