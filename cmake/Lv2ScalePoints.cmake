@@ -1,5 +1,6 @@
 # Run as a script (cmake -DTTL=<bundle>/dsp.ttl -P Lv2ScalePoints.cmake) after JUCE
-# has written the LV2 bundle's data file.
+# has written the LV2 bundle's data file: it adds what JUCE cannot say of the
+# parameters.
 #
 # JUCE describes a list parameter as an enumeration whose scale points carry the
 # normalised values 0, 1/(N-1), ... 1, while an LV2 host sends and reads the real
@@ -71,4 +72,27 @@ while(TRUE)
 endwhile()
 
 string(APPEND result "${text}")
+
+# What JUCE cannot say of the other parameters: the whole-number ones are integers,
+# the logarithmic ones logarithmic, so hosts draw and step their controls to match.
+# The list (one "identifier property" a line) is checked against the live
+# parameters by the unit tests.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/lv2-port-properties.txt" hints REGEX "^[A-Za-z0-9]+ [a-z0-9:]+$")
+foreach(hint IN LISTS hints)
+    string(REPLACE " " ";" pair "${hint}")
+    list(GET pair 0 identifier)
+    list(GET pair 1 property)
+
+    string(FIND "${result}" "plug:${identifier}\n\ta lv2:Parameter" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "No parameter '${identifier}' in '${TTL}'")
+    endif()
+    string(SUBSTRING "${result}" 0 ${at} head)
+    string(SUBSTRING "${result}" ${at} -1 rest)
+    string(FIND "${rest}" " .\n" blockEnd)
+    string(SUBSTRING "${rest}" 0 ${blockEnd} block)
+    string(SUBSTRING "${rest}" ${blockEnd} -1 tail)
+    set(result "${head}${block} ;\n\tlv2:portProperty ${property}${tail}")
+endforeach()
+
 file(WRITE "${TTL}" "${result}")

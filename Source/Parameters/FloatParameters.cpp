@@ -134,12 +134,14 @@ FloatParameter::FloatParameter (int parameterNumber, const NameInfo& row, bool i
 juce::NormalisableRange<float> FloatParameter::makeRealRange (float min, float max)
 {
     // The kinds' own laws (toReal, realToNormalised) are virtual; the range runs them
-    // only once the parameter is built.
+    // only once the parameter is built. A legal value stays within the ends even where
+    // the shown rounding of an end falls outside ("GlideTime" shows 0.004 s as 0.00):
+    // hosts reject defaults and values outside the range they were given.
     return makeHostRange (
         min, max,
         [this] (float n) { return toReal (n); },
         [this] (float v) { return realToNormalised (v); },
-        [this, min, max] (float v) { return roundToDecimals (juce::jlimit (min, max, v)); });
+        [this, min, max] (float v) { return juce::jlimit (min, max, roundToDecimals (juce::jlimit (min, max, v))); });
 }
 
 void FloatParameter::setDecimals (int n)
@@ -606,7 +608,7 @@ PolyFloatParameter::PolyFloatParameter (int parameterNumber, const NameInfo& row
         first, last,
         [this] (float n) { return toReal (n); },
         [this] (float v) { return realToNormalised (v); },
-        [this, first, last] (float v) { return roundToDecimals (juce::jlimit (first, last, v)); });
+        [this, first, last] (float v) { return juce::jlimit (first, last, roundToDecimals (juce::jlimit (first, last, v))); });
 }
 
 float PolyFloatParameter::roundToDecimals (float v) const noexcept
@@ -718,7 +720,8 @@ ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& r
             [this, i] (float v)
             {
                 const auto& shape = shapes[(size_t) i];
-                return roundToDecimals (shape, juce::jlimit (shape.minimum, shape.minimum + shape.span, v));
+                const float end = shape.minimum + shape.span;
+                return juce::jlimit (shape.minimum, end, roundToDecimals (shape, juce::jlimit (shape.minimum, end, v)));
             });
 
         // Every mode's default is its middle.

@@ -244,6 +244,47 @@ TEST_F (HostRangeTest, HostsAreToldWhichParametersAreListsAndSwitches)
     }
 }
 
+TEST (LV2PortProperties, TheListAddedToTheBundleMatchesTheParameters)
+{
+    // The LV2 bundle is described by a new instance as it starts; the build adds these
+    // properties to that description (whole numbers, logarithmic laws) for the
+    // parameters JUCE cannot describe that far. Lists are described by JUCE itself.
+    Tarnovex3AudioProcessor fresh;
+    juce::String expected;
+    for (auto* each : fresh.getParameters())
+    {
+        auto* p = dynamic_cast<TarnovexParameter*> (each);
+        if (p == nullptr)
+            continue;
+
+        const char* property = nullptr;
+        if (auto* floatInt = dynamic_cast<FloatIntParameter*> (p))
+            property = floatInt->isIntMode() ? "lv2:integer" : "pprop:logarithmic";
+        else if (auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (p))
+            property = rate->isSyncMode() ? nullptr : "pprop:logarithmic";
+        else if (dynamic_cast<LogFloatParameter*> (p) != nullptr)
+            property = "pprop:logarithmic";
+        else if (dynamic_cast<IntParameter*> (p) != nullptr)
+            property = "lv2:integer";
+
+        if (property != nullptr)
+            expected << p->paramID << " " << property << "\n";
+    }
+
+    // The fuzz regressions' folder is the one path into the source tree the tests know.
+    const auto listFile = juce::File (TVX_FUZZ_REGRESSIONS).getChildFile ("../../../cmake/lv2-port-properties.txt");
+    ASSERT_TRUE (listFile.existsAsFile()) << listFile.getFullPathName();
+    juce::StringArray lines;
+    lines.addLines (listFile.loadFileAsString());
+    lines.removeEmptyStrings();
+    juce::StringArray listed;
+    for (const auto& line : lines)
+        if (! line.startsWith ("#"))
+            listed.add (line);
+
+    EXPECT_EQ (listed.joinIntoString ("\n") + "\n", expected) << "the list should read:\n" << expected;
+}
+
 TEST_F (HostRangeTest, PatchesKeepStoringValuesLinearlyBetweenTheRangeEnds)
 {
     // A stored file's value means what it meant before the host ranges followed the
