@@ -418,12 +418,6 @@ Tvx_LfoRateParameter::Tvx_LfoRateParameter (int parameterNumber, const NameInfo&
     copyText (syncUnit, "Cycles/B", sizeof (syncUnit));
     copyText (syncTemplate, "##", sizeof (syncTemplate));
     TarnovexParameter::copyTemplateText (floatTemplate);
-
-    syncRange = makeHostRange (
-        syncMinimum, syncMinimum + syncSpan,
-        [this] (float n) { return snapSyncRateFor (n); },
-        [this] (float v) { return (snapSyncRateValue (v) - syncMinimum) / syncSpan; },
-        [this] (float v) { return snapSyncRateValue (v); });
 }
 
 float Tvx_LfoRateParameter::getCurrentReal() const

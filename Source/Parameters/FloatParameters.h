@@ -171,11 +171,9 @@ public:
     // A rate in cycles per beat on the same grid: the nearest synced rate shown.
     float snapSyncRateValue (float cyclesPerBeat) const;
 
-    // In the synced form, hosts see cycles per beat.
-    const juce::NormalisableRange<float>& getNormalisableRange() const override
-    {
-        return syncMode.load() ? syncRange : LogFloatParameter::getNormalisableRange();
-    }
+    // Hosts keep the rate in Hz in both forms: the form changes while a host holds
+    // the range it was given once, and a synced value in cycles per beat would fall
+    // outside it. In the synced form a host's value is the free rate of the position.
 
 protected:
     void formatValueText (float normalised, char* out) const override;
@@ -189,7 +187,6 @@ private:
     char floatTemplate[32] {};
     char syncTemplate[32] {};
     std::vector<float> syncSteps;
-    juce::NormalisableRange<float> syncRange;
 };
 
 // Output level in decibels, -54..0; the engine receives the gain.

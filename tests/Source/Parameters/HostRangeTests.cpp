@@ -165,11 +165,21 @@ TEST_F (HostRangeTest, TheFormsThatChangeTheLawConvertByTheFormInForce)
     {
         if (auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (each))
         {
-            for (bool synced : { true, false })
+            // The sync form switches while a host holds the range it was given once: the
+            // host keeps the free rate in Hz, never a value outside that range.
+            const auto free = rate->getNormalisableRange();
+            rate->setSyncMode (true);
+            const auto& synced = rate->getNormalisableRange();
+            EXPECT_EQ (synced.start, free.start);
+            EXPECT_EQ (synced.end, free.end);
+            for (float n : positions)
             {
-                rate->setSyncMode (synced);
-                checkAgreement (*rate, rate->paramID.toStdString() + (synced ? " synced" : " free"));
+                const float r = rate->convertFrom0to1 (n);
+                EXPECT_TRUE (r >= free.start && r <= free.end) << rate->paramID << " synced at " << n << ": " << r;
             }
+
+            rate->setSyncMode (false);
+            checkAgreement (*rate, rate->paramID.toStdString() + " free");
         }
         else if (auto* floatInt = dynamic_cast<FloatIntParameter*> (each))
         {
