@@ -80,7 +80,8 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
 
     wirePatchManager();
 
-    patchManager.applyParameterData (treeState.copyState());
+    // The values the parameters hold now, in the units patches store.
+    patchManager.applyParameterData (patchManager.copyParameterState());
 
     if (wrapperType != wrapperType_AAX)
         patchManager.selectStartupPatch();

@@ -63,6 +63,37 @@ float searchPosition (float target, float position, float error, float step, flo
     return juce::jlimit (0.0f, 1.0f, position);
 }
 
+// A position whose shown value is exactly target (a value on the shown grid), for a
+// law `shown` that rises with the position. The search above stops within its
+// tolerance, which near the steep end of a curve can still show the neighbouring
+// step; only then does a bisection find the step the text or value asked for.
+template <typename Function>
+float positionShowing (float target, float position, Function shown)
+{
+    if (shown (position) == target)
+        return position;
+
+    float low = 0.0f, high = 1.0f;
+    if (shown (low) >= target)
+        return low;
+    if (shown (high) <= target)
+        return high;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const float middle = low + (high - low) * 0.5f;
+        if (middle <= low || middle >= high)
+            break;
+
+        if (shown (middle) < target)
+            low = middle;
+        else
+            high = middle;
+    }
+
+    return shown (high) == target ? high : position;
+}
+
 // Splits "text" + form letter; returns the letter or 0 for an empty text.
 char splitFormLetter (const std::string& text, std::string& rest)
 {
@@ -89,7 +120,7 @@ FloatParameter::FloatParameter (int parameterNumber, const NameInfo& row, bool i
     : TarnovexParameter (parameterNumber, row, juce::NormalisableRange<float> (min, max), min, isBipolar,
                          sendsNormalisedValue)
 {
-    rangeShapes.push_back (std::make_unique<const RangeShape> (RangeShape { range, min, max - min }));
+    rangeShapes.push_back (std::make_unique<const RangeShape> (RangeShape { range, min, max - min, makeRealRange (min, max) }));
     currentRange.store (rangeShapes.back().get(), std::memory_order_release);
 
     setUnit (unitText);
@@ -98,6 +129,19 @@ FloatParameter::FloatParameter (int parameterNumber, const NameInfo& row, bool i
     char buffer[textBufferSize] {};
     formatReal (valueFormat, juce::jmax (std::abs (min), max), buffer);
     setDisplayTemplate (buffer);
+}
+
+juce::NormalisableRange<float> FloatParameter::makeRealRange (float min, float max)
+{
+    // The kinds' own laws (toReal, realToNormalised) are virtual; the range runs them
+    // only once the parameter is built. A legal value stays within the ends even where
+    // the shown rounding of an end falls outside ("GlideTime" shows 0.004 s as 0.00):
+    // hosts reject defaults and values outside the range they were given.
+    return makeHostRange (
+        min, max,
+        [this] (float n) { return toReal (n); },
+        [this] (float v) { return realToNormalised (v); },
+        [this, min, max] (float v) { return juce::jlimit (min, max, roundToDecimals (juce::jlimit (min, max, v))); });
 }
 
 void FloatParameter::setDecimals (int n)
@@ -145,11 +189,16 @@ std::string FloatParameter::getValueString() const
 
 float FloatParameter::textToNormalised (const std::string& text) const
 {
+    return FloatParameter::realToNormalised (parseDecimalString (text));
+}
+
+float FloatParameter::realToNormalised (float real) const
+{
     const auto& r = rangeShape();
     if (r.span <= 0.0f)
         return 0.0f;
 
-    const float v = juce::jlimit (r.minimum, r.minimum + r.span, parseDecimalString (text));
+    const float v = juce::jlimit (r.minimum, r.minimum + r.span, real);
     return juce::jlimit (0.0f, 1.0f, (v - r.minimum) / r.span);
 }
 
@@ -166,7 +215,8 @@ void FloatParameter::setRangeStart (float start)
     if (shape == nullptr)
     {
         rangeShapes.push_back (std::make_unique<const RangeShape> (
-            RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start }));
+            RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start,
+                         makeRealRange (start, end) }));
         shape = rangeShapes.back().get();
     }
 
@@ -203,9 +253,10 @@ float LogFloatParameter::realToNormalised (float real) const
 {
     const float c = juce::jlimit (textMinimum, textMinimum + textSpan, real);
     const float guess = (std::log10 (c) - logMinimum) / logSpan;
+    const auto shown = [this] (float x) { return toReal (x); };
 
     if (linearWeight <= 0.0f)
-        return juce::jlimit (0.0f, 1.0f, guess);
+        return positionShowing (roundToDecimals (c), juce::jlimit (0.0f, 1.0f, guess), shown);
 
     const float dLow = std::abs (c - textMinimum);
     const float dHigh = std::abs (c - (textMinimum + textSpan));
@@ -227,7 +278,7 @@ float LogFloatParameter::realToNormalised (float real) const
         firstStep = dHigh > dLow ? -guess * 0.5f : (1.0f - guess) * 0.5f;
     }
 
-    return searchPosition (c, position, error, firstStep, tolerance, [this] (float x) { return toReal (x); });
+    return positionShowing (roundToDecimals (c), searchPosition (c, position, error, firstStep, tolerance, shown), shown);
 }
 
 float LogFloatParameter::textToNormalised (const std::string& text) const
@@ -256,6 +307,19 @@ FloatIntParameter::FloatIntParameter (int parameterNumber, const NameInfo& row, 
 
     for (int i = 0; i < digits && i < (int) sizeof (intTemplate) - 1; ++i)
         intTemplate[i] = '#';
+
+    // The whole numbers the form shows; a host's value in between reads as the
+    // nearest, as its text would.
+    const float first = (float) intMinimum, last = (float) (intMinimum + juce::jmax (1, intSpan));
+    intRange = makeHostRange (
+        first, last,
+        [this] (float n) { return (float) intFor (n); },
+        [this, first, last] (float v)
+        {
+            return intSpan > 0 ? (std::round (juce::jlimit (first, last, v)) - first) / (float) intSpan : 0.0f;
+        },
+        [first, last] (float v) { return std::round (juce::jlimit (first, last, v)); });
+    intRange.interval = 1.0f;
 }
 
 int FloatIntParameter::intFor (float n) const noexcept
@@ -363,7 +427,12 @@ float Tvx_LfoRateParameter::getCurrentReal() const
 
 float Tvx_LfoRateParameter::snapSyncRateFor (float n) const
 {
-    const float x = (n * syncSpan + syncMinimum) * 100.0f;
+    return snapSyncRateValue (n * syncSpan + syncMinimum);
+}
+
+float Tvx_LfoRateParameter::snapSyncRateValue (float cyclesPerBeat) const
+{
+    const float x = juce::jlimit (syncMinimum, syncMinimum + syncSpan, cyclesPerBeat) * 100.0f;
     const float r = (float) (x > 0.0f ? (int) (x + 0.5f) : (int) (x - 0.5f)) / 100.0f;
 
     if (r >= 1.0f)
@@ -453,10 +522,11 @@ float Tvx_LfoRateParameter::textToNormalised (const std::string& text) const
 
     if (form == 'i')
     {
-        const int v = juce::jlimit ((int) syncMinimum, (int) (syncMinimum + syncSpan), parseLeadingInteger (rest));
-        // The whole-number form reaches below the synced minimum (0 cycles), which
-        // no position means: limited to the range like every parsed value.
-        return juce::jlimit (0.0f, 1.0f, ((float) v - syncMinimum) / syncSpan);
+        // The synced form shows fractions ("0.250") as well as whole numbers; a text
+        // reads as the synced rate nearest it, limited to the range like every parsed
+        // value (0 cycles, below the minimum, reads as the minimum).
+        const float v = snapSyncRateValue (parseDecimalString (rest));
+        return juce::jlimit (0.0f, 1.0f, (v - syncMinimum) / syncSpan);
     }
 
     return 0.0f;
@@ -485,6 +555,15 @@ ParameterValue VolumeParameter::getRealValue() const
 
     const float decibels = roundToDecimals (getModulatedNormalised() * 54.0f - 54.0f);
     return ParameterValue ((float) std::pow (10.0, (double) (decibels * 0.05f)));
+}
+
+float VolumeParameter::textToNormalised (const std::string& text) const
+{
+    // The text shown at the bottom of the range reads back as the bottom.
+    if (text.rfind ("-oo", 0) == 0)
+        return 0.0f;
+
+    return FloatParameter::textToNormalised (text);
 }
 
 void VolumeParameter::formatValueText (float n, char* out) const
@@ -517,6 +596,13 @@ PolyFloatParameter::PolyFloatParameter (int parameterNumber, const NameInfo& row
     char buffer[textBufferSize] {};
     formatWith (valueFormat, juce::jmax (std::abs (points[1]), points[pointCount - 2]), buffer);
     setDisplayTemplate (buffer);
+
+    const float first = points[0], last = points[pointCount - 1];
+    hostRange = makeHostRange (
+        first, last,
+        [this] (float n) { return toReal (n); },
+        [this] (float v) { return realToNormalised (v); },
+        [this, first, last] (float v) { return juce::jlimit (first, last, roundToDecimals (juce::jlimit (first, last, v))); });
 }
 
 float PolyFloatParameter::roundToDecimals (float v) const noexcept
@@ -557,7 +643,12 @@ void PolyFloatParameter::formatValueText (float n, char* out) const
 
 float PolyFloatParameter::textToNormalised (const std::string& text) const
 {
-    const float c = juce::jlimit (points[0], points[pointCount - 1], parseDecimalString (text));
+    return realToNormalised (parseDecimalString (text));
+}
+
+float PolyFloatParameter::realToNormalised (float real) const
+{
+    const float c = juce::jlimit (points[0], points[pointCount - 1], real);
     const float dLow = std::abs (c - points[0]);
     const float dHigh = std::abs (c - points[pointCount - 1]);
     const float dMiddle = std::abs (c - curve (0.5f));
@@ -577,7 +668,8 @@ float PolyFloatParameter::textToNormalised (const std::string& text) const
         position = 0.5f; error = dMiddle; step0 = dHigh > dLow ? -0.25f : 0.25f;
     }
 
-    return searchPosition (c, position, error, step0, tolerance, [this] (float x) { return curve (x); });
+    return positionShowing (roundToDecimals (c), searchPosition (c, position, error, step0, tolerance, [this] (float x) { return curve (x); }),
+                            [this] (float x) { return toReal (x); });
 }
 
 //==============================================================================
@@ -606,6 +698,25 @@ ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& r
         char buffer[textBufferSize] {};
         formatWith (s.valueFormat, juce::jmax (std::abs (s.minimum), s.minimum + s.span), buffer);
         copyText (s.displayTemplate, buffer, sizeof (s.displayTemplate));
+
+        s.hostRange = makeHostRange (
+            m.minimum, m.maximum,
+            [this, i] (float n)
+            {
+                const auto& shape = shapes[(size_t) i];
+                return roundToDecimals (shape, n * shape.span + shape.minimum);
+            },
+            [this, i] (float v)
+            {
+                const auto& shape = shapes[(size_t) i];
+                return (juce::jlimit (shape.minimum, shape.minimum + shape.span, v) - shape.minimum) / shape.span;
+            },
+            [this, i] (float v)
+            {
+                const auto& shape = shapes[(size_t) i];
+                const float end = shape.minimum + shape.span;
+                return juce::jlimit (shape.minimum, end, roundToDecimals (shape, juce::jlimit (shape.minimum, end, v)));
+            });
 
         // Every mode's default is its middle.
         s.defaultNormalised = s.range.convertTo0to1 (s.range.snapToLegalValue (s.range.convertFrom0to1 (0.5f)));

@@ -18,6 +18,9 @@ public:
 
     virtual float toReal (float normalised) const;
 
+    // The position a real value means: the position its text reads as.
+    virtual float realToNormalised (float real) const;
+
     ParameterValue getRealValue() const override;
     std::string getValueString() const override;
     float textToNormalised (const std::string& text) const override;
@@ -26,7 +29,8 @@ public:
     // only; every other thread reads the range in force without a lock.
     void setRangeStart (float start);
 
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return rangeShape().range; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return rangeShape().hostRange; }
+    const juce::NormalisableRange<float>& getStoredRange() const override { return rangeShape().range; }
 
     float getMinimum() const noexcept { return rangeShape().minimum; }
     float getMaximum() const noexcept { const auto& r = rangeShape(); return r.minimum + r.span; }
@@ -51,7 +55,11 @@ protected:
         juce::NormalisableRange<float> range;
         float minimum;
         float span;
+        juce::NormalisableRange<float> hostRange;
     };
+
+    // The host range of the values minimum..maximum: toReal and realToNormalised.
+    juce::NormalisableRange<float> makeRealRange (float minimum, float maximum);
 
     const RangeShape& rangeShape() const noexcept { return *currentRange.load (std::memory_order_acquire); }
 
@@ -78,10 +86,10 @@ public:
 
     float getLinearWeight() const noexcept { return linearWeight; }
 
-protected:
     // The real value given as text, limited to the range, back to a position.
-    float realToNormalised (float real) const;
+    float realToNormalised (float real) const override;
 
+protected:
     float logMinimum = 0.0f;
     float logSpan = 1.0f;
     float textMinimum = 0.0f;
@@ -113,12 +121,20 @@ public:
     bool isIntMode() const noexcept { return intMode.load(); }
     void copyTemplateText (char* out) const override;
 
+    // In the whole-number form, hosts see whole numbers intMinimum..intMaximum.
+    const juce::NormalisableRange<float>& getNormalisableRange() const override
+    {
+        return intMode.load() ? intRange : LogFloatParameter::getNormalisableRange();
+    }
+
 protected:
     void formatValueText (float normalised, char* out) const override;
     float getDisplayPosition() const override;
 
 private:
     int intFor (float normalised) const noexcept;
+
+    juce::NormalisableRange<float> intRange;
 
     char intUnit[9] {};
     int intMinimum = 1;
@@ -152,6 +168,13 @@ public:
     // The synced rate shown for a normalised position (two-decimal grid, then snapped).
     float snapSyncRateFor (float normalised) const;
 
+    // A rate in cycles per beat on the same grid: the nearest synced rate shown.
+    float snapSyncRateValue (float cyclesPerBeat) const;
+
+    // Hosts keep the rate in Hz in both forms: the form changes while a host holds
+    // the range it was given once, and a synced value in cycles per beat would fall
+    // outside it. In the synced form a host's value is the free rate of the position.
+
 protected:
     void formatValueText (float normalised, char* out) const override;
     float getDisplayPosition() const override;
@@ -173,6 +196,7 @@ public:
     VolumeParameter (int number, const NameInfo& row, bool bipolar);
 
     ParameterValue getRealValue() const override;
+    float textToNormalised (const std::string& text) const override;
 
 protected:
     void formatValueText (float normalised, char* out) const override;
@@ -198,6 +222,7 @@ protected:
 
 private:
     float roundToDecimals (float v) const noexcept;
+    float realToNormalised (float real) const;
 
     int decimals = 0;
     float scale = 1.0f;
@@ -230,7 +255,8 @@ public:
     std::string getValueString() const override;
     float textToNormalised (const std::string& text) const override;
     float getDefaultValue() const override;
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape().range; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return shape().hostRange; }
+    const juce::NormalisableRange<float>& getStoredRange() const override { return shape().range; }
     void copyUnit (char* out) const override;
     void copyTemplateText (char* out) const override;
 
@@ -249,6 +275,7 @@ private:
     struct ModeShape
     {
         juce::NormalisableRange<float> range;
+        juce::NormalisableRange<float> hostRange;
         float minimum = 0.0f;
         float span = 1.0f;
         int decimals = 0;

@@ -19,6 +19,20 @@ juce::NormalisableRange<float> integerRange (float start, float end)
     return r;
 }
 
+// The host range of a whole-number kind: a position reads as the value the kind
+// shows (its own rounding), a host value as the nearest whole number's position.
+template <typename Shown>
+juce::NormalisableRange<float> wholeNumberHostRange (float start, float end, Shown shown)
+{
+    auto r = TarnovexParameter::makeHostRange (
+        start, end,
+        [shown] (float n) { return (float) shown (n); },
+        [start, end] (float v) { return (std::nearbyint (juce::jlimit (start, end, v)) - start) / (end - start); },
+        [start, end] (float v) { return std::nearbyint (juce::jlimit (start, end, v)); });
+    r.interval = 1.0f;
+    return r;
+}
+
 int digitCount (int largest)
 {
     int digits = 1;
@@ -47,6 +61,7 @@ IntParameter::IntParameter (int parameterNumber, const NameInfo& row, bool isBip
       span ((float) (max - min))
 {
     range = integerRange ((float) min, (float) max);
+    hostRange = wholeNumberHostRange ((float) min, (float) max, [this] (float n) { return displayValueFor (n); });
     setUnit (unitText);
 
     // As wide as the widest value text, so a negative minimum adds its sign
@@ -130,6 +145,14 @@ void MixParameter::formatValueText (float n, char* out) const
     copyText (out, buffer, textBufferSize);
 }
 
+float MixParameter::textToNormalised (const std::string& text) const
+{
+    // The shown text "left/right" reads as its right-hand value, the one the mix
+    // stands for; a plain number is that value.
+    const auto slash = text.find ('/');
+    return IntParameter::textToNormalised (slash == std::string::npos ? text : text.substr (slash + 1));
+}
+
 std::string MixParameter::getValueString() const
 {
     char buffer[textBufferSize] {};
@@ -190,6 +213,8 @@ StringParameter::StringParameter (int parameterNumber, const NameInfo& row, bool
       lastIndex (juce::jmax (0, count - 1))
 {
     range = integerRange (0.0f, (float) juce::jmax (1, lastIndex));
+    hostRange = wholeNumberHostRange (0.0f, (float) juce::jmax (1, lastIndex),
+                                      [this] (float n) { return juce::jlimit (0, lastIndex, (int) ((float) lastIndex * n + 0.5f)); });
     setUnit (unitText);
 
     for (int i = 0; i <= lastIndex; ++i)

@@ -43,6 +43,7 @@ public:
     MixParameter (int number, const NameInfo& row, bool bipolar, const char* unit);
 
     std::string getValueString() const override;
+    float textToNormalised (const std::string& text) const override;
 
 protected:
     void formatValueText (float normalised, char* out) const override;
@@ -96,6 +97,9 @@ public:
     float textToNormalised (const std::string& text) const override;
     juce::StringArray getAllValueStrings() const override;
 
+    // Hosts offer the texts as a list.
+    bool isDiscrete() const override { return true; }
+
     int indexOfText (const std::string& text) const;
     int getNumTexts() const noexcept { return lastIndex + 1; }
 
@@ -110,4 +114,6 @@ class BoolParameter : public StringParameter
 {
 public:
     BoolParameter (int number, const NameInfo& row, bool unused, int defaultState);
+
+    bool isBoolean() const override { return true; }
 };

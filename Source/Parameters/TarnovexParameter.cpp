@@ -9,6 +9,7 @@ TarnovexParameter::TarnovexParameter (int parameterNumber, const NameInfo& row, 
                                       float defaultReal, bool isBipolar, bool sendsNormalisedValue)
     : juce::RangedAudioParameter (juce::ParameterID { row.identifier, 1 }, row.shortName),
       range (realRange),
+      hostRange (realRange),
       number (parameterNumber),
       identifier (row.identifier),
       sendsNormalised (sendsNormalisedValue),
@@ -35,7 +36,7 @@ void TarnovexParameter::setValue (float newValue)
     if (isLocked())
         return;
 
-    normalisedValue.store (getNormalisableRange().interval > 0.0f ? newValue : roundTripStable (newValue));
+    normalisedValue.store (getStoredRange().interval > 0.0f ? newValue : roundTripStable (newValue));
 }
 
 float TarnovexParameter::roundTripStable (float normalised) const
@@ -48,7 +49,7 @@ float TarnovexParameter::roundTripStable (float normalised) const
     float v = normalised;
     for (int i = 0; i < 4; ++i)
     {
-        const float back = convertTo0to1 (convertFrom0to1 (v));
+        const float back = fromStoredValue (toStoredValue (v));
         if (back == v || ! std::isfinite (back))
             break;
         v = back;
@@ -56,9 +57,33 @@ float TarnovexParameter::roundTripStable (float normalised) const
     return v;
 }
 
+float TarnovexParameter::toStoredValue (float normalised) const
+{
+    const auto& stored = getStoredRange();
+    return stored.snapToLegalValue (stored.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+}
+
+float TarnovexParameter::fromStoredValue (float value) const
+{
+    const auto& stored = getStoredRange();
+    return stored.convertTo0to1 (stored.snapToLegalValue (value));
+}
+
+juce::NormalisableRange<float> TarnovexParameter::makeHostRange (float start, float end,
+                                                                 std::function<float (float)> fromPosition,
+                                                                 std::function<float (float)> toPosition,
+                                                                 std::function<float (float)> snap)
+{
+    return juce::NormalisableRange<float> (
+        start, end,
+        [f = std::move (fromPosition)] (float, float, float n) { return f (juce::jlimit (0.0f, 1.0f, n)); },
+        [f = std::move (toPosition)] (float, float, float v) { return juce::jlimit (0.0f, 1.0f, f (v)); },
+        [f = std::move (snap)] (float, float, float v) { return f (v); });
+}
+
 float TarnovexParameter::getDefaultValue() const
 {
-    const auto& current = getNormalisableRange();
+    const auto& current = getStoredRange();
     return current.convertTo0to1 (current.snapToLegalValue (defaultValue.load()));
 }
 
@@ -175,7 +200,7 @@ ParameterValue TarnovexParameter::getRealValue() const
 float TarnovexParameter::setDefaultFromNormalised (float n)
 {
     n = juce::jlimit (0.0f, 1.0f, n);
-    const auto& current = getNormalisableRange();
+    const auto& current = getStoredRange();
     const float real = current.snapToLegalValue (current.convertFrom0to1 (n));
     defaultValue.store (real);
     return real;

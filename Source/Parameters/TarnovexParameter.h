@@ -3,10 +3,12 @@
 #include "Core/VoiceEvent.h"
 #include "Parameters/ParameterNames.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+#include "VK_Shared_Lib/Parameters/StoredValueLaw.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // The base of every numbered product parameter. Around the host's normalised value
@@ -14,10 +16,18 @@
 // 7-bit MIDI values and texts, the engine value (with the offset that macros add)
 // and the lock flags.
 //
+// Two ranges describe the real values. The host range (getNormalisableRange) maps a
+// position to the value the parameter shows and plays, and back, whatever its law
+// (logarithmic, curved, stepped): a host speaking real units (LV2) shows and sets
+// what the parameter plays. The stored range is linear between the same ends; patch
+// files and state chunks hold real values in its units, so stored files keep their
+// meaning.
+//
 // Text buffers handed to the copy operations hold at least 32 characters.
 class TarnovexParameter : public juce::RangedAudioParameter,
                           public juce::ChangeBroadcaster,
-                          public varnek::ProcessorParameterBase
+                          public varnek::ProcessorParameterBase,
+                          public varnek::StoredValueLaw
 {
 public:
     using NameInfo = TarnovexParameterNameInfo;
@@ -41,7 +51,19 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
     bool isMetaParameter() const override { return meta; }
-    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return hostRange; }
+
+    // The linear range of stored values (see above), and the stored-value law.
+    virtual const juce::NormalisableRange<float>& getStoredRange() const { return range; }
+    float toStoredValue (float normalised) const override;
+    float fromStoredValue (float stored) const override;
+
+    // A host range whose conversions are the given functions of the kind (they run on
+    // any thread, the audio thread included: they neither allocate nor lock).
+    static juce::NormalisableRange<float> makeHostRange (float start, float end,
+                                                         std::function<float (float)> fromPosition,
+                                                         std::function<float (float)> toPosition,
+                                                         std::function<float (float)> snap);
 
     //==============================================================================
     // Product interface
@@ -108,7 +130,8 @@ protected:
     void setUnit (const char* text) { copyText (unit, text, sizeof (unit)); }
     void setDisplayTemplate (const char* text) { copyText (displayTemplate, text, sizeof (displayTemplate)); }
 
-    juce::NormalisableRange<float> range;
+    juce::NormalisableRange<float> range;     // the stored range
+    juce::NormalisableRange<float> hostRange; // the kinds set it; linear until then
     int number = 0;
     bool bipolar = false;
     std::atomic<float> normalisedValue { 0.0f };

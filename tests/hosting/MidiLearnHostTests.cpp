@@ -137,7 +137,8 @@ TEST_P (HostedMidiLearn, TheLearntControllerMovesFilterFreqAndTheSoundFollows)
     for (int value : { 45, 75, 105 })
     {
         const auto played = playWithController (plugin, learntController, value);
-        const float expected = (float) value / 127.0f;
+        // The controller sets the position value / 127; the host keeps it in its own terms.
+        const float expected = tvxtest::hostValueOf (plugin, "FilterFreq", (float) value / 127.0f);
 
         EXPECT_NEAR (hostValueAfterChange (plugin, *filterFreq, expected), expected, 1.0e-3f) << "controller value " << value;
         EXPECT_GT (played.level, 1.0e-3) << "controller value " << value;
@@ -167,7 +168,8 @@ TEST_P (HostedMidiLearn, EveryNewInstanceKeepsTheMapping)
 
             const int value = instance == 0 ? 30 : 110;
             playWithController (*loaded.instance, learntController, value);
-            EXPECT_NEAR (hostValueAfterChange (*loaded.instance, *filterFreq, (float) value / 127.0f), (float) value / 127.0f, 1.0e-3f)
+            const float expected = tvxtest::hostValueOf (*loaded.instance, "FilterFreq", (float) value / 127.0f);
+            EXPECT_NEAR (hostValueAfterChange (*loaded.instance, *filterFreq, expected), expected, 1.0e-3f)
                 << "instance " << instance;
         }
 

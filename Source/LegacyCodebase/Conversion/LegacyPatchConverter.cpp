@@ -125,7 +125,9 @@ LegacyPatchConverter::LegacyPatchConverter (Tvx_ValueTreeState& parameterTree) :
 
 float LegacyPatchConverter::rangeValueOf (const juce::RangedAudioParameter& parameter, float normalised)
 {
-    const auto& range = parameter.getNormalisableRange();
+    // Patches store values linearly between the ends of the stored range.
+    const auto* product = dynamic_cast<const TarnovexParameter*> (&parameter);
+    const auto& range = product != nullptr ? product->getStoredRange() : parameter.getNormalisableRange();
     const float n = std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : 0.0f;
     const float v = range.start + n * (range.end - range.start);
 
@@ -339,7 +341,8 @@ void LegacyPatchConverter::remapOsc2Detune (Work& work)
     const int cents = nearest (100.0 * work.old ("Osc2Detune") - 50.0);
     const double total = 100.0 * semitones + cents;
 
-    const auto& range = live->getNormalisableRange();
+    const auto* product = dynamic_cast<const TarnovexParameter*> (live);
+    const auto& range = product != nullptr ? product->getStoredRange() : live->getNormalisableRange();
     work.set ("Osc2Detune", (total - range.start) / (range.end - range.start));
 }
 

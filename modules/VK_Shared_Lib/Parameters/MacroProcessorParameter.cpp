@@ -36,7 +36,10 @@ juce::String MacroProcessorParameter::percentText (float value, int)
 {
     const double scaled = (double) value * 10000.0;
     const double rounded = scaled > 0.0 ? std::floor (scaled + 0.5) : std::ceil (scaled - 0.5);
-    return juce::String (rounded / 10000.0 * 100.0) + " %";
+
+    // Rounding a value at or just below zero gives -0, which would read "-0 %".
+    const double percent = rounded == 0.0 ? 0.0 : rounded / 10000.0 * 100.0;
+    return juce::String (percent) + " %";
 }
 
 float MacroProcessorParameter::percentValue (const juce::String& text)

@@ -5,6 +5,7 @@
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+#include "VK_Shared_Lib/Parameters/StoredValueLaw.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <cmath>
@@ -233,7 +234,18 @@ void PatchManager::setParameterFromRealValue (juce::RangedAudioParameter& parame
         return;
 
     // convertTo0to1 snaps to a legal value of the range before normalising.
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    if (auto* law = dynamic_cast<const StoredValueLaw*> (&parameter))
+        parameter.setValueNotifyingHost (law->fromStoredValue (value));
+    else
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+float PatchManager::storedValueOf (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* law = dynamic_cast<const StoredValueLaw*> (&parameter))
+        return law->toStoredValue (parameter.getValue());
+
+    return parameter.convertFrom0to1 (parameter.getValue());
 }
 
 juce::ValueTree PatchManager::copyParameterState()
@@ -248,7 +260,7 @@ juce::ValueTree PatchManager::copyParameterState()
     // is saved reads back the same.
     for (auto child : copy)
         if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
-            child.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+            child.setProperty ("value", storedValueOf (*parameter), nullptr);
 
     return copy;
 }

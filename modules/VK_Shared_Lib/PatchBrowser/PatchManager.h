@@ -202,8 +202,12 @@ namespace varnek::lyx
         bool isInsideUndoOrRedo() const;
 
         // The parameter's range mapping of a real value (snapped, normalised) set with
-        // host notification. Values that are not finite numbers are ignored.
+        // host notification, or its stored-value law where it has one. Values that are
+        // not finite numbers are ignored.
         static void setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue);
+
+        // The real value a patch stores for the parameter's current value.
+        static float storedValueOf (const juce::RangedAudioParameter& parameter);
 
         // Where a patch named `name` lives in `folder`: the safe name, inside the folder.
         static juce::File patchFileIn (const juce::String& folder, const juce::String& name);

@@ -112,7 +112,8 @@ TEST (IntegerKinds, RangesDefaultsAndRounding)
     IntParameter four (44, row (44), false, "", 0, 4, false);
     four.setValue (0.625f);
     EXPECT_EQ (text (four), "3");                                          // 2.5 away from zero
-    EXPECT_FLOAT_EQ (four.getNormalisableRange().convertFrom0to1 (0.625f), 2.5f);
+    EXPECT_FLOAT_EQ (four.getNormalisableRange().convertFrom0to1 (0.625f), 3.0f); // a host reads the 3 shown
+    EXPECT_FLOAT_EQ (four.getStoredRange().convertFrom0to1 (0.625f), 2.5f);       // patches store linearly
     EXPECT_FLOAT_EQ (four.getNormalisableRange().snapToLegalValue (2.5f), 2.0f); // framework: to even
     EXPECT_FLOAT_EQ (four.getSteppedNormalised(), 0.75f);
     EXPECT_EQ (four.getNumSteps(), 5);

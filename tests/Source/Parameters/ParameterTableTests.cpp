@@ -619,6 +619,17 @@ TEST_F (ParameterTableTest, EveryRowMatchesTheLiveParameter)
             EXPECT_TRUE (! groups.isEmpty() && groups.getFirst()->getID() == row.group);
         }
 
+        // The rates with a whole-number form are checked in their float form; the form
+        // in force is checked first and restored at the end.
+        auto* floatInt = dynamic_cast<FloatIntParameter*> (p);
+        const bool intMode = floatInt != nullptr && floatInt->isIntMode();
+        if (floatInt != nullptr)
+        {
+            EXPECT_EQ (intMode, std::string (row.id) != "Tempo");
+            EXPECT_EQ (p->getLabel(), intMode ? "Bts/Bar" : "bpm");
+            floatInt->setIntMode (false);
+        }
+
         // Range, unit and decimals (from the mode for the modal kinds).
         const auto& range = p->getNormalisableRange();
         juce::String unit = row.unit != nullptr ? row.unit : "";
@@ -655,15 +666,6 @@ TEST_F (ParameterTableTest, EveryRowMatchesTheLiveParameter)
         {
             EXPECT_FLOAT_EQ (range.interval, 1.0f);
             EXPECT_EQ (p->getNumSteps(), (int) (row.maximum - row.minimum) + 1);
-        }
-
-        auto* floatInt = dynamic_cast<FloatIntParameter*> (p);
-        const bool intMode = floatInt != nullptr && floatInt->isIntMode();
-        if (floatInt != nullptr)
-        {
-            EXPECT_EQ (intMode, std::string (row.id) != "Tempo");
-            EXPECT_EQ (p->getLabel(), intMode ? "Bts/Bar" : "bpm");
-            floatInt->setIntMode (false);
         }
 
         EXPECT_EQ (p->getLabel(), unit);

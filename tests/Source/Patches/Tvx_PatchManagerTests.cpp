@@ -102,10 +102,22 @@ protected:
     juce::RangedAudioParameter& parameter (const char* id) { return *processor->getTreeState().getParameter (id); }
     float value (const char* id) { return parameter (id).getValue(); }
 
+    // The real value a patch stores for a normalised value: linear between the range
+    // ends, whatever law the host range follows.
+    float stored (const char* id, float normalised)
+    {
+        auto& p = parameter (id);
+        if (auto* law = dynamic_cast<varnek::StoredValueLaw*> (&p))
+            return law->toStoredValue (normalised);
+        return p.convertFrom0to1 (normalised);
+    }
+
     // The normalised value a patch value of `normalised` ends at (stepped parameters snap).
     float snapped (const char* id, float normalised)
     {
         auto& p = parameter (id);
+        if (auto* law = dynamic_cast<varnek::StoredValueLaw*> (&p))
+            return law->fromStoredValue (law->toStoredValue (normalised));
         return p.convertTo0to1 (p.convertFrom0to1 (normalised));
     }
 
@@ -122,7 +134,7 @@ protected:
 
         for (const auto& [id, normalised] : values)
         {
-            const float real = processor != nullptr ? parameter (id).convertFrom0to1 (normalised) : normalised;
+            const float real = processor != nullptr ? stored (id, normalised) : normalised;
             patch.getChildWithName ("parameter_data")
                 .appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", real } }), nullptr);
         }

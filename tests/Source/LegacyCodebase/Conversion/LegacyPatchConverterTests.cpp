@@ -226,7 +226,9 @@ TEST (LegacyPatchConverter, GarbageValuesStillGiveAPatchWithinRange)
                 if (dynamic_cast<Tvx_AuxModParameter*> (live) != nullptr)
                     continue; // stored on the old aux range of the chosen destination
 
-                const auto& range = live->getNormalisableRange();
+                // A patch holds values in the units of the stored range.
+                const auto* product = dynamic_cast<TarnovexParameter*> (live);
+                const auto& range = product != nullptr ? product->getStoredRange() : live->getNormalisableRange();
                 // The live separation's range starts at 0 or -24 by the live filter type;
                 // a patch's own filter type may allow the whole range.
                 EXPECT_GE (v, id == "FilterSep" ? -24.0f : range.start) << id;
