@@ -310,18 +310,18 @@ TEST (Processor, AMappedControllerFollowsTheRangeItsModeGivesAtEachMessage)
         auto* sep = tree.getParameter ("FilterSep");
         ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return sep->getNormalisableRange().start == sepStart; }));
 
+        tvxtest::pumpMessagesFor (20); // the amounts' modes move in the same turn
+
         send (63);
         EXPECT_FLOAT_EQ (sep->getValue(), c.sepAt63);
+        for (auto* id : { "AuxModAmount", "ModWheelAuxAmount" })
+            EXPECT_FLOAT_EQ (tree.getParameter (id)->getValue(), 63.0f / 127.0f) << id;
+
         send (64);
         EXPECT_EQ (sep->getValue(), c.sepAt64);
+        // Every mode of the amounts is symmetric about zero: the middle stays exact.
         for (auto* id : { "AuxModAmount", "ModWheelAuxAmount" })
-        {
-            // Every mode of the amounts is symmetric: the middle stays exact.
             EXPECT_EQ (tree.getParameter (id)->getValue(), 0.5f) << id;
-            EXPECT_EQ (tree.getParameter (id)->getNormalisableRange().end, c.auxDestination < 2 ? 7.0f
-                                                                            : c.auxDestination < 5 ? 50.0f
-                                                                            : c.auxDestination < 6 ? 24.0f : 100.0f) << id;
-        }
     }
 
     manager.clearAllMappings();

@@ -256,7 +256,9 @@ TEST (KeyboardHandlerPedals, SoftPedalScalesReleaseVelocitiesToo)
     // The release velocity reaches the amplifier and the envelopes through the
     // gate-off events; a release of 0 takes the strike's own (already scaled) velocity.
     struct Case { bool pedal; int onVelocity, offVelocity, expected; };
-    for (const auto c : { Case { false, 100, 100, 100 }, Case { true, 100, 100, 50 }, Case { true, 127, 127, 63 },
+    // The arithmetic shift rounds toward minus infinity: -127 x 128 >> 8 is -64, so a
+    // release of 127 arrives as 64.
+    for (const auto c : { Case { false, 100, 100, 100 }, Case { true, 100, 100, 50 }, Case { true, 127, 127, 64 },
                           Case { true, 100, 0, 50 }, Case { true, 100, 1, 1 }, Case { true, 100, 2, 1 } })
     {
         SCOPED_TRACE (juce::String (c.pedal ? "down " : "up ") + juce::String (c.offVelocity));

@@ -14,6 +14,28 @@
 
 namespace
 {
+    // A parameter whose range follows a mode chosen elsewhere, swapped whole through
+    // one atomic pointer as the product's parameters do.
+    class ModalRangeParameter : public juce::RangedAudioParameter
+    {
+    public:
+        ModalRangeParameter() : juce::RangedAudioParameter (juce::ParameterID { "Modal", 1 }, "Modal") {}
+
+        enum Mode { twoState, symmetric, plain };
+        void setMode (Mode m) { current.store (&ranges[(size_t) m]); }
+
+        const juce::NormalisableRange<float>& getNormalisableRange() const override { return *current.load(); }
+        float getValue() const override { return value; }
+        void setValue (float v) override { value = v; }
+        float getDefaultValue() const override { return 0.0f; }
+        float getValueForText (const juce::String& t) const override { return t.getFloatValue(); }
+
+    private:
+        const std::array<juce::NormalisableRange<float>, 3> ranges { { { 0.0f, 1.0f, 1.0f }, { -24.0f, 24.0f }, { 0.0f, 24.0f } } };
+        std::atomic<const juce::NormalisableRange<float>*> current { &ranges[0] };
+        float value = 0.0f;
+    };
+
     // A processor with one parameter of each mapping kind: a plain range, a two-state
     // switch and a range symmetric about zero.
     class ParameterHost : public tvxtest::StandInProcessor
@@ -43,28 +65,6 @@ namespace
 
         juce::UndoManager undoManager;
         juce::AudioProcessorValueTreeState tree;
-    };
-
-    // A parameter whose range follows a mode chosen elsewhere, swapped whole through
-    // one atomic pointer as the product's parameters do.
-    class ModalRangeParameter : public juce::RangedAudioParameter
-    {
-    public:
-        ModalRangeParameter() : juce::RangedAudioParameter (juce::ParameterID { "Modal", 1 }, "Modal") {}
-
-        enum Mode { twoState, symmetric, plain };
-        void setMode (Mode m) { current.store (&ranges[(size_t) m]); }
-
-        const juce::NormalisableRange<float>& getNormalisableRange() const override { return *current.load(); }
-        float getValue() const override { return value; }
-        void setValue (float v) override { value = v; }
-        float getDefaultValue() const override { return 0.0f; }
-        float getValueForText (const juce::String& t) const override { return t.getFloatValue(); }
-
-    private:
-        const std::array<juce::NormalisableRange<float>, 3> ranges { { { 0.0f, 1.0f, 1.0f }, { -24.0f, 24.0f }, { 0.0f, 24.0f } } };
-        std::atomic<const juce::NormalisableRange<float>*> current { &ranges[0] };
-        float value = 0.0f;
     };
 
     juce::ValueTree mapping (const juce::String& id, const juce::var& cc)

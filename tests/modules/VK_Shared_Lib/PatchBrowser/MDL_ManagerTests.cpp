@@ -125,11 +125,13 @@ TEST_F (LibraryTest, RebuildSortsFilesIntoEntriesAndLists)
 
 TEST_F (LibraryTest, APatchOfAnotherInstrumentNeverMakesOneOfOursADuplicate)
 {
-    // The factory folder is scanned first, so the foreign patches are met first.
+    // Folders are scanned in order, so the foreign patches are met first.
     writePatch (factory, "Foreign.xml", "Pad", "Shared", "OtherSynth");
     writePatch (factory, "Foreign2.xml", "Pad", "Shared", "OtherSynth");
     const auto ours = writePatch (user, "Ours.xml", "Pad", "Shared");
-    const auto oursAgain = writePatch (user.getChildFile ("Sub"), "Ours2.xml", "Pad", "Shared");
+    const auto added = root.getChildFile ("Added");
+    folders.add (added);
+    const auto oursAgain = writePatch (added, "Ours2.xml", "Pad", "Shared");
 
     library.rebuildLibrary (nullptr, scanFiles, {});
 
@@ -407,7 +409,8 @@ TEST_F (LibraryTest, ACancelledRebuildKeepsTheLibraryItWouldHaveReplaced)
         ASSERT_EQ (library.getLibrary().getNumChildren(), 4);
         library.setSelectedPatch (library.getLibrary().getChild (2)["path"].toString());
         const auto before = library.getLibrary().createCopy();
-        const auto storedBefore = libraryFile.loadFileAsData();
+        juce::MemoryBlock storedBefore;
+        ASSERT_TRUE (libraryFile.loadFileAsData (storedBefore));
 
         // New files the cancelled scan may or may not reach.
         for (int i = 0; i < 6; ++i)
@@ -428,13 +431,14 @@ TEST_F (LibraryTest, ACancelledRebuildKeepsTheLibraryItWouldHaveReplaced)
                             nullptr);
         job.start();
         ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return job.hasFinished(); }));
-        tvxtest::pumpMessagesFor (20);
 
         EXPECT_EQ (seen.load(), c.cancelAfter);
         EXPECT_TRUE (library.getLibrary().isEquivalentTo (before));
         EXPECT_EQ (library.getSelectedEntry()["path"].toString(), before.getChild (2)["path"].toString());
         EXPECT_EQ (library.legacyFiles, juce::Array<juce::File> ({ legacy }));
-        EXPECT_EQ (libraryFile.loadFileAsData(), storedBefore);
+        juce::MemoryBlock storedAfter;
+        ASSERT_TRUE (libraryFile.loadFileAsData (storedAfter));
+        EXPECT_EQ (storedAfter, storedBefore);
 
         // The next full rescan takes everything.
         library.rebuildLibrary (nullptr, scanFiles, [legacy] (juce::File f) { return f == legacy; });
