@@ -7,19 +7,71 @@
 # allocates on the rendering thread (its timings are kept in
 # build-release/benchmark-results.txt, never judged).
 # TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1 or TVX_SKIP_BENCHMARK=1
-# leave a stage out.
+# leave a stage out. Every stage prints its wall time and the processor time it
+# took (user + system, of all its processes), and the run ends with a table of
+# both; processor time over the number of cores is roughly what a stage needs on a
+# smaller machine. Builds and test runs use every core (TVX_JOBS=N uses N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+stage_report=()
+times_file=$(mktemp)
+# User + system time of this shell's finished child processes so far, into cpu_now
+# (`times` must run in this shell, not in a subshell, to see them).
+cpu_seconds() {
+    times > "$times_file"
+    cpu_now=$(tail -n 1 "$times_file" |
+              awk '{ n = 0; for (i = 1; i <= NF; ++i) { split($i, p, "m"); n += p[1] * 60 + p[2] } printf "%.0f", n }')
+}
+print_stage_report() {
+    [ ${#stage_report[@]} -gt 0 ] || return 0
+    echo "== stage times (wall, processor) =="
+    printf '%s\n' "${stage_report[@]}"
+}
+trap 'print_stage_report; rm -f "$times_file"' EXIT
+# stage NAME COMMAND...: runs one stage and records its times.
+stage() {
+    local name=$1
+    shift
+    local start cpu_start status=0 line
+    start=$(date +%s)
+    cpu_seconds
+    cpu_start=$cpu_now
+    "$@" || status=$?
+    cpu_seconds
+    line=$(printf '%-18s %5d s wall %6d s cpu%s' "$name" $(( $(date +%s) - start )) \
+                  $(( cpu_now - cpu_start )) "$([ $status -eq 0 ] || echo "  FAILED ($status)")")
+    echo "== $line"
+    stage_report+=("$line")
+    return $status
+}
 
-jobs=$(nproc)
-cmake -S . -B build-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-debug -j "$jobs"
-ctest --test-dir build-debug -j "$jobs" --output-on-failure --timeout 600
+stage deps bash scripts/install-deps.sh
+
+jobs=${TVX_JOBS:-$(nproc)}
+# On a machine with fewer than four cores the heavy stages scale down instead of
+# running the same work twice: the concurrency stress test runs only in its
+# ThreadSanitizer stage (not again under AddressSanitizer), and the benchmark
+# renders each case once instead of taking the median of three runs.
+small_machine=0
+[ "$(nproc)" -lt 4 ] && small_machine=1
+sanitizer_targets=(TarnovexTests TarnovexHostTests TarnovexStressTests)
+sanitizer_exclude='^(GuiTests|StandaloneStartsAndQuits)$'
+benchmark_runs=3
+if [ $small_machine = 1 ]; then
+    benchmark_runs=1
+    if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
+        sanitizer_targets=(TarnovexTests TarnovexHostTests)
+        sanitizer_exclude='^(GuiTests|StandaloneStartsAndQuits|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT)$'
+    fi
+fi
+# (A stage that is a function runs with errexit off: its steps chain with &&.)
+build_debug() { cmake -S . -B build-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug && cmake --build build-debug -j "$jobs"; }
+stage "debug build" build_debug
+stage "debug tests" ctest --test-dir build-debug -j "$jobs" --output-on-failure --timeout 600
 
 if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ] || [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
-    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE=ON \
+    stage "sanitizer config" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE=ON \
           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     # Any report ends the process with a failure; leaks count as well.
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
@@ -31,10 +83,10 @@ if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ] || [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
 fi
 
 if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ]; then
-    cmake --build build-sanitize -j "$jobs" --target TarnovexTests TarnovexHostTests TarnovexStressTests
+    stage "sanitizer build" cmake --build build-sanitize -j "$jobs" --target "${sanitizer_targets[@]}"
     # The editor and Standalone tests (under Xvfb) are not built in this folder.
-    ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 \
-          -E '^(GuiTests|StandaloneStartsAndQuits)$'
+    stage "sanitizer tests" ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 \
+          -E "$sanitizer_exclude"
 fi
 
 if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
@@ -42,26 +94,32 @@ if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
     # and one test program. Any race report fails the test (exit status 66 and the
     # test's failure pattern). The address space is laid out without randomisation,
     # which the sanitizer's fixed memory map needs on kernels with wide ASLR.
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE_THREAD=ON \
-          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    cmake --build build-tsan -j "$jobs" --target TarnovexStressTests
+    build_tsan() {
+        cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE_THREAD=ON \
+              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
+            cmake --build build-tsan -j "$jobs" --target TarnovexStressTests
+    }
+    stage "tsan build" build_tsan
     fixed_layout=()
     if setarch "$(uname -m)" -R true 2>/dev/null; then
         fixed_layout=(setarch "$(uname -m)" -R)
     fi
-    TSAN_OPTIONS="suppressions=$PWD/cmake/tsan-suppressions.txt:second_deadlock_stack=1:exitcode=66" \
+    stage "tsan tests" env TSAN_OPTIONS="suppressions=$PWD/cmake/tsan-suppressions.txt:second_deadlock_stack=1:exitcode=66" \
         "${fixed_layout[@]}" \
         ctest --test-dir build-tsan -R '^ConcurrencyStress\.' --no-tests=error --output-on-failure --timeout 900
 fi
 
 if [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
-    cmake --build build-sanitize -j "$jobs" --target tvx_fuzzers
-    bash tests/fuzz/run-fuzzers.sh build-sanitize
+    stage "fuzz build" cmake --build build-sanitize -j "$jobs" --target tvx_fuzzers
+    stage "fuzz" bash tests/fuzz/run-fuzzers.sh build-sanitize
 fi
 
 if [ "${TVX_SKIP_BENCHMARK:-0}" != 1 ]; then
-    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    cmake --build build-release -j "$jobs" --target tvx_benchmark
-    build-release/tools/benchmark/tvx_benchmark --runs 3 --seconds 4 --fail-on-alloc \
+    build_release() {
+        cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
+            cmake --build build-release -j "$jobs" --target tvx_benchmark
+    }
+    stage "release build" build_release
+    stage benchmark build-release/tools/benchmark/tvx_benchmark --runs "$benchmark_runs" --seconds 4 --fail-on-alloc \
         --out build-release/benchmark-results.txt
 fi

@@ -259,6 +259,75 @@ TEST (Processor, MappedControllersMoveTheirParametersUnlessLearning)
     manager.resetLearnState ("FilterFreq");
 }
 
+TEST (Processor, AMappedControllerFollowsTheRangeItsModeGivesAtEachMessage)
+{
+    // Mapped while the filters run in series ("FilterSep" one-sided, 0..24); the
+    // amounts whose ranges follow the aux destination are mapped under its first mode.
+    PreparedProcessor p;
+    auto& tree = p.processor.getTreeState();
+    auto& manager = p.processor.getMidiCCManager();
+    auto set = [&] (const char* id, float real)
+    {
+        auto* parameter = tree.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (real));
+    };
+    set ("FilterType", 0.0f);
+    set ("ModWheelDest", 12.0f);
+    tvxtest::pumpMessagesFor (20);
+    for (auto* id : { "FilterSep", "AuxModAmount", "ModWheelAuxAmount" })
+    {
+        manager.resetLearnState (id);
+        manager.assignController (30);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    auto send = [&] (int value)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 30, value), 5);
+        AllocationCounter counter;
+        p.processor.processBlock (buffer, midi);
+        EXPECT_EQ (counter.count(), 0u) << "value " << value;
+    };
+
+    // Filter type 6 ("LP // BP") spreads the stages both ways; 0 and 3 are serial.
+    struct Case { float filterType; float auxDestination; float sepAt63, sepAt64; };
+    const Case cases[] = {
+        { 0.0f, 0.0f, 63.0f / 127.0f, 64.0f / 127.0f },
+        { 6.0f, 2.0f, 63.0f / 127.0f, 0.5f },
+        { 3.0f, 5.0f, 63.0f / 127.0f, 64.0f / 127.0f },
+        { 8.0f, 7.0f, 63.0f / 127.0f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.filterType) + " / " + juce::String (c.auxDestination));
+        const float sepStart = c.sepAt64 == 0.5f ? -24.0f : 0.0f;
+        set ("FilterType", c.filterType);
+        set ("AuxModDestination", c.auxDestination);
+        auto* sep = tree.getParameter ("FilterSep");
+        ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return sep->getNormalisableRange().start == sepStart; }));
+
+        tvxtest::pumpMessagesFor (20); // the amounts' modes move in the same turn
+
+        send (63);
+        EXPECT_FLOAT_EQ (sep->getValue(), c.sepAt63);
+        for (auto* id : { "AuxModAmount", "ModWheelAuxAmount" })
+            EXPECT_FLOAT_EQ (tree.getParameter (id)->getValue(), 63.0f / 127.0f) << id;
+
+        send (64);
+        EXPECT_EQ (sep->getValue(), c.sepAt64);
+        // Every mode of the amounts is symmetric about zero: the middle stays exact.
+        for (auto* id : { "AuxModAmount", "ModWheelAuxAmount" })
+            EXPECT_EQ (tree.getParameter (id)->getValue(), 0.5f) << id;
+    }
+
+    manager.clearAllMappings();
+    manager.resetLearnState ("FilterFreq");
+}
+
 TEST (Processor, SubBlockPhaseCarriesAcrossBlocksOfAnySize)
 {
     PreparedProcessor p (1024);

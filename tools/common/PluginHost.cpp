@@ -1,5 +1,13 @@
 #include "PluginHost.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
 namespace tvxhost
 {
 Format guessFormat (const juce::String& location)
@@ -26,24 +34,138 @@ static juce::String readLv2Uri (const juce::File& bundle)
     return {};
 }
 
+// JUCE's LV2 host reads every bundle in ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2
+// when its format is made, whatever LV2_PATH says, and then the folders it is asked
+// to search. Loading one bundle by its path should not depend on what else the user
+// keeps: the home folder's bundles are left out by making the format under a home of
+// this process's own, and the bundle is searched through a folder that holds a link
+// to it alone, not through its parent (which may hold any number of other bundles).
+// The system folders cannot be left out; a broken bundle there is reported by lilv
+// on the error stream and skipped.
+namespace
+{
+    juce::File makePrivateFolder (const char* prefix)
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile (juce::String (prefix) + "-XXXXXX").getFullPathName().toStdString();
+        std::vector<char> path (pattern.begin(), pattern.end());
+        path.push_back (0);
+        if (::mkdtemp (path.data()) == nullptr)
+            return {};
+
+        // Removed when the process ends normally; the format's world may read the
+        // bundle's files for as long as an instance lives.
+        static std::vector<std::string> made;
+        static const bool registered = []
+        {
+            std::atexit ([] { for (const auto& folder : made) { std::error_code e; std::filesystem::remove_all (folder, e); } });
+            return true;
+        }();
+        juce::ignoreUnused (registered);
+        made.emplace_back (path.data());
+        return juce::File (juce::String::fromUTF8 (path.data()));
+    }
+
+    // The empty home the LV2 format is made under (one per process).
+    const juce::File& emptyHome()
+    {
+        static const juce::File home = makePrivateFolder ("tvx-lv2-home");
+        return home;
+    }
+
+    // Points HOME at another folder for its lifetime. The hosts here make formats on
+    // the message thread before any instance of theirs runs, and glibc keeps the old
+    // string alive, so a thread reading HOME meanwhile sees one or the other.
+    class ScopedHome
+    {
+    public:
+        explicit ScopedHome (const juce::File& home)
+        {
+            if (home == juce::File())
+                return;
+
+            if (const char* old = std::getenv ("HOME"))
+                previous = old;
+            hadHome = std::getenv ("HOME") != nullptr;
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            active = true;
+        }
+
+        ~ScopedHome()
+        {
+            if (! active)
+                return;
+            if (hadHome)
+                ::setenv ("HOME", previous.c_str(), 1);
+            else
+                ::unsetenv ("HOME");
+        }
+
+        ScopedHome (const ScopedHome&) = delete;
+        ScopedHome& operator= (const ScopedHome&) = delete;
+
+    private:
+        std::string previous;
+        bool hadHome = false, active = false;
+    };
+
+    // A folder holding only a link to the bundle, for the LV2 host to search (one link
+    // per bundle path, kept for the process's lifetime).
+    juce::File folderWithOnly (const juce::File& bundle)
+    {
+        static std::map<juce::String, juce::File> folders;
+        const auto key = bundle.getFullPathName();
+        if (const auto found = folders.find (key); found != folders.end())
+            return found->second;
+
+        const auto folder = makePrivateFolder ("tvx-lv2-bundle");
+        if (folder == juce::File() || ! bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), true))
+            return {};
+
+        folders[key] = folder;
+        return folder;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat (Format format, bool privateHome)
+    {
+        if (format == Format::vst3)
+        {
+           #if JUCE_PLUGINHOST_VST3
+            return std::make_unique<juce::VST3PluginFormat>();
+           #else
+            return {};
+           #endif
+        }
+
+       #if JUCE_PLUGINHOST_LV2
+        const ScopedHome home (privateHome ? emptyHome() : juce::File());
+        return std::make_unique<juce::LV2PluginFormat>();
+       #else
+        juce::ignoreUnused (privateHome);
+        return {};
+       #endif
+    }
+}
+
 LoadResult loadPlugin (Format format, const juce::String& location, double sampleRate, int blockSize)
 {
     LoadResult result;
 
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-
     const juce::String formatName = format == Format::vst3 ? "VST3" : "LV2";
-    juce::AudioPluginFormat* pluginFormat = nullptr;
-    for (int i = 0; i < formats.getNumFormats(); ++i)
-        if (formats.getFormat (i)->getName() == formatName)
-            pluginFormat = formats.getFormat (i);
+    const bool byUri = format == Format::lv2 && location.contains ("://");
 
-    if (pluginFormat == nullptr)
+    // Only the format asked for is made: a VST3 load reads no LV2 folder at all. An
+    // LV2 plug-in named by its URI is looked for in the usual folders, the user's too.
+    auto ownedFormat = makeFormat (format, ! byUri);
+    if (ownedFormat == nullptr)
     {
         result.error = "This host was built without " + formatName + " support";
         return result;
     }
+
+    juce::AudioPluginFormatManager formats;
+    auto* pluginFormat = ownedFormat.get();
+    formats.addFormat (ownedFormat.release());
 
     juce::String identifier = location;
 
@@ -57,7 +179,7 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
         }
         identifier = bundle.getFullPathName();
     }
-    else if (! location.contains ("://"))
+    else if (! byUri)
     {
         const juce::File bundle (location);
         if (! bundle.isDirectory() || ! bundle.getChildFile ("manifest.ttl").existsAsFile())
@@ -65,14 +187,34 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
             result.error = "No LV2 bundle at " + location;
             return result;
         }
-        // JUCE's LV2 host searches only its default folders: load the bundle's folder.
-        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+
         identifier = readLv2Uri (bundle);
         if (identifier.isEmpty())
         {
             result.error = "The LV2 bundle at " + location + " names no plug-in";
             return result;
         }
+
+        // lilv keeps the first bundle it finds for a URI and ignores later ones: a copy
+        // installed in a system folder would be loaded in place of this bundle.
+        {
+            juce::OwnedArray<juce::PluginDescription> installed;
+            pluginFormat->findAllTypesForFile (installed, identifier);
+            if (! installed.isEmpty())
+            {
+                result.error = "Another copy of " + identifier + " is installed in a system LV2 folder;"
+                               " the LV2 host would load that one instead of " + location;
+                return result;
+            }
+        }
+
+        const auto searched = folderWithOnly (bundle);
+        if (searched == juce::File())
+        {
+            result.error = "Could not make a folder to load the LV2 bundle at " + location + " from";
+            return result;
+        }
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (searched.getFullPathName()), false);
     }
 
     juce::OwnedArray<juce::PluginDescription> found;

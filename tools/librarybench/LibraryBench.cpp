@@ -1,6 +1,7 @@
 // Generates a folder of patch files, rebuilds the metadata library over it in a
 // background job with the message loop pumped here, and reports the time taken and
-// the progress seen. A second run cancels half-way and reports what was kept.
+// the progress seen. A second run cancels half-way and checks that the library of
+// the first run was kept whole.
 //
 //   tvx_librarybench [number of patches, default 5000]
 
@@ -117,9 +118,10 @@ int main (int argc, char** argv)
     std::printf ("Progress seen by the 100 ms poll: %s\n", full.progressSeen.joinIntoString (" ").toRawUTF8());
 
     const auto cancelled = runRebuild (library, 0.5);
-    std::printf ("Cancelled at 50%%: %d entries kept after %.2f s\n", cancelled.entries, cancelled.seconds);
+    std::printf ("Cancelled at 50%%: the previous library kept, %d entries, after %.2f s\n", cancelled.entries,
+                 cancelled.seconds);
 
     root.deleteRecursively();
     juce::DeletedAtShutdown::deleteAll();
-    return full.entries == count && cancelled.entries > 0 && cancelled.entries < count ? 0 : 1;
+    return full.entries == count && cancelled.entries == full.entries ? 0 : 1;
 }

@@ -276,8 +276,12 @@ void KeyboardHandler::noteEvent (int code, int value, int t) noexcept
     const int row = keyboardMode == 0 && arpeggio == 0 ? channel : 0;
 
     int v = value < -127 ? -127 : (value > 127 ? 127 : value);
+    // The soft pedal scales release velocities as it scales strikes (the shift keeps
+    // the sign of a note-off), but never turns a note-on into a note-off.
     if (v > 0)
-        v = juce::jmax (1, (v * velocityScale) >> 8); // a soft pedal never turns a note-on into a note-off
+        v = juce::jmax (1, (v * velocityScale) >> 8);
+    else
+        v = (v * velocityScale) >> 8;
 
     if (chordMemoryOn)
         chordNoteEvent (row, key, v, t);

@@ -230,10 +230,16 @@ namespace varnek
                     continue;
                 }
 
+                // The kind follows the range in force now, not the one the table was
+                // built under: a parameter whose range follows a mode elsewhere (a
+                // filter separation that is one-sided under serial filters) changes
+                // kind without any change to the map. Reading the range is one atomic
+                // load in the product's parameters, which never change a range in place.
                 float normalised = scaled;
-                if (binding.kind == Kind::twoState)
+                const auto kind = kindOfRange (binding.parameter->getNormalisableRange());
+                if (kind == Kind::twoState)
                     normalised = value > 63 ? 1.0f : 0.0f;
-                else if (binding.kind == Kind::symmetric && value == 64)
+                else if (kind == Kind::symmetric && value == 64)
                     normalised = 0.5f;
 
                 binding.parameter->setValueNotifyingHost (normalised);
@@ -241,6 +247,15 @@ namespace varnek
         }
 
         inUse.store (nullptr);
+    }
+
+    MidiCCManager::Kind MidiCCManager::kindOfRange (const juce::NormalisableRange<float>& range) noexcept
+    {
+        if (range.start == 0.0f && range.end == 1.0f && range.interval == 1.0f)
+            return Kind::twoState;
+        if (range.start + range.end == 0.0f)
+            return Kind::symmetric;
+        return Kind::plain;
     }
 
     void MidiCCManager::postCall (TargetRecord* target, float value) noexcept
@@ -343,12 +358,8 @@ namespace varnek
             Binding binding;
             if (auto* parameter = parameters.getParameter (id))
             {
-                const auto& range = parameter->getNormalisableRange();
                 binding.parameter = parameter;
-                if (range.start == 0.0f && range.end == 1.0f && range.interval == 1.0f)
-                    binding.kind = Kind::twoState;
-                else if (range.start + range.end == 0.0f)
-                    binding.kind = Kind::symmetric;
+                binding.kind = Kind::parameter;
             }
             else
             {

@@ -25,7 +25,11 @@ namespace varnek
     // maps controllers from the table it finds there, holding it by a hazard pointer
     // so a replaced table is freed only once the audio thread has let go of it. The
     // audio thread never allocates, never locks beyond what setting a parameter takes
-    // inside the framework, and never writes to a stream.
+    // inside the framework, and never writes to a stream. How a value maps (two-state,
+    // symmetric about zero, plain) is read from the parameter's range at each message,
+    // so a range that follows a mode set elsewhere takes effect at once; a parameter's
+    // getNormalisableRange must be safe to read there (the product's parameters swap
+    // whole immutable ranges through one atomic pointer).
     //
     // Learning. While "learn" is true a 1 ms timer runs; the audio thread queues the
     // number of every controller message it sees into a fixed ring, and each tick
@@ -146,13 +150,16 @@ namespace varnek
             std::function<void (float)> callback;
         };
 
-        enum class Kind : std::uint8_t { plain, twoState, symmetric, target };
+        // How a controller value becomes a normalised value. A binding records only
+        // whether it drives a parameter or a target; a parameter's kind is read from
+        // its range at each controller message, since ranges may follow modes.
+        enum class Kind : std::uint8_t { parameter, plain, twoState, symmetric, target };
 
         struct Binding
         {
             juce::RangedAudioParameter* parameter = nullptr;
             TargetRecord* target = nullptr;
-            Kind kind = Kind::plain;
+            Kind kind = Kind::parameter;
         };
 
         // Bindings grouped by controller, each group in the order of creation.
@@ -182,6 +189,7 @@ namespace varnek
         void publishSnapshot();
         std::unique_ptr<Snapshot> buildSnapshot() const;
         void postCall (TargetRecord* target, float value) noexcept;
+        static Kind kindOfRange (const juce::NormalisableRange<float>& range) noexcept;
         static bool readController (const juce::ValueTree& mapping, int& controller);
 
         juce::ValueTree midiCCTree { "MIDICC" };

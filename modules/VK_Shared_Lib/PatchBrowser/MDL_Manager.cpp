@@ -194,15 +194,19 @@ MDL_Manager::ScanResult MDL_Manager::scanPatchFolders (gui::AlertThreadJob* job,
                 continue;
             }
 
+            // A patch of another instrument takes no place in the library, so it must
+            // not claim a name and collection that one of ours then repeats.
             const auto metadata = patch.getChildWithName ("metadata");
+            if (! isThisInstrument (metadata))
+                continue;
+
             if (! seen.insert (duplicateKey (metadata)).second)
             {
                 result.duplicateFiles.add (file);
                 continue;
             }
 
-            if (isThisInstrument (metadata))
-                result.library.appendChild (createLibraryEntry (patch, file.getFullPathName()), nullptr);
+            result.library.appendChild (createLibraryEntry (patch, file.getFullPathName()), nullptr);
         }
     }
 
@@ -249,6 +253,11 @@ void MDL_Manager::handleAsyncUpdate()
 void MDL_Manager::applyScanResult (ScanResult result)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // A scan stopped part-way knows only some of the files: the library it would have
+    // replaced, with its lists and its file, stays until a scan completes.
+    if (result.cancelled)
+        return;
 
     library.removeAllChildren (nullptr);
 

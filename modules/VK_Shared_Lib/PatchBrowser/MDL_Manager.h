@@ -68,7 +68,8 @@ namespace varnek::lyx
         bool areWritesHeld() const noexcept { return writesHeld; }
 
         // Full rescan of the patch folders. With a job, progress and cancel go through
-        // it; cancelling keeps what was scanned. Called on the message thread, the
+        // it; a cancelled scan changes nothing (the library, its lists and its file stay
+        // as they were). Called on the message thread, the
         // result replaces the library at once; called from the job's thread, it is
         // swapped in on the message thread when the job ends (before its onFinished).
         // The folder list and wildcard must not change while a scan runs, and the job
@@ -81,7 +82,7 @@ namespace varnek::lyx
                                      const LegacyPredicate& isLegacyFile) const;
 
         // Message thread: the scan's entries replace the library, its lists replace the
-        // three lists, and the library is saved.
+        // three lists, and the library is saved; a cancelled scan is dropped.
         void applyScanResult (ScanResult result);
 
         // Entries ---------------------------------------------------------------------

@@ -251,6 +251,33 @@ TEST (KeyboardHandlerPedals, SoftPedalHalvesVelocityButNeverSilencesANote)
     }
 }
 
+TEST (KeyboardHandlerPedals, SoftPedalScalesReleaseVelocitiesToo)
+{
+    // The release velocity reaches the amplifier and the envelopes through the
+    // gate-off events; a release of 0 takes the strike's own (already scaled) velocity.
+    struct Case { bool pedal; int onVelocity, offVelocity, expected; };
+    // The arithmetic shift rounds toward minus infinity: -127 x 128 >> 8 is -64, so a
+    // release of 127 arrives as 64.
+    for (const auto c : { Case { false, 100, 100, 100 }, Case { true, 100, 100, 50 }, Case { true, 127, 127, 64 },
+                          Case { true, 100, 0, 50 }, Case { true, 100, 1, 1 }, Case { true, 100, 2, 1 } })
+    {
+        SCOPED_TRACE (juce::String (c.pedal ? "down " : "up ") + juce::String (c.offVelocity));
+        Keyboard kb (poly4);
+        kb.send (PedalCode::soft, c.pedal ? 1 : 0);
+        kb.noteOn (60, c.onVelocity);
+        kb.run();
+        kb.noteOff (60, c.offVelocity);
+        kb.run();
+
+        const auto amp = tvxtest::withCode (kb.amps, EventCode::gateOff);
+        const auto env = tvxtest::withCode (kb.notes, EventCode::gateOff);
+        ASSERT_EQ (amp.size(), 1u);
+        ASSERT_EQ (env.size(), 1u);
+        EXPECT_EQ (lowByte (amp[0]), c.expected);
+        EXPECT_EQ (lowByte (env[0]), c.expected);
+    }
+}
+
 TEST (KeyboardHandlerPedals, HoldKeepsNotesUntilSwitchedOff)
 {
     Keyboard kb (poly4);

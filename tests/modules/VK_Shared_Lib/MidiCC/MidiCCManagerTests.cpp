@@ -14,6 +14,28 @@
 
 namespace
 {
+    // A parameter whose range follows a mode chosen elsewhere, swapped whole through
+    // one atomic pointer as the product's parameters do.
+    class ModalRangeParameter : public juce::RangedAudioParameter
+    {
+    public:
+        ModalRangeParameter() : juce::RangedAudioParameter (juce::ParameterID { "Modal", 1 }, "Modal") {}
+
+        enum Mode { twoState, symmetric, plain };
+        void setMode (Mode m) { current.store (&ranges[(size_t) m]); }
+
+        const juce::NormalisableRange<float>& getNormalisableRange() const override { return *current.load(); }
+        float getValue() const override { return value; }
+        void setValue (float v) override { value = v; }
+        float getDefaultValue() const override { return 0.0f; }
+        float getValueForText (const juce::String& t) const override { return t.getFloatValue(); }
+
+    private:
+        const std::array<juce::NormalisableRange<float>, 3> ranges { { { 0.0f, 1.0f, 1.0f }, { -24.0f, 24.0f }, { 0.0f, 24.0f } } };
+        std::atomic<const juce::NormalisableRange<float>*> current { &ranges[0] };
+        float value = 0.0f;
+    };
+
     // A processor with one parameter of each mapping kind: a plain range, a two-state
     // switch and a range symmetric about zero.
     class ParameterHost : public tvxtest::StandInProcessor
@@ -31,6 +53,7 @@ namespace
             layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "Switch", 1 }, "Switch", false));
             layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "Pan", 1 }, "Pan",
                                                                     juce::NormalisableRange<float> (-1.0f, 1.0f), 0.0f));
+            layout.add (std::make_unique<ModalRangeParameter>());
             return layout;
         }
 
@@ -252,6 +275,40 @@ TEST_F (MidiCCManagerTest, ControllerValuesMapByTheParameterKind)
     for (int controller : { 8, -1, 128, 1000 })
         manager.handleControllerMessage (1, controller, 0);
     EXPECT_FLOAT_EQ (host.normalised ("Cutoff"), 1.0f);
+}
+
+TEST_F (MidiCCManagerTest, TheKindFollowsTheRangeInForceAtEachMessage)
+{
+    // The map is made once, under the first range; the range then changes with no
+    // change to the map and no message-thread turn in between.
+    varnek::MidiCCManager manager (host.tree, {}, "Modal");
+    manager.assignController (9);
+    auto& modal = dynamic_cast<ModalRangeParameter&> (*host.tree.getParameter ("Modal"));
+
+    struct Case { ModalRangeParameter::Mode mode; int value; float expected; };
+    const Case cases[] = {
+        { ModalRangeParameter::twoState,  63, 0.0f },
+        { ModalRangeParameter::twoState,  64, 1.0f },
+        { ModalRangeParameter::symmetric, 64, 0.5f },
+        { ModalRangeParameter::symmetric, 63, 63.0f / 127.0f },
+        { ModalRangeParameter::plain,     64, 64.0f / 127.0f },
+        { ModalRangeParameter::twoState,  63, 0.0f },   // and back again
+        { ModalRangeParameter::twoState,  64, 1.0f },
+    };
+
+    std::size_t allocations = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.mode) + " " + juce::String (c.value));
+        modal.setMode (c.mode);
+        {
+            AllocationCounter counter;
+            manager.handleControllerMessage (1, 9, c.value);
+            allocations += counter.count();
+        }
+        EXPECT_EQ (host.normalised ("Modal"), c.expected);
+    }
+    EXPECT_EQ (allocations, 0u);
 }
 
 TEST_F (MidiCCManagerTest, MappingsAreUndoableAndReportedToTheGui)

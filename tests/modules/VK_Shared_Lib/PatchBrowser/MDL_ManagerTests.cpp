@@ -123,6 +123,24 @@ TEST_F (LibraryTest, RebuildSortsFilesIntoEntriesAndLists)
     EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 3);
 }
 
+TEST_F (LibraryTest, APatchOfAnotherInstrumentNeverMakesOneOfOursADuplicate)
+{
+    // Folders are scanned in order, so the foreign patches are met first.
+    writePatch (factory, "Foreign.xml", "Pad", "Shared", "OtherSynth");
+    writePatch (factory, "Foreign2.xml", "Pad", "Shared", "OtherSynth");
+    const auto ours = writePatch (user, "Ours.xml", "Pad", "Shared");
+    const auto added = root.getChildFile ("Added");
+    folders.add (added);
+    const auto oursAgain = writePatch (added, "Ours2.xml", "Pad", "Shared");
+
+    library.rebuildLibrary (nullptr, scanFiles, {});
+
+    ASSERT_EQ (library.getLibrary().getNumChildren(), 1);
+    EXPECT_EQ (library.getLibrary().getChild (0)["path"].toString(), ours.getFullPathName());
+    EXPECT_EQ (library.duplicateFiles, juce::Array<juce::File> ({ oursAgain })) << "only our own repeat is a duplicate";
+    EXPECT_TRUE (library.invalidFiles.isEmpty());
+}
+
 TEST_F (LibraryTest, RebuildWithoutFoldersSavesAnEmptyLibrary)
 {
     folders = { root.getChildFile ("nowhere") };
@@ -375,29 +393,58 @@ TEST_F (LibraryTest, BackgroundRebuildSwapsInOnTheMessageThread)
     EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 7);
 }
 
-TEST_F (LibraryTest, CancelledRebuildKeepsWhatWasScanned)
+TEST_F (LibraryTest, ACancelledRebuildKeepsTheLibraryItWouldHaveReplaced)
 {
-    for (int i = 0; i < 10; ++i)
-        writePatch (user, "P" + juce::String (i) + ".xml", "Patch " + juce::String (i), "Mine");
+    // Cancelled after the first file, or before any (a cancelled conversion hands its
+    // job on to the rescan that follows it): memory, lists and file stay as they were.
+    struct Case { const char* name; int cancelAfter; };
+    for (const auto c : { Case { "after one file", 1 }, Case { "before the first file", 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        user.deleteRecursively();
+        for (int i = 0; i < 4; ++i)
+            writePatch (user, "P" + juce::String (i) + ".xml", "Patch " + juce::String (i), "Mine");
+        const auto legacy = writePatch (user, "Old.xml", "Old", "Mine");
+        library.rebuildLibrary (nullptr, scanFiles, [legacy] (juce::File f) { return f == legacy; });
+        ASSERT_EQ (library.getLibrary().getNumChildren(), 4);
+        library.setSelectedPatch (library.getLibrary().getChild (2)["path"].toString());
+        const auto before = library.getLibrary().createCopy();
+        juce::MemoryBlock storedBefore;
+        ASSERT_TRUE (libraryFile.loadFileAsData (storedBefore));
 
-    std::atomic<int> seen { 0 };
-    AlertThreadJob job ([&] (AlertThreadJob* j)
-                        {
-                            library.rebuildLibrary (j, scanFiles, [&] (juce::File)
-                                                    {
-                                                        if (++seen == 3)
-                                                            j->cancel();
-                                                        return false;
-                                                    });
-                        },
-                        nullptr);
-    job.start();
-    ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return job.hasFinished(); }));
+        // New files the cancelled scan may or may not reach.
+        for (int i = 0; i < 6; ++i)
+            writePatch (user, "New" + juce::String (i) + ".xml", "New " + juce::String (i), "Mine");
 
-    EXPECT_EQ (seen.load(), 3);
-    EXPECT_EQ (library.getLibrary().getNumChildren(), 3);
-    EXPECT_NEAR (job.getProgress(), 0.3, 1e-9);
-    EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 3);
+        std::atomic<int> seen { 0 };
+        AlertThreadJob job ([&] (AlertThreadJob* j)
+                            {
+                                if (c.cancelAfter == 0)
+                                    j->cancel();
+                                library.rebuildLibrary (j, scanFiles, [&] (juce::File)
+                                                        {
+                                                            if (++seen == c.cancelAfter)
+                                                                j->cancel();
+                                                            return false;
+                                                        });
+                            },
+                            nullptr);
+        job.start();
+        ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return job.hasFinished(); }));
+
+        EXPECT_EQ (seen.load(), c.cancelAfter);
+        EXPECT_TRUE (library.getLibrary().isEquivalentTo (before));
+        EXPECT_EQ (library.getSelectedEntry()["path"].toString(), before.getChild (2)["path"].toString());
+        EXPECT_EQ (library.legacyFiles, juce::Array<juce::File> ({ legacy }));
+        juce::MemoryBlock storedAfter;
+        ASSERT_TRUE (libraryFile.loadFileAsData (storedAfter));
+        EXPECT_EQ (storedAfter, storedBefore);
+
+        // The next full rescan takes everything.
+        library.rebuildLibrary (nullptr, scanFiles, [legacy] (juce::File f) { return f == legacy; });
+        EXPECT_EQ (library.getLibrary().getNumChildren(), 10);
+        EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 10);
+    }
 }
 
 TEST_F (LibraryTest, RebuildOnAnotherThreadWithoutAJobLandsOnTheMessageThread)
