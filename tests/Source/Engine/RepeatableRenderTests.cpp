@@ -328,3 +328,66 @@ TEST (RepeatableRender, EverySettingRendersTheSameAfterPrepareAndAfterOtherMusic
     EXPECT_GE (audible * 2, (int) seeds.size()) << audible << " of " << seeds.size() << " seeds audible";
 }
 
+
+// Two instances in one process play as each would alone: neither's random choices
+// (pan, LFO steps, arpeggio picks) nor its prepare moves the other's.
+TEST (RepeatableRender, TwoInstancesSideBySideEachPlayAsAlone)
+{
+    Settings s = drawSettings (1002);
+    for (auto& [id, value] : s.values)
+    {
+        Tarnovex3AudioProcessor scratch;
+        auto* p = findParameter (scratch, id);
+        if (id == "PanMode") value = p->convertTo0to1 (2.0f);          // random pan
+        if (id == "PanSpread") value = p->convertTo0to1 (100.0f);
+        if (id == "LFO1Waveform") value = p->convertTo0to1 (11.0f);    // sample and hold
+    }
+    const auto phrase = phraseA();
+
+    std::vector<float> alone;
+    {
+        Tarnovex3AudioProcessor lone;
+        alone = render (lone, s, phrase);
+    }
+
+    Tarnovex3AudioProcessor first, second;
+    std::vector<float> out[2];
+    Tarnovex3AudioProcessor* both[2] = { &first, &second };
+    RunningTransport transport (s.sampleRate, s.bpm);
+    for (auto* p : both)
+    {
+        apply (s, *p);
+        p->setPlayHead (&transport);
+        p->setPlayConfigDetails (0, 2, s.sampleRate, 512);
+        p->setNonRealtime (true);
+        p->prepareToPlay (s.sampleRate, 512);
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    size_t next = 0;
+    for (int position = 0; position < phrase.length;)
+    {
+        const int n = std::min ({ phrase.blockSizes[next++ % phrase.blockSizes.size()], 512, phrase.length - position });
+        for (int k = 0; k < 2; ++k)
+        {
+            // Halfway, the second instance is prepared again while the first plays on.
+            if (k == 1 && position >= phrase.length / 2 && position - n < phrase.length / 2)
+                second.prepareToPlay (s.sampleRate, 512);
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+            view.clear();
+            juce::MidiBuffer midi;
+            midi.addEvents (phrase.events, position, n, -position);
+            transport.moveTo (position);
+            both[k]->processBlock (view, midi);
+            for (int c = 0; c < 2; ++c)
+                out[k].insert (out[k].end(), view.getReadPointer (c), view.getReadPointer (c) + n);
+        }
+        position += n;
+    }
+    for (auto* p : both)
+        p->setPlayHead (nullptr);
+
+    EXPECT_GT (rms (alone), 1.0e-3);
+    EXPECT_EQ (firstDifference (alone, out[0]), -1) << "the first instance departs from a lone one";
+}
