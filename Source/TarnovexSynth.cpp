@@ -55,6 +55,7 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& ma
 
     engineVoice = new TarnovexVoice();
     addVoice (engineVoice);
+    keyboardHandler.setRandom (engineVoice->getRandom());
     addSound (new TarnovexSound());
 
     for (const auto& child : treeState.state)
@@ -96,11 +97,6 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     blockSize = juce::jmax (1, blockSize);
     setCurrentPlaybackSampleRate (newSampleRate);
 
-    // The random choices (the noise generators' seeds, free LFO phases, arpeggio
-    // octaves and notes, random LFO steps, pan) restart their sequence first, so that
-    // rendering the same input again gives the same result.
-    EngineRandom::reseed();
-
     tempoClock.setSampleRate (newSampleRate);
     tempoClock.restart();
     effects.setSampleRate (newSampleRate);
@@ -134,6 +130,11 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     queueAllParameters();
     applyQueuedEvents();
     engineVoice->completePendingRebuilds();
+
+    // The instance's random choices (free LFO phases, arpeggio octaves and notes,
+    // random LFO steps, pan) start their sequence again once the parameters are in,
+    // so that rendering the same input again gives the same result.
+    engineVoice->restartRandomSequence();
 
     // A freshly prepared engine starts at its settings, as after a patch load,
     // rather than gliding there from wherever its smoothed values stood.

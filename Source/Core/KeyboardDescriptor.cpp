@@ -216,12 +216,12 @@ bool KeyboardDescriptor::getFirstNoteExcept (int except, int& note, int& velocit
     return fill (start, note, velocity, aftertouch);
 }
 
-bool KeyboardDescriptor::pickRandomNote (int& note, int& velocity, int& aftertouch) const
+bool KeyboardDescriptor::pickRandomNote (EngineRandom& random, int& note, int& velocity, int& aftertouch) const
 {
     if (count == 0)
         return false;
 
-    const int r = EngineRandom::next() & 32767;
+    const int r = random.next() & 32767;
     const int steps = (r * count) >> 15;
 
     int n = lowest;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+class EngineRandom;
+
 // A set of held MIDI notes with velocity and aftertouch, kept in pitch order and in
 // the order of adding at once. One instance, owned by the parameter tree, is the
 // chord memory: it mirrors its notes into a "chords" tree that is saved with the
@@ -44,7 +46,7 @@ public:
     bool getNextNote (int current, int& note, int& velocity, int& aftertouch) const;
     bool getPreviousNote (int current, int& note, int& velocity, int& aftertouch) const;
     bool getFirstNoteExcept (int except, int& note, int& velocity, int& aftertouch) const;
-    bool pickRandomNote (int& note, int& velocity, int& aftertouch) const;
+    bool pickRandomNote (EngineRandom& random, int& note, int& velocity, int& aftertouch) const;
 
     int getVelocity (int note) const noexcept;
     bool isNoteHeld (int note) const noexcept;

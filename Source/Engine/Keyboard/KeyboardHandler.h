@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/ControlCue.h"
+#include "Core/EngineRandom.h"
 #include "Core/KeyboardDescriptor.h"
 
 #include <array>
@@ -49,6 +50,12 @@ public:
     int process (ControlCue<VoiceEvent>& keyboardCue, ControlCue<VoiceEvent>& noteCue,
                  ControlCue<VoiceEvent>& ampCue, NoteControlMasks& noteControlMasks,
                  const NoteControlLevels& noteControlLevels, int phase) noexcept;
+
+    // The generator of the random arpeggio notes and octaves: the engine's, so that one
+    // sequence serves the whole instance (restarted when it is prepared). A handler
+    // built alone draws from one of its own.
+    void setRandom (EngineRandom& generator) noexcept { random = &generator; }
+    EngineRandom& getRandom() noexcept { return *random; }
 
     // Clears all note state; keyboard mode, trigger modes, arpeggio and chord settings
     // stay. Called at construction and from the synth's prepare.
@@ -107,7 +114,7 @@ protected:
     void startArpeggio (int row, int key, int v, int t) noexcept;
     int lowestOctave() const noexcept;
     int highestOctave() const noexcept;
-    int randomOctave() const noexcept;
+    int randomOctave() noexcept;
     bool stepOctaveUp (int row) noexcept;
     bool stepOctaveDown (int row) noexcept;
     void resetOctave (int row) noexcept;
@@ -222,4 +229,7 @@ protected:
     std::array<ChordRecord, 4> chordRecords {};
     int chordKey = 0, orderFlag = 1, chordMode = 0;
     ChordHandover* chordHandover = nullptr;
+
+    EngineRandom ownRandom;
+    EngineRandom* random = &ownRandom;
 };

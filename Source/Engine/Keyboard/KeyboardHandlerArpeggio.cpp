@@ -75,7 +75,7 @@ int KeyboardHandler::highestOctave() const noexcept
     return 0;
 }
 
-int KeyboardHandler::randomOctave() const noexcept
+int KeyboardHandler::randomOctave() noexcept
 {
     int enabled = 0;
     for (int bit = 2; bit <= 5; ++bit)
@@ -84,7 +84,7 @@ int KeyboardHandler::randomOctave() const noexcept
     if (enabled == 0)
         return 0;
 
-    int index = (EngineRandom::next() & 7) % enabled;
+    int index = (random->next() & 7) % enabled;
     for (int bit = 2; bit <= 5; ++bit)
         if ((octaveSwitches & (1 << bit)) != 0 && index-- == 0)
             return bit - 3;
@@ -291,7 +291,7 @@ void KeyboardHandler::arpeggioStep (int r, int t) noexcept
             advanceOctave (r);
             randomStepCounter[row] = 0;
         }
-        latchedKeys.pickRandomNote (n, v, p);
+        latchedKeys.pickRandomNote (*random, n, v, p);
     }
     else if (arpeggioDirection[row] != 0)
     {

@@ -174,7 +174,7 @@ void NoteSpread::setPanMode (int mode) noexcept
     panSigns.fill (0.0f);
 }
 
-float NoteSpread::notePan (int noteControl, int note, float p) noexcept
+float NoteSpread::notePan (int noteControl, int note, float p, EngineRandom& random) noexcept
 {
     const float s = panSpread;
     const int index = noteControl & 15;
@@ -189,7 +189,7 @@ float NoteSpread::notePan (int noteControl, int note, float p) noexcept
 
         case 2:
         {
-            const int r = EngineRandom::next() & 32767;
+            const int r = random.next() & 32767;
             b = (float) r * (s * 0.02f / 32767.0f) - s * 0.01f;
             break;
         }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class EngineRandom;
+
 // A set of the engine's 128 voice slots.
 struct VoiceMask
 {
@@ -123,7 +125,7 @@ public:
 
     // Pan of one voice of NoteControl noteControl playing note, at unison position p,
     // in -1 (left) .. +1 (right). Mode 5 changes the running balance on every call.
-    float notePan (int noteControl, int note, float unisonPosition) noexcept;
+    float notePan (int noteControl, int note, float unisonPosition, EngineRandom& random) noexcept;
 
     // 1 (left) or 0 (right) per key: a fixed scatter used by the pseudo-random mode.
     static const std::array<uint8_t, 128>& sideTable() noexcept;

@@ -105,7 +105,8 @@ void Lfo::setSync (int value) noexcept
     {
         // A random point of the 24-bit cycle: 15 random bits, shifted to the
         // top of the phase.
-        phase = (EngineRandom::next() & 0x7fff) << 9;
+        if (s.random != nullptr)
+            phase = (s.random->next() & 0x7fff) << 9;
         s.spreadEnabled = -1;
     }
     else

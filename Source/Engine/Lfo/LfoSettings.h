@@ -1,5 +1,6 @@
 #pragma once
 
+class EngineRandom;
 class LFOTable;
 
 // The parameter block shared by every instance of one LFO number (the engine-wide
@@ -29,6 +30,7 @@ struct LfoSettings
     int spreadEnabled = 0;         // -1 when per-voice rate spread applies
     int tablePosition = 0;
     LFOTable* table = nullptr;
+    EngineRandom* random = nullptr; // the engine's; a free LFO starts at a random point
     int tableRate = 2;
     float freeTableRate = 2.0f;
     float controlRate = 44100.0f;  // the host sample rate

@@ -45,6 +45,7 @@ Voice::Voice()
     for (int k = 0; k < 2; ++k)
     {
         lfoSettings[(size_t) k].table = &tables.getLfoTable (k);
+        lfoSettings[(size_t) k].random = &random;
         lfos[(size_t) k].setSettings (&lfoSettings[(size_t) k]);
         lfos[(size_t) k].setIndex (Lfo::engineWideReader1 + k);
     }
@@ -171,6 +172,18 @@ void Voice::completePendingRebuilds() noexcept
     if (auto* mipMap = oscillators->getMipMap())
         while (mipMap->isRebuildPending())
             mipMap->advanceRebuild();
+}
+
+void Voice::restartRandomSequence() noexcept
+{
+    // Applying the parameters draws from the sequence whenever an LFO becomes free
+    // (it starts at a random point), and whether it becomes free depends on the
+    // modes in force before: after other settings, a different number of draws. The
+    // start points are drawn again here, so the sequence and the phases are those of
+    // a new instance whatever came before.
+    random.reseed();
+    for (auto& lfo : lfos)
+        lfo.setSync (lfo.getSettings()->syncValue);
 }
 
 void Voice::requestSnap() noexcept

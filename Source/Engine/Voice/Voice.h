@@ -3,6 +3,7 @@
 #include "Engine/Amp/Amp.h"
 #include "Engine/Amp/ModEnvelope.h"
 #include "Core/ControlCue.h"
+#include "Core/EngineRandom.h"
 #include "Engine/Filter/FilterBank.h"
 #include "Engine/Keyboard/VoiceAllocation.h"
 #include "Engine/Oscillators/OscillatorSettings.h"
@@ -57,6 +58,10 @@ public:
     // blocks sound the same however the wave settings arrived.
     void completePendingRebuilds() noexcept;
 
+    // Prepare path, after the parameters are applied: the random sequence starts
+    // from its seed and the free LFOs take their random start points from it.
+    void restartRandomSequence() noexcept;
+
     // Renders one host block of numSamples into mixBuffer (interleaved stereo at twice
     // the host rate, 4 x numSamples floats). cues points at the synthesiser's five cues.
     // startedNoteControls: bit k when NoteControl k started a note in this block.
@@ -75,6 +80,10 @@ public:
     // Any thread: every voice's smoothed controls jump to their targets at the next
     // sub-block (a patch was loaded).
     void requestSnap() noexcept;
+
+    // The instance's random sequence (see EngineRandom); the keyboard handler draws
+    // from it too.
+    EngineRandom& getRandom() noexcept { return random; }
 
     // Silences every amplifier at once.
     void silenceAll() noexcept { ampBank.resetAll(); }
@@ -130,6 +139,7 @@ private:
 
     //==============================================================================
     std::array<uint8_t, 16> activeVoices {};
+    EngineRandom random;
     std::array<NoteControl, numNoteControls> noteControls;
     std::array<VoiceSlot, numVoices> slots;
     VoiceAllocator allocator;

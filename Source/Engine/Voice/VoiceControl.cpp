@@ -137,7 +137,7 @@ void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
             case 10: out = (truncate ((float) nc.envelopes[1].getLevelByte() * nc.velocityFilterFactor) >> 1) & 127; break;
             case 11:
                 if (lfo.wrapped())
-                    s.sampleAndHold[(size_t) k] = (uint8_t) (EngineRandom::next() >> 7);
+                    s.sampleAndHold[(size_t) k] = (uint8_t) (random.next() >> 7);
                 out = byte (s.sampleAndHold[(size_t) k] + 128);
                 break;
             case 12: out = lfo.getOutput(); break;
@@ -321,7 +321,7 @@ void Voice::applyAmpEvent (const VoiceEvent& e) noexcept
             auto& amp = ampBank.amps[(size_t) v];
 
             if (e.code == EventCode::gateOn)
-                amp.noteOn (value & 0xff, spread.notePan (k, nc.note, allocator.getUnisonPosition (v)));
+                amp.noteOn (value & 0xff, spread.notePan (k, nc.note, allocator.getUnisonPosition (v), random));
             else if (e.code == EventCode::gateOff)
                 amp.noteOff (value & 0xff);
             else

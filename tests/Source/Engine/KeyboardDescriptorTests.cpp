@@ -141,11 +141,11 @@ TEST (KeyboardDescriptor, RandomPickStepsUpFromTheLowest)
     for (int note : { 48, 60, 72 })
         d.addNote (note, 1, 0);
 
-    EngineRandom::reseed (1);
+    EngineRandom random;
     int n, v, a;
     for (int i = 0; i < 50; ++i)
     {
-        ASSERT_TRUE (d.pickRandomNote (n, v, a));
+        ASSERT_TRUE (d.pickRandomNote (random, n, v, a));
         EXPECT_TRUE (n == 48 || n == 60 || n == 72);
     }
 }

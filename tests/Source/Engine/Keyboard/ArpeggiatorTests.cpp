@@ -153,8 +153,8 @@ TEST (Arpeggiator, RandomPicksOnlyLatchedKeysAndMovesTheOctaveByOrder)
     }
 
     // Several keys: only latched keys, each of them eventually.
-    EngineRandom::reseed (7);
     Keyboard kb (poly8);
+    kb.handler.getRandom().reseed (7);
     kb.arpeggiate (randomKeys, pitch, octavesUp, false, false, false);
     for (int key : { 50, 55, 59, 62 })
         kb.noteOn (key);

@@ -1,6 +1,7 @@
 #include "Engine/Keyboard/VoiceAllocation.h"
 #include "Engine/Keyboard/KeyboardCodes.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
+#include "Core/EngineRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,7 @@ TEST (NoteSpread, SideTableScattersKeysEvenly)
 
 TEST (NoteSpread, PanModesPlaceTheNote)
 {
+    EngineRandom generator;
     struct Case { const char* name; int mode; float spread; int noteControl, note; float expected; };
     const Case cases[] = {
         { "left to right, middle C",        1, 100, 0, 60,  0.0f },
@@ -198,7 +200,7 @@ TEST (NoteSpread, PanModesPlaceTheNote)
         NoteSpread s;
         s.setPanMode (c.mode);
         s.setPanSpread (c.spread);
-        EXPECT_NEAR (s.notePan (c.noteControl, c.note, 0.0f), c.expected, 1e-6f) << c.name;
+        EXPECT_NEAR (s.notePan (c.noteControl, c.note, 0.0f, generator), c.expected, 1e-6f) << c.name;
     }
 
     NoteSpread random;
@@ -206,7 +208,7 @@ TEST (NoteSpread, PanModesPlaceTheNote)
     random.setPanSpread (100);
     for (int i = 0; i < 100; ++i)
     {
-        const float p = random.notePan (0, 60, 0.0f);
+        const float p = random.notePan (0, 60, 0.0f, generator);
         EXPECT_GE (p, -1.0f);
         EXPECT_LE (p, 1.0f);
     }
@@ -214,20 +216,22 @@ TEST (NoteSpread, PanModesPlaceTheNote)
 
 TEST (NoteSpread, DynamicPanAlternatesAndResetsWithTheMode)
 {
+    EngineRandom generator;
     NoteSpread s;
     s.setPanMode (5);
     s.setPanSpread (100);
     std::vector<float> pans;
     for (int k = 0; k < 5; ++k)
-        pans.push_back (s.notePan (k, 60, 0.0f));
+        pans.push_back (s.notePan (k, 60, 0.0f, generator));
     EXPECT_EQ (pans, (std::vector<float> { -1, 1, -1, 1, -1 }));
 
     s.setPanMode (5);
-    EXPECT_EQ (s.notePan (7, 60, 0.0f), -1.0f);
+    EXPECT_EQ (s.notePan (7, 60, 0.0f, generator), -1.0f);
 }
 
 TEST (NoteSpread, UnisonSpreadPlacesTheVoices)
 {
+    EngineRandom generator;
     struct Case { int spread; float position; float expected; };
     const Case cases[] = {
         { 50,   1.0f,  0.5f },
@@ -243,7 +247,7 @@ TEST (NoteSpread, UnisonSpreadPlacesTheVoices)
         NoteSpread s;
         s.setPanMode (1);
         s.setUnisonSpread (c.spread);
-        EXPECT_FLOAT_EQ (s.notePan (0, 60, c.position), c.expected) << c.spread << " at " << c.position;
+        EXPECT_FLOAT_EQ (s.notePan (0, 60, c.position, generator), c.expected) << c.spread << " at " << c.position;
     }
 }
 

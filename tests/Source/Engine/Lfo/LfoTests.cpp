@@ -1,3 +1,4 @@
+#include "Core/EngineRandom.h"
 #include "Engine/Lfo/Lfo.h"
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
@@ -17,6 +18,7 @@ namespace
         {
             settings.controlRate = controlRate;
             settings.table = &table;
+            settings.random = &random;
             global.setSettings (&settings);
             global.setIndex (Lfo::engineWideReader1);
         }
@@ -34,6 +36,7 @@ namespace
         }
 
         LFOTable table;
+        EngineRandom random;
         LfoSettings settings;
         Lfo global;
         std::array<Lfo, 128> voices;
