@@ -6,6 +6,8 @@
 #include "PluginProcessor.h"
 #include "Resources/EmbeddedResources.h"
 
+#include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/GUI/Alerts.h"
 #include "VK_Shared_Lib/GUI/KitIcons.h"
 #include "VK_Shared_Lib/GUI/PluginFrameComponent.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
@@ -243,6 +245,24 @@ namespace
         EXPECT_EQ (behind.presses, 2);
 
         saveSnapshot (window, "frame");
+
+        // A menu drawn with a bar's look goes with the frame.
+        auto second = std::make_unique<varnek::gui::PluginFrameComponent<Tvx_PluginHeaderComponent, Tvx_PluginFooterComponent>> (processor.getTreeState());
+        window.addAndMakeVisible (*second);
+        second->setBounds (window.getLocalBounds());
+        auto& desktop = juce::Desktop::getInstance();
+        const int windowsBefore = desktop.getNumComponents();
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Item");
+            menu.setLookAndFeel (&second->footer.getLookAndFeel());
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&second->footer.undoButton));
+        }
+        pumpMessagesFor (100);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+        second.reset();
+        pumpMessagesFor (100);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
         window.removeFromDesktop();
     }
 
@@ -327,10 +347,54 @@ namespace
 
         // Without an alert manager, Clear removes every mapping at once.
         auto& cc = processor->getMidiCCManager();
+        cc.resetLearnState ("Tempo");
+        cc.assignController (20);
+        ASSERT_EQ (cc.getMappedController ("Tempo"), 20);
         cc.getMidiCCTree().setProperty ("learn", true, nullptr);
-        const int before = cc.getMidiCCTree().getNumChildren();
+        ASSERT_TRUE (footer->clearButton.isVisible());
         Mouse().click (footer->clearButton);
-        EXPECT_EQ (cc.getMidiCCTree().getNumChildren(), 0) << before;
+        EXPECT_EQ (cc.getMappedController ("Tempo"), -1);
+    }
+
+    // The kit footer given an alert manager asks before it clears.
+    TEST_F (FooterFixture, KitClearAsksFirstWhenItHasAnAlertManager)
+    {
+        juce::Component editor;
+        editor.setSize (1300, 600);
+        varnek::gui::PluginFooterComponent kitFooter (processor->getTreeState());
+        editor.addAndMakeVisible (kitFooter);
+        kitFooter.setBounds (0, 560, 1300, 40);
+        varnek::gui::AlertManager alerts;
+        alerts.setParent (&editor);
+        kitFooter.setMidiCCManager (&processor->getMidiCCManager(), &alerts);
+        ASSERT_TRUE (showOnDesktop (editor));
+
+        auto& cc = processor->getMidiCCManager();
+        cc.resetLearnState ("Tempo");
+        cc.assignController (20);
+        cc.getMidiCCTree().setProperty ("learn", true, nullptr);
+
+        const auto answer = [&] (const juce::String& text)
+        {
+            Mouse().click (kitFooter.clearButton);
+            auto* alert = dynamic_cast<varnek::gui::AlertWithButtons*> (alerts.getTopAlert());
+            ASSERT_NE (alert, nullptr);
+            EXPECT_EQ (alert->getTitle(), "Clear MIDI CC Mappings");
+            if (text == "Yes")
+                saveDesktopSnapshots ("footer-clear-alert");
+            for (int i = 0; i < alert->getNumButtons(); ++i)
+                if (alert->getButton (i)->getName() == text)
+                    return Mouse().click (*alert->getButton (i));
+            FAIL() << "no button " << text;
+        };
+
+        answer ("No");
+        EXPECT_EQ (cc.getMappedController ("Tempo"), 20);
+        answer ("Yes");
+        EXPECT_EQ (cc.getMappedController ("Tempo"), -1);
+
+        alerts.setParent (nullptr);
+        editor.removeFromDesktop();
     }
 
     TEST_F (FooterFixture, ExternalClockHidesTheTempoAndTheLabelActsAsTheButton)
@@ -342,15 +406,15 @@ namespace
 
         processor->getUndoManager().beginNewTransaction();
         Mouse().click (footer->clockLabel);
-        pumpMessagesFor (20);
+        pumpMessagesFor (300);   // the click, and the parameter reaching the undoable tree
         EXPECT_EQ (footer->clockLabel.getText(), "ext");
         EXPECT_FALSE (footer->tempoSlider.isVisible());
         EXPECT_TRUE (footer->clockButton.getToggleState());
         saveSnapshot (*footer, "footer-external");
 
         processor->getUndoManager().beginNewTransaction();
-        footer->undoButton.triggerClick();
-        pumpMessagesFor (50);
+        Mouse().click (footer->undoButton);
+        pumpMessagesFor (300);
         EXPECT_EQ (footer->clockLabel.getText(), "int");
         EXPECT_TRUE (footer->tempoSlider.isVisible());
     }

@@ -87,6 +87,34 @@ namespace
         EXPECT_FALSE (window->isVisible());
     }
 
+    // The cog opens a window and closes it; the header takes an open window with it.
+    TEST_F (SettingsFixture, TheCogTogglesAndTheWindowGoesWithTheHeader)
+    {
+        header->setSize (2600, 73);
+        ASSERT_TRUE (showOnDesktop (*header));
+        Mouse().click (header->settingsButton);
+        auto* first = header->getSettingsWindow();
+        ASSERT_NE (first, nullptr);
+        EXPECT_TRUE (first->isVisible());
+
+        Mouse().click (header->settingsButton);
+        EXPECT_FALSE (first->isVisible());
+
+        processor->getUserSettings()->setProperty ("TimeoutLength", 4, nullptr);
+        Mouse().click (header->settingsButton);
+        auto* second = header->getSettingsWindow();
+        ASSERT_NE (second, nullptr);
+        EXPECT_TRUE (second->isVisible());
+        auto* dialogue = dynamic_cast<varnek::gui::PluginSettingsDialogue*> (second->getContentComponent());
+        ASSERT_NE (dialogue, nullptr);
+        EXPECT_EQ (dialogue->getSettingsWindow().getSettingsComponent().findRow ("TimeoutLength")->getText(), "5");
+
+        const juce::Component::SafePointer<juce::Component> window (second);
+        header->removeFromDesktop();
+        header.reset();
+        EXPECT_EQ (window.getComponent(), nullptr);
+    }
+
     TEST_F (SettingsFixture, ModifierRowsSwapAndNeverHoldTheSameModifier)
     {
         struct Case { int choice; int macro; int stepped; };
