@@ -1,7 +1,40 @@
 #include "PluginSettingsDialogue.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <sys/wait.h>
+ #include <unistd.h>
+#endif
+
 namespace varnek::gui
 {
+    namespace
+    {
+        // Hands an address to the desktop's browser and returns at once. On Linux the
+        // framework's own launcher builds a shell command line, so the opener is run
+        // directly instead: the address is one argument, never parsed by a shell, and
+        // a double fork leaves no child to wait for.
+        void openInBrowser (const char* address)
+        {
+           #if JUCE_LINUX || JUCE_BSD
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                if (fork() == 0)
+                {
+                    setsid();
+                    const char* const argv[] = { "xdg-open", address, nullptr };
+                    execvp (argv[0], const_cast<char* const*> (argv));
+                }
+                _exit (0);
+            }
+            if (child > 0)
+                waitpid (child, nullptr, 0);   // the middle process exits at once
+           #else
+            juce::URL (address).launchInDefaultBrowser();
+           #endif
+        }
+    }
+
     void PluginSettingsComponent::DropdownOption::init (PluginSettingsComponent& owner, const juce::StringArray& options,
                                                         const juce::String& labelText, const juce::Identifier& k)
     {
@@ -151,8 +184,7 @@ namespace varnek::gui
         manualButton.setName ("Manual");
         manualButton.onClick = []
         {
-            // Hands the fixed address to the desktop's browser and returns at once.
-            juce::URL (manualAddress).launchInDefaultBrowser();
+            openInBrowser (manualAddress);
         };
         addAndMakeVisible (manualButton);
         addAndMakeVisible (settingsWindow);
