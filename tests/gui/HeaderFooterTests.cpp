@@ -182,6 +182,7 @@ namespace
         mouse.click (header->saveButton);
         EXPECT_TRUE (browserOpen());
         EXPECT_TRUE (browser->isSaveMenuVisible());
+        pumpMessagesFor (600);   // two clicks, not a double click
         mouse.click (header->saveButton);
         EXPECT_FALSE (browserOpen());
         EXPECT_FALSE (browser->isVisible());
