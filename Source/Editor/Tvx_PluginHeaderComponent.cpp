@@ -1,0 +1,162 @@
+#include "Tvx_PluginHeaderComponent.h"
+
+#include "../PluginProcessor.h"
+
+namespace
+{
+    const juce::String welcomeText ("Welcome to Tarnovex3");
+
+    Tarnovex3AudioProcessor* processorOf (juce::AudioProcessorValueTreeState& parameters)
+    {
+        return dynamic_cast<Tarnovex3AudioProcessor*> (&parameters.processor);
+    }
+}
+
+Tvx_Parameter_Display::Tvx_Parameter_Display (juce::AudioProcessorValueTreeState& parameters)
+{
+    addAndMakeVisible (nameLabel);
+    addChildComponent (valueLabel);
+    nameLabel.setInterceptsMouseClicks (false, false);
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff8ee9b));
+    nameLabel.setFont (juce::Font ("Oswald", 30.0f, juce::Font::plain));
+
+    if (auto* processor = processorOf (parameters))
+    {
+        patchManager = &processor->getPatchManager();
+        userSettings = processor->getUserSettings();
+        if (userSettings != nullptr)
+            userSettings->addListener (this);
+        patchManager->addListener (this);
+        currentPatch = patchManager->currentPatch;
+        currentPatch.addListener (this);
+    }
+
+    const auto name = patchManager != nullptr ? patchManager->getCurrentPatchName() : juce::String();
+    nameLabel.setText (name.isEmpty() ? welcomeText : name, juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::left);
+}
+
+Tvx_Parameter_Display::~Tvx_Parameter_Display()
+{
+    if (userSettings != nullptr)
+        userSettings->removeListener (this);
+    if (patchManager != nullptr)
+        patchManager->removeListener (this);
+    currentPatch.removeListener (this);
+}
+
+void Tvx_Parameter_Display::showText (const juce::String& text)
+{
+    nameLabel.setText (text, juce::dontSendNotification);
+}
+
+void Tvx_Parameter_Display::showDefaultText()
+{
+    const auto name = patchManager != nullptr ? patchManager->getCurrentPatchName() : juce::String();
+    showText (name.isEmpty() ? welcomeText : name);
+    nameLabel.setJustificationType (juce::Justification::left);
+}
+
+void Tvx_Parameter_Display::patchChanged (varnek::lyx::PatchManager& manager)
+{
+    // The current patch tree may be a new one after a load.
+    if (manager.currentPatch != currentPatch)
+    {
+        currentPatch.removeListener (this);
+        currentPatch = manager.currentPatch;
+        currentPatch.addListener (this);
+    }
+    showText (manager.getCurrentPatchName());
+}
+
+void Tvx_Parameter_Display::currentPatchSaved (varnek::lyx::PatchManager&)
+{
+    showText ("Patch Quick Saved");
+    startTimer (savedMessageMs);
+}
+
+void Tvx_Parameter_Display::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType ("metadata"))
+        showText (child.getProperty ("name").toString());
+}
+
+void Tvx_Parameter_Display::timerCallback()
+{
+    stopTimer();
+    if (patchManager != nullptr)
+        patchChanged (*patchManager);
+}
+
+void Tvx_Parameter_Display::resized()
+{
+    nameLabel.setBounds (getLocalBounds().reduced (12, 0));
+    valueLabel.setBounds (getLocalBounds());
+}
+
+//==============================================================================
+Tvx_PluginHeaderComponent::Tvx_PluginHeaderComponent (juce::AudioProcessorValueTreeState& parameters)
+    : PluginHeaderComponent (parameters), processor (processorOf (parameters))
+{
+    settingsButton.onClick = [this] { toggleSettingsWindow(); };
+}
+
+Tvx_PluginHeaderComponent::~Tvx_PluginHeaderComponent()
+{
+    settingsWindow.reset();
+}
+
+std::vector<varnek::gui::PluginSettingsComponent::Setting> Tvx_PluginHeaderComponent::createPluginSettings()
+{
+    using Setting = varnek::gui::PluginSettingsComponent::Setting;
+    const juce::StringArray modifiers { "Ctrl", "Right-click", "Alt" };
+    std::vector<Setting> settings;
+    settings.emplace_back (juce::StringArray { "Off", "On" }, "Allow tail-off on host transport stop", "allowTailOffOnTransportStop");
+    settings.emplace_back (juce::StringArray { "100%", "110%", "120%", "130%", "140%", "150%" }, "Patch browser font scale", "lyxFontSize");
+    settings.emplace_back (juce::StringArray { "1", "2", "3", "4", "5" }, "Tooltip timeout length (seconds)", "TimeoutLength");
+    settings.emplace_back (modifiers, "Macro amount adjustment modifier", "macroAmountAdjustmentModifier");
+    settings.emplace_back (modifiers, "Stepped VCO2 detune adjustment modifier", "steppedVcoTuneModifier");
+    return settings;
+}
+
+void Tvx_PluginHeaderComponent::sizeSettingsDialogue (varnek::gui::PluginSettingsDialogue& dialogue)
+{
+    // The rows set the height: the settings area ends up exactly as tall as they need.
+    dialogue.setSize (600, 700);
+    auto& window = dialogue.getSettingsWindow();
+    window.setSize (window.getWidth(), window.getRequiredHeight() + 24);
+    if (! juce::JUCEApplicationBase::isStandaloneApp())
+        dialogue.setSize (dialogue.getWidth(), window.getHeight() + 134);
+}
+
+void Tvx_PluginHeaderComponent::toggleSettingsWindow()
+{
+    if (settingsWindow != nullptr && settingsWindow->isVisible())
+    {
+        if (auto* window = getSettingsWindow())
+            window->closeButtonPressed();
+        else
+            settingsWindow->setVisible (false);
+        return;
+    }
+
+    auto dialogue = std::make_unique<varnek::gui::PluginSettingsDialogue> (
+        processor != nullptr ? processor->getUserSettings() : std::make_shared<juce::ValueTree> ("user"),
+        createPluginSettings(), processor);
+
+    sizeSettingsDialogue (*dialogue);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Settings";
+    options.dialogBackgroundColour = dialogue->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.content.setOwned (dialogue.release());
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+    options.componentToCentreAround = nullptr;
+
+    settingsWindow.reset();
+    settingsWindow.reset (options.create());
+    settingsWindow->setVisible (true);
+}

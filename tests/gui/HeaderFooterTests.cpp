@@ -1,0 +1,434 @@
+#include "GuiTestSupport.h"
+#include "MessagePump.h"
+
+#include "Editor/Tvx_PluginFooterComponent.h"
+#include "Editor/Tvx_PluginHeaderComponent.h"
+#include "PluginProcessor.h"
+#include "Resources/EmbeddedResources.h"
+
+#include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/GUI/Alerts.h"
+#include "VK_Shared_Lib/GUI/KitIcons.h"
+#include "VK_Shared_Lib/GUI/PluginFrameComponent.h"
+#include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
+
+using namespace tvxtest::gui;
+using tvxtest::pumpMessagesFor;
+
+namespace
+{
+    // Every shape of an icon is a filled path in pure black, at the given view box,
+    // and the product's Resources copy is the same drawing.
+    struct IconCase { const char* text; const char* resource; int width, height; };
+
+    TEST (KitIcons, AreFilledPureBlackAtTheirViewBoxes)
+    {
+        using namespace varnek::gui::KitIcons;
+        const IconCase cases[] = {
+            { booksIcon, "browse_svg", 33, 50 },         { trayIcon, "save_svg", 50, 43 },
+            { heartFilledIcon, "heartfilled_svg", 50, 45 }, { heartOutlineIcon, "heartoutline_svg", 50, 44 },
+            { triangleUpIcon, "upfilled_svg", 50, 28 },  { triangleDownIcon, "downfilled_svg", 50, 28 },
+            { metronomeIcon, "tempo_svg", 35, 50 },      { forkVibratingIcon, "tuneon_svg", 48, 50 },
+            { forkIcon, "tuneoffwide_svg", 48, 50 },     { arrowLeftIcon, "undo_svg", 37, 38 },
+            { arrowRightIcon, "redo_svg", 37, 38 },      { clockIcon, "clock_svg", 50, 50 },
+            { cogIcon, "settings_svg", 50, 50 },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.resource);
+            auto xml = juce::XmlDocument::parse (c.text);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getStringAttribute ("viewBox"), "0 0 " + juce::String (c.width) + " " + juce::String (c.height));
+
+            int paths = 0;
+            for (auto* e : xml->getChildIterator())
+            {
+                EXPECT_EQ (e->getTagName(), "path");
+                EXPECT_EQ (e->getStringAttribute ("fill"), "#000000");
+                EXPECT_FALSE (e->hasAttribute ("stroke"));
+                ++paths;
+            }
+            EXPECT_GT (paths, 0);
+
+            // The drawing stays inside its box
+            auto drawable = juce::Drawable::createFromSVG (*xml);
+            ASSERT_NE (drawable, nullptr);
+            const auto bounds = drawable->getDrawableBounds();
+            EXPECT_GE (bounds.getX(), -0.01f);
+            EXPECT_GE (bounds.getY(), -0.01f);
+            EXPECT_LE (bounds.getRight(), (float) c.width + 0.01f);
+            EXPECT_LE (bounds.getBottom(), (float) c.height + 0.01f);
+            // and fills it along one side at least.
+            EXPECT_TRUE (bounds.getWidth() >= 0.9f * (float) c.width || bounds.getHeight() >= 0.9f * (float) c.height);
+
+            int size = 0;
+            const char* resource = EmbeddedResources::getNamedResource (c.resource, size);
+            ASSERT_NE (resource, nullptr);
+            EXPECT_EQ (juce::String::fromUTF8 (resource, size).trim(), juce::String (c.text).trim());
+        }
+    }
+
+    // A browser that counts what the header asks of it.
+    class CountingBrowser : public Tvx_PatchBrowser
+    {
+    public:
+        using Tvx_PatchBrowser::Tvx_PatchBrowser;
+        void doQuickSave() override { ++quickSaves; }
+        int quickSaves = 0;
+    };
+
+    struct HeaderFixture : DataRootTest
+    {
+        void SetUp() override
+        {
+            DataRootTest::SetUp();
+            processor = std::make_unique<Tarnovex3AudioProcessor>();
+            header = std::make_unique<Tvx_PluginHeaderComponent> (processor->getTreeState());
+            browser = std::make_unique<CountingBrowser> (processor->getPatchManager());
+            header->setInstanceSettingsTree (&processor->getPerInstanceSettings());
+            header->setUserSettingsTree (processor->getUserSettings().get());
+            header->setPatchBrowser (browser.get());
+            header->setPatchManager (&processor->getPatchManager());
+            header->setSize (2600, 73);
+        }
+
+        void TearDown() override
+        {
+            if (header != nullptr)
+                header->removeFromDesktop();
+            header.reset();
+            browser.reset();
+            processor.reset();
+            pumpMessagesFor (20);
+            DataRootTest::TearDown();
+        }
+
+        bool browserOpen() { return (bool) processor->getPerInstanceSettings().getProperty ("isBrowserVisible"); }
+
+        std::unique_ptr<Tarnovex3AudioProcessor> processor;
+        std::unique_ptr<Tvx_PluginHeaderComponent> header;
+        std::unique_ptr<CountingBrowser> browser;
+    };
+
+    TEST_F (HeaderFixture, LaysOutAtTheDesignSize)
+    {
+        struct Case { juce::Component* c; juce::Rectangle<int> bounds; const char* name; };
+        const Case cases[] = {
+            { header->display.get(), { 976, 15, 650, 44 }, "display" },
+            { &header->logo, { 24, 16, 180, 41 }, "logo" },
+            { &header->browseButton, { 862, 18, 34, 37 }, "browse" },
+            { &header->favouriteButton, { 930, 11, 34, 51 }, "favourite" },
+            { &header->previousButton, { 1626, 11, 30, 51 }, "previous" },
+            { &header->nextButton, { 1666, 11, 30, 51 }, "next" },
+            { &header->saveButton, { 1730, 11, 34, 51 }, "save" },
+            { &header->settingsButton, { 2542, 11, 34, 51 }, "settings" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (c.c->getBounds(), c.bounds) << c.name;
+
+        EXPECT_EQ (header->previousButton.getName(), "PrevPatch");
+        EXPECT_EQ (header->nextButton.getName(), "NextPatch");
+
+        const auto image = saveSnapshot (*header, "header-bar");
+        EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (0xff333335));
+        // The lighter band behind the favourite, the display and the arrows.
+        EXPECT_EQ (image.getPixelAt (920, 37), juce::Colour (0xff4f4e4e));
+        EXPECT_EQ (image.getPixelAt (1700, 37), juce::Colour (0xff4f4e4e));
+        EXPECT_NE (image.getPixelAt (1720, 37), juce::Colour (0xff4f4e4e));
+    }
+
+    TEST_F (HeaderFixture, ShowsTheWelcomeForAnUnnamedPatchAtOpeningOnly)
+    {
+        processor->getPatchManager().currentPatch.removeAllChildren (nullptr);
+        header.reset();
+        header = std::make_unique<Tvx_PluginHeaderComponent> (processor->getTreeState());
+        EXPECT_EQ (header->display->getNameLabel().getText(), "Welcome to Tarnovex3");
+
+        header->display->patchChanged (processor->getPatchManager());
+        EXPECT_EQ (header->display->getNameLabel().getText(), "");
+
+        header->display->currentPatchSaved (processor->getPatchManager());
+        EXPECT_EQ (header->display->getNameLabel().getText(), "Patch Quick Saved");
+        EXPECT_EQ (header->display->getTimerInterval(), 4000);
+    }
+
+    TEST_F (HeaderFixture, SaveAndBrowseDriveTheBrowserAndItsSaveMenu)
+    {
+        ASSERT_TRUE (showOnDesktop (*header));
+        Mouse mouse;
+
+        {
+            ScopedFakeModifiers ctrl (juce::ModifierKeys::commandModifier);
+            Mouse (juce::ModifierKeys::commandModifier).click (header->saveButton);
+        }
+        EXPECT_EQ (browser->quickSaves, 1);
+        EXPECT_FALSE (browserOpen());
+        EXPECT_FALSE (browser->isSaveMenuVisible());
+
+        mouse.click (header->saveButton);
+        EXPECT_TRUE (browserOpen());
+        EXPECT_TRUE (browser->isVisible());
+        EXPECT_TRUE (browser->isSaveMenuVisible());
+        EXPECT_TRUE (header->saveButton.getToggleState());
+        EXPECT_FALSE (header->browseButton.getToggleState());
+
+        mouse.click (header->browseButton);
+        EXPECT_TRUE (browserOpen());
+        EXPECT_FALSE (browser->isSaveMenuVisible());
+        EXPECT_TRUE (header->browseButton.getToggleState());
+        EXPECT_FALSE (header->saveButton.getToggleState());
+
+        mouse.click (header->saveButton);
+        EXPECT_TRUE (browserOpen());
+        EXPECT_TRUE (browser->isSaveMenuVisible());
+        pumpMessagesFor (600);   // two clicks, not a double click
+        mouse.click (header->saveButton);
+        EXPECT_FALSE (browserOpen());
+        EXPECT_FALSE (browser->isVisible());
+        EXPECT_EQ (browser->quickSaves, 1);
+
+        // A press on the display released outside it opens nothing; a click opens.
+        const auto display = header->display->getBounds().toFloat();
+        mouse.down (*header, display.getCentre());
+        mouse.up (*header, { 10.0f, 10.0f });
+        EXPECT_FALSE (browserOpen());
+        mouse.click (*header, display.getCentre());
+        EXPECT_TRUE (browserOpen());
+    }
+
+    TEST_F (HeaderFixture, FontSizeSettingScalesTheBrowser)
+    {
+        const std::pair<int, float> cases[] = { { 5, 1.5f }, { 0, 1.0f }, { 2, 1.2f } };
+        for (auto [index, scale] : cases)
+        {
+            processor->getUserSettings()->setProperty ("lyxFontSize", index, nullptr);
+            EXPECT_FLOAT_EQ (browser->getFontScale(), scale) << index;
+        }
+    }
+
+    TEST_F (HeaderFixture, AFavouriteClickWithoutALibraryEntryChangesNothing)
+    {
+        ASSERT_TRUE (showOnDesktop (*header));
+        ASSERT_TRUE (processor->getPatchManager().getCurrentPatchPath().isEmpty()
+                     || ! processor->getPatchManager().library->getLibrary()
+                              .getChildWithProperty ("path", processor->getPatchManager().getCurrentPatchPath()).isValid());
+        const bool before = header->favouriteButton.getToggleState();
+        Mouse().click (header->favouriteButton);
+        EXPECT_EQ (header->favouriteButton.getToggleState(), before);
+    }
+
+    // The frame takes clicks only on its bars.
+    TEST (PluginFrame, PassesClicksBetweenTheBarsToWhatLiesBehind)
+    {
+        Tarnovex3AudioProcessor processor;
+        struct Behind : juce::Component { void mouseDown (const juce::MouseEvent&) override { ++presses; } int presses = 0; };
+        juce::Component window;
+        Behind behind;
+        varnek::gui::PluginFrameComponent<Tvx_PluginHeaderComponent, Tvx_PluginFooterComponent> frame (processor.getTreeState());
+        window.setSize (1300, 600);
+        window.addAndMakeVisible (behind);
+        window.addAndMakeVisible (frame);
+        behind.setBounds (window.getLocalBounds());
+        frame.setBounds (window.getLocalBounds());
+
+        EXPECT_EQ (frame.header.getBounds(), juce::Rectangle<int> (0, 0, 1300, 73));
+        EXPECT_EQ (frame.footer.getBounds(), juce::Rectangle<int> (0, 560, 1300, 40));
+        EXPECT_TRUE (frame.shadowImage.isValid());
+        EXPECT_EQ (frame.shadowRadius, 35);
+
+        ASSERT_TRUE (showOnDesktop (window));
+        Mouse().click (window, { 650.0f, 300.0f });
+        EXPECT_EQ (behind.presses, 1);
+        Mouse().click (window, { 650.0f, 73.0f });
+        EXPECT_EQ (behind.presses, 2);
+        Mouse().click (window, { 300.0f, 72.0f });
+        EXPECT_EQ (behind.presses, 2);
+
+        saveSnapshot (window, "frame");
+
+        // A menu drawn with a bar's look goes with the frame.
+        auto second = std::make_unique<varnek::gui::PluginFrameComponent<Tvx_PluginHeaderComponent, Tvx_PluginFooterComponent>> (processor.getTreeState());
+        window.addAndMakeVisible (*second);
+        second->setBounds (window.getLocalBounds());
+        auto& desktop = juce::Desktop::getInstance();
+        const int windowsBefore = desktop.getNumComponents();
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Item");
+            menu.setLookAndFeel (&second->footer.getLookAndFeel());
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&second->footer.undoButton));
+        }
+        pumpMessagesFor (100);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+        second.reset();
+        pumpMessagesFor (100);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+        window.removeFromDesktop();
+    }
+
+    struct FooterFixture : DataRootTest
+    {
+        void SetUp() override
+        {
+            DataRootTest::SetUp();
+            processor = std::make_unique<Tarnovex3AudioProcessor>();
+            footer = std::make_unique<Tvx_PluginFooterComponent> (processor->getTreeState());
+            footer->setMidiCCManager (&processor->getMidiCCManager(), nullptr);
+            footer->setSize (2600, 40);
+        }
+
+        void TearDown() override
+        {
+            if (footer != nullptr)
+                footer->removeFromDesktop();
+            footer.reset();
+            processor.reset();
+            pumpMessagesFor (20);
+            DataRootTest::TearDown();
+        }
+
+        void setParameter (const char* id, float real)
+        {
+            auto* p = processor->getTreeState().getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (real));
+        }
+
+        bool learning() { return (bool) processor->getMidiCCManager().getMidiCCTree().getProperty ("learn"); }
+
+        std::unique_ptr<Tarnovex3AudioProcessor> processor;
+        std::unique_ptr<Tvx_PluginFooterComponent> footer;
+    };
+
+    TEST_F (FooterFixture, LaysOutAtTheDesignSize)
+    {
+        struct Case { juce::Component* c; juce::Rectangle<int> bounds; const char* name; };
+        const Case cases[] = {
+            { &footer->clockButton, { 20, 5, 40, 30 }, "clock" },
+            { &footer->clockLabel, { 60, 0, 40, 40 }, "int/ext" },
+            { &footer->tempoSlider, { 160, 2, 80, 36 }, "tempo" },
+            { &footer->redoButton, { 2520, 9, 40, 28 }, "redo" },
+            { &footer->undoButton, { 2480, 6, 40, 28 }, "undo" },
+            { &footer->learnButton, { 2400, 0, 80, 40 }, "CC" },
+            { &footer->clearButton, { 2320, 0, 80, 40 }, "Clear" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (c.c->getBounds(), c.bounds) << c.name;
+        EXPECT_EQ (footer->tempoIconArea, juce::Rectangle<float> (120, 8, 40, 24));
+        EXPECT_FALSE (footer->tuningButton.isVisible());
+        EXPECT_FALSE (footer->tuningSlider.isVisible());
+
+        // The kit's right group is three tenths of the width.
+        footer->setSize (1000, 40);
+        // Its margin, redo, undo, "CC" and "Clear" take 280 of it.
+        EXPECT_EQ (footer->redoButton.getRight(), 1000 - 40);
+        EXPECT_EQ (footer->clearButton.getX(), 1000 - 300 + 20);
+        footer->setSize (2600, 40);
+
+        const auto image = saveSnapshot (*footer, "footer-bar");
+        EXPECT_EQ (image.getPixelAt (2, 1), juce::Colour (0xff333335));
+    }
+
+    TEST_F (FooterFixture, LearnSwitchGoesThroughUndoAndClearShowsOnlyWhileLearning)
+    {
+        ASSERT_TRUE (showOnDesktop (*footer));
+        EXPECT_FALSE (footer->clearButton.isVisible());
+
+        processor->getUndoManager().beginNewTransaction();
+        Mouse().click (footer->learnButton);
+        EXPECT_TRUE (learning());
+        EXPECT_TRUE (footer->learnButton.getToggleState());
+        EXPECT_TRUE (footer->clearButton.isVisible());
+        saveSnapshot (*footer, "footer-learning");
+
+        processor->getUndoManager().undo();
+        EXPECT_FALSE (learning());
+        EXPECT_FALSE (footer->learnButton.getToggleState());
+        EXPECT_FALSE (footer->clearButton.isVisible());
+
+        // Without an alert manager, Clear removes every mapping at once.
+        auto& cc = processor->getMidiCCManager();
+        cc.resetLearnState ("Tempo");
+        cc.assignController (20);
+        ASSERT_EQ (cc.getMappedController ("Tempo"), 20);
+        cc.getMidiCCTree().setProperty ("learn", true, nullptr);
+        ASSERT_TRUE (footer->clearButton.isVisible());
+        Mouse().click (footer->clearButton);
+        EXPECT_EQ (cc.getMappedController ("Tempo"), -1);
+    }
+
+    // The kit footer given an alert manager asks before it clears.
+    TEST_F (FooterFixture, KitClearAsksFirstWhenItHasAnAlertManager)
+    {
+        juce::Component editor;
+        editor.setSize (1300, 600);
+        varnek::gui::PluginFooterComponent kitFooter (processor->getTreeState());
+        editor.addAndMakeVisible (kitFooter);
+        kitFooter.setBounds (0, 560, 1300, 40);
+        varnek::gui::AlertManager alerts;
+        alerts.setParent (&editor);
+        kitFooter.setMidiCCManager (&processor->getMidiCCManager(), &alerts);
+        ASSERT_TRUE (showOnDesktop (editor));
+
+        auto& cc = processor->getMidiCCManager();
+        cc.resetLearnState ("Tempo");
+        cc.assignController (20);
+        cc.getMidiCCTree().setProperty ("learn", true, nullptr);
+
+        const auto answer = [&] (const juce::String& text)
+        {
+            Mouse().click (kitFooter.clearButton);
+            auto* alert = dynamic_cast<varnek::gui::AlertWithButtons*> (alerts.getTopAlert());
+            ASSERT_NE (alert, nullptr);
+            EXPECT_EQ (alert->getTitle(), "Clear MIDI CC Mappings");
+            if (text == "Yes")
+                saveDesktopSnapshots ("footer-clear-alert");
+            for (int i = 0; i < alert->getNumButtons(); ++i)
+                if (alert->getButton (i)->getName() == text)
+                    return Mouse().click (*alert->getButton (i));
+            FAIL() << "no button " << text;
+        };
+
+        answer ("No");
+        EXPECT_EQ (cc.getMappedController ("Tempo"), 20);
+        answer ("Yes");
+        EXPECT_EQ (cc.getMappedController ("Tempo"), -1);
+
+        alerts.setParent (nullptr);
+        editor.removeFromDesktop();
+    }
+
+    TEST_F (FooterFixture, ExternalClockHidesTheTempoAndTheLabelActsAsTheButton)
+    {
+        ASSERT_TRUE (showOnDesktop (*footer));
+        setParameter ("TempoExternal", 0.0f);
+        EXPECT_EQ (footer->clockLabel.getText(), "int");
+        EXPECT_TRUE (footer->tempoSlider.isVisible());
+
+        processor->getUndoManager().beginNewTransaction();
+        Mouse().click (footer->clockLabel);
+        pumpMessagesFor (300);   // the click, and the parameter reaching the undoable tree
+        EXPECT_EQ (footer->clockLabel.getText(), "ext");
+        EXPECT_FALSE (footer->tempoSlider.isVisible());
+        EXPECT_TRUE (footer->clockButton.getToggleState());
+        saveSnapshot (*footer, "footer-external");
+
+        processor->getUndoManager().beginNewTransaction();
+        Mouse().click (footer->undoButton);
+        pumpMessagesFor (300);
+        EXPECT_EQ (footer->clockLabel.getText(), "int");
+        EXPECT_TRUE (footer->tempoSlider.isVisible());
+    }
+
+    TEST_F (FooterFixture, TempoReadsAsAWholeNumber)
+    {
+        const std::pair<float, const char*> cases[] = { { 120.0f, "120" }, { 16.0f, "16" } };
+        auto* tempo = processor->getTreeState().getParameter ("Tempo");
+        for (auto [bpm, text] : cases)
+        {
+            // The tempo's stored range value is not the bpm: set it through its text.
+            tempo->setValueNotifyingHost (tempo->getValueForText (juce::String (bpm)));
+            EXPECT_EQ (Tvx_PluginFooterComponent::LF::tempoText (*tempo), text) << tempo->getCurrentValueAsText();
+        }
+    }
+}
