@@ -211,17 +211,18 @@ namespace
     bool placeFaces()
     {
         std::vector<juce::MemoryBlock> renamed;
-        juce::int64 key = 0;
+        // Unsigned, so the mixing wraps as intended instead of overflowing.
+        juce::uint64 key = 0;
         for (const auto& face : bundledFaces)
         {
             renamed.push_back (renameFace (face));
             if (renamed.back().isEmpty())
                 return false;
-            key = key * 31 + juce::String::toHexString (renamed.back().getData(), (int) juce::jmin ((size_t) 64, renamed.back().getSize())).hashCode64()
-                  + (juce::int64) renamed.back().getSize();
+            key = key * 31u + (juce::uint64) juce::String::toHexString (renamed.back().getData(), (int) juce::jmin ((size_t) 64, renamed.back().getSize())).hashCode64()
+                  + (juce::uint64) renamed.back().getSize();
         }
 
-        const auto folder = getFontFolder (key);
+        const auto folder = getFontFolder ((juce::int64) key);
         if (folder == juce::File() || ! folder.createDirectory())
             return false;
 
