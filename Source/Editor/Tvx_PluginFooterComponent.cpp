@@ -118,16 +118,3 @@ void Tvx_PluginFooterComponent::resized()
     tempoSlider.setBounds (x, 2, juce::jmax (0, juce::jmin (rest(), 2 * h)), juce::jmax (0, h - 4));
 }
 
-void Tvx_PluginFooterComponent::paint (juce::Graphics& g)
-{
-    const int w = getWidth(), h = getHeight();
-    g.fillAll (juce::Colour (0xff333335));
-    juce::ColourGradient gradient (juce::Colour (0xff454546), 2.0f, 5.0f,
-                                   juce::Colour (0xff333334), 2.0f, (float) (juce::jmax (0, h - 10) + 5), false);
-    gradient.addColour (0.8, juce::Colour (0xff333334));
-    g.setGradientFill (gradient);
-    g.fillRect (1, 4, juce::jmax (0, w - 4) + 2, juce::jmax (0, h - 10) + 2);
-
-    if (tempoSlider.isVisible())
-        drawTempoIcon (g);
-}

@@ -26,7 +26,6 @@ public:
     explicit Tvx_PluginFooterComponent (juce::AudioProcessorValueTreeState& parameters);
     ~Tvx_PluginFooterComponent() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
 
     LF footerLookAndFeel;
