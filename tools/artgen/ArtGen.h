@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArtStyle.h"
+#include "Manifest.h"
 
 #include <functional>
 #include <map>
@@ -9,6 +10,15 @@ namespace art
 {
     // The images made so far, by archive path.
     using ImageSet = std::map<juce::String, juce::Image>;
+
+    // The manifest's entry for an image path; a path the manifest lacks is an error.
+    const ArtManifest::Entry& entryFor (const juce::String& path);
+
+    // One frame of the entry at this path, at the origin.
+    juce::Rectangle<float> frameBounds (const juce::String& path);
+
+    // Draws the strip at this path at its manifest size and frame count into the set.
+    void addStrip (ImageSet& images, const juce::String& path, const FramePainter& paint, const FrameRegion& region = {});
 
     // The value texts a parameter shows for each of its whole values, lowest first.
     using ValueTexts = std::function<juce::StringArray (const juce::String& parameterId)>;

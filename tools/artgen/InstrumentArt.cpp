@@ -15,26 +15,6 @@ namespace
     using juce::Rectangle;
     using Point = juce::Point<float>;
 
-    const ArtManifest::Entry& entryFor (const juce::String& path)
-    {
-        for (const auto& e : ArtManifest::entries)
-            if (path == e.path)
-                return e;
-        throw std::runtime_error (("not in the manifest: " + path).toStdString());
-    }
-
-    void addStrip (ImageSet& images, const juce::String& path, const FramePainter& paint, const FrameRegion& region = {})
-    {
-        const auto& e = entryFor (path);
-        images[path] = renderStrip (e.frames, e.width, e.height, paint, region);
-    }
-
-    Rectangle<float> frameBounds (const juce::String& path)
-    {
-        const auto& e = entryFor (path);
-        return { 0.0f, 0.0f, (float) e.width, (float) e.height };
-    }
-
     //==============================================================================
     void drawKnobs (ImageSet& images)
     {
@@ -783,6 +763,26 @@ namespace
             }
         });
     }
+}
+
+const ArtManifest::Entry& entryFor (const juce::String& path)
+{
+    for (const auto& e : ArtManifest::entries)
+        if (path == e.path)
+            return e;
+    throw std::runtime_error (("not in the manifest: " + path).toStdString());
+}
+
+juce::Rectangle<float> frameBounds (const juce::String& path)
+{
+    const auto& e = entryFor (path);
+    return { 0.0f, 0.0f, (float) e.width, (float) e.height };
+}
+
+void addStrip (ImageSet& images, const juce::String& path, const FramePainter& paint, const FrameRegion& region)
+{
+    const auto& e = entryFor (path);
+    images[path] = renderStrip (e.frames, e.width, e.height, paint, region);
 }
 
 void drawInstrumentArt (ImageSet& images, const ValueTexts& texts)

@@ -12,29 +12,6 @@ namespace
     using juce::Rectangle;
     using Point = juce::Point<float>;
 
-    Rectangle<float> bounds (const char* path)
-    {
-        for (const auto& e : ArtManifest::entries)
-            if (juce::String (path) == e.path)
-                return { 0.0f, 0.0f, (float) e.width, (float) e.height };
-        jassertfalse;
-        return {};
-    }
-
-    int framesOf (const char* path)
-    {
-        for (const auto& e : ArtManifest::entries)
-            if (juce::String (path) == e.path)
-                return e.frames;
-        return 0;
-    }
-
-    void add (ImageSet& images, const char* path, const FramePainter& paint, const FrameRegion& region = {})
-    {
-        const auto b = bounds (path);
-        images[path] = renderStrip (framesOf (path), (int) b.getWidth(), (int) b.getHeight(), paint, region);
-    }
-
     // The palette's eleven brush shapes, as the generator of the table editor makes them.
     float brushShape (int shape, float t)
     {
@@ -154,18 +131,18 @@ namespace
         };
 
         for (const auto& [path, text] : pages)
-            add (images, path, [path = path, text = text] (Graphics& g, int frame)
+            addStrip (images, path, [path = path, text = text] (Graphics& g, int frame)
             {
-                drawToggleButton (g, bounds (path).reduced (3.0f), text, frame == 1, 24.0f, 6.0f);
+                drawToggleButton (g, frameBounds (path).reduced (3.0f), text, frame == 1, 24.0f, 6.0f);
             });
 
-        add (images, "Wavetable-3D/buttons/button-morph-mode.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/buttons/button-morph-mode.png", [] (Graphics& g, int frame)
         {
-            drawSegmentedSwitch (g, bounds ("Wavetable-3D/buttons/button-morph-mode.png").reduced (2.0f),
+            drawSegmentedSwitch (g, frameBounds ("Wavetable-3D/buttons/button-morph-mode.png").reduced (2.0f),
                                  { "SPECTRAL", "CROSSFADE" }, frame == 0 ? 1 : 0, true, 18.0f);
         });
 
-        add (images, "Wavetable-3D/buttons/button-waveform.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/buttons/button-waveform.png", [] (Graphics& g, int frame)
         {
             for (int i = 0; i < 11; ++i)
             {
@@ -185,26 +162,26 @@ namespace
 
     void drawScreenParts (ImageSet& images)
     {
-        add (images, "Wavetable-3D/screen/2d-3d-buttons.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/2d-3d-buttons.png", [] (Graphics& g, int frame)
         {
-            drawSegmentedSwitch (g, bounds ("Wavetable-3D/screen/2d-3d-buttons.png"), { "2D", "3D" }, frame, false, 18.0f);
+            drawSegmentedSwitch (g, frameBounds ("Wavetable-3D/screen/2d-3d-buttons.png"), { "2D", "3D" }, frame, false, 18.0f);
         });
 
         const juce::StringArray divisions { "1", "2", "4", "8", "16", "32" };
-        add (images, "Wavetable-3D/screen/x-division-buttons.png", [divisions] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/x-division-buttons.png", [divisions] (Graphics& g, int frame)
         {
-            drawSegmentedSwitch (g, bounds ("Wavetable-3D/screen/x-division-buttons.png"), divisions, frame, false, 17.0f);
+            drawSegmentedSwitch (g, frameBounds ("Wavetable-3D/screen/x-division-buttons.png"), divisions, frame, false, 17.0f);
         });
-        add (images, "Wavetable-3D/screen/y-division-buttons.png", [divisions] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/y-division-buttons.png", [divisions] (Graphics& g, int frame)
         {
-            drawSegmentedSwitch (g, bounds ("Wavetable-3D/screen/y-division-buttons.png"), divisions, frame, true, 16.0f);
+            drawSegmentedSwitch (g, frameBounds ("Wavetable-3D/screen/y-division-buttons.png"), divisions, frame, true, 16.0f);
         });
 
         // Grid lines: frame k divides the area into 2^k parts; the middle line of the
         // vertical grid (zero) is brighter.
-        add (images, "Wavetable-3D/screen/grids-x.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/grids-x.png", [] (Graphics& g, int frame)
         {
-            const auto b = bounds ("Wavetable-3D/screen/grids-x.png");
+            const auto b = frameBounds ("Wavetable-3D/screen/grids-x.png");
             const int parts = 1 << frame;
             for (int i = 1; i < parts; ++i)
             {
@@ -213,9 +190,9 @@ namespace
                 g.fillRect (x - 0.5f, 0.0f, 1.0f, b.getHeight());
             }
         });
-        add (images, "Wavetable-3D/screen/grids-y.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/grids-y.png", [] (Graphics& g, int frame)
         {
-            const auto b = bounds ("Wavetable-3D/screen/grids-y.png");
+            const auto b = frameBounds ("Wavetable-3D/screen/grids-y.png");
             const int parts = 1 << frame;
             for (int i = 1; i < parts; ++i)
             {
@@ -248,9 +225,9 @@ namespace
         for (const auto* path : { "Wavetable-3D/screen/harmonic-fader-blue.png", "Wavetable-3D/screen/harmonic-fader-greyed-out.png" })
         {
             const bool blue = juce::String (path).contains ("blue");
-            add (images, path, [blue, path] (Graphics& g, int frame)
+            addStrip (images, path, [blue, path] (Graphics& g, int frame)
             {
-                const auto b = bounds (path).reduced (4.0f, 2.0f);
+                const auto b = frameBounds (path).reduced (4.0f, 2.0f);
                 drawRecess (g, b, 3.0f, Colour (0xff121312));
                 const auto inner = b.reduced (3.0f);
                 const auto level = (float) frame / 126.0f;
@@ -264,7 +241,7 @@ namespace
             });
         }
 
-        add (images, "Wavetable-3D/screen/position-pointer-fluid-blue.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/position-pointer-fluid-blue.png", [] (Graphics& g, int frame)
         {
             drawPointer (g, 30.0f + (1330.0f - 60.0f) * (float) frame / 255.0f);
         }, [] (int frame)
@@ -273,7 +250,7 @@ namespace
             return Rectangle<int> (x - 12, 0, 24, 40);
         });
 
-        add (images, "Wavetable-3D/screen/position-window-fluid-blue.png", [] (Graphics& g, int frame)
+        addStrip (images, "Wavetable-3D/screen/position-window-fluid-blue.png", [] (Graphics& g, int frame)
         {
             drawWindow (g, 58.0f + (1389.0f - 116.0f) * (float) frame / 255.0f);
         }, [] (int frame)
@@ -308,7 +285,7 @@ namespace
             });
         }
 
-        add (images, "Wavetable-3D/waveform-editor-knob.png", [] (Graphics& g, int frame) { drawBigKnob (g, frame); },
+        addStrip (images, "Wavetable-3D/waveform-editor-knob.png", [] (Graphics& g, int frame) { drawBigKnob (g, frame); },
              [] (int) { return Rectangle<int> (82 - 62, 60 - 62, 124, 124); });
     }
 
