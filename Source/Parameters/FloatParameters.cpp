@@ -204,23 +204,30 @@ float FloatParameter::realToNormalised (float real) const
 
 void FloatParameter::setRangeStart (float start)
 {
-    const float end = rangeShape().range.end;
-
-    // A start used before takes its range again; only a new one is built.
-    const RangeShape* shape = nullptr;
-    for (size_t i = 1; i < rangeShapes.size() && shape == nullptr; ++i)
-        if (rangeShapes[i]->minimum == start && rangeShapes[i]->range.end == end)
-            shape = rangeShapes[i].get();
-
-    if (shape == nullptr)
     {
-        rangeShapes.push_back (std::make_unique<const RangeShape> (
-            RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start,
-                         makeRealRange (start, end) }));
-        shape = rangeShapes.back().get();
+        // Two threads may move the start at once (the message thread and a host's
+        // state call that could not hold it); the list of built ranges is theirs to
+        // share. Readers never take this lock: they see only the current pointer.
+        const std::lock_guard<std::mutex> writer (rangeShapesLock);
+        const float end = rangeShape().range.end;
+
+        // A start used before takes its range again; only a new one is built.
+        const RangeShape* shape = nullptr;
+        for (size_t i = 1; i < rangeShapes.size() && shape == nullptr; ++i)
+            if (rangeShapes[i]->minimum == start && rangeShapes[i]->range.end == end)
+                shape = rangeShapes[i].get();
+
+        if (shape == nullptr)
+        {
+            rangeShapes.push_back (std::make_unique<const RangeShape> (
+                RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start,
+                             makeRealRange (start, end) }));
+            shape = rangeShapes.back().get();
+        }
+
+        currentRange.store (shape, std::memory_order_release);
     }
 
-    currentRange.store (shape, std::memory_order_release);
     sendChangeMessage();
 }
 

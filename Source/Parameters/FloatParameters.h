@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Parameters whose real value is a fractional number. Decimals are given as the
@@ -73,6 +74,7 @@ protected:
 private:
     std::vector<std::unique_ptr<const RangeShape>> rangeShapes; // the first is the range built with the parameter
     std::atomic<const RangeShape*> currentRange { nullptr };
+    std::mutex rangeShapesLock; // writers of rangeShapes only
 };
 
 class LogFloatParameter : public FloatParameter
