@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 // A host that speaks real units (LV2) converts through each parameter's range: the
 // value it reads for a position must be the value the parameter shows and plays,
@@ -210,44 +208,6 @@ TEST_F (HostRangeTest, TheFormsThatChangeTheLawConvertByTheFormInForce)
         separation->setRangeStart (start);
         checkAgreement (*separation, "FilterSep from " + std::to_string (start));
     }
-}
-
-TEST_F (HostRangeTest, RangeStartsMovedOnTwoThreadsAtOnceLeaveOneWholeRange)
-{
-    // The message thread and a host's state call may move the separation's start at
-    // the same moment while a host thread converts values through it.
-    auto* separation = dynamic_cast<FloatParameter*> (&parameter ("FilterSep"));
-    ASSERT_NE (separation, nullptr);
-
-    std::atomic<bool> stop { false };
-    std::atomic<int> torn { 0 };
-    std::thread reader ([&]
-    {
-        while (! stop.load())
-        {
-            const float minimum = separation->getMinimum();
-            if (minimum != 0.0f && minimum != -24.0f && minimum != -12.0f)
-                ++torn;
-            if (! std::isfinite (separation->realToNormalised (1.0f)))
-                ++torn;
-        }
-    });
-
-    auto mover = [&] (float first, float second)
-    {
-        for (int i = 0; i < 2000; ++i)
-            separation->setRangeStart (i % 2 == 0 ? first : second);
-    };
-    std::thread one (mover, -24.0f, 0.0f);
-    std::thread two (mover, -12.0f, 0.0f);
-    one.join();
-    two.join();
-    stop = true;
-    reader.join();
-
-    EXPECT_EQ (torn.load(), 0);
-    separation->setRangeStart (0.0f);
-    EXPECT_EQ (separation->getMinimum(), 0.0f);
 }
 
 TEST_F (HostRangeTest, RealValuesMeanWhatTheTextsSay)

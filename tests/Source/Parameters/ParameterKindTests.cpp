@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 const TarnovexParameter::NameInfo& row (int number) { return parameterNameTable[(size_t) number]; }
@@ -200,6 +204,49 @@ TEST (FloatKinds, LinearRoundingAndRangeStart)
     start.setRangeStart (-24.0f);
     EXPECT_FLOAT_EQ (start.getNormalisableRange().end, 24.0f);
     EXPECT_FLOAT_EQ (start.getRealValue().f, 0.0f);
+}
+
+TEST (FloatKinds, RangeStartsMovedOnTwoThreadsAtOnceLeaveOneWholeRange)
+{
+    // The message thread and a host's state call may move a range's start at the
+    // same moment while a host thread converts values through it. Every start here
+    // is new, so both threads keep adding to the parameter's list of built ranges;
+    // a few fresh parameters give the race a few chances.
+    for (int round = 0; round < 6; ++round)
+    {
+        FloatParameter separation (3, row (3), false, "Semitones", 0.0f, 24.0f, "d1", false);
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> torn { 0 };
+        std::thread reader ([&]
+        {
+            while (! stop.load())
+            {
+                const float minimum = separation.getMinimum();
+                if (minimum > 0.0f || minimum < -400.0f || minimum != std::floor (minimum))
+                    ++torn;
+                if (! std::isfinite (separation.realToNormalised (1.0f)))
+                    ++torn;
+            }
+        });
+
+        auto mover = [&separation] (int first)
+        {
+            for (int i = 0; i < 200; ++i)
+                separation.setRangeStart ((float) -(first + i));
+        };
+        std::thread one (mover, 1);
+        std::thread two (mover, 201);
+        one.join();
+        two.join();
+        stop = true;
+        reader.join();
+
+        EXPECT_EQ (torn.load(), 0);
+        separation.setRangeStart (-24.0f); // a start built before is found again
+        EXPECT_FLOAT_EQ (separation.getNormalisableRange().start, -24.0f);
+        EXPECT_FLOAT_EQ (separation.getNormalisableRange().end, 24.0f);
+    }
 }
 
 TEST (FloatKinds, LogarithmicForwardAndInverse)
