@@ -88,7 +88,7 @@ void FramePositionSlider::LookAndFeel::drawLinearSlider (juce::Graphics& g, int,
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
-FramePositionSlider::FramePositionSlider (SourceBase& k, const TableBase& t) : key (k), table (t), lf (k)
+FramePositionSlider::FramePositionSlider (SourceBase& k, TableBase& t) : key (k), table (t), lf (k)
 {
     setUpFrameSlider (*this);
     setBroughtToFrontOnMouseClick (true);
@@ -146,12 +146,6 @@ std::array<float, SourceBase::cycleLength> FramePositionSlider::thumbnailLevels 
     return levels;
 }
 
-bool FramePositionSlider::isStillInTable() const
-{
-    const auto keys = table.getKeySources();
-    return std::find (keys.begin(), keys.end(), &key) != keys.end();
-}
-
 void FramePositionSlider::valueChanged()
 {
     std::vector<int> taken;
@@ -180,8 +174,8 @@ void FramePositionSlider::mouseDrag (const juce::MouseEvent& e)
 
 void FramePositionSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (isStillInTable())
-        key.setPosition ((int) getValue());
+    // A key the table no longer holds is left alone.
+    table.moveKeySource (key, (int) getValue());
 
     sendChangeMessage();
     juce::Slider::mouseUp (e);

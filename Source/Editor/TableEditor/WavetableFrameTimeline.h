@@ -54,7 +54,7 @@ public:
         SourceBase& key;
     };
 
-    FramePositionSlider (SourceBase& key, const TableBase& table);
+    FramePositionSlider (SourceBase& key, TableBase& table);
     ~FramePositionSlider() override;
 
     SourceBase& getKeySource() const noexcept { return key; }
@@ -83,10 +83,8 @@ public:
     bool hitTest (int x, int y) override;
 
 private:
-    bool isStillInTable() const;
-
     SourceBase& key;
-    const TableBase& table;
+    TableBase& table;
     juce::Rectangle<int> hitArea;
     bool draggable = true;
     LookAndFeel lf;
