@@ -499,9 +499,13 @@ TEST_F (TablePageTest, PlusBesideThePointerOnEmptyFramesMinusOnKeyFramesNeitherA
         EXPECT_EQ (t.plusButton.isVisible(), c.button == 1) << c.frame;
         EXPECT_EQ (t.minusButton.isVisible(), c.button == -1) << c.frame;
         if (c.button == 1)
+        {
             EXPECT_EQ (t.plusButton.getBounds().getCentre(), juce::Point<int> (pointerX + 15 + 30, centreY)) << c.frame;
+        }
         if (c.button == -1)
+        {
             EXPECT_EQ (t.minusButton.getBounds().getCentre(), juce::Point<int> (pointerX - 15 - 30, centreY)) << c.frame;
+        }
         EXPECT_EQ (t.plusButton.getWidth(), 29);
         EXPECT_EQ (t.plusButton.getHeight(), 27);
     }
@@ -747,4 +751,32 @@ TEST_F (TablePageTest, Snapshots)
             SetUp();
         }
     }
+}
+
+// The strips are segmented buttons: a click on a segment chooses what it shows.
+TEST_F (TablePageTest, ClicksOnTheDivisionSegmentsAndTheViewSwitchChooseWhatTheyShow)
+{
+    build (0, 0.5f);
+    show();
+    tvxtest::gui::Mouse mouse;
+    for (int k = 0; k < 6; ++k)
+    {
+        auto& x = page->xDivisionSlider;
+        mouse.click (x, { (float) x.getWidth() * ((float) k + 0.5f) / 6.0f, (float) x.getHeight() * 0.5f });
+        EXPECT_EQ (page->getGridX(), 1 << k) << k;
+        EXPECT_EQ (x.getFrameIndex(), k);
+
+        // The vertical strip counts from the bottom.
+        auto& y = page->yDivisionSlider;
+        mouse.click (y, { (float) y.getWidth() * 0.5f, (float) y.getHeight() * (1.0f - ((float) k + 0.5f) / 6.0f) });
+        EXPECT_EQ (page->getGridY(), 1 << k) << k;
+    }
+
+    auto& view = page->viewSwitch;
+    mouse.click (view, { (float) view.getWidth() * 0.75f, (float) view.getHeight() * 0.5f });
+    EXPECT_EQ (page->getView(), 1);
+    EXPECT_TRUE (page->visualiser.isVisible());
+    mouse.click (view, { (float) view.getWidth() * 0.25f, (float) view.getHeight() * 0.5f });
+    EXPECT_EQ (page->getView(), 0);
+    EXPECT_FALSE (page->visualiser.isVisible());
 }

@@ -15,8 +15,8 @@
 class Tvx_Switch_Non_CC : public varnek::gui::FilmStripImage
 {
 public:
-    Tvx_Switch_Non_CC (juce::Image strip, int positionCount)
-        : FilmStripImage (std::move (strip), positionCount)
+    Tvx_Switch_Non_CC (juce::Image stripImage, int positionCount)
+        : FilmStripImage (std::move (stripImage), positionCount)
     {
         setRange (0.0, (double) juce::jmax (1, positionCount) - 1.0, 1.0);
         setSliderStyle (LinearVertical);
