@@ -482,6 +482,28 @@ TEST_F (TablePageTest, APositionDragIsOneUndoStepAndOtherThreadsMoveEverything)
     EXPECT_EQ (std::memcmp (page->getFrameBuffer().data(), table->getFrame (200).getSamples(), 256 * sizeof (float)), 0);
 }
 
+TEST_F (TablePageTest, LfoPagesHaveNoAddFrameTools)
+{
+    build (2);
+    table->addKeySource (64);
+    page->updateFrameEditors();
+    auto& t = page->timeline;
+    EXPECT_FALSE (t.areAddFrameToolsShown());
+    for (int frame : { 64, 100 })
+    {
+        params.setPosition (2, frame);
+        EXPECT_FALSE (t.plusButton.isShowing() || t.minusButton.isShowing()) << frame;
+    }
+    EXPECT_EQ (markerPositions(), (std::vector<int> { 0, 64, 255 }));
+
+    // Bound to a wavetable again, the tools are back under the markers.
+    page->setTable (tables->getTable (0));
+    EXPECT_TRUE (t.areAddFrameToolsShown());
+    EXPECT_LT (t.getIndexOfChildComponent (&t.addFrameSlider), t.getIndexOfChildComponent (t.getMarkers().getFirst()));
+    params.setPosition (0, 100);
+    EXPECT_TRUE (t.plusButton.isVisible());
+}
+
 TEST_F (TablePageTest, PlusBesideThePointerOnEmptyFramesMinusOnKeyFramesNeitherAtTheEnds)
 {
     build (0);

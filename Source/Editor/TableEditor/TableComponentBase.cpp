@@ -217,6 +217,12 @@ TableViewPage::TableViewPage (juce::AudioProcessorValueTreeState* p) : TableComp
     };
 }
 
+void TableViewPage::setTable (TableBase* newTable)
+{
+    timeline.setAddFrameToolsShown (newTable == nullptr || newTable->getType() == TableBase::wavetableType);
+    TableComponentBase::setTable (newTable);
+}
+
 void TableViewPage::setFramePosition (float position)
 {
     currentFrame = juce::jlimit (0, TableBase::numFrames - 1, (int) position);

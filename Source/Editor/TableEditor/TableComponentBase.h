@@ -136,6 +136,8 @@ class TableViewPage : public TableComponentBase
 public:
     explicit TableViewPage (juce::AudioProcessorValueTreeState* parameters);
 
+    // On an LFO table the timeline has no add-frame tools.
+    void setTable (TableBase* table) override;
     void setFramePosition (float position) override;
     void updateFrameEditors() override;
     void clearFrameEditors() override;

@@ -295,12 +295,29 @@ WavetableFrameTimeline::~WavetableFrameTimeline()
     clearMarkers();
 }
 
-void WavetableFrameTimeline::removeAddFrameTools()
+void WavetableFrameTimeline::setAddFrameToolsShown (bool shouldBeShown)
 {
+    if (shouldBeShown == areAddFrameToolsShown())
+        return;
+
     removeMouseListener (&addFrameSlider);
-    removeChildComponent (&addFrameSlider);
-    removeChildComponent (&plusButton);
-    removeChildComponent (&minusButton);
+
+    if (shouldBeShown)
+    {
+        // Back in their places: above the position slider, below the markers.
+        addChildComponent (plusButton, 1);
+        addChildComponent (minusButton, 2);
+        addAndMakeVisible (addFrameSlider, 3);
+        addMouseListener (&addFrameSlider, false);
+    }
+    else
+    {
+        removeChildComponent (&addFrameSlider);
+        removeChildComponent (&plusButton);
+        removeChildComponent (&minusButton);
+    }
+
+    resized();
 }
 
 void WavetableFrameTimeline::setTable (TableBase* newTable)

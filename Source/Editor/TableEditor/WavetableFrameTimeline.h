@@ -153,8 +153,10 @@ public:
     // Moves the position slider and places the plus or minus button.
     void setPosition (int frame);
 
-    // LFO pages neither add nor remove key frames here.
-    void removeAddFrameTools();
+    // LFO pages neither add nor remove key frames here: they take the add-frame
+    // slider and both buttons out of the timeline.
+    void setAddFrameToolsShown (bool shouldBeShown);
+    bool areAddFrameToolsShown() const noexcept { return addFrameSlider.getParentComponent() == this; }
 
     // After a key frame was moved by its marker (the table has rebuilt).
     std::function<void()> onKeyMoved;
