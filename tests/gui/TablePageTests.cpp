@@ -646,12 +646,32 @@ TEST_F (TablePageTest, HoverShowsTheAddWindowAndADoubleClickAsksForThatFrame)
     const int expected = (int) add.proportionOfLengthToValue ((at.x + 1.0f - (float) add.getX()) / (float) add.getWidth());
     EXPECT_TRUE (pumpMessagesUntil ([&] { return (int) add.getValue() == expected; }));
     tvxtest::gui::saveSnapshot (*window, "table-page-add-hover");
+
+    // The window strip's frame for the hovered frame, at 0.4 of its opacity.
+    const auto strip = TableEditorLayout::getImage ("Wavetable-3D/screen/position-window-fluid-blue.png");
+    const int frameHeight = strip.getHeight() / 256;
+    const auto coverage = [] (const juce::Image& image, juce::Rectangle<int> r)
+    {
+        double sum = 0.0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getFloatAlpha();
+        return sum;
+    };
+    const int shown = (int) (255.0 * add.valueToProportionOfLength (add.getValue()));
+    const double stripCoverage = coverage (strip, { 0, shown * frameHeight, strip.getWidth(), frameHeight });
+    ASSERT_GT (stripCoverage, 0.0);
+    const auto hovering = add.createComponentSnapshot (add.getLocalBounds());
+    EXPECT_NEAR (coverage (hovering, hovering.getBounds()) / stripCoverage, 0.4, 0.03);
+
     mouse.doubleClick (t, at + juce::Point<float> (1.0f, 0.0f));
     EXPECT_EQ (added, (std::vector<int> { expected }));
 
     // Leaving the timeline hides the window.
     mouse.move (*page, page->getDrawingArea().getCentre());
     EXPECT_FALSE (add.isHovering());
+    const auto away = add.createComponentSnapshot (add.getLocalBounds());
+    EXPECT_EQ (coverage (away, away.getBounds()), 0.0);
 }
 
 TEST_F (TablePageTest, AMarkersLateMessageDoesNothingAndMarkersGoBeforeTheirKeys)
