@@ -457,7 +457,7 @@ namespace
         put ("Wavetable-3D/screen/wavetable-position-bar.png", 0, { 351, 301, 1344, 15 });
         put ("Wavetable-3D/screen/position-pointer-fluid-blue.png", 60, { 358, 316, 1330, 40 });
         for (const auto frame : { 0, 128, 255 })
-            put ("Wavetable-3D/screen/position-window-fluid-blue.png", frame, { 328, 197, 1389, 40 });
+            put ("Wavetable-3D/screen/position-window-fluid-blue.png", frame, { 328, 197, 1389, 52 });
 
         put ("Wavetable-3D/screen/grids-x.png", 3, { 327, 378, 1375, 451 });
         put ("Wavetable-3D/screen/grids-y.png", 2, { 327, 378, 1375, 451 });

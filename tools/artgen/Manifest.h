@@ -94,7 +94,7 @@ namespace ArtManifest
         { "Wavetable-3D/screen/harmonic-fader-greyed-out.png", 127, 27, 178 },
         { "Wavetable-3D/screen/position-pointer-fluid-blue.png", 256, 1330, 40 },
         { "Wavetable-3D/screen/wavetable-position-bar.png", 1, 1344, 15 },
-        { "Wavetable-3D/screen/position-window-fluid-blue.png", 256, 1389, 40 },
+        { "Wavetable-3D/screen/position-window-fluid-blue.png", 256, 1389, 52 },
         { "Wavetable-3D/screen/Position_Pointer_Plus.png", 1, 29, 27 },
         { "Wavetable-3D/screen/Position_Pointer_Minus.png", 1, 29, 27 },
         { "Wavetable-3D/waveform-editor-knob.png", 127, 165, 258 },

@@ -106,9 +106,10 @@ namespace
         g.fillRect (x - 1.0f, 10.0f, 2.0f, 28.0f);
     }
 
+    // Tall enough to hold the key thumbnail drawn in it (rows 12 to 48).
     void drawWindow (Graphics& g, float centreX)
     {
-        const auto w = Rectangle<float> (centreX - 54.0f, 1.0f, 108.0f, 38.0f);
+        const auto w = Rectangle<float> (centreX - 54.0f, 1.0f, 108.0f, 50.0f);
         g.setColour (palette::cyan.withAlpha (0.12f));
         g.fillRoundedRectangle (w, 5.0f);
         g.setColour (palette::cyan.withAlpha (0.85f));
@@ -256,7 +257,7 @@ namespace
         }, [] (int frame)
         {
             const auto x = 58 + (int) ((1389.0f - 116.0f) * (float) frame / 255.0f);
-            return Rectangle<int> (x - 58, 0, 116, 40);
+            return Rectangle<int> (x - 58, 0, 116, 52);
         });
 
         images["Wavetable-3D/screen/wavetable-position-bar.png"] = renderImage (1344, 15, [] (Graphics& g)

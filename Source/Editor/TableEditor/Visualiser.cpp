@@ -92,6 +92,7 @@ void Visualiser::render()
     if (! image.isValid())
         return;
 
+    ++renderCount;
     image.clear (image.getBounds());
     juce::Graphics g (image);
     const auto W = (float) getWidth(), H = (float) getHeight();
@@ -110,9 +111,27 @@ void Visualiser::render()
     }
 }
 
+void Visualiser::attachTablePositionParameter (juce::RangedAudioParameter* parameter)
+{
+    positionListener = std::make_unique<varnek::AsyncAudioParameterListener>();
+    positionListener->attach (parameter, [this] (float value)
+    {
+        currentPosition = (int) value;
+        repaint();
+    }, parameter != nullptr);
+}
+
 std::vector<int> Visualiser::getHighlightedFrames() const
 {
     std::vector<int> drawn;
+    if (positionListener != nullptr)
+    {
+        for (int f = 0; f < numFrames; f += frameStep)
+            if (currentPosition >= f && currentPosition < f + frameStep)
+                drawn.push_back (f);
+        return drawn;
+    }
+
     for (int f = 0; f < numFrames; f += frameStep)
         for (auto k : keyPositions)
             if (k >= f && k < f + frameStep)

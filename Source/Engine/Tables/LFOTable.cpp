@@ -1,5 +1,6 @@
 #include "LFOTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -47,6 +48,14 @@ LFOTable::~LFOTable()
 {
     for (auto& k : keySources)
         k->removeListener (this);
+}
+
+void LFOTable::sourceChanged()
+{
+    const juce::ScopedLock sl (writerLock);
+    std::stable_sort (keySources.begin(), keySources.end(),
+                      [] (const auto& a, const auto& b) { return a->getPosition() < b->getPosition(); });
+    rebuild();
 }
 
 SourceBase* LFOTable::getKeySource (int index) const

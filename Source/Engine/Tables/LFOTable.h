@@ -12,6 +12,9 @@ public:
     LFOTable();
     ~LFOTable() override;
 
+    // A key moved past another is put back in frame order before the rebuild.
+    void sourceChanged() override;
+
     int getType() const override { return lfoTableType; }
     SourceBase* getKeySource (int index) const override;
     std::vector<SourceBase*> getKeySources() const override;

@@ -1,5 +1,7 @@
 #include "TableBase.h"
 
+#include <algorithm>
+
 TableBase::TableBase (int publishedFloatsPerFrame)
     : publishedFloats (publishedFloatsPerFrame),
       published (new std::atomic<float>[(size_t) (numFrames * publishedFloatsPerFrame)])
@@ -20,6 +22,19 @@ TableBase::~TableBase() = default;
 void TableBase::sourceChanged()
 {
     rebuild();
+}
+
+bool TableBase::moveKeySource (SourceBase& key, int frame)
+{
+    const auto keys = getKeySources();
+    if (std::find (keys.begin(), keys.end(), &key) == keys.end())
+        return false;
+
+    // A key the table listens to brings the table up to date itself.
+    key.setPosition (clampPosition (frame));
+    if (! key.isListener (this))
+        sourceChanged();
+    return true;
 }
 
 juce::ValueTree TableBase::getState() const

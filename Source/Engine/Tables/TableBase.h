@@ -47,6 +47,11 @@ public:
     virtual void removeKeySource (int /*position*/) {}
     virtual juce::String getFileExtension() const = 0;
 
+    // Moves one of this table's keys to another frame (clamped to 0..255): the keys
+    // are put back in frame order and the table rebuilds, whether or not the table
+    // listens to that key. False, changing nothing, for a key of another table.
+    bool moveKeySource (SourceBase& key, int frame);
+
     // Replaces the table with a state tree. A tree that does not describe a usable
     // table (fewer than two or more than 256 keys, keys not reaching frames 0 and
     // 255, keys of the other table kind, undecodable data, a line key with fewer

@@ -662,3 +662,70 @@ TEST (TableState, KeysOfTheOtherKindTooManyKeysAndUndrawableLineKeysAreRefused)
     manyWaveKeys.pop_back();
     EXPECT_TRUE (w.setState (table (manyWaveKeys)));
 }
+
+//==============================================================================
+// A key frame dragged along the timeline: the table takes it in frame order and
+// rebuilds, for keys it listens to and for keys added since (which it does not).
+TEST (TableKeyMove, MovedKeysAreReorderedAndTheTableRebuilds)
+{
+    struct Case { bool lfo; bool fromState; };
+    for (const auto c : { Case { false, false }, Case { false, true }, Case { true, false }, Case { true, true } })
+    {
+        SCOPED_TRACE (juce::String (c.lfo ? "LFO" : "wave") + (c.fromState ? ", keys from a state" : ", added keys"));
+        std::unique_ptr<TableBase> table;
+        if (c.lfo)
+            table = std::make_unique<LFOTable>();
+        else
+            table = std::make_unique<Wavetable>();
+
+        table->addKeySource (64);
+        table->addKeySource (128);
+        if (c.fromState)
+        {
+            const auto state = table->getState();
+            ASSERT_TRUE (table->setState (state));
+        }
+
+        // Give the key at 64 a shape of its own: a constant level.
+        auto* moved = table->getKeySource (1);
+        ASSERT_EQ (moved->getPosition(), 64);
+        if (auto* line = dynamic_cast<LineSource*> (moved))
+        {
+            line->getState().removeAllChildren (nullptr);
+            line->addPoint (0.0f, 0.75f, 0.0f);
+            line->addPoint (1.0f, 0.75f, 0.0f);
+        }
+        else
+        {
+            auto* wave = static_cast<WaveSource*> (moved);
+            for (int i = 0; i < 256; ++i)
+                wave->getSamples()[i] = 0.5f * std::sin ((float) i * 0.0490873852f);
+            wave->updateSpectrumFromSamples();
+        }
+
+        const auto before = table->getPublicationCount();
+        ASSERT_TRUE (table->moveKeySource (*moved, 200));
+        EXPECT_GT (table->getPublicationCount(), before);
+
+        std::vector<int> order;
+        for (auto* k : table->getKeySources())
+            order.push_back (k->getPosition());
+        EXPECT_EQ (order, (std::vector<int> { 0, 128, 200, 255 }));
+        EXPECT_EQ (table->getKeySource (2), moved);
+
+        // The built frame at the new place is the moved key's cycle.
+        for (int i = 0; i < 256; i += 17)
+            EXPECT_NEAR (table->getFrame (200).getSamples()[i], moved->getSampleData (0)[i], 1.0e-4f) << i;
+    }
+}
+
+TEST (TableKeyMove, AKeyOfAnotherTableChangesNothing)
+{
+    Wavetable mine, other;
+    auto* foreign = other.addKeySource (100);
+    const auto before = mine.getPublicationCount();
+    EXPECT_FALSE (mine.moveKeySource (*foreign, 30));
+    EXPECT_EQ (foreign->getPosition(), 100);
+    EXPECT_EQ (mine.getPublicationCount(), before);
+    EXPECT_EQ (mine.getNumKeySources(), 2);
+}
