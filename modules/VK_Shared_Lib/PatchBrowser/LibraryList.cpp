@@ -459,8 +459,17 @@ void PatchLibrary_List::moveFocusToSibling (int step)
     if (parent == nullptr)
         return;
 
-    if (auto* sibling = parent->getChildComponent (parent->getIndexOfChildComponent (this) + step))
-        sibling->grabKeyboardFocus();
+    // The nearest sibling that takes the focus: the focus outline and other
+    // decorations sit between the columns.
+    for (int i = parent->getIndexOfChildComponent (this) + step; i >= 0 && i < parent->getNumChildComponents(); i += step)
+    {
+        auto* sibling = parent->getChildComponent (i);
+        if (sibling->getWantsKeyboardFocus() && sibling->isShowing())
+        {
+            sibling->grabKeyboardFocus();
+            return;
+        }
+    }
 }
 
 bool PatchLibrary_List::keyPressed (const juce::KeyPress& key)

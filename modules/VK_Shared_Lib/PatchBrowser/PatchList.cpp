@@ -474,8 +474,10 @@ void PatchLibrary_Patch_ListRowComponent::paint (juce::Graphics& g)
 
     if (pcMode && isMarked())
     {
+        // Around the row's body, which leaves the scroll-bar band at the right free.
+        const int bodyWidth = (int) (0.975f * (float) getWidth());
         g.setColour (white);
-        g.drawRoundedRectangle (juce::Rectangle<int> (3, 3, juce::jmax (0, getWidth() - 6), juce::jmax (0, getHeight() - 6)).toFloat(),
+        g.drawRoundedRectangle (juce::Rectangle<int> (3, 3, juce::jmax (0, bodyWidth - 6), juce::jmax (0, getHeight() - 6)).toFloat(),
                                 8.0f, 2.0f);
     }
 }
