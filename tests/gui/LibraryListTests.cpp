@@ -388,6 +388,15 @@ TEST_F (LibraryLists, ArrowKeysAreConsumedAndLeftRightStopAtTheOuterColumns)
     EXPECT_EQ (selection (categories), "1");
     EXPECT_FALSE (categories.keyPressed (juce::KeyPress ('a')));
     EXPECT_FALSE (categories.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+
+    // Extending keeps what is selected and adds the neighbour.
+    categories.selectRow (1);
+    categories.selectNext (true);
+    EXPECT_EQ (selection (categories), "1 2");
+    categories.selectRow (2);
+    categories.selectPrevious (true);
+    EXPECT_EQ (selection (categories), "1 2");
+    EXPECT_EQ (flagged (categories), "1 2");
 }
 
 TEST_F (LibraryLists, CollectionPopupAndItsButtonFollowTheLowestSelectedCollection)
@@ -791,6 +800,22 @@ TEST_F (LibraryLists, DeletingAPatchKeepsItWhenItsFileCannotGoToTheTrash)
     auto& list = patchList();
     ASSERT_TRUE (tvxtest::gui::showOnDesktop (host));
     EXPECT_EQ (itemTexts (list.listPopup.menu), juce::StringArray ({ "Delete Patch", "Show Patch File", "Rename Patch" }));
+
+    // A right-click selects (and loads) the row and opens the menu; in program-change
+    // mode it only marks the row.
+    mouse.down (list, rowPoint (list, 4), juce::ModifierKeys::rightButtonModifier);
+    mouse.up (list, rowPoint (list, 4));
+    pumpMessagesFor (30);
+    EXPECT_EQ (loadedName(), "Sub Bass");
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessagesFor (30);
+    list.setProgramChangeMode (true);
+    mouse.down (list, rowPoint (list, 2), juce::ModifierKeys::rightButtonModifier);
+    mouse.up (list, rowPoint (list, 2));
+    pumpMessagesFor (30);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_EQ (loadedName(), "Sub Bass");
+    list.setProgramChangeMode (false);
 
     // A home that is a plain file can hold no trash; a fresh home gets one made.
     struct Case { const char* what; const char* patch; bool homeIsFile; bool deleted; };

@@ -477,12 +477,8 @@ TEST_F (LibraryTest, RemovingAPatchKeepsItsEntryWhenTheFileCannotGoToTheTrash)
     {
         SCOPED_TRACE (c.name);
         const auto home = root.getNonexistentChildFile ("home", {}, false);
-        if (c.homeIsFile)
-            ASSERT_TRUE (home.replaceWithText ("not a folder"));
-        else
-            ASSERT_TRUE (home.createDirectory());
-        if (c.hasTrash)
-            ASSERT_TRUE (home.getChildFile (".local/share/Trash/files").createDirectory());
+        ASSERT_TRUE (c.homeIsFile ? home.replaceWithText ("not a folder") : home.createDirectory());
+        ASSERT_TRUE (! c.hasTrash || home.getChildFile (".local/share/Trash/files").createDirectory());
 
         const auto file = writePatch (user, "Doomed.xml", "Doomed", "Mine");
         const auto path = file.getFullPathName();
@@ -500,8 +496,7 @@ TEST_F (LibraryTest, RemovingAPatchKeepsItsEntryWhenTheFileCannotGoToTheTrash)
         EXPECT_EQ (file.existsAsFile(), ! c.removed);
         EXPECT_EQ (counter.removed - removedBefore, c.removed ? 1 : 0);
         EXPECT_EQ (storedLibrary (libraryFile).getChildWithProperty ("path", path).isValid(), ! c.removed);
-        if (c.removed)
-            EXPECT_TRUE (home.getChildFile (".local/share/Trash/files/Doomed.xml").existsAsFile());
+        EXPECT_EQ (home.getChildFile (".local/share/Trash/files/Doomed.xml").existsAsFile(), c.removed);
 
         library.removePatch (path, false, false);
     }
