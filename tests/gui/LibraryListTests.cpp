@@ -761,17 +761,17 @@ TEST_F (LibraryLists, MarkedRowsDragAsOneGroupInTheListsSortOrder)
 
     auto drag = [&] (int rowIndex, juce::ModifierKeys keys = {})
     {
-        tvxtest::gui::Mouse mouse { keys };
+        tvxtest::gui::Mouse pressing { keys };
         auto* row = dynamic_cast<PatchLibrary_Patch_ListRowComponent*> (list.getComponentForRowNumber (rowIndex));
         EXPECT_NE (row, nullptr);
         const auto p = juce::Point<float> (20.0f, (float) row->getHeight() * 0.5f);
         pumpMessagesFor (400);
-        mouse.down (*row, p);
+        pressing.down (*row, p);
         for (int i = 1; i <= 6; ++i)
-            mouse.drag (*row, p + juce::Point<float> (0.0f, 6.0f * (float) i));
+            pressing.drag (*row, p + juce::Point<float> (0.0f, 6.0f * (float) i));
         const bool active = host.isDragAndDropActive();
         const auto description = host.getCurrentDragDescription().toString();
-        mouse.up (*row, p + juce::Point<float> (0.0f, 36.0f));
+        pressing.up (*row, p + juce::Point<float> (0.0f, 36.0f));
         pumpMessagesUntil ([&] { return ! host.isDragAndDropActive(); });
         return std::make_tuple (active, description, row->dragLabel);
     };
@@ -889,6 +889,13 @@ TEST_F (LibraryLists, RenamingAPatchChangesOnlyTheFileNameAndRefusesUnusableName
             pumpMessagesFor (20);
         }
     }
+
+    // A file whose name does not hold the patch's name (a name with a "/" was made
+    // safe when saved) is named after the new name.
+    list.getRowTree (list.getLowestSelectedRow()).setProperty ("ListData", "Pa/d", nullptr);
+    calls.clear();
+    list.renamePatch ("Soft");
+    EXPECT_EQ (calls, juce::StringArray ({ oldPath + " -> " + folder.getChildFile ("Soft.xml").getFullPathName() }));
 
     // Cancel renames nothing.
     calls.clear();
