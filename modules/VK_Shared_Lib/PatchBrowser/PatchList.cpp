@@ -291,7 +291,9 @@ void PatchLibrary_PatchList::renamePatch (const juce::String& newName)
     const auto safeName = makeSafeFileName (newName);
     if (safeName.isEmpty())
     {
-        showMessage ("RENAME PATCH", "\"" + newName.trim() + "\" cannot be used as a file name. The patch keeps its name.");
+        showMessage ("RENAME PATCH", newName.trim().isEmpty()
+                                         ? juce::String ("The new name is empty. The patch keeps its name.")
+                                         : "\"" + newName.trim() + "\" cannot be used as a file name. The patch keeps its name.");
         return;
     }
 
