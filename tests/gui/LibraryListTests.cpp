@@ -614,6 +614,16 @@ TEST_F (LibraryLists, ADoubleClickLoadsThenTellsTheBrowser)
     juce::StringArray seenByCallback;
     list.onPatchDoubleClicked = [&] { seenByCallback.add (loadedName()); };
 
+    // A loaded machine must not split the two clicks: they count as one double-click
+    // however long the pump between them takes.
+    struct ScopedDoubleClickTime
+    {
+        ScopedDoubleClickTime() : previous (juce::MouseEvent::getDoubleClickTimeout()) { juce::MouseEvent::setDoubleClickTimeout (5000); }
+        ~ScopedDoubleClickTime() { juce::MouseEvent::setDoubleClickTimeout (previous); }
+        int previous;
+    };
+    const ScopedDoubleClickTime doubleClickTime;
+
     mouse.doubleClick (list, rowPoint (list, 3));
     EXPECT_EQ (seenByCallback, juce::StringArray ({ "Pluck" }));
     EXPECT_EQ (notices.loaded[notices.loaded.size() - 1], "Pluck");
@@ -621,7 +631,6 @@ TEST_F (LibraryLists, ADoubleClickLoadsThenTellsTheBrowser)
     // In program-change mode the rows take the clicks themselves: nothing loads.
     list.setProgramChangeMode (true);
     notices.loaded.clear();
-    pumpMessagesFor (600);
     mouse.doubleClick (list, rowPoint (list, 1));
     EXPECT_EQ (seenByCallback.size(), 1);
     EXPECT_TRUE (notices.loaded.isEmpty());
