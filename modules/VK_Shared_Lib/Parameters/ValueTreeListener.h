@@ -50,12 +50,42 @@ public:
         tree->addListener (this);
     }
 
+    // Brings the owner up to date with the attached tree as if every property had just
+    // changed: the tree's own properties through this listener, in order (the list is
+    // read again after each call, so a callback may add or remove properties), then,
+    // with includeChildren, every descendant's properties depth first, as real change
+    // notifications that reach all listeners of those trees and their ancestors.
+    void replayProperties (bool includeChildren)
+    {
+        if (tree == nullptr)
+            return;
+
+        auto attached = *tree;
+        for (int i = 0; i < attached.getNumProperties(); ++i)
+            valueTreePropertyChanged (attached, attached.getPropertyName (i));
+
+        if (includeChildren)
+            replayChildren (attached);
+    }
+
     std::function<void (juce::ValueTree&, const juce::Identifier&)> onPropertyChanged;
     std::function<void (juce::ValueTree&, juce::ValueTree&)> onChildAdded;
     std::function<void (juce::ValueTree&, juce::ValueTree&, int)> onChildRemoved;
     juce::ValueTree* tree = nullptr;
 
 private:
+    static void replayChildren (const juce::ValueTree& parent)
+    {
+        for (int c = 0; c < parent.getNumChildren(); ++c)
+        {
+            auto child = parent.getChild (c);
+            for (int i = 0; i < child.getNumProperties(); ++i)
+                child.sendPropertyChangeMessage (child.getPropertyName (i));
+
+            replayChildren (child);
+        }
+    }
+
     JUCE_DECLARE_NON_COPYABLE (ValueTreeListener)
 };
 }

@@ -326,23 +326,40 @@ void MDL_Manager::removePatches (const juce::StringArray& paths, bool notify, bo
     }
 }
 
-void MDL_Manager::removePatch (const juce::String& path, bool notify, bool moveFileToTrash)
+bool MDL_Manager::removePatch (const juce::String& path, bool notify, bool moveFileToTrash)
 {
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
 
     auto entry = findEntryByPath (path);
     if (! entry.isValid() || ! fileFromStoredPath (path).existsAsFile())
-        return;
+        return false;
 
-    if (moveFileToTrash)
-        moveToTrashIfOurs (fileFromStoredPath (path));
+    if (moveFileToTrash && ! moveToTrashIfOurs (fileFromStoredPath (path)))
+        return false;
 
     library.removeChild (entry, nullptr);
     saveLibrary();
 
     if (notify)
         notifyPatchRemoved (entry);
+
+    return true;
+}
+
+bool MDL_Manager::moveFileToTrash (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE moves files into ~/.Trash or ~/.local/share/Trash/files and fails when
+    // neither exists, as on a fresh account; the freedesktop layout is made then.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto trashFiles = home.getChildFile (".local/share/Trash/files");
+    if (! home.getChildFile (".Trash").isDirectory() && ! trashFiles.isDirectory())
+        if (! trashFiles.createDirectory() || ! trashFiles.getSiblingFile ("info").createDirectory())
+            return false;
+   #endif
+
+    return file.moveToTrash() && ! file.exists();
 }
 
 juce::ValueTree MDL_Manager::findPatch (const juce::ValueTree& metadata) const
@@ -511,6 +528,6 @@ bool MDL_Manager::moveToTrashIfOurs (const juce::File& file) const
 {
     // Paths come from the library file and the browser; only files of our own patch
     // folders are ever moved away.
-    return file.existsAsFile() && isInsidePatchFolder (file) && file.moveToTrash();
+    return file.existsAsFile() && isInsidePatchFolder (file) && moveFileToTrash (file);
 }
 }

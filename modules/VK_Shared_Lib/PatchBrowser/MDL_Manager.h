@@ -89,7 +89,14 @@ namespace varnek::lyx
         virtual void addPatchFile (const juce::String& path);
         void addEntry (juce::ValueTree entry);
         virtual void removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash);
-        void removePatch (const juce::String& path, bool notify, bool moveFileToTrash);
+        // Removes the entry of `path` (with moveFileToTrash, only once its file is in
+        // the trash: a file that could not be moved keeps its entry, or the patch would
+        // come back at the next rescan). True when the entry was removed.
+        bool removePatch (const juce::String& path, bool notify, bool moveFileToTrash);
+
+        // Moves a file to the user's trash, making the per-user trash folder first
+        // where the system has none yet. False when the file is still where it was.
+        static bool moveFileToTrash (const juce::File& file);
 
         // First entry with the same "name" and "collection" (case-sensitive), or invalid.
         juce::ValueTree findPatch (const juce::ValueTree& metadata) const;

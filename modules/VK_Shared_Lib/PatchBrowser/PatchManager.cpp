@@ -563,7 +563,12 @@ PatchManager::FileResult PatchManager::savePatch (juce::ValueTree inputs, juce::
 
     const bool hadEntry = library->findEntryByPath (targetPath).isValid();
     if (overwrite)
-        library->removePatch (targetPath, false, true);
+    {
+        // The file is replaced next whether or not the old one reached the trash, so
+        // its entry goes either way (the new file's entry follows below).
+        if (! library->removePatch (targetPath, false, true))
+            library->removePatch (targetPath, false, false);
+    }
     else if (! differs)
         library->removePatch (targetPath, false, false);
 
@@ -695,10 +700,12 @@ std::pair<juce::String, juce::String> PatchManager::takePendingAlert()
 
 void PatchManager::createIcons()
 {
-    icons[0] = renderIcon (Icon::heartFilled, 50);
-    icons[1] = renderIcon (Icon::heartOutline, 50);
-    icons[2] = renderIcon (Icon::alpha, 50);
-    icons[3] = renderIcon (Icon::dots, 50);
-    icons[4] = renderIcon (Icon::dots, 75);
+    icons = renderIconSet();
+}
+
+std::array<juce::Image, 5> PatchManager::renderIconSet()
+{
+    return { renderIcon (Icon::heartFilled, 50), renderIcon (Icon::heartOutline, 50), renderIcon (Icon::alpha, 50),
+             renderIcon (Icon::dots, 50), renderIcon (Icon::dots, 75) };
 }
 }

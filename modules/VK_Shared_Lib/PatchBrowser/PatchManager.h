@@ -137,6 +137,15 @@ namespace varnek::lyx
 
         virtual void createIcons();
 
+        // The browser's five row icons (filled heart, outlined heart, alpha glyph, "..."
+        // in 50 pixels, "..." in 75 pixels), black glyphs in the middle half of
+        // transparent squares. Every call draws a new set.
+        static std::array<juce::Image, 5> renderIconSet();
+
+        // Collection names in the order the collection list shows them first; the
+        // others follow in natural order. This product has none.
+        virtual juce::StringArray getCollectionOrder() const { return {}; }
+
         // Current patch ------------------------------------------------------------------
         void setCurrentPatch (const juce::ValueTree& tree);
         juce::ValueTree getCurrentPatch() const { return currentPatch; }

@@ -78,3 +78,54 @@ TEST (ValueTreeListener, CallsOnlyTheCallbacksThatAreSet)
     EXPECT_EQ (properties, 2);
     EXPECT_EQ (removed, 1);
 }
+
+TEST (ValueTreeListener, ReplayCallsThePropertyCallbackForTheTreeThenItsDescendants)
+{
+    juce::ValueTree tree ("T", { { "a", 1 }, { "b", 2 } });
+    juce::ValueTree child ("C", { { "c", 3 } });
+    child.appendChild (juce::ValueTree ("G", { { "g", 4 } }), nullptr);
+    tree.appendChild (child, nullptr);
+
+    struct Case { bool includeChildren; const char* heard; };
+    for (const auto c : { Case { true, "T.a T.b C.c G.g" }, Case { false, "T.a T.b" } })
+    {
+        SCOPED_TRACE (c.includeChildren);
+        juce::StringArray heard;
+        varnek::ValueTreeListener listener;
+        listener.onPropertyChanged = [&] (juce::ValueTree& t, const juce::Identifier& id)
+        { heard.add (t.getType().toString() + "." + id.toString()); };
+        listener.attachTo (tree);
+
+        listener.replayProperties (c.includeChildren);
+        EXPECT_EQ (heard.joinIntoString (" "), c.heard);
+    }
+
+    // Nothing attached, or nothing in the tree: no calls.
+    juce::ValueTree empty ("E");
+    int calls = 0;
+    varnek::ValueTreeListener idle;
+    idle.onPropertyChanged = [&] (juce::ValueTree&, const juce::Identifier&) { ++calls; };
+    idle.replayProperties (true);
+    idle.attachTo (empty);
+    idle.replayProperties (true);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (ValueTreeListener, ReplayReadsThePropertiesAgainAfterEachCallback)
+{
+    // A callback that removes the next property keeps it from being visited.
+    juce::ValueTree tree ("T", { { "a", 1 }, { "b", 2 }, { "c", 3 } });
+    juce::StringArray heard;
+    varnek::ValueTreeListener listener;
+    listener.onPropertyChanged = [&] (juce::ValueTree& t, const juce::Identifier& id)
+    {
+        heard.add (id.toString());
+        if (id == juce::Identifier ("a"))
+            t.removeProperty ("b", nullptr);
+    };
+    listener.attachTo (tree);
+
+    listener.replayProperties (false);
+    // "b" is heard once, as removed (a real notification), and is not replayed.
+    EXPECT_EQ (heard.joinIntoString (" "), "a b c");
+}

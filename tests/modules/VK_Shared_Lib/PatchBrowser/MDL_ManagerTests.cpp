@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Scratch.h"
+#include "ScopedHome.h"
 
 #include "../GUI/MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
@@ -463,4 +464,40 @@ TEST_F (LibraryTest, RebuildOnAnotherThreadWithoutAJobLandsOnTheMessageThread)
     worker.startThread();
     ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return scanned.load() && library.getLibrary().getNumChildren() == 1; }));
     EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 1);
+}
+
+TEST_F (LibraryTest, RemovingAPatchKeepsItsEntryWhenTheFileCannotGoToTheTrash)
+{
+    // A home with a trash, a fresh home without one (it is made), and a home that is
+    // a plain file, where no trash can ever be made.
+    struct Case { const char* name; bool hasTrash; bool homeIsFile; bool removed; };
+    for (const auto c : { Case { "trash present", true, false, true },
+                          Case { "trash missing", false, false, true },
+                          Case { "no trash possible", false, true, false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto home = root.getNonexistentChildFile ("home", {}, false);
+        ASSERT_TRUE (c.homeIsFile ? home.replaceWithText ("not a folder") : home.createDirectory());
+        ASSERT_TRUE (! c.hasTrash || home.getChildFile (".local/share/Trash/files").createDirectory());
+
+        const auto file = writePatch (user, "Doomed.xml", "Doomed", "Mine");
+        const auto path = file.getFullPathName();
+        library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (file), path));
+        const int removedBefore = counter.removed;
+
+        bool result;
+        {
+            const tvxtest::ScopedHome scopedHome (home);
+            result = library.removePatch (path, true, true);
+        }
+
+        EXPECT_EQ (result, c.removed);
+        EXPECT_EQ (library.findEntryByPath (path).isValid(), ! c.removed);
+        EXPECT_EQ (file.existsAsFile(), ! c.removed);
+        EXPECT_EQ (counter.removed - removedBefore, c.removed ? 1 : 0);
+        EXPECT_EQ (storedLibrary (libraryFile).getChildWithProperty ("path", path).isValid(), ! c.removed);
+        EXPECT_EQ (home.getChildFile (".local/share/Trash/files/Doomed.xml").existsAsFile(), c.removed);
+
+        library.removePatch (path, false, false);
+    }
 }
