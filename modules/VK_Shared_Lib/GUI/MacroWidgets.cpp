@@ -104,7 +104,7 @@ namespace varnek::gui
     void MacroDraggable::mouseDown (const juce::MouseEvent&)
     {
         if (guiState != nullptr)
-            guiState->setProperty (Slider::coronasProperty, macroNumber, nullptr);
+            guiState->setProperty (varnek::gui::Slider::coronasProperty, macroNumber, nullptr);
     }
 
     void MacroDraggable::mouseDrag (const juce::MouseEvent&)
@@ -183,7 +183,7 @@ namespace varnek::gui
         // The display knows its own macro, so it shows that macro's coronas, as its
         // handle does.
         if (guiState != nullptr)
-            guiState->setProperty (Slider::coronasProperty, macroNumber, nullptr);
+            guiState->setProperty (varnek::gui::Slider::coronasProperty, macroNumber, nullptr);
 
         // Built afresh: the amounts may have changed since the last rebuild.
         rebuild();

@@ -170,8 +170,8 @@ namespace varnek::gui
         std::map<int, std::vector<TooltipClient*>> clients;         // slot -> clients
         std::set<TooltipClient*> attached;                          // every client that knows us
 
-        Timer changeSettleTimer;
-        Timer queueTimer;
+        varnek::Timer changeSettleTimer;
+        varnek::Timer queueTimer;
         MultiProducerQueue<int, queueSlots> changedSlots;
         std::atomic<int> currentSlot { -1 };
         std::atomic<bool> mouseIsDown { false };
