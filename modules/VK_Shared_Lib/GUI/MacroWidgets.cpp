@@ -223,7 +223,11 @@ namespace varnek::gui
             }
         }
 
-        menu.addSeparator();
+        // Always there, even above "Remove All" alone (the framework's own separator
+        // call leaves out a leading one).
+        juce::PopupMenu::Item separator;
+        separator.isSeparator = true;
+        menu.addItem (std::move (separator));
 
         juce::Component::SafePointer<Macro_Display> safe (this);
         juce::PopupMenu::Item removeAll ("Remove All");
