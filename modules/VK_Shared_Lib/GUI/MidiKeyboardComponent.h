@@ -79,9 +79,10 @@ namespace varnek::gui
         void handleNoteOn (varnek::MidiKeyboardState*, int channel, int note, float velocity) override;
         void handleNoteOff (varnek::MidiKeyboardState*, int channel, int note, float velocity) override;
 
-    protected:
+        // Whether the key is drawn down now (the state as of the last check).
         bool isNoteDrawnDown (int note) const;
 
+    protected:
         varnek::MidiKeyboardState& state;
 
     private:

@@ -59,7 +59,7 @@ namespace varnek::gui
     void Parameter_Display::resized()
     {
         const int w = getWidth(), h = getHeight();
-        const int c = juce::jmin (w, (int) std::floor (0.7 * w));
+        const int c = juce::jmin (w, w * 7 / 10);   // whole pixels: 0.7 * 650 is 454.999...
         nameLabel.setBounds (0, 0, c, h);
         valueLabel.setBounds (c, 0, w - c, h);
 
