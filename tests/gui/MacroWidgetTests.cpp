@@ -308,25 +308,36 @@ namespace
         display.setColour (juce::Label::textColourId, juce::Colours::white);
         display.setBounds (40, 40, 80, 60);
         rig.addAndMakeVisible (display);
+        varnek::gui::MacroDraggable handle;
+        handle.macroId = "macro3";
+        handle.macroNumber = 3;
+        handle.setBounds (140, 50, 40, 40);
+        rig.addAndMakeVisible (handle);
         ASSERT_TRUE (showOnDesktop (rig));
         EXPECT_EQ (display.getMacroNumber(), 3);
 
         // Amounts edited since the last rebuild show when the menu opens.
         rig.macros[2]->getMapping ("FilterFreq").setProperty ("amount", 0.5, nullptr);
 
+        // A menu stays open only while the program has the focus, as an editor window
+        // has it when the user clicks in it (the display itself never takes it).
+        rig.setWantsKeyboardFocus (true);
+        rig.grabKeyboardFocus();
+
         Mouse mouse;
         mouse.down (display, { 40.0f, 30.0f });
         EXPECT_EQ ((int) rig.guiState.getProperty (coronas), 3);
-        mouse.up (display, { 40.0f, 30.0f });
-        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Desktop::getInstance().getNumComponents() >= 2; }));
+        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Desktop::getInstance().getNumComponents() >= 2; }, 1000));
         EXPECT_EQ (menuLines (display.menu).front(), "Filter Freq (50%)");
         pumpMessagesFor (100);
 
         saveSnapshot (rig, "macro-display");
         EXPECT_GE (saveDesktopSnapshots ("macro-display-menu"), 2);
 
+        mouse.up (display, { 40.0f, 30.0f });
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessagesFor (50);
         rig.removeFromDesktop();
+        rig.removeChildComponent (&handle);
     }
 }
