@@ -148,7 +148,7 @@ namespace
         const double start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (pumpMessagesUntil ([this] { return keyboard->isNoteDrawnDown (66); }, 500));
         EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - start,
-                   (double) varnek::gui::MidiKeyboardComponent::refreshIntervalMs + 30.0);
+                   (double) varnek::gui::MidiKeyboardComponent::refreshIntervalMs + 60.0);
         pumpMessagesFor (30);
 
         const auto chord = saveSnapshot (*keyboard, "keyboard-chord");

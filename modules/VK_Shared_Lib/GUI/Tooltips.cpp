@@ -205,7 +205,7 @@ namespace varnek::gui
     TooltipClient* TooltipHandler::clientFor (juce::Component* c) const
     {
         // The control itself or one of its own children (a label inside a knob).
-        for (; c != nullptr && c != parent; c = c->getParentComponent())
+        for (; c != nullptr && c != parent.getComponent(); c = c->getParentComponent())
             if (auto* client = dynamic_cast<TooltipClient*> (c))
                 return client->hasTarget() ? client : nullptr;
 

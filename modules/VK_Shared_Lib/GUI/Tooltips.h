@@ -155,7 +155,7 @@ namespace varnek::gui
 
         friend class TooltipClient;
 
-        juce::Component* parent = nullptr;
+        juce::Component::SafePointer<juce::Component> parent;   // may go before the handler
         juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
         std::atomic<TooltipClient*> currentClient { nullptr };
         std::unique_ptr<juce::LookAndFeel> lookAndFeel;
