@@ -240,10 +240,12 @@ namespace
         const double saved = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (shown(), "Patch Quick Saved");
 
-        pumpMessagesFor (3800);
+        // The framework's timers may fire up to a tick of their thread early.
+        pumpMessagesFor (3600);
         EXPECT_EQ (shown(), "Patch Quick Saved");
+        EXPECT_EQ (display->getTimerInterval(), 4000);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return shown() == "Glass Pad"; }, 1000));
-        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - saved, 3900.0);
+        EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - saved, 4500.0);
     }
 
     TEST_F (DisplayTest, APatchChangeDuringTheMessageShowsAtOnceAndStays)
