@@ -4,94 +4,10 @@
 
 namespace
 {
-    const juce::String welcomeText ("Welcome to Tarnovex3");
-
     Tarnovex3AudioProcessor* processorOf (juce::AudioProcessorValueTreeState& parameters)
     {
         return dynamic_cast<Tarnovex3AudioProcessor*> (&parameters.processor);
     }
-}
-
-Tvx_Parameter_Display::Tvx_Parameter_Display (juce::AudioProcessorValueTreeState& parameters)
-{
-    addAndMakeVisible (nameLabel);
-    addChildComponent (valueLabel);
-    nameLabel.setInterceptsMouseClicks (false, false);
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff8ee9b));
-    nameLabel.setFont (juce::Font ("Oswald", 30.0f, juce::Font::plain));
-
-    if (auto* processor = processorOf (parameters))
-    {
-        patchManager = &processor->getPatchManager();
-        userSettings = processor->getUserSettings();
-        if (userSettings != nullptr)
-            userSettings->addListener (this);
-        patchManager->addListener (this);
-        currentPatch = patchManager->currentPatch;
-        currentPatch.addListener (this);
-    }
-
-    const auto name = patchManager != nullptr ? patchManager->getCurrentPatchName() : juce::String();
-    nameLabel.setText (name.isEmpty() ? welcomeText : name, juce::dontSendNotification);
-    nameLabel.setJustificationType (juce::Justification::left);
-}
-
-Tvx_Parameter_Display::~Tvx_Parameter_Display()
-{
-    if (userSettings != nullptr)
-        userSettings->removeListener (this);
-    if (patchManager != nullptr)
-        patchManager->removeListener (this);
-    currentPatch.removeListener (this);
-}
-
-void Tvx_Parameter_Display::showText (const juce::String& text)
-{
-    nameLabel.setText (text, juce::dontSendNotification);
-}
-
-void Tvx_Parameter_Display::showDefaultText()
-{
-    const auto name = patchManager != nullptr ? patchManager->getCurrentPatchName() : juce::String();
-    showText (name.isEmpty() ? welcomeText : name);
-    nameLabel.setJustificationType (juce::Justification::left);
-}
-
-void Tvx_Parameter_Display::patchChanged (varnek::lyx::PatchManager& manager)
-{
-    // The current patch tree may be a new one after a load.
-    if (manager.currentPatch != currentPatch)
-    {
-        currentPatch.removeListener (this);
-        currentPatch = manager.currentPatch;
-        currentPatch.addListener (this);
-    }
-    showText (manager.getCurrentPatchName());
-}
-
-void Tvx_Parameter_Display::currentPatchSaved (varnek::lyx::PatchManager&)
-{
-    showText ("Patch Quick Saved");
-    startTimer (savedMessageMs);
-}
-
-void Tvx_Parameter_Display::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
-{
-    if (child.hasType ("metadata"))
-        showText (child.getProperty ("name").toString());
-}
-
-void Tvx_Parameter_Display::timerCallback()
-{
-    stopTimer();
-    if (patchManager != nullptr)
-        patchChanged (*patchManager);
-}
-
-void Tvx_Parameter_Display::resized()
-{
-    nameLabel.setBounds (getLocalBounds().reduced (12, 0));
-    valueLabel.setBounds (getLocalBounds());
 }
 
 //==============================================================================

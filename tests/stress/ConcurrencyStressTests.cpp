@@ -10,6 +10,7 @@
 #include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/GUI/Tooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -427,4 +428,85 @@ TEST_F (ConcurrencyStress, HostStateCallsOnTheirOwnThreadWhileRenderingAndLoadin
     EXPECT_GE (stats.blocks.load(), minimumBlocks);
     EXPECT_EQ (stats.nonFiniteSamples, 0);
     EXPECT_GT (stats.peak, 0.0f);
+}
+
+// Value tips while two threads automate every parameter: panels of tip clients are
+// built, registered and destroyed on the message thread, and so is the tip handler
+// itself, so its listening starts and stops while changes arrive.
+TEST_F (ConcurrencyStress, ValueTipsWhileAutomationRunsAndPanelsComeAndGo)
+{
+    struct TipClient : juce::Component, varnek::gui::TooltipClient
+    {
+        explicit TipClient (juce::RangedAudioParameter* p)
+        {
+            component = this;
+            parameter = p;
+            setSize (40, 40);
+        }
+
+        juce::Point<int> getTipPosition() override { return { 40, 0 }; }
+        juce::String getTipText() override { return parameter->getCurrentValueAsText(); }
+        void setValueFromText (const juce::String&) override {}
+    };
+
+    auto& state = processor->getTreeState();
+    std::vector<juce::RangedAudioParameter*> parameters;
+    for (auto* p : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            parameters.push_back (ranged);
+    ASSERT_FALSE (parameters.empty());
+
+    std::atomic<bool> running { true };
+    std::atomic<int> changes { 0 };
+    auto automate = [&] (int seed)
+    {
+        juce::Random random (seed);
+        while (running.load())
+        {
+            auto* p = parameters[(size_t) random.nextInt ((int) parameters.size())];
+            p->setValueNotifyingHost (random.nextFloat());
+            changes.fetch_add (1);
+        }
+    };
+    std::thread audio (automate, 1), host (automate, 2);
+
+    juce::Component parent;
+    parent.setSize (1200, 800);
+    std::unique_ptr<varnek::gui::TooltipHandler> handler;
+    juce::Random random (3);
+    int panels = 0;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) stressMilliseconds();
+
+    while (juce::Time::getMillisecondCounter() < end || panels < 20)
+    {
+        if (handler == nullptr || random.nextInt (4) == 0)
+        {
+            handler.reset();
+            handler = std::make_unique<varnek::gui::TooltipHandler> (&parent, &state);
+        }
+
+        juce::Component panel;
+        std::vector<std::unique_ptr<TipClient>> clients;
+        for (size_t i = 0; i < parameters.size(); i += 3)
+            panel.addAndMakeVisible (*clients.emplace_back (std::make_unique<TipClient> (parameters[i])));
+        parent.addAndMakeVisible (panel);
+        handler->registerAllClients (panel);
+
+        tvxtest::pumpMessagesFor (random.nextInt (40));
+
+        // Half of the clients go first (a rebuilt page of knobs), then the panel.
+        for (size_t i = 0; i < clients.size(); i += 2)
+            clients[i].reset();
+        tvxtest::pumpMessagesFor (random.nextInt (10));
+        parent.removeChildComponent (&panel);
+        clients.clear();
+        ++panels;
+    }
+
+    running = false;
+    audio.join();
+    host.join();
+    handler.reset();
+
+    EXPECT_GT (changes.load(), 1000);
 }

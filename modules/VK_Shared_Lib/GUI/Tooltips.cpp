@@ -1,0 +1,476 @@
+#include "Tooltips.h"
+
+#include "KitFonts.h"
+
+#include <cmath>
+
+namespace varnek::gui
+{
+    //==============================================================================
+    TooltipClient::~TooltipClient()
+    {
+        if (handler != nullptr)
+            handler->forgetClient (*this);
+    }
+
+    juce::String TooltipClient::getTextUnit() const
+    {
+        return parameter != nullptr ? parameter->getLabel().trim() : juce::String();
+    }
+
+    //==============================================================================
+    TooltipHandler::Tip::Tip()
+    {
+        label.setJustificationType (juce::Justification::centred);
+        label.setEditable (true, false, false);
+        label.setFont (makeKitFont (sintonyTypefaceName, 10.0f));
+        addAndMakeVisible (label);
+    }
+
+    TooltipHandler::Tip::~Tip() = default;
+
+    void TooltipHandler::Tip::paint (juce::Graphics& g)
+    {
+        const auto area = getLocalBounds().toFloat();
+        g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+        g.fillRoundedRectangle (area, 1.0f);
+        g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+        g.drawRoundedRectangle (area.reduced (1.0f), 1.0f, 2.0f);
+    }
+
+    void TooltipHandler::Tip::resized()
+    {
+        label.setBounds (getLocalBounds());
+    }
+
+    //==============================================================================
+    TooltipHandler::TooltipHandler (juce::Component* parentComponent, juce::AudioProcessorValueTreeState* state,
+                                    std::unique_ptr<juce::LookAndFeel> tipLookAndFeel)
+        : parent (parentComponent), valueTreeState (state), lookAndFeel (std::move (tipLookAndFeel))
+    {
+        if (lookAndFeel != nullptr)
+            tip.setLookAndFeel (lookAndFeel.get());
+
+        // The tables the audio thread reads are complete before the first listener
+        // is added, and never change afterwards.
+        if (valueTreeState != nullptr)
+        {
+            for (const auto& child : valueTreeState->state)
+            {
+                if (! child.hasType ("PARAM"))
+                    continue;
+
+                const auto id = child.getProperty ("id").toString();
+                auto* parameter = valueTreeState->getParameter (id);
+                if (parameter == nullptr || slotById.count (id) != 0)
+                    continue;
+
+                const int slot = (int) slotParameters.size();
+                slotParameters.push_back (parameter);
+                slotById[id] = slot;
+
+                const int index = parameter->getParameterIndex();
+                if (index >= 0)
+                {
+                    if ((int) slotOfProcessorIndex.size() <= index)
+                        slotOfProcessorIndex.resize ((size_t) index + 1, -1);
+                    slotOfProcessorIndex[(size_t) index] = slot;
+                }
+            }
+        }
+
+        clientCounts = std::make_unique<std::atomic<int>[]> (slotParameters.size());
+        for (size_t i = 0; i < slotParameters.size(); ++i)
+            clientCounts[i].store (0);
+
+        for (auto* parameter : slotParameters)
+            parameter->addListener (this);
+
+        if (parent != nullptr)
+        {
+            parent->addChildComponent (tip);
+            parent->addMouseListener (this, true);
+            parent->addComponentListener (this);
+
+            if (parent->getHeight() > 0)
+                tip.label.setFont (tip.label.getFont().withHeight ((float) (int) ((float) getTipHeight() * 0.5f)));
+        }
+
+        tip.label.onTextChange = [this] { textEdited(); };
+        changeSettleTimer.callback = [this] { return settle(); };
+        queueTimer.callback = [this] { return drainQueue(); };
+        queueTimer.startTimer (queueIntervalMs);
+    }
+
+    TooltipHandler::~TooltipHandler()
+    {
+        tip.setLookAndFeel (nullptr);
+        queueTimer.stopTimer();
+        changeSettleTimer.stopTimer();
+        stopTimer();
+
+        for (auto* parameter : slotParameters)
+            parameter->removeListener (this);
+
+        for (auto* client : attached)
+            client->handler = nullptr;
+        attached.clear();
+
+        if (parent != nullptr)
+        {
+            parent->removeMouseListener (this);
+            parent->removeComponentListener (this);
+            parent->removeChildComponent (&tip);
+        }
+    }
+
+    //==============================================================================
+    int TooltipHandler::slotOf (const TooltipClient& client) const
+    {
+        if (client.parameter == nullptr)
+            return -1;
+
+        const auto found = slotById.find (client.parameter->paramID);
+        return found != slotById.end() ? found->second : -1;
+    }
+
+    void TooltipHandler::attach (TooltipClient& client)
+    {
+        if (client.handler != nullptr && client.handler != this)
+            client.handler->forgetClient (client);
+
+        client.handler = this;
+        attached.insert (&client);
+    }
+
+    void TooltipHandler::registerClient (TooltipClient& client)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        attach (client);
+
+        const int slot = slotOf (client);
+        if (slot < 0)
+            return;
+
+        auto& filed = clients[slot];
+        if (std::find (filed.begin(), filed.end(), &client) != filed.end())
+            return;
+
+        filed.push_back (&client);
+        clientCounts[(size_t) slot].fetch_add (1);
+    }
+
+    void TooltipHandler::registerAllClients (juce::Component& root)
+    {
+        if (auto* client = dynamic_cast<TooltipClient*> (&root))
+            registerClient (*client);
+
+        for (auto* child : root.getChildren())
+            registerAllClients (*child);
+    }
+
+    void TooltipHandler::unregisterClient (TooltipClient& client)
+    {
+        if (client.handler == this)
+            forgetClient (client);
+    }
+
+    void TooltipHandler::forgetClient (TooltipClient& client)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        for (auto& [slot, filed] : clients)
+        {
+            const auto found = std::find (filed.begin(), filed.end(), &client);
+            if (found != filed.end())
+            {
+                filed.erase (found);
+                clientCounts[(size_t) slot].fetch_sub (1);
+            }
+        }
+
+        attached.erase (&client);
+        client.handler = nullptr;
+
+        if (currentClient.load() == &client)
+        {
+            currentClient = nullptr;
+            currentSlot = -1;
+            changeTipActive = false;
+            changeSettleTimer.stopTimer();
+            hideTip();
+        }
+    }
+
+    TooltipClient* TooltipHandler::clientFor (juce::Component* c) const
+    {
+        // The control itself or one of its own children (a label inside a knob).
+        for (; c != nullptr && c != parent.getComponent(); c = c->getParentComponent())
+            if (auto* client = dynamic_cast<TooltipClient*> (c))
+                return client->hasTarget() ? client : nullptr;
+
+        return nullptr;
+    }
+
+    //==============================================================================
+    void TooltipHandler::mouseDown (const juce::MouseEvent& e)
+    {
+        if (auto* client = clientFor (e.eventComponent))
+        {
+            mouseIsDown = true;
+            showTip (*client);
+            return;
+        }
+
+        if (e.eventComponent != &tip && ! tip.isParentOf (e.eventComponent))
+            hideTip();
+    }
+
+    void TooltipHandler::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (auto* client = clientFor (e.eventComponent))
+            showTip (*client);
+    }
+
+    void TooltipHandler::mouseUp (const juce::MouseEvent& e)
+    {
+        if (clientFor (e.eventComponent) == nullptr)
+            return;
+
+        mouseIsDown = false;
+        if (tip.isVisible())
+            startTimer (hideDelayMs);
+    }
+
+    //==============================================================================
+    void TooltipHandler::showTip (TooltipClient& client)
+    {
+        if (parent == nullptr || client.component == nullptr)
+            return;
+
+        const auto text = client.getTipText();
+        if (text.isEmpty())
+            return;
+
+        attach (client);
+
+        tip.setVisible (true);
+        tip.toFront (false);
+
+        const auto position = parent->getLocalPoint (client.component, client.getTipPosition());
+        const int height = getTipHeight();
+        const float textWidth = std::ceil (tip.label.getFont().getStringWidthFloat (text));
+        const int width = (int) (juce::jmax ((float) minTipWidth, textWidth) * 1.2f);
+
+        const auto bounds = juce::Rectangle<int> (position.x, position.y, width, height)
+                                .constrainedWithin (parent->getLocalBounds());
+        tip.setBounds (bounds);
+
+        tip.label.setText (text, juce::dontSendNotification);
+        currentClient = &client;
+        currentSlot = slotOf (client);
+
+        if (! mouseIsDown)
+        {
+            changeSettleTimer.startTimer (settleMs);
+            changeTipActive = true;
+        }
+    }
+
+    void TooltipHandler::hideTip()
+    {
+        tip.setVisible (false);
+        stopTimer();
+    }
+
+    int TooltipHandler::getTipHeight() const
+    {
+        const int parentHeight = parent != nullptr ? parent->getHeight() : 0;
+        return juce::jmax (minTipHeight, (int) ((double) parentHeight * 0.04));
+    }
+
+    void TooltipHandler::timerCallback()
+    {
+        if (! tip.label.isBeingEdited())
+            hideTip();
+    }
+
+    bool TooltipHandler::settle()
+    {
+        if (tip.isVisible())
+            startTimer (hideDelayMs);
+
+        changeTipActive = false;
+        return true;
+    }
+
+    //==============================================================================
+    void TooltipHandler::parameterValueChanged (int parameterIndex, float)
+    {
+        // Any thread, the audio thread included: atomics, a fixed table and the queue.
+        if (patchLoading.load() || mouseIsDown.load())
+            return;
+
+        if (parameterIndex < 0 || parameterIndex >= (int) slotOfProcessorIndex.size())
+            return;
+
+        const int slot = slotOfProcessorIndex[(size_t) parameterIndex];
+        if (slot < 0 || clientCounts[(size_t) slot].load() == 0)
+            return;
+
+        if (changeTipActive.load() && slot != currentSlot.load())
+            return;
+
+        changedSlots.push (slot);
+    }
+
+    bool TooltipHandler::drainQueue()
+    {
+        // Only what waited when the drain began: pushes during it wait for the next.
+        auto waiting = changedSlots.size();
+
+        for (int slot = 0; waiting > 0 && changedSlots.pop (slot); --waiting)
+        {
+            const auto found = clients.find (slot);
+            if (found == clients.end())
+                continue;
+
+            // A copy: showing a tip may make a client register or leave.
+            const auto filed = found->second;
+            for (auto* client : filed)
+            {
+                if (attached.count (client) == 0)
+                    continue;
+                if (changeTipActive.load() && client != currentClient.load())
+                    continue;
+                if (client->component != nullptr && client->component->isShowing())
+                    showTip (*client);
+            }
+        }
+
+        return false;
+    }
+
+    void TooltipHandler::patchLoadStarting (varnek::lyx::PatchManager&)
+    {
+        patchLoading = true;
+    }
+
+    void TooltipHandler::patchChanged (varnek::lyx::PatchManager&)
+    {
+        patchLoading = false;
+    }
+
+    void TooltipHandler::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+    {
+        if (wasResized)
+            tip.label.setFont (tip.label.getFont().withHeight ((float) (int) ((float) getTipHeight() * 0.5f)));
+    }
+
+    //==============================================================================
+    void TooltipHandler::textEdited()
+    {
+        auto* client = currentClient.load();
+        if (client == nullptr)
+            return;
+
+        if (const auto value = readTypedValue (tip.label.getText(), client->getTextUnit()))
+            client->setValueFromText (*value);
+
+        // The client may have gone (a control that rebuilt itself on the change).
+        if (auto* still = currentClient.load())
+            showTip (*still);
+
+        if (tip.isVisible())
+            startTimer (hideDelayMs);
+    }
+
+    namespace
+    {
+        // How many of a unit's base unit one of it is, for the units a typed value
+        // may be converted between; 0 for a unit that is not converted.
+        struct UnitScale
+        {
+            const char* name;
+            const char* family;
+            double scale;
+        };
+
+        constexpr UnitScale unitScales[] = {
+            { "hz", "frequency", 1.0 },   { "khz", "frequency", 1000.0 }, { "k", "frequency", 1000.0 },
+            { "ms", "time", 0.001 },      { "s", "time", 1.0 },           { "sec", "time", 1.0 },
+        };
+
+        const UnitScale* findUnit (const juce::String& unit)
+        {
+            for (const auto& u : unitScales)
+                if (unit.equalsIgnoreCase (u.name))
+                    return &u;
+            return nullptr;
+        }
+
+        // The length of the number at the start of the text: sign, digits with at
+        // most one point, an exponent only when digits follow it. 0 when none.
+        int numberLength (const juce::String& text)
+        {
+            auto p = text.getCharPointer();
+            int n = 0, digits = 0;
+
+            if (p[n] == '+' || p[n] == '-')
+                ++n;
+            while (juce::CharacterFunctions::isDigit (p[n])) { ++n; ++digits; }
+            if (p[n] == '.')
+            {
+                ++n;
+                while (juce::CharacterFunctions::isDigit (p[n])) { ++n; ++digits; }
+            }
+            if (digits == 0)
+                return 0;
+
+            if (p[n] == 'e' || p[n] == 'E')
+            {
+                int m = n + 1;
+                if (p[m] == '+' || p[m] == '-')
+                    ++m;
+                if (juce::CharacterFunctions::isDigit (p[m]))
+                {
+                    while (juce::CharacterFunctions::isDigit (p[m]))
+                        ++m;
+                    n = m;
+                }
+            }
+            return n;
+        }
+    }
+
+    std::optional<juce::String> TooltipHandler::readTypedValue (const juce::String& typed, const juce::String& ownUnit)
+    {
+        const auto text = typed.trim();
+        const int length = numberLength (text);
+        if (length == 0)
+            return std::nullopt;
+
+        const auto number = text.substring (0, length);
+        const auto unit = text.substring (length).trim();
+        const auto own = ownUnit.trim();
+
+        const double value = number.getDoubleValue();
+        if (! std::isfinite (value))
+            return std::nullopt;
+
+        if (unit.isEmpty() || unit.equalsIgnoreCase (own))
+            return number.containsAnyOf ("eE") ? juce::String (value) : number;
+
+        const auto* typedScale = findUnit (unit);
+        const auto* ownScale = findUnit (own);
+        if (typedScale == nullptr || ownScale == nullptr || juce::String (typedScale->family) != ownScale->family
+            || juce::String (ownScale->name) == "k")
+            return std::nullopt;
+
+        const double converted = value * typedScale->scale / ownScale->scale;
+        if (! std::isfinite (converted))
+            return std::nullopt;
+
+        return juce::String (converted);
+    }
+}
