@@ -28,6 +28,13 @@ public:
     static constexpr float minimumScale = 0.2f;
     static constexpr float maximumDisplayShare = 0.97f;
 
+    // The aspect ratio hosts are told: the start-up size's, 1560 : 787, within 0.1 per
+    // cent of the design's 2600 : 1313. A host checks a size against the ratio by
+    // deriving the other side and rounding it up; with the design's own ratio the
+    // start-up size would not pass its own check (1560 x 787 became 1559 x 787), with
+    // this one it and most truncated sizes pass unchanged.
+    static constexpr double hostAspectRatio = 1560.0 / 787.0;
+
     explicit Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& processor);
     ~Tarnovex3AudioProcessorEditor() override;
 

@@ -60,7 +60,7 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
     // 0.2 of the design size and 97 per cent of the main display's usable area.
     const auto* mainDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     const auto limits = computeLimits (mainDisplay != nullptr ? &mainDisplay->userArea : nullptr);
-    constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    constrainer.setFixedAspectRatio (hostAspectRatio);
     constrainer.setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
     setConstrainer (&constrainer);
     setResizable (true, true);
@@ -127,6 +127,11 @@ Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor()
     userSettings.reset();
 
     container.reset();
+
+    // The bitmaps nothing shows any more leave the framework's image cache now rather
+    // than after its timeout, so an instance closed soon after its editor leaves no
+    // cache timer running while the module shuts its framework down.
+    juce::ImageCache::releaseUnusedImages();
 }
 
 void Tarnovex3AudioProcessorEditor::showWarning (const juce::String& title, const juce::String& message)
