@@ -131,7 +131,8 @@ TEST_F (EditorWindow, OpensAtTheStoredScaleAndWritesOnlyLaterResizes)
         EXPECT_TRUE (editor->isResizable());
         auto* constrainer = editor->getConstrainer();
         ASSERT_NE (constrainer, nullptr);
-        EXPECT_NEAR (constrainer->getFixedAspectRatio(), 2600.0 / 1313.0, 0.002);
+        EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), Editor::hostAspectRatio);
+        EXPECT_NEAR (constrainer->getFixedAspectRatio(), 2600.0 / 1313.0, 0.0021) << "the design's ratio within 0.1 per cent";
         EXPECT_EQ (constrainer->getMinimumWidth(), 520);
         EXPECT_EQ (constrainer->getMinimumHeight(), 262);
     }

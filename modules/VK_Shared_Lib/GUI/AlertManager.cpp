@@ -175,14 +175,8 @@ void AlertManager::componentVisibilityChanged (juce::Component& component)
 
 void AlertManager::componentMovedOrResized (juce::Component& component, bool, bool)
 {
-    if (&component != parent)
-        return;
-
-    overlay.setBounds (0, 0, parent->getWidth(), parent->getHeight());
-
-    // A resizable parent (the editor's window) keeps its alerts centred.
-    for (auto& alert : alerts)
-        alert->setBounds (getAlertBounds());
+    if (&component == parent)
+        overlay.setBounds (0, 0, parent->getWidth(), parent->getHeight());
 }
 
 void AlertManager::componentBeingDeleted (juce::Component& component)

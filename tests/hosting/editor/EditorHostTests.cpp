@@ -194,6 +194,7 @@ TEST (HostedEditor, WithoutTheArchiveTheAreaIsBlackAndTheBarsWork)
     ASSERT_NE (host.editor, nullptr);
     EXPECT_EQ (host.editor->getWidth(), 1560);
 
+    host.saveWindow ("hosted-editor-no-archive");
     EXPECT_EQ (host.pixelAt ({ 1300.0f, 600.0f }), 0u) << "black where the picture would be";
     EXPECT_EQ (host.pixelAt ({ 30.0f, 1000.0f }), 0u);
     expectCCTogglesLearning (host);
