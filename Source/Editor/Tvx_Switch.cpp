@@ -20,7 +20,7 @@ Tvx_Switch::Tvx_Switch (juce::Image stripImage, juce::String parameterId, juce::
     else
     {
         setName (parameterId);
-        range = { 0.0f, 0.0f, 1.0f };
+        range = { 0.0f, 1.0f, 1.0f };
         numPositions = 1;
         setEnabled (false);
     }
@@ -32,11 +32,12 @@ Tvx_Switch::Tvx_Switch (juce::Image stripImage, int count)
     : MidiMappable_GUI_Base (this), strip (std::move (stripImage))
 {
     numPositions = juce::jmax (0, count);
-    range = { 0.0f, (float) juce::jmax (0, count - 1), 1.0f };
+    // (A range needs two distinct ends; a switch of one position or none still gets one.)
+    range = { 0.0f, (float) juce::jmax (1, count - 1), 1.0f };
     setSliderStyle (juce::Slider::LinearVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setSliderSnapsToMousePosition (true);
-    setRange (0.0, (double) juce::jmax (0, count - 1), 1.0);
+    setRange (0.0, (double) juce::jmax (1, count - 1), 1.0);
     setValue (0.0, juce::dontSendNotification);
     setUpGeometry();
 }
