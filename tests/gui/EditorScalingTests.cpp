@@ -370,3 +370,27 @@ TEST_F (EditorWindow, TheTableEditorWindowGoesOnTheNextMessageAndItsStateStays)
     editor.reset();
     EXPECT_TRUE (secondDeleted) << "an open window goes with the editor";
 }
+
+// In the editor the footer's "Clear" empties the controller map at once, without
+// asking first.
+TEST_F (EditorWindow, ClearEmptiesTheMidiMapWithoutAnAlert)
+{
+    Tarnovex3AudioProcessor processor;
+    auto editor = openEditor (processor);
+    auto& manager = processor.getMidiCCManager();
+    auto& tree = manager.getMidiCCTree();
+
+    tree.setProperty ("param", "FilterFreq", nullptr);
+    manager.assignController (21);
+    tree.setProperty ("param", "Volume", nullptr);
+    manager.assignController (22);
+    ASSERT_EQ (tree.getNumChildren(), 2);
+
+    const int alertsBefore = editor->getAlertManager().getNumAlerts();
+    tree.setProperty ("learn", true, nullptr);
+    editor->getContainer().frame.footer.clearButton.triggerClick();
+    pumpMessagesFor (50);
+    EXPECT_EQ (tree.getNumChildren(), 0);
+    EXPECT_EQ (editor->getAlertManager().getNumAlerts(), alertsBefore);
+    tree.setProperty ("learn", false, nullptr);
+}
