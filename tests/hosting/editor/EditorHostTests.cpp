@@ -55,11 +55,21 @@ namespace
 
             // A fresh data root has no Init patch: the editor opens with that warning,
             // which takes every click until its OK is pressed. The alert fills the
-            // middle 0.5 x 0.35 of the window; OK is centred near its bottom edge.
+            // middle 0.5 x 0.35 of the window; OK is centred near its bottom edge. It
+            // is clicked once the alert shows, and again should a busy machine have
+            // let the click arrive before the alert could take it.
             const auto w = pluginWindow();
+            const int alertTop = (w.height - (int) ((float) w.height * 0.35f)) / 2;
             const int alertBottom = (w.height + (int) ((float) w.height * 0.35f)) / 2;
-            xaccess::click (w.id, w.width / 2, alertBottom - 35);
-            pumpMessagesFor (300);
+            auto insideAlert = [&] { const auto p = xaccess::pixels (w.id, w.width / 2, alertTop + 12, 1, 1); return p.empty() ? 0u : p.front(); };
+            pumpMessagesUntil ([&] { return insideAlert() != 0u; });
+            const auto alertColour = insideAlert();
+            for (int attempt = 0; attempt < 3 && insideAlert() == alertColour; ++attempt)
+            {
+                xaccess::click (w.id, w.width / 2, alertBottom - 35);
+                pumpMessagesUntil ([&] { return insideAlert() != alertColour; }, 2000);
+            }
+            pumpMessagesFor (200);
         }
 
         ~HostedEditor()
