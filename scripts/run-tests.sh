@@ -56,13 +56,13 @@ jobs=${TVX_JOBS:-$(nproc)}
 small_machine=0
 [ "$(nproc)" -lt 4 ] && small_machine=1
 sanitizer_targets=(TarnovexTests TarnovexHostTests TarnovexStressTests)
-sanitizer_exclude='^(GuiTests|StandaloneStartsAndQuits|TarnovexArtworkTests_NOT_BUILT)$'
+sanitizer_exclude='^(GuiTests|StandaloneStartsAndQuits|HostedEditor\..*|TarnovexArtworkTests_NOT_BUILT)$'
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
     if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
         sanitizer_targets=(TarnovexTests TarnovexHostTests)
-        sanitizer_exclude='^(GuiTests|StandaloneStartsAndQuits|TarnovexArtworkTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT)$'
+        sanitizer_exclude='^(GuiTests|StandaloneStartsAndQuits|HostedEditor\..*|TarnovexArtworkTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT)$'
     fi
 fi
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
@@ -84,8 +84,8 @@ fi
 
 if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ]; then
     stage "sanitizer build" cmake --build build-sanitize -j "$jobs" --target "${sanitizer_targets[@]}"
-    # The editor and Standalone tests (under Xvfb) and the artwork tests (which draw the
-    # whole archive) are not built in this folder.
+    # The editor, hosted-editor and Standalone tests (under Xvfb) and the artwork tests
+    # (which draw the whole archive) are not built in this folder.
     stage "sanitizer tests" ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 900 \
           -E "$sanitizer_exclude"
 fi

@@ -12,7 +12,7 @@ TEST (Editor, OpensAtTheStartUpScaleOffscreenAndCloses)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1560);
-    EXPECT_EQ (editor->getHeight(), 788);
+    EXPECT_EQ (editor->getHeight(), 787);
 
     const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_EQ (snapshot.getWidth(), 1560);

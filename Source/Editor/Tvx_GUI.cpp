@@ -1,0 +1,172 @@
+#include "Tvx_GUI.h"
+
+#include "Tvx_Knob.h"
+
+#include "PluginProcessor.h"
+#include "VK_Shared_Lib/CPT/DataArchive.h"
+#include "VK_Shared_Lib/GUI/KitSlider.h"
+#include "VK_Shared_Lib/GUI/MidiMappable.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+
+namespace
+{
+    // The instrument areas alive in this process, oldest first: the process's default
+    // look-and-feel is the newest one's while any exists.
+    juce::Array<Tvx_GUI*>& liveInstrumentAreas()
+    {
+        static juce::Array<Tvx_GUI*> areas;
+        return areas;
+    }
+}
+
+const std::vector<Tvx_GUI::PanelPlace>& Tvx_GUI::getPanelPlaces()
+{
+    static const std::vector<PanelPlace> places {
+        { "Tvx_Chorus_Panel", 2103, 31, 110, 445 },
+        { "Tvx_Reverb_Panel", 2104, 477, 447, 305 },
+        { "Tvx_Delay_Panel", 2217, 32, 329, 444 },
+        { "Tvx_Osc_Panel", 56, 29, 215, 746 },
+        { "Tvx_Arp_Panel", 275, 339, 107, 445 },
+        { "Tvx_Chord_Panel", 387, 621, 217, 164 },
+        { "Tvx_Mod_Glide_Mix_Panel", 384, 29, 331, 586 },
+        { "Tvx_Aux_Pitch_Mod_Panel", 721, 29, 218, 755 },
+        { "Tvx_Filter_LFO_Panel", 942, 29, 447, 754 },
+        { "Tvx_Env_Panel", 1389, 29, 664, 587 },
+        { "Tvx_Expression_Panel", 1390, 620, 661, 163 },
+        { "Tvx_Macro_Panel", 2101, 866, 446, 282 },
+        { "Tvx_Performance_Panel", 48, 863, 356, 287 },
+        { "Tvx_KeyboardComponent", 432, 833, 1643, 361 },
+    };
+    return places;
+}
+
+juce::Rectangle<int> Tvx_GUI::getPanelBounds (const juce::String& panelName)
+{
+    for (const auto& place : getPanelPlaces())
+        if (panelName == place.name)
+            return { place.x, place.y, place.width, place.height };
+    return {};
+}
+
+Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState& state)
+    : Tvx_GUI_Base (state, this),
+      background (DataArchive::getShared().getImage (backgroundPath)),
+      tarnovexProcessor (p),
+      userSettings (p.getUserSettings())
+{
+    tooltipLookAndFeel.setInstrumentColours();
+    setName ("pluginGUI");
+
+    liveInstrumentAreas().add (this);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+
+    tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
+
+    connectControls();
+
+    if (perInstanceSettings != nullptr)
+        perInstanceSettings->addListener (this);
+    if (userSettings != nullptr)
+        userSettings->addListener (this);
+}
+
+Tvx_GUI::~Tvx_GUI()
+{
+    // The default look-and-feel goes back to another open editor's, or to the
+    // framework's when this was the last.
+    auto& areas = liveInstrumentAreas();
+    areas.removeFirstMatchingValue (this);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (areas.isEmpty() ? nullptr : &areas.getLast()->lookAndFeel);
+    setLookAndFeel (nullptr);
+
+    if (perInstanceSettings != nullptr)
+        perInstanceSettings->removeListener (this);
+    if (userSettings != nullptr)
+        userSettings->removeListener (this);
+
+    tooltipWindow.setLookAndFeel (nullptr);
+
+    if (tableEditorWindow != nullptr)
+        tableEditorWindow->removeComponentListener (this);
+    tableEditorWindow.reset();
+}
+
+void Tvx_GUI::connectControls()
+{
+    auto& midiCC = tarnovexProcessor.getMidiCCManager();
+    forEachChildOfType<varnek::gui::MidiMappable_GUI_Base> (this, [&midiCC] (varnek::gui::MidiMappable_GUI_Base* c)
+    {
+        c->getOverlay().opacity = learnOverlayOpacity;
+        c->setMidiCCManager (midiCC);
+    });
+
+    forEachChildOfType<Tvx_Knob> (this, [this] (Tvx_Knob* knob) { knob->setMacroGUIState (&macroGUIState); });
+}
+
+void Tvx_GUI::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    if (background.isValid())
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+void Tvx_GUI::resized()
+{
+    for (auto* child : getChildren())
+        if (const auto bounds = getPanelBounds (child->getName()); ! bounds.isEmpty())
+            child->setBounds (bounds);
+}
+
+void Tvx_GUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const int value = (int) tree.getProperty (property);
+
+    if (property == varnek::IDs::TimeoutLength)
+    {
+        tipHideDelayMs = (value + 1) * 1000;
+    }
+    else if (property == varnek::IDs::macroAmountAdjustmentModifier)
+    {
+        forEachChildOfType<varnek::gui::Slider> (this, [value] (varnek::gui::Slider* s) { s->setMacroAmountModifier (value); });
+    }
+    else if (property == varnek::IDs::steppedVcoTuneModifier)
+    {
+        forEachChildOfType<varnek::gui::Slider> (this, [value] (varnek::gui::Slider* s) { s->setSteppedModifier (value); });
+    }
+}
+
+void Tvx_GUI::adoptTableEditorWindow (std::unique_ptr<Tvx_TableEditorWindowBase> window)
+{
+    if (tableEditorWindow != nullptr)
+        tableEditorWindow->removeComponentListener (this);
+
+    tableEditorWindow = std::move (window);
+    if (tableEditorWindow == nullptr)
+        return;
+
+    tableEditorWindow->addComponentListener (this);
+    if (tableEditorWindow->isVisible())
+        componentVisibilityChanged (*tableEditorWindow);
+}
+
+void Tvx_GUI::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component != tableEditorWindow.get())
+        return;
+
+    if (component.isVisible())
+    {
+        if (tableEditorGUIState.isValid())
+            tableEditorWindow->setGUIState (tableEditorGUIState.createCopy());
+        return;
+    }
+
+    // Hidden by its own close button, which is still inside its click: the window is
+    // taken out now and deleted once that click has returned.
+    std::shared_ptr<Tvx_TableEditorWindowBase> closing (tableEditorWindow.release());
+    closing->removeComponentListener (this);
+    tableEditorGUIState = closing->getGUIState();
+    juce::MessageManager::callAsync ([closing] {});
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Tvx_GUI_Base.h"
+#include "Tvx_LookAndFeel.h"
+
+#include <memory>
+
+// What the instrument area asks of the table editor's window: it keeps the editor's
+// grid settings while the window is closed and gives them back when it reopens. The
+// window's close button only hides it; the instrument area then deletes it.
+class Tvx_TableEditorWindowBase : public juce::DocumentWindow
+{
+public:
+    using juce::DocumentWindow::DocumentWindow;
+
+    virtual juce::ValueTree getGUIState() const = 0;
+    virtual void setGUIState (const juce::ValueTree&) = 0;
+
+    void closeButtonPressed() override { setVisible (false); }
+};
+
+// The instrument area between the header and the footer: the background picture
+// stretched over 2600 x 1200 design pixels, the panels in their fixed places, the
+// tooltip window, and the settings that concern every control (tip timeout, macro and
+// step modifiers). While it exists its look-and-feel is the process's default; with
+// several editors open the default stays the instrument's until the last one closes.
+//
+// Where the value-tip handler joins: it is made with this component, the parameter
+// tree and a Tvx_TooltipLookAndFeel of its own; every knob below is registered with
+// it (registerAllClients) and its hide delay is getTipHideDelayMs().
+class Tvx_GUI : public Tvx_GUI_Base,
+                private juce::ValueTree::Listener,
+                private juce::ComponentListener
+{
+public:
+    static constexpr int designWidth = 2600;
+    static constexpr int designHeight = 1200;
+    static constexpr int tooltipDelayMs = 700;
+    static constexpr float learnOverlayOpacity = 0.75f;
+    static inline const char* const backgroundPath = "3D/backgrounds/tarnovex3_background_lfo_sync_screen_version.jpg";
+
+    Tvx_GUI (Tarnovex3AudioProcessor&, juce::AudioProcessorValueTreeState&);
+    ~Tvx_GUI() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Where a panel of that component name sits, in back-to-front order; empty for
+    // any other name.
+    struct PanelPlace
+    {
+        const char* name;
+        int x, y, width, height;
+    };
+    static const std::vector<PanelPlace>& getPanelPlaces();
+    static juce::Rectangle<int> getPanelBounds (const juce::String& panelName);
+
+    // Hands the controls below the editor's services: learn overlays at 0.75 and the
+    // MIDI-CC manager, the macro state to every knob, the user's modifiers. Called once
+    // built, and again by a panel that adds controls later.
+    void connectControls();
+
+    // Takes the table editor's window: the instrument area owns it while it shows,
+    // keeps its grid settings when it is closed, and deletes it on the next message.
+    void adoptTableEditorWindow (std::unique_ptr<Tvx_TableEditorWindowBase> window);
+    Tvx_TableEditorWindowBase* getTableEditorWindow() const noexcept { return tableEditorWindow.get(); }
+    const juce::ValueTree& getSavedTableEditorState() const noexcept { return tableEditorGUIState; }
+
+    int getTipHideDelayMs() const noexcept { return tipHideDelayMs; }
+    juce::ValueTree& getMacroGUIState() noexcept { return macroGUIState; }
+    juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    Tvx_TooltipLookAndFeel& getTooltipLookAndFeel() noexcept { return tooltipLookAndFeel; }
+    Tvx_LookAndFeel& getInstrumentLookAndFeel() noexcept { return lookAndFeel; }
+    const juce::Image& getBackground() const noexcept { return background; }
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void componentVisibilityChanged (juce::Component&) override;
+
+    juce::Image background;
+    Tarnovex3AudioProcessor& tarnovexProcessor;
+    std::shared_ptr<juce::ValueTree> userSettings;
+    Tvx_LookAndFeel lookAndFeel;
+
+    // The macro panel's shared state (which macro's rings show); the macro panel
+    // takes it over when it joins.
+    juce::ValueTree macroGUIState { "MacroGUIState" };
+
+    std::unique_ptr<Tvx_TableEditorWindowBase> tableEditorWindow;
+    juce::ValueTree tableEditorGUIState;
+
+    Tvx_TooltipLookAndFeel tooltipLookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, tooltipDelayMs };
+    int tipHideDelayMs = 2000;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_GUI)
+};

@@ -1,0 +1,185 @@
+#include "Tvx_LookAndFeel.h"
+
+#include "VK_Shared_Lib/GUI/Displays.h"
+
+Tvx_LookAndFeel::Tvx_LookAndFeel()
+{
+    const juce::Colour text (menuText), back (background);
+
+    setColour (juce::PopupMenu::backgroundColourId, back);
+    setColour (juce::PopupMenu::textColourId, text);
+    setColour (juce::PopupMenu::headerTextColourId, text.brighter().brighter());
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, back.brighter());
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (cyan));
+    setColour (juce::Label::textColourId, juce::Colour (cyan));
+    setColour (juce::Label::backgroundColourId, back);
+    setColour (juce::TextEditor::highlightColourId, juce::Colour (cyan));
+    setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (cyan));
+    setColour (juce::TextButton::buttonColourId, back);
+    setColour (juce::TextEditor::textColourId, back.brighter());
+}
+
+bool Tvx_LookAndFeel::wantsPointingHand (juce::Component& c)
+{
+    if (dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<varnek::gui::Display*> (&c) != nullptr)
+        return true;
+
+    // The macro drag handles (kit MacroDraggable) have no header of their own yet;
+    // their type name is stable and says what they are.
+    return juce::String (typeid (c).name()).contains ("MacroDraggable");
+}
+
+juce::MouseCursor Tvx_LookAndFeel::getMouseCursorFor (juce::Component& c)
+{
+    if (wantsPointingHand (c))
+        return juce::MouseCursor::PointingHandCursor;
+
+    return juce::LookAndFeel_V4::getMouseCursorFor (c);
+}
+
+void Tvx_LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                         bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                         const juce::String& text, const juce::String& shortcutKeyText,
+                                         const juce::Drawable* icon, const juce::Colour* textColourToUse)
+{
+    if (isSeparator)
+    {
+        const int x = area.getX() + 5, w = juce::jmax (0, area.getWidth() - 10);
+        const int d = juce::jmin (area.getHeight(), area.getHeight() / 2 - 1);
+        const int firstY = area.getY() + d;
+        const int firstH = juce::jmin (1, area.getBottom() - firstY);
+        const int secondH = juce::jmin (1, area.getBottom() - (firstY + 1));
+
+        g.setColour (juce::Colour (0x33000000));
+        if (firstH > 0)
+            g.fillRect (x, firstY, w, firstH);
+        g.setColour (juce::Colour (0x66ffffff));
+        if (secondH > 0)
+            g.fillRect (x, firstY + 1, w, secondH);
+        return;
+    }
+
+    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (juce::PopupMenu::textColourId);
+    auto r = area.reduced (1);
+
+    // What the tick and the sub-menu arrow are drawn in; a disabled item dims them,
+    // never its text.
+    const float dim = isActive ? 1.0f : 0.3f;
+    auto drawColour = textColour;
+
+    if (isHighlighted)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect (r);
+        drawColour = findColour (juce::PopupMenu::highlightedTextColourId);
+    }
+
+    const auto baseFont = getPopupMenuFont();
+    auto font = baseFont;
+    const float maxFontHeight = (float) area.getHeight() / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+    g.setFont (font);
+
+    const int s = juce::jmin (r.getWidth(), r.getHeight());
+    const int v = (int) ((float) r.getHeight() / 2.5f);
+    const juce::Rectangle<float> iconArea ((float) (r.getX() + v), (float) (r.getY() + v),
+                                           (float) juce::jmax (0, s - 2 * v), (float) juce::jmax (0, r.getHeight() - 2 * v));
+    auto textArea = r.withTrimmedLeft (s);
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+    }
+    else if (isTicked)
+    {
+        g.setColour (juce::Colour (cyan).withMultipliedAlpha (dim));
+        g.fillEllipse (iconArea);
+    }
+
+    if (hasSubMenu)
+    {
+        const float a = 0.6f * baseFont.getAscent();
+        const auto arrow = textArea.removeFromRight ((int) a);
+        const float x0 = (float) arrow.getX();
+        const float yc = (float) r.getY() + (float) r.getHeight() / 2.0f;
+
+        juce::Path p;
+        g.setColour (drawColour.withMultipliedAlpha (dim));
+        p.addTriangle (x0, yc - a / 2.0f, x0, yc + a / 2.0f, x0 + 0.6f * a, yc);
+        g.fillPath (p);
+    }
+
+    textArea.removeFromRight (3);
+
+    g.setColour (textColour);
+    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto small = font.withHeight (font.getHeight() * 0.75f);
+        small.setHorizontalScale (0.95f);
+        g.setFont (small);
+        g.drawText (shortcutKeyText, textArea, juce::Justification::centredRight, true);
+    }
+}
+
+void Tvx_LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                  const juce::String& sectionName)
+{
+    g.setFont (getPopupMenuFont().boldened());
+    g.setColour (findColour (juce::PopupMenu::headerTextColourId));
+    g.drawFittedText (sectionName, area.getX() + 12, area.getY() + 3, area.getWidth() - 16,
+                      (int) ((float) area.getHeight() * 0.8f), juce::Justification::bottomLeft, 1);
+}
+
+void Tvx_LookAndFeel::drawResizableWindowBorder (juce::Graphics& g, int, int, const juce::BorderSize<int>&,
+                                                 juce::ResizableWindow&)
+{
+    g.fillAll (backgroundColour);
+}
+
+//==============================================================================
+Tvx_TooltipLookAndFeel::Tvx_TooltipLookAndFeel() = default;
+
+void Tvx_TooltipLookAndFeel::setInstrumentColours()
+{
+    setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xff363333));
+    setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0xff808080));
+    setColour (juce::Label::textColourId, juce::Colour (0xffe9e2d7));
+    setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xffe9e2d7));
+    setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (0xff808080));
+    setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xff363333));
+}
+
+juce::Rectangle<int> Tvx_TooltipLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                               juce::Rectangle<int> parentArea)
+{
+    // The framework's placement: above and left of the pointer in the lower right of
+    // the area, kept inside it.
+    const auto box = juce::LookAndFeel_V4::getTooltipBounds (tipText, screenPos, parentArea);
+    if (! tipHeight)
+        return box;
+
+    const int h = tipHeight();
+    const int w = (int) std::ceil (getTipFont().getStringWidthFloat (tipText)) + 10;
+    return { box.getX() + (box.getWidth() - w) / 2, box.getY() + (box.getHeight() - h) / 2, w, h };
+}
+
+void Tvx_TooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> area ((float) width, (float) height);
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (area, 1.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (area, 1.0f, 4.0f);
+
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.setWordWrap (juce::AttributedString::byWord);
+    s.append (text, getTipFont(), findColour (juce::TooltipWindow::textColourId));
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, 400.0f);
+    layout.draw (g, area);
+}

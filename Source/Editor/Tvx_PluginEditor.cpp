@@ -1,0 +1,167 @@
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "Tvx_PluginGUIContainer.h"
+
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+
+Tarnovex3AudioProcessorEditor::Limits Tarnovex3AudioProcessorEditor::computeLimits (const juce::Rectangle<int>* area)
+{
+    Limits limits { (int) (designWidth * minimumScale), (int) (designHeight * minimumScale), designWidth, designHeight };
+
+    if (area != nullptr && ! area->isEmpty())
+    {
+        limits.maxWidth = juce::jmax (limits.minWidth, (int) ((float) area->getWidth() * maximumDisplayShare));
+        limits.maxHeight = juce::jmax (limits.minHeight, (int) ((float) area->getHeight() * maximumDisplayShare));
+    }
+
+    return limits;
+}
+
+juce::Point<int> Tarnovex3AudioProcessorEditor::sizeForStored (int width, int height, const Limits& limits)
+{
+    if (width <= 0 || height <= 0)
+        width = (int) (designWidth * defaultScale);
+
+    auto heightFor = [] (int w) { return (int) ((juce::int64) w * designHeight / designWidth); };
+    auto widthFor = [] (int h) { return (int) ((juce::int64) h * designWidth / designHeight); };
+
+    width = juce::jlimit (limits.minWidth, limits.maxWidth, width);
+    height = heightFor (width);
+
+    if (height > limits.maxHeight)
+    {
+        height = limits.maxHeight;
+        width = widthFor (height);
+    }
+
+    return { width, height };
+}
+
+void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<int>& bounds,
+                                                             const juce::Rectangle<int>& previous,
+                                                             const juce::Rectangle<int>& limits, bool top, bool left,
+                                                             bool bottom, bool right)
+{
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+
+    // The framework rounds the height it derives from the width; the editor's sizes
+    // truncate it (1560 x 787), so a size the corner gives equals one stored earlier.
+    const int height = (int) ((juce::int64) bounds.getWidth() * designHeight / designWidth);
+    if (height >= getMinimumHeight() && std::abs (height - bounds.getHeight()) <= 1)
+        bounds.setHeight (height);
+}
+
+Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
+    : juce::AudioProcessorEditor (p), tarnovexProcessor (p)
+{
+    container = std::make_unique<Tvx_PluginGUIContainer> (p, p.getTreeState());
+
+    // Resizable by the host and by the corner, at the design's aspect ratio, between
+    // 0.2 of the design size and 97 per cent of the main display's usable area.
+    const auto* mainDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto limits = computeLimits (mainDisplay != nullptr ? &mainDisplay->userArea : nullptr);
+    constrainer.setFixedAspectRatio (hostAspectRatio);
+    constrainer.setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+    setConstrainer (&constrainer);
+    setResizable (true, true);
+
+    setSize (designWidth, designHeight);
+    addAndMakeVisible (*container);
+    container->setBounds (0, 0, designWidth, designHeight);
+
+    userSettings = tarnovexProcessor.getUserSettings();
+    if (userSettings != nullptr)
+        userSettings->addListener (this);
+
+    const int storedWidth = userSettings != nullptr ? (int) userSettings->getProperty (varnek::IDs::pluginWidth, -1) : -1;
+    const int storedHeight = userSettings != nullptr ? (int) userSettings->getProperty (varnek::IDs::pluginHeight, -1) : -1;
+    const auto size = sizeForStored (storedWidth, storedHeight, limits);
+    setSize (size.x, size.y);
+
+    // The stored settings reach everything just built: the browser's visibility
+    // first, then every user setting in the tree's order.
+    auto& instanceSettings = tarnovexProcessor.getPerInstanceSettings();
+    if (instanceSettings.isValid())
+        instanceSettings.sendPropertyChangeMessage (varnek::IDs::isBrowserVisible);
+
+    if (userSettings != nullptr)
+        for (int i = 0; i < userSettings->getNumProperties(); ++i)
+            userSettings->sendPropertyChangeMessage (userSettings->getPropertyName (i));
+
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_AAX && ! p.getPatchManager().getCurrentPatch().isValid())
+        p.getPatchManager().selectStartupPatch();
+
+    alerts.setParent (this);
+
+    // Warnings of the patch manager show in this editor while it is open; one that
+    // arose while no editor was open (the Init patch missing at start-up) waited for it.
+    auto& patches = tarnovexProcessor.getPatchManager();
+    patches.showAlert = [safe = SafePointer<Tarnovex3AudioProcessorEditor> (this)] (const juce::String& title,
+                                                                                 const juce::String& message)
+    {
+        auto show = [safe, title, message]
+        {
+            if (safe != nullptr)
+                safe->showWarning (title, message);
+        };
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            show();
+        else
+            juce::MessageManager::callAsync (std::move (show));
+    };
+
+    if (const auto [title, message] = patches.takePendingAlert(); title.isNotEmpty() || message.isNotEmpty())
+        showWarning (title, message);
+
+    constructed = true;
+}
+
+Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor()
+{
+    // Later warnings wait for the next editor.
+    tarnovexProcessor.getPatchManager().showAlert = nullptr;
+
+    if (userSettings != nullptr)
+        userSettings->removeListener (this);
+    userSettings.reset();
+
+    container.reset();
+
+    // The bitmaps nothing shows any more leave the framework's image cache now rather
+    // than after its timeout, so an instance closed soon after its editor leaves no
+    // cache timer running while the module shuts its framework down.
+    juce::ImageCache::releaseUnusedImages();
+}
+
+void Tarnovex3AudioProcessorEditor::showWarning (const juce::String& title, const juce::String& message)
+{
+    alerts.showAlertWithButtons (title, message, nullptr, { "OK" });
+}
+
+void Tarnovex3AudioProcessorEditor::startUserFilesWhenOnScreen()
+{
+    if (getPeer() != nullptr && ! tarnovexProcessor.writesUserFiles())
+        tarnovexProcessor.startWritingUserFiles();
+}
+
+void Tarnovex3AudioProcessorEditor::paint (juce::Graphics&)
+{
+    // The container covers the window.
+}
+
+void Tarnovex3AudioProcessorEditor::resized()
+{
+    if (container == nullptr)
+        return;
+
+    const float scale = getScale();
+    container->setTransform (juce::AffineTransform::scale (scale));
+    container->onTransformChanged();
+
+    if (constructed && userSettings != nullptr)
+    {
+        userSettings->setProperty (varnek::IDs::pluginWidth, getWidth(), nullptr);
+        userSettings->setProperty (varnek::IDs::pluginHeight, getHeight(), nullptr);
+    }
+}

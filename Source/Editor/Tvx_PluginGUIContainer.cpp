@@ -1,0 +1,82 @@
+#include "Tvx_PluginGUIContainer.h"
+
+#include "PluginProcessor.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+
+Tvx_PluginGUIContainer::Tvx_PluginGUIContainer (Tarnovex3AudioProcessor& processor,
+                                                juce::AudioProcessorValueTreeState& state)
+    : gui (processor, state),
+      frame (state),
+      patchBrowser (processor.getPatchManager()),
+      perInstanceSettings (&processor.getPerInstanceSettings()),
+      userSettings (processor.getUserSettings())
+{
+    browserOverlay.alpha = 0.4f;
+    browserOverlay.cornerSize = 33.0f;
+
+    perInstanceSettings->addListener (this);
+
+    auto& header = frame.header;
+    header.setInstanceSettingsTree (perInstanceSettings);
+    header.setUserSettingsTree (userSettings.get());
+    header.setPatchBrowser (&patchBrowser);
+    header.setPatchManager (&processor.getPatchManager());
+
+    // A press on any control of the panels reaches the header's parameter display.
+    gui.addMouseListener (&header, true);
+
+    // No alert manager: the footer's "Clear" empties the map without asking.
+    frame.footer.setMidiCCManager (&processor.getMidiCCManager(), nullptr);
+
+    // The browser's Close hides it, and the overlay with it.
+    patchBrowser.getCloseButton().onClick = [this]
+    {
+        perInstanceSettings->setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
+    };
+
+    addAndMakeVisible (frame);
+    addAndMakeVisible (gui);
+    addChildComponent (browserOverlay);
+    addChildComponent (patchBrowser);
+
+    const bool browserVisible = (bool) perInstanceSettings->getProperty (varnek::IDs::isBrowserVisible, false);
+    browserOverlay.setVisible (browserVisible);
+    patchBrowser.setVisible (browserVisible);
+}
+
+Tvx_PluginGUIContainer::~Tvx_PluginGUIContainer()
+{
+    // The next editor opens without the browser.
+    perInstanceSettings->setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
+    perInstanceSettings->removeListener (this);
+    gui.removeMouseListener (&frame.header);
+}
+
+void Tvx_PluginGUIContainer::resized()
+{
+    frame.setBounds (getLocalBounds());
+
+    const int h = juce::jmin (getHeight(), frame.getHeaderHeight());
+    const int f = juce::jmin (getHeight() - h, frame.getFooterHeight());
+    const juce::Rectangle<int> instrumentArea (0, h, getWidth(), getHeight() - h - f);
+    gui.setBounds (instrumentArea);
+    browserOverlay.setBounds (instrumentArea);
+    patchBrowser.setBounds (browserX, frame.getHeaderHeight() + browserTopGap, browserWidth, browserHeight);
+}
+
+void Tvx_PluginGUIContainer::onTransformChanged()
+{
+    const auto t = getTransform();
+    patchBrowser.setParentTransform (t);
+    forEachChildOfType<Tvx_GUI_Base> (this, [t] (Tvx_GUI_Base* panel) { panel->transformChanged (t); });
+}
+
+void Tvx_PluginGUIContainer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != varnek::IDs::isBrowserVisible)
+        return;
+
+    const bool visible = (bool) tree.getProperty (property);
+    patchBrowser.setVisible (visible);
+    browserOverlay.setVisible (visible);
+}

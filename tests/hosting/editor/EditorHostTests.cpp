@@ -1,0 +1,211 @@
+#include "MessagePump.h"
+#include "PluginHost.h"
+#include "XDisplayAccess.h"
+
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+
+using tvxtest::pumpMessagesFor;
+using tvxtest::pumpMessagesUntil;
+
+namespace
+{
+    constexpr float designWidth = 2600.0f;
+
+    // The footer's learn button ("CC") and the "Clear" button that shows beside it
+    // while learning, in design pixels of the 2600 x 1313 editor.
+    const juce::Rectangle<float> ccButton (2400.0f, 1273.0f, 80.0f, 40.0f);
+    const juce::Rectangle<float> clearButton (2325.0f, 1278.0f, 70.0f, 30.0f);
+
+    // The built VST3 in a host window on the virtual display.
+    struct HostedEditor
+    {
+        explicit HostedEditor (bool withArchive)
+        {
+            if (withArchive)
+            {
+                const auto installed = varnek::getDataArchiveFile();
+                installed.getParentDirectory().createDirectory();
+                EXPECT_TRUE (juce::File (TVX_DATA_ARCHIVE_FILE).copyFileTo (installed));
+            }
+
+            juce::Desktop::getInstance();
+            xaccess::installTolerantErrorHandler();
+
+            auto loaded = tvxhost::loadPlugin (tvxhost::Format::vst3, TVX_DEFAULT_VST3, 48000.0, 512);
+            EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+            instance = std::move (loaded.instance);
+            if (instance == nullptr)
+                return;
+
+            editor.reset (instance->createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+
+            editor->setTopLeftPosition (20, 20);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pumpMessagesUntil ([this] { return editor->isShowing() && pluginWindow().id != 0; });
+            pumpMessagesFor (300);
+
+            // A fresh data root has no Init patch: the editor opens with that warning,
+            // which takes every click until its OK is pressed. The alert fills the
+            // middle 0.5 x 0.35 of the window; OK is centred near its bottom edge. It
+            // is clicked once the alert shows, and again should a busy machine have
+            // let the click arrive before the alert could take it.
+            const auto w = pluginWindow();
+            const int alertTop = (w.height - (int) ((float) w.height * 0.35f)) / 2;
+            const int alertBottom = (w.height + (int) ((float) w.height * 0.35f)) / 2;
+            auto insideAlert = [&] { const auto p = xaccess::pixels (w.id, w.width / 2, alertTop + 12, 1, 1); return p.empty() ? 0u : p.front(); };
+            pumpMessagesUntil ([&] { return insideAlert() != 0u; });
+            const auto alertColour = insideAlert();
+            for (int attempt = 0; attempt < 3 && insideAlert() == alertColour; ++attempt)
+            {
+                xaccess::click (w.id, w.width / 2, alertBottom - 35);
+                pumpMessagesUntil ([&] { return insideAlert() != alertColour; }, 2000);
+            }
+            pumpMessagesFor (200);
+        }
+
+        ~HostedEditor()
+        {
+            if (editor != nullptr)
+            {
+                instance->editorBeingDeleted (editor.get());
+                editor->removeFromDesktop();
+            }
+            editor.reset();
+            // As a host's user would: the plug-in's image cache checks every two
+            // seconds whether it is empty and only then stops its timer, which must
+            // not be running when the plug-in's framework shuts down.
+            pumpMessagesFor (2500);
+            instance.reset();
+        }
+
+        // The plug-in's own window: the innermost mapped window the size of the host's
+        // editor, within a pixel (the plug-in keeps its aspect ratio).
+        xaccess::WindowBox pluginWindow() const
+        {
+            xaccess::WindowBox found;
+            if (editor == nullptr || editor->getPeer() == nullptr)
+                return found;
+
+            for (const auto& w : xaccess::mappedDescendants ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle()))
+                if (std::abs (w.width - editor->getWidth()) <= 1 && std::abs (w.height - editor->getHeight()) <= 1)
+                    found = w;
+            return found;
+        }
+
+        juce::Rectangle<int> scaled (juce::Rectangle<float> design) const
+        {
+            const float s = (float) pluginWindow().width / designWidth;
+            return (design * s).toNearestInt();
+        }
+
+        // How many pixels of the area differ from the first of their row: none in an
+        // empty stretch of the footer (its shading runs top to bottom), many where a
+        // button shows.
+        int variedPixels (juce::Rectangle<int> area) const
+        {
+            const auto p = xaccess::pixels (pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            if (p.empty())
+                return -1;
+            int n = 0;
+            for (size_t i = 0; i < p.size(); ++i)
+                n += p[i] != p[i - i % (size_t) area.getWidth()] ? 1 : 0;
+            return n;
+        }
+
+        std::uint32_t pixelAt (juce::Point<float> design) const
+        {
+            const auto at = scaled ({ design.x, design.y, 1.0f, 1.0f });
+            const auto p = xaccess::pixels (pluginWindow().id, at.getX(), at.getY(), 1, 1);
+            return p.empty() ? 0xdeadbeefu : p.front();
+        }
+
+        // What the window system shows of the plug-in's window, as <name>.png.
+        void saveWindow (const juce::String& name) const
+        {
+            const auto w = pluginWindow();
+            const auto p = xaccess::pixels (w.id, 0, 0, w.width, w.height);
+            if (p.size() != (size_t) (w.width * w.height))
+                return;
+            juce::Image image (juce::Image::RGB, w.width, w.height, false);
+            for (int y = 0; y < w.height; ++y)
+                for (int x = 0; x < w.width; ++x)
+                    image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | p[(size_t) (y * w.width + x)])));
+            const juce::File folder (TVX_SNAPSHOT_DIR);
+            folder.createDirectory();
+            auto file = folder.getChildFile (name + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        void clickCC()
+        {
+            const auto at = scaled (ccButton).getCentre();
+            xaccess::click (pluginWindow().id, at.x, at.y);
+            pumpMessagesFor (300);
+        }
+
+        // Learning shows the "Clear" button beside "CC".
+        bool learning() const { return variedPixels (scaled (clearButton)) > 20; }
+
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    void expectCCTogglesLearning (HostedEditor& host)
+    {
+        ASSERT_FALSE (host.learning());
+        host.clickCC();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return host.learning(); }, 2000)) << "CC turns learning on";
+        host.saveWindow ("hosted-editor-learning-" + juce::String (host.pluginWindow().width));
+        host.clickCC();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.learning(); }, 2000)) << "and off again";
+    }
+}
+
+TEST (HostedEditor, OpensScaledAndFollowsTheHostsSize)
+{
+    HostedEditor host (true);
+    ASSERT_NE (host.editor, nullptr);
+
+    EXPECT_EQ (host.editor->getWidth(), 1560);
+    EXPECT_EQ (host.editor->getHeight(), 787);
+    const auto window = host.pluginWindow();
+    ASSERT_NE (window.id, 0u);
+    EXPECT_EQ (window.width, 1560);
+    EXPECT_EQ (window.height, 787);
+
+    host.saveWindow ("hosted-editor-1560x787");
+    EXPECT_NE (host.pixelAt ({ 1300.0f, 600.0f }), 0u) << "the instrument's background shows";
+    expectCCTogglesLearning (host);
+
+    // The host makes the window smaller; the plug-in keeps its aspect ratio and
+    // scales everything to the new width.
+    host.editor->setSize (1300, 656);
+    pumpMessagesFor (400);
+    const auto resized = host.pluginWindow();
+    EXPECT_NEAR (resized.width, 1300, 1);
+    EXPECT_NEAR (resized.height, 656, 1);
+    expectCCTogglesLearning (host);
+}
+
+TEST (HostedEditor, WithoutTheArchiveTheAreaIsBlackAndTheBarsWork)
+{
+    HostedEditor host (false);
+    ASSERT_NE (host.editor, nullptr);
+    EXPECT_EQ (host.editor->getWidth(), 1560);
+
+    host.saveWindow ("hosted-editor-no-archive");
+    EXPECT_EQ (host.pixelAt ({ 1300.0f, 600.0f }), 0u) << "black where the picture would be";
+    EXPECT_EQ (host.pixelAt ({ 30.0f, 1000.0f }), 0u);
+    expectCCTogglesLearning (host);
+}
