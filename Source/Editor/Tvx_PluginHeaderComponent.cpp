@@ -125,7 +125,9 @@ void Tvx_PluginHeaderComponent::sizeSettingsDialogue (varnek::gui::PluginSetting
     dialogue.setSize (600, 700);
     auto& window = dialogue.getSettingsWindow();
     window.setSize (window.getWidth(), window.getRequiredHeight() + 24);
-    if (! juce::JUCEApplicationBase::isStandaloneApp())
+    // The Standalone's device part may need more than a screen: it keeps the tall
+    // dialogue and scrolls.
+    if (! window.isStandalone())
         dialogue.setSize (dialogue.getWidth(), window.getHeight() + 134);
 }
 
@@ -159,4 +161,34 @@ void Tvx_PluginHeaderComponent::toggleSettingsWindow()
     settingsWindow.reset();
     settingsWindow.reset (options.create());
     settingsWindow->setVisible (true);
+}
+
+void Tvx_PluginHeaderComponent::parentHierarchyChanged()
+{
+    PluginHeaderComponent::parentHierarchyChanged();
+
+    if (openedOnRequest || ! isShowing() || ! varnek::gui::PluginSettingsWindow::isStandalone (processor)
+        || juce::SystemStats::getEnvironmentVariable (openSettingsVariable, {}) != "1")
+        return;
+
+    openedOnRequest = true;
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Tvx_PluginHeaderComponent> (this)]
+    {
+        if (safe == nullptr)
+            return;
+        safe->toggleSettingsWindow();
+        auto* window = safe->getSettingsWindow();
+        auto* dialogue = window != nullptr ? dynamic_cast<varnek::gui::PluginSettingsDialogue*> (window->getContentComponent())
+                                           : nullptr;
+        if (dialogue == nullptr)
+            return;
+
+        auto& settings = dialogue->getSettingsWindow();
+        juce::String report ("Settings window opened: " + dialogue->getTitleLabel().getText());
+        report << ", " << settings.getSettingsComponent().getNumRows() << " rows";
+        if (auto* part = settings.getAudioMidiPart())
+            report << ", audio and MIDI devices"
+                   << (part->getSelector().getMidiChannelSelector() != nullptr ? ", Active MIDI channel" : "");
+        juce::Logger::writeToLog (report);
+    });
 }
