@@ -99,6 +99,10 @@ Tvx_PluginHeaderComponent::Tvx_PluginHeaderComponent (juce::AudioProcessorValueT
     : PluginHeaderComponent (parameters), processor (processorOf (parameters))
 {
     settingsButton.onClick = [this] { toggleSettingsWindow(); };
+
+    if (varnek::gui::PluginSettingsWindow::isStandalone (processor)
+        && juce::SystemStats::getEnvironmentVariable (openSettingsVariable, {}) == "1")
+        openSettingsWhenShowing();
 }
 
 Tvx_PluginHeaderComponent::~Tvx_PluginHeaderComponent()
@@ -163,19 +167,20 @@ void Tvx_PluginHeaderComponent::toggleSettingsWindow()
     settingsWindow->setVisible (true);
 }
 
-void Tvx_PluginHeaderComponent::parentHierarchyChanged()
+void Tvx_PluginHeaderComponent::openSettingsWhenShowing()
 {
-    PluginHeaderComponent::parentHierarchyChanged();
-
-    if (openedOnRequest || ! isShowing() || ! varnek::gui::PluginSettingsWindow::isStandalone (processor)
-        || juce::SystemStats::getEnvironmentVariable (openSettingsVariable, {}) != "1")
-        return;
-
-    openedOnRequest = true;
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Tvx_PluginHeaderComponent> (this)]
+    // The editor reaches the screen some time after the header is built; look again
+    // until it shows.
+    juce::Timer::callAfterDelay (100, [safe = juce::Component::SafePointer<Tvx_PluginHeaderComponent> (this)]
     {
         if (safe == nullptr)
             return;
+        if (! safe->isShowing())
+        {
+            safe->openSettingsWhenShowing();
+            return;
+        }
+
         safe->toggleSettingsWindow();
         auto* window = safe->getSettingsWindow();
         auto* dialogue = window != nullptr ? dynamic_cast<varnek::gui::PluginSettingsDialogue*> (window->getContentComponent())

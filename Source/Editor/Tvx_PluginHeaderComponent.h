@@ -60,11 +60,10 @@ public:
     // as soon as the header shows; the window's contents are written to the log.
     static constexpr const char* openSettingsVariable = "TARNOVEX_OPEN_SETTINGS";
 
-    void parentHierarchyChanged() override;
-
 private:
+    void openSettingsWhenShowing();
+
     Tarnovex3AudioProcessor* processor = nullptr;
-    bool openedOnRequest = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_PluginHeaderComponent)
 };
