@@ -31,13 +31,14 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& ma
       keyboardHandler (&tree.chordMemory), effects(), macroMirrors (tree, macroManager)
 {
     keyboardHandler.reset();
+    messageThreadLink->owner = this;
 
     // Range and unit changes made from other threads reach the parameter objects
     // through this timer on the message thread.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         timerRequested.store (true);
-        startTimerHz (30);
+        messageThreadLink->startTimerHz (30);
     }
 
     // The tempo clock's gate and LFO-sync events take the parameter routing.
@@ -71,7 +72,12 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& ma
 
 TarnovexSynth::~TarnovexSynth()
 {
-    stopTimer();
+    {
+        // Waits for a timer callback or posted call that is using this object.
+        const juce::ScopedLock sl (messageThreadLink->lock);
+        messageThreadLink->owner = nullptr;
+        messageThreadLink->stopTimer();
+    }
 
     if (userSettings != nullptr)
         userSettings->removeListener (this);
@@ -79,6 +85,11 @@ TarnovexSynth::~TarnovexSynth()
     for (const auto& child : treeState.state)
         if (auto* parameter = treeState.getParameter (child.getProperty ("id").toString()))
             parameter->removeListener (this);
+
+    // A timer callback already under way on the message thread may still be
+    // entering the link: the link goes last, on that thread.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync ([link = std::move (messageThreadLink)] {});
 }
 
 void TarnovexSynth::readUserSettings()
@@ -427,15 +438,11 @@ void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterVa
         else
         {
             pendingObjectChanges.fetch_or (objectChanges);
-            if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            if (! messageThreadLink->isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
                 startTimerOnMessageThread();
 
             if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-                juce::MessageManager::callAsync ([alive = juce::WeakReference<TarnovexSynth> (this)]
-                {
-                    if (auto* self = alive.get())
-                        self->applyPendingParameterChanges();
-                });
+                callOnMessageThread ([] (TarnovexSynth& self) { self.applyPendingParameterChanges(); });
         }
 
         if (applyNow || row < 0)
@@ -469,16 +476,24 @@ void TarnovexSynth::startTimerOnMessageThread()
     if (timerRequested.exchange (true))
         return;
 
-    juce::MessageManager::callAsync ([this, alive = juce::WeakReference<TarnovexSynth> (this)]
+    callOnMessageThread ([] (TarnovexSynth& self) { self.messageThreadLink->startTimerHz (30); });
+}
+
+void TarnovexSynth::callOnMessageThread (std::function<void (TarnovexSynth&)> call)
+{
+    juce::MessageManager::callAsync ([link = messageThreadLink, call = std::move (call)]
     {
-        if (alive != nullptr)
-            startTimerHz (30);
+        const juce::ScopedLock sl (link->lock);
+        if (link->owner != nullptr)
+            call (*link->owner);
     });
 }
 
-void TarnovexSynth::timerCallback()
+void TarnovexSynth::MessageThreadLink::timerCallback()
 {
-    applyPendingParameterChanges();
+    const juce::ScopedLock sl (lock);
+    if (owner != nullptr)
+        owner->applyPendingParameterChanges();
 }
 
 void TarnovexSynth::restateInNewRange (TarnovexParameter& p)

@@ -55,8 +55,7 @@ public:
 class TarnovexSynth : public juce::Synthesiser,
                       public varnek::lyx::PatchManager::Listener,
                       public juce::AudioProcessorParameter::Listener,
-                      private juce::ValueTree::Listener,
-                      private juce::Timer
+                      private juce::ValueTree::Listener
 {
 public:
     enum CueIndex { ampCueIndex = 0, voiceCueIndex, keyboardCueIndex, noteCueIndex, effectsCueIndex, numCues };
@@ -141,7 +140,6 @@ protected:
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void readUserSettings();
-    void timerCallback() override;
     void applyParameterObjectChanges (uint32_t which);
     void startTimerOnMessageThread();
     void applyQueuedEvents();
@@ -183,7 +181,22 @@ private:
     std::atomic<bool> timerRequested { false };
     std::atomic<bool> restatesReachListeners { false };
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (TarnovexSynth)
+    // The message thread's way in: the timer and the calls posted to that thread. A
+    // host may destroy the synthesiser on a thread of its own while the message
+    // thread runs (LV2 hosts do), so the link outlives it: each entry takes the lock
+    // and finds the owner gone once the destructor has cleared it, and the link, a
+    // timer, is released on the message thread, after any callback in flight.
+    struct MessageThreadLink : juce::Timer
+    {
+        void timerCallback() override;
+
+        juce::CriticalSection lock;
+        TarnovexSynth* owner = nullptr;
+    };
+    std::shared_ptr<MessageThreadLink> messageThreadLink { std::make_shared<MessageThreadLink>() };
+
+    // Runs `call` on the message thread if the synthesiser still exists by then.
+    void callOnMessageThread (std::function<void (TarnovexSynth&)> call);
 
     std::atomic<bool> allowTailOffOnTransportStop { true };
     std::atomic<int> activeMidiChannel { 0 };

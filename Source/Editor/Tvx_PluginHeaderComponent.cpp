@@ -15,6 +15,10 @@ Tvx_PluginHeaderComponent::Tvx_PluginHeaderComponent (juce::AudioProcessorValueT
     : PluginHeaderComponent (parameters), processor (processorOf (parameters))
 {
     settingsButton.onClick = [this] { toggleSettingsWindow(); };
+
+    if (varnek::gui::PluginSettingsWindow::isStandalone (processor)
+        && juce::SystemStats::getEnvironmentVariable (openSettingsVariable, {}) == "1")
+        openSettingsWhenShowing();
 }
 
 Tvx_PluginHeaderComponent::~Tvx_PluginHeaderComponent()
@@ -41,7 +45,9 @@ void Tvx_PluginHeaderComponent::sizeSettingsDialogue (varnek::gui::PluginSetting
     dialogue.setSize (600, 700);
     auto& window = dialogue.getSettingsWindow();
     window.setSize (window.getWidth(), window.getRequiredHeight() + 24);
-    if (! juce::JUCEApplicationBase::isStandaloneApp())
+    // The Standalone's device part may need more than a screen: it keeps the tall
+    // dialogue and scrolls.
+    if (! window.isStandalone())
         dialogue.setSize (dialogue.getWidth(), window.getHeight() + 134);
 }
 
@@ -75,4 +81,35 @@ void Tvx_PluginHeaderComponent::toggleSettingsWindow()
     settingsWindow.reset();
     settingsWindow.reset (options.create());
     settingsWindow->setVisible (true);
+}
+
+void Tvx_PluginHeaderComponent::openSettingsWhenShowing()
+{
+    // The editor reaches the screen some time after the header is built; look again
+    // until it shows.
+    juce::Timer::callAfterDelay (100, [safe = juce::Component::SafePointer<Tvx_PluginHeaderComponent> (this)]
+    {
+        if (safe == nullptr)
+            return;
+        if (! safe->isShowing())
+        {
+            safe->openSettingsWhenShowing();
+            return;
+        }
+
+        safe->toggleSettingsWindow();
+        auto* window = safe->getSettingsWindow();
+        auto* dialogue = window != nullptr ? dynamic_cast<varnek::gui::PluginSettingsDialogue*> (window->getContentComponent())
+                                           : nullptr;
+        if (dialogue == nullptr)
+            return;
+
+        auto& settings = dialogue->getSettingsWindow();
+        juce::String report ("Settings window opened: " + dialogue->getTitleLabel().getText());
+        report << ", " << settings.getSettingsComponent().getNumRows() << " rows";
+        if (auto* part = settings.getAudioMidiPart())
+            report << ", audio and MIDI devices"
+                   << (part->getSelector().getMidiChannelSelector() != nullptr ? ", Active MIDI channel" : "");
+        juce::Logger::writeToLog (report);
+    });
 }

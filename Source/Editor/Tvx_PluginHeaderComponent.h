@@ -21,7 +21,13 @@ public:
     static std::vector<varnek::gui::PluginSettingsComponent::Setting> createPluginSettings();
     static void sizeSettingsDialogue (varnek::gui::PluginSettingsDialogue&);
 
+    // The Standalone's smoke test sets this variable to have the settings window open
+    // as soon as the header shows; the window's contents are written to the log.
+    static constexpr const char* openSettingsVariable = "TARNOVEX_OPEN_SETTINGS";
+
 private:
+    void openSettingsWhenShowing();
+
     Tarnovex3AudioProcessor* processor = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_PluginHeaderComponent)

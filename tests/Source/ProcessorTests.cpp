@@ -517,3 +517,25 @@ TEST (Processor, AStateRestoredFromAWorkerHoldingTheMessageThreadIsCompleteWhenT
     EXPECT_EQ (witness.thread.load(), workerThread.load());
     EXPECT_FLOAT_EQ (target.processor.getTreeState().getParameter ("FilterFreq")->getValue(), 0.3f);
 }
+
+// An LV2 host builds and destroys the plug-in on a thread of its own while the
+// plug-in's message thread runs. A change made on the host's thread reaches the
+// message thread as a posted call that starts a timer; neither may touch the
+// synthesiser once the host has destroyed it, however the two interleave.
+TEST (Processor, DestroyedOnAHostThreadWhileTheMessageThreadRuns)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            Tarnovex3AudioProcessor processor;
+            processor.getTreeState().getParameter ("LFO1Sync")->setValueNotifyingHost (1.0f);
+            juce::Thread::sleep ((i % 4) * 15);
+        }
+        done = true;
+    });
+    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return done.load(); }, 120000));
+    host.join();
+    tvxtest::pumpMessagesFor (100);
+}

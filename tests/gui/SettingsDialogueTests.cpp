@@ -60,8 +60,7 @@ namespace
         EXPECT_EQ (dialogue->getSettingsWindow().getRequiredHeight(), 180);
         EXPECT_EQ (dialogue->getTitleLabel().getBounds(), juce::Rectangle<int> (218, 24, 358, 30));
         EXPECT_EQ (dialogue->getManualButton().getBounds(), juce::Rectangle<int> (487, 54, 89, 28));
-        EXPECT_TRUE (juce::String (varnek::gui::PluginSettingsDialogue::manualAddress).startsWith ("https://"));
-        EXPECT_TRUE (juce::String (varnek::gui::PluginSettingsDialogue::manualAddress).endsWith ("/user-manuals/Tarnovex3"));
+        EXPECT_STREQ (varnek::gui::PluginSettingsDialogue::manualAddress, "https://varnek.dev/user-manuals/Tarnovex3");
 
         struct Row { const char* label; const char* shown; int options; };
         const Row rows[] = {

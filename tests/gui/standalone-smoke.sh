@@ -2,6 +2,9 @@
 # Starts the Standalone with a throw-away home and data root, lets it settle, asks
 # it to quit (SIGINT is JUCE's request to leave the message loop) and expects a clean
 # exit. Its output is passed through so the test's failure patterns see it.
+# The settings window opens as soon as the editor's header shows (the header reads
+# TARNOVEX_OPEN_SETTINGS) and the app quits with it open; when the app carries the
+# header, the window must have shown its devices and the channel row.
 #   standalone-smoke.sh <Standalone> [data archive]
 # The data archive, when given, is placed where the product looks for it.
 set -u
@@ -9,7 +12,7 @@ app=$1
 archive=${2:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export HOME=$tmp TARNOVEX_DATA_ROOT=$tmp/data
+export HOME=$tmp TARNOVEX_DATA_ROOT=$tmp/data TARNOVEX_OPEN_SETTINGS=1
 if [ -n "$archive" ]; then
     mkdir -p "$tmp/data/CommonAppData/Varnek/Tarnovex3"
     cp "$archive" "$tmp/data/CommonAppData/Varnek/Tarnovex3/data.cpt5" || exit 1
@@ -34,4 +37,11 @@ wait "$pid"
 status=$?
 grep -v BadAtom "$tmp/out.txt"
 echo "Standalone exit status $status"
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+
+opened="Settings window opened: Tarnovex3 (Standalone) - v1.0.0, 5 rows, audio and MIDI devices, Active MIDI channel"
+if grep -aq "Settings window opened" "$app" && ! grep -qF "$opened" "$tmp/out.txt"; then
+    echo "The settings window did not open with its devices and rows"
+    exit 1
+fi
+exit 0

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -117,4 +119,38 @@ TEST (ForeignLv2Bundles, OursLoadsByItsUriFromAUserFolderBesideBrokenBundles)
     const auto missing = tvxhost::loadPlugin (tvxhost::Format::lv2, "https://example.invalid/none", 48000.0, 256);
     EXPECT_EQ (missing.instance, nullptr);
     EXPECT_FALSE (missing.error.isEmpty());
+}
+
+// A load by path makes its LV2 format under an empty home of its own, yet the process
+// environment never changes: another thread reading HOME meanwhile (a live instance's
+// message thread does) sees the user's home throughout.
+TEST (ForeignLv2Bundles, OtherThreadsKeepSeeingTheUsersHomeDuringALoad)
+{
+    MusicianHome musician;
+    musician.addBlockingBundles();
+    const std::string expected = musician.home.getFullPathName().toStdString();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 }, others { 0 };
+    std::thread reader ([&]
+    {
+        while (! done)
+        {
+            const char* home = std::getenv ("HOME");
+            if (home == nullptr || expected != home)
+                ++others;
+            ++reads;
+        }
+    });
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto loaded = tvxhost::loadPlugin (tvxhost::Format::lv2, TVX_DEFAULT_LV2, 48000.0, 256);
+        EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+    }
+    done = true;
+    reader.join();
+
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (others.load(), 0) << "another thread saw a home that was not the user's";
 }

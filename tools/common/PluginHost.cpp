@@ -6,7 +6,35 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
 #include <stdlib.h>
+#include <unistd.h>
+
+// The LV2 format resolves "~/.lv2" through getenv ("HOME") when it is made, on the
+// thread that makes it (JUCE's file paths and lilv alike). This program's getenv lets
+// that one thread see a home of this host's choosing (ScopedThreadHome below) and
+// otherwise reads the environment exactly as the C library's does. Defined in the
+// executable, it is the getenv of all its code, JUCE and lilv included.
+namespace tvxhost
+{
+    namespace
+    {
+        // The home folder getenv reports to this thread while it is set.
+        thread_local const char* threadHome = nullptr;
+    }
+}
+
+extern "C" char* getenv (const char* name) noexcept
+{
+    if (tvxhost::threadHome != nullptr && std::strcmp (name, "HOME") == 0)
+        return const_cast<char*> (tvxhost::threadHome);
+
+    const auto length = std::strlen (name);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        if (std::strncmp (*entry, name, length) == 0 && (*entry)[length] == '=')
+            return *entry + length + 1;
+    return nullptr;
+}
 
 namespace tvxhost
 {
@@ -73,40 +101,30 @@ namespace
         return home;
     }
 
-    // Points HOME at another folder for its lifetime. The hosts here make formats on
-    // the message thread before any instance of theirs runs, and glibc keeps the old
-    // string alive, so a thread reading HOME meanwhile sees one or the other.
-    class ScopedHome
+    // Makes getenv report another HOME, to the calling thread alone, for its lifetime.
+    // The process environment is never written: setenv while any other thread may
+    // call getenv is undefined behaviour (a live instance's message thread reads HOME
+    // and the data root at any moment), and even where the C library survives it, that
+    // thread would see the wrong home meanwhile.
+    class ScopedThreadHome
     {
     public:
-        explicit ScopedHome (const juce::File& home)
+        explicit ScopedThreadHome (const juce::File& home) : previous (threadHome)
         {
             if (home == juce::File())
                 return;
-
-            if (const char* old = std::getenv ("HOME"))
-                previous = old;
-            hadHome = std::getenv ("HOME") != nullptr;
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            active = true;
+            path = home.getFullPathName().toStdString();
+            threadHome = path.c_str();
         }
 
-        ~ScopedHome()
-        {
-            if (! active)
-                return;
-            if (hadHome)
-                ::setenv ("HOME", previous.c_str(), 1);
-            else
-                ::unsetenv ("HOME");
-        }
+        ~ScopedThreadHome() { threadHome = previous; }
 
-        ScopedHome (const ScopedHome&) = delete;
-        ScopedHome& operator= (const ScopedHome&) = delete;
+        ScopedThreadHome (const ScopedThreadHome&) = delete;
+        ScopedThreadHome& operator= (const ScopedThreadHome&) = delete;
 
     private:
-        std::string previous;
-        bool hadHome = false, active = false;
+        const char* previous;
+        std::string path;
     };
 
     // A folder holding only a link to the bundle, for the LV2 host to search (one link
@@ -138,7 +156,7 @@ namespace
         }
 
        #if JUCE_PLUGINHOST_LV2
-        const ScopedHome home (privateHome ? emptyHome() : juce::File());
+        const ScopedThreadHome home (privateHome ? emptyHome() : juce::File());
         return std::make_unique<juce::LV2PluginFormat>();
        #else
         juce::ignoreUnused (privateHome);

@@ -31,7 +31,7 @@ namespace varnek::gui
         addAndMakeVisible (tuningSlider);
 
         setUpNumberField (tempoSlider, "Tempo");
-        if (! juce::JUCEApplicationBase::isStandaloneApp())
+        if (p.processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
         {
             // In a plug-in the host owns the tempo; the field only shows it.
             tempoSlider.setEnabled (false);

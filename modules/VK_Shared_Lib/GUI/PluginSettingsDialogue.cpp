@@ -1,5 +1,7 @@
 #include "PluginSettingsDialogue.h"
 
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <sys/wait.h>
  #include <unistd.h>
@@ -116,22 +118,126 @@ namespace varnek::gui
     }
 
     //==============================================================================
+    namespace
+    {
+        const juce::Identifier activeMidiChannelKey ("activeMidiChannel");
+
+        juce::StandalonePluginHolder* findStandaloneHolder()
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (desktop.getComponent (i)))
+                    return window->getPluginHolder();
+            return nullptr;
+        }
+
+        std::unique_ptr<AudioMidiSettingsWindow> makeAudioMidiPart (juce::AudioProcessor& processor)
+        {
+            auto* holder = findStandaloneHolder();
+            if (holder == nullptr)
+                return {};
+
+            int inputs = 0, outputs = 0;
+            if (! holder->channelConfiguration.isEmpty())
+            {
+                inputs = juce::jmax (0, (int) holder->channelConfiguration[0].numIns);
+                outputs = juce::jmax (0, (int) holder->channelConfiguration[0].numOuts);
+            }
+            if (auto* bus = processor.getBus (true, 0))
+                inputs = juce::jmax (0, bus->getDefaultLayout().size());
+            if (auto* bus = processor.getBus (false, 0))
+                outputs = juce::jmax (0, bus->getDefaultLayout().size());
+            return std::make_unique<AudioMidiSettingsWindow> (*holder, inputs, outputs);
+        }
+    }
+
     PluginSettingsWindow::PluginSettingsWindow (std::shared_ptr<juce::ValueTree> settings,
                                                 std::vector<PluginSettingsComponent::Setting> list, juce::AudioProcessor* p)
-        : processor (p), settingsComponent (settings, std::move (list)), settingsTree (settings)
+        : processor (p), settingsComponent (settings, std::move (list)), settingsTree (settingsComponent.settingsTree)
     {
         addAndMakeVisible (settingsComponent);
+        if (isStandalone() && processor != nullptr)
+            setAudioMidiPart (makeAudioMidiPart (*processor));
+    }
+
+    PluginSettingsWindow::~PluginSettingsWindow()
+    {
+        if (audioMidi != nullptr)
+            settingsTree->removeListener (audioMidi.get());
+        if (midiChannelSelector != nullptr)
+            midiChannelSelector->onChange = nullptr;
+    }
+
+    bool PluginSettingsWindow::isStandalone (const juce::AudioProcessor* p)
+    {
+        return p != nullptr && p->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    }
+
+    void PluginSettingsWindow::setAudioMidiPart (std::unique_ptr<AudioMidiSettingsWindow> part)
+    {
+        if (audioMidi != nullptr)
+        {
+            settingsTree->removeListener (audioMidi.get());
+            removeChildComponent (audioMidi.get());
+        }
+        midiChannelSelector.reset();
+        audioMidi = std::move (part);
+        if (audioMidi == nullptr)
+            return;
+
+        settingsTree->addListener (audioMidi.get());
+        auto& selector = audioMidi->getSelector();
+        if (settingsTree->hasProperty (activeMidiChannelKey))
+        {
+            midiChannelSelector = selector.getMidiChannelSelector();
+            midiChannelSelector->setSelectedItemIndex ((int) settingsTree->getProperty (activeMidiChannelKey),
+                                                      juce::dontSendNotification);
+            midiChannelSelector->onChange = [this]
+            {
+                const int index = midiChannelSelector->getSelectedItemIndex();
+                if (index >= 0)
+                    settingsTree->setPropertyExcludingListener (audioMidi.get(), activeMidiChannelKey, index, nullptr);
+            };
+        }
+        else
+        {
+            selector.removeMidiChannelSelector();
+        }
+
+        addAndMakeVisible (*audioMidi);
+        resized();
     }
 
     int PluginSettingsWindow::getRequiredHeight() const
     {
         const int rh = settingsComponent.rowHeight;
-        return (rh + rh / 2) * (settingsComponent.getNumChildComponents() / 2);
+        return (rh + rh / 2) * (settingsComponent.getNumChildComponents() / 2)
+               + (audioMidi != nullptr ? audioMidi->getHeight() : 0);
     }
 
     void PluginSettingsWindow::resized()
     {
-        settingsComponent.setBounds (getLocalBounds());
+        if (audioMidi == nullptr)
+        {
+            settingsComponent.setBounds (getLocalBounds());
+            return;
+        }
+
+        {
+            const juce::ScopedValueSetter<bool> guard (layingOut, true);
+            audioMidi->setBounds (0, 0, getWidth(), 50);
+            audioMidi->setSize (getWidth(), audioMidi->getRequiredHeight());
+        }
+        settingsComponent.setBounds (0, audioMidi->getBottom() + 24, getWidth(), getHeight());
+    }
+
+    void PluginSettingsWindow::childBoundsChanged (juce::Component* child)
+    {
+        if (layingOut || child == nullptr || child != audioMidi.get())
+            return;
+        settingsComponent.setBounds (0, audioMidi->getBottom() + 24, getWidth(), getHeight());
+        if (onRequiredHeightChanged != nullptr)
+            onRequiredHeightChanged();
     }
 
     //==============================================================================
@@ -177,7 +283,8 @@ namespace varnek::gui
         lookAndFeel.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xfffe5000));
 
         title.setJustificationType (juce::Justification::topRight);
-        title.setText (makeTitle ((int) juce::PluginHostType::getPluginLoadedAs()), juce::dontSendNotification);
+        title.setText (makeTitle ((int) (processor != nullptr ? processor->wrapperType : juce::PluginHostType::getPluginLoadedAs())),
+                       juce::dontSendNotification);
         addAndMakeVisible (title);
 
         manualButton.setButtonText ("Manual");
@@ -187,11 +294,25 @@ namespace varnek::gui
             openInBrowser (manualAddress);
         };
         addAndMakeVisible (manualButton);
-        addAndMakeVisible (settingsWindow);
+
+        if (settingsWindow.isStandalone())
+        {
+            // The device part can be taller than the screen: the settings scroll.
+            viewport.setScrollBarsShown (true, false);
+            viewport.setViewedComponent (&settingsWindow, false);
+            addAndMakeVisible (viewport);
+            settingsWindow.onRequiredHeightChanged = [this] { resized(); };
+        }
+        else
+        {
+            addAndMakeVisible (settingsWindow);
+        }
     }
 
     PluginSettingsDialogue::~PluginSettingsDialogue()
     {
+        settingsWindow.onRequiredHeightChanged = nullptr;
+        viewport.setViewedComponent (nullptr, false);
         setLookAndFeel (nullptr);
     }
 
@@ -222,6 +343,20 @@ namespace varnek::gui
         const int bh = juce::jmin (r, (int) std::floor (0.4 * r)), bw = juce::jmin (tw, (int) std::floor (0.25 * tw));
         manualButton.setBounds (24 + W - bw, 24 + th, bw, bh);
         const int t = juce::jmin (h, 110) + 24;
-        settingsWindow.setBounds (24, t, juce::jmax (0, w - 48), juce::jmax (0, h - juce::jmin (h, 110) - 48));
+        const juce::Rectangle<int> area (24, t, juce::jmax (0, w - 48), juce::jmax (0, h - juce::jmin (h, 110) - 48));
+        if (settingsWindow.isStandalone())
+        {
+            viewportArea = area;
+            viewport.setBounds (area);
+            // The rows' width leaves room for the scroll bar when one shows.
+            settingsWindow.setBounds (0, 0, area.getWidth(), 50);
+            if (settingsWindow.getRequiredHeight() + 12 > area.getHeight())
+                settingsWindow.setSize (juce::jmax (0, area.getWidth() - viewport.getScrollBarThickness()), 50);
+            settingsWindow.setSize (settingsWindow.getWidth(), juce::jmax (0, settingsWindow.getRequiredHeight() + 12));
+        }
+        else
+        {
+            settingsWindow.setBounds (area);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioMidiSettings.h"
 #include "GlobalLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -55,22 +56,40 @@ namespace varnek::gui
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettingsComponent)
     };
 
-    // The settings area of the dialogue.
+    // The settings area of the dialogue. In a standalone application (the processor's
+    // wrapper type says so) it also holds the audio and MIDI part above the rows.
     class PluginSettingsWindow : public juce::Component
     {
     public:
         PluginSettingsWindow (std::shared_ptr<juce::ValueTree> settings, std::vector<PluginSettingsComponent::Setting> list,
                               juce::AudioProcessor* processor);
+        ~PluginSettingsWindow() override;
+
+        static bool isStandalone (const juce::AudioProcessor* processor);
+        bool isStandalone() const { return isStandalone (processor); }
+
+        // Puts the audio and MIDI part above the rows and binds its channel selector to
+        // "activeMidiChannel" (or takes the selector away when the tree has no such
+        // setting). The standalone application's window does this itself.
+        void setAudioMidiPart (std::unique_ptr<AudioMidiSettingsWindow> part);
+        AudioMidiSettingsWindow* getAudioMidiPart() const noexcept { return audioMidi.get(); }
 
         int getRequiredHeight() const;
         PluginSettingsComponent& getSettingsComponent() noexcept { return settingsComponent; }
 
+        // Called when the audio and MIDI part changed its height.
+        std::function<void()> onRequiredHeightChanged;
+
         void resized() override;
+        void childBoundsChanged (juce::Component*) override;
 
     private:
         juce::AudioProcessor* processor = nullptr;
         PluginSettingsComponent settingsComponent;
+        std::unique_ptr<AudioMidiSettingsWindow> audioMidi;
+        std::shared_ptr<juce::ComboBox> midiChannelSelector;
         std::shared_ptr<juce::ValueTree> settingsTree;
+        bool layingOut = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettingsWindow)
     };
@@ -92,7 +111,7 @@ namespace varnek::gui
         static constexpr const char* pluginName = "Tarnovex3";
         static constexpr const char* versionString = "1.0.0";
         // The user manual's page; opened in the default browser, never through a shell.
-        static constexpr const char* manualAddress = "https://www.varnek.example/user-manuals/Tarnovex3";
+        static constexpr const char* manualAddress = "https://varnek.dev/user-manuals/Tarnovex3";
 
         PluginSettingsDialogue (std::shared_ptr<juce::ValueTree> settings, std::vector<PluginSettingsComponent::Setting> list,
                                 juce::AudioProcessor* processor);
@@ -105,6 +124,7 @@ namespace varnek::gui
         PluginSettingsWindow& getSettingsWindow() noexcept { return settingsWindow; }
         juce::Label& getTitleLabel() noexcept { return title; }
         juce::TextButton& getManualButton() noexcept { return manualButton; }
+        juce::Viewport& getViewport() noexcept { return viewport; }
 
         void paint (juce::Graphics&) override;
         void resized() override;
@@ -115,6 +135,8 @@ namespace varnek::gui
         juce::Label title;
         juce::TextButton manualButton;
         PluginSettingsWindow settingsWindow;
+        juce::Viewport viewport { "viewport" };
+        juce::Rectangle<int> viewportArea;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettingsDialogue)
     };
