@@ -12,9 +12,9 @@
 #include <thread>
 #include <utility>
 
-Tarnovex3AudioProcessor::MessageThreadHold::MessageThreadHold()
+void Tarnovex3AudioProcessor::MessageThreadHold::acquire()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || varnek::actsForMessageThread())
+    if (held || juce::MessageManager::getInstanceWithoutCreating() == nullptr || varnek::actsForMessageThread())
         return;
 
     // The lock is asked for once; a watchdog withdraws the request when the
@@ -129,6 +129,12 @@ void Tarnovex3AudioProcessor::wirePatchManager()
 
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()
 {
+    // Held until the last member is gone (the hold is the first member, so the last
+    // destroyed): LV2 hosts destroy instances on their own thread while the
+    // plug-in's message thread runs the parameter tree's timer, which restarts
+    // itself from its own callback.
+    messageThreadHold.acquire();
+
     // A library or conversion job whose editor closed while it ran may still be
     // writing into the patch manager: it was asked to stop, and is waited for here.
     if (juce::MessageManager::existsAndIsCurrentThread())

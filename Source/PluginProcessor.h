@@ -83,7 +83,8 @@ private:
     // parameters are connected to their tree entries, and a tick in that window
     // writes to entries that do not exist yet. The message thread is held off
     // while the processor is built, as JUCE's own wrappers do around such work,
-    // and while a host's own thread saves or restores a state.
+    // and while a host's own thread saves, restores or destroys it: the tree's timer,
+    // ticking on the message thread, must not run into a tree being taken down.
     //
     // Some hosts call from a worker thread while their message thread waits for
     // that worker: the hold would never be granted there. It is asked for a
@@ -92,8 +93,9 @@ private:
     class MessageThreadHold
     {
     public:
-        MessageThreadHold();
+        MessageThreadHold() { acquire(); }
         ~MessageThreadHold() { release(); }
+        void acquire();
         void release() noexcept;
 
         static constexpr int patienceMs = 500;
@@ -105,7 +107,7 @@ private:
         JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
     };
 
-    MessageThreadHold messageThreadHold; // first: held while the members below are built
+    MessageThreadHold messageThreadHold; // first: held while the members below are built and destroyed
     UserDataFile userDataFile;
     StateHooks stateHooks;
     std::shared_ptr<juce::ValueTree> userSettings;
