@@ -279,7 +279,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
                     push (ControllerCode::of (data1), data2 >= 64 ? 1 : 0);
                 else if (data1 == 1)
                 {
-                    if (auto* wheel = treeState.getParameter ("ModWheelInput"))
+                    if (auto* wheel = treeState.getTarnovexParameter (modWheelInput))
                         wheel->setValueNotifyingHost ((float) data2 / 127.0f);
                 }
                 else if (data1 == 11)
@@ -297,7 +297,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
             {
                 const int bend = (data2 << 7) + data1;
                 const float normalised = juce::jmax (0.0f, 0.5f + 2.0f * (float) (bend - 8192) / 32764.0f);
-                if (auto* pitchBend = treeState.getParameter ("PitchBend"))
+                if (auto* pitchBend = treeState.getTarnovexParameter (EventCode::pitchBend))
                     pitchBend->setValueNotifyingHost (normalised);
                 break;
             }
