@@ -29,23 +29,24 @@ std::shared_ptr<juce::ValueTree> Tarnovex3AudioProcessor::createDefaultUserSetti
     auto user = std::make_shared<juce::ValueTree> ("user");
     user->setProperty (varnek::IDs::pluginWidth, -1, nullptr);
     user->setProperty (varnek::IDs::pluginHeight, -1, nullptr);
-    user->setProperty ("tableEditorWidth", -1, nullptr);
-    user->setProperty ("tableEditorHeight", -1, nullptr);
-    user->setProperty ("lyxFontSize", 0, nullptr);
+    user->setProperty (varnek::IDs::tableEditorWidth, -1, nullptr);
+    user->setProperty (varnek::IDs::tableEditorHeight, -1, nullptr);
+    user->setProperty (varnek::IDs::lyxFontSize, 0, nullptr);
     user->setProperty (varnek::IDs::activeMidiChannel, 0, nullptr);
-    user->setProperty ("TimeoutLength", 1, nullptr);
+    user->setProperty (varnek::IDs::TimeoutLength, 1, nullptr);
     user->setProperty (varnek::IDs::allowTailOffOnTransportStop, true, nullptr);
-    user->setProperty ("macroAmountAdjustmentModifier", 1, nullptr);
-    user->setProperty ("steppedVcoTuneModifier", 0, nullptr);
+    user->setProperty (varnek::IDs::macroAmountAdjustmentModifier, 1, nullptr);
+    user->setProperty (varnek::IDs::steppedVcoTuneModifier, 0, nullptr);
     return user;
 }
 
 juce::ValueTree Tarnovex3AudioProcessor::createDefaultPerInstanceSettings()
 {
-    juce::ValueTree settings ("PerInstanceSettings");
+    juce::ValueTree settings (varnek::IDs::PerInstanceSettings);
     settings.setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
     settings.setProperty (varnek::IDs::reverbPreset, 0, nullptr);
-    for (auto* flag : { "delayLock", "chorusLock", "reverbLock", "arpLock", "chordLock" })
+    for (const auto& flag : { varnek::IDs::delayLock, varnek::IDs::chorusLock, varnek::IDs::reverbLock,
+                              varnek::IDs::arpLock, varnek::IDs::chordLock })
         settings.setProperty (flag, false, nullptr);
     return settings;
 }
@@ -122,7 +123,7 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     const auto state = StateChunk::sanitise (document);
-    const auto stored = state.getChildWithName ("PerInstanceSettings");
+    const auto stored = state.getChildWithName (varnek::IDs::PerInstanceSettings);
 
     const MessageThreadHold messageThreadHeld; // see getStateInformation
 

@@ -5,23 +5,12 @@
 #include "Core/ParameterNumbers.h"
 #include "Parameters/Tvx_ValueTreeState.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
-#include "VK_Shared_Lib/Threads/MessageThread.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
-    // Parameter-object changes handed to the message thread.
-    enum ParameterObjectChange : uint32_t
-    {
-        lfo1SyncDisplay = 1u << 0,
-        lfo2SyncDisplay = 1u << 1,
-        filterSepRange  = 1u << 2,
-        auxModes        = 1u << 3
-    };
-
     using namespace ParameterNumber;
 }
 
@@ -31,15 +20,6 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& ma
       keyboardHandler (&tree.chordMemory), effects(), macroMirrors (tree, macroManager)
 {
     keyboardHandler.reset();
-    messageThreadLink->owner = this;
-
-    // Range and unit changes made from other threads reach the parameter objects
-    // through this timer on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        timerRequested.store (true);
-        messageThreadLink->startTimerHz (30);
-    }
 
     // The tempo clock's gate and LFO-sync events take the parameter routing.
     tempoClock.setPostCallback ([this] (ControlCueType row, int code, ParameterValue value, int time)
@@ -72,24 +52,12 @@ TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& ma
 
 TarnovexSynth::~TarnovexSynth()
 {
-    {
-        // Waits for a timer callback or posted call that is using this object.
-        const juce::ScopedLock sl (messageThreadLink->lock);
-        messageThreadLink->owner = nullptr;
-        messageThreadLink->stopTimer();
-    }
-
     if (userSettings != nullptr)
         userSettings->removeListener (this);
 
     for (const auto& child : treeState.state)
         if (auto* parameter = treeState.getParameter (child.getProperty ("id").toString()))
             parameter->removeListener (this);
-
-    // A timer callback already under way on the message thread may still be
-    // entering the link: the link goes last, on that thread.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! juce::MessageManager::existsAndIsCurrentThread())
-        juce::MessageManager::callAsync ([link = std::move (messageThreadLink)] {});
 }
 
 void TarnovexSynth::readUserSettings()
@@ -311,7 +279,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
                     push (ControllerCode::of (data1), data2 >= 64 ? 1 : 0);
                 else if (data1 == 1)
                 {
-                    if (auto* wheel = treeState.getParameter ("ModWheelInput"))
+                    if (auto* wheel = treeState.getTarnovexParameter (modWheelInput))
                         wheel->setValueNotifyingHost ((float) data2 / 127.0f);
                 }
                 else if (data1 == 11)
@@ -329,7 +297,7 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
             {
                 const int bend = (data2 << 7) + data1;
                 const float normalised = juce::jmax (0.0f, 0.5f + 2.0f * (float) (bend - 8192) / 32764.0f);
-                if (auto* pitchBend = treeState.getParameter ("PitchBend"))
+                if (auto* pitchBend = treeState.getTarnovexParameter (EventCode::pitchBend))
                     pitchBend->setValueNotifyingHost (normalised);
                 break;
             }
@@ -342,11 +310,6 @@ void TarnovexSynth::queueMidiEvents (juce::MidiBuffer& midi)
     midi.clear();
 }
 
-int TarnovexSynth::currentRow() noexcept
-{
-    return juce::MessageManager::existsAndIsCurrentThread() ? messageThreadRow : audioThreadRow;
-}
-
 void TarnovexSynth::parameterValueChanged (int parameterIndex, float)
 {
     const auto& parameters = treeState.processor.getParameters();
@@ -357,7 +320,7 @@ void TarnovexSynth::parameterValueChanged (int parameterIndex, float)
     if (p == nullptr)
         return;
 
-    const int row = currentRow();
+    const int row = rowOfCallingThread();
     const ParameterValue v = p->getEngineValue();
     const int k = p->getNumber();
 
@@ -375,215 +338,36 @@ void TarnovexSynth::parameterValueChanged (int parameterIndex, float)
     }
 
     queueParameterEvent (row, k, v, 0);
-    applyParameterDependencies (k, row, v, false);
+    dependencies.apply (k, row, false);
 }
 
-void TarnovexSynth::applyParameterDependencies (int number, int row, ParameterValue, bool loading)
+void TarnovexSynth::parameterChanged (int row, int number, ParameterValue engineValue) noexcept
 {
-    const bool all = number < 0;
-    // A thread holding the message thread (a state call from a host's worker) acts
-    // for it: what it changes is in force before the call returns.
-    const bool onMessageThread = varnek::actsForMessageThread();
-    uint32_t objectChanges = 0;
-
-    auto queue = [&] (int k)
-    {
-        if (row < 0)
-            return;
-        if (auto* p = treeState.getTarnovexParameter (k))
-            queueParameterEvent (row, k, p->getEngineValue(), 0);
-    };
-
-    // LFO sync: the rate shows note values in the synced modes. The rate's engine
-    // value follows its display, so it is queued after the display changed.
-    if (all || number == lfo1Sync)
-        objectChanges |= lfo1SyncDisplay;
-    if (all || number == lfo2Sync)
-        objectChanges |= lfo2SyncDisplay;
-
-    // The filter types from "LP 2 Pole" on spread their stages both ways: the
-    // separation may go negative.
-    if (all || number == filterType)
-    {
-        if (auto* type = treeState.getTarnovexParameter (filterType))
-        {
-            const float start = type->getValue() < 0.6875f ? 0.0f : -24.0f;
-            pendingFilterSepStart.store (start);
-            objectChanges |= filterSepRange;
-
-            // The engine hears the separation in the new range at once.
-            if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)); sep != nullptr && row >= 0)
-            {
-                const float maximum = sep->getMaximum();
-                const float real = sep->roundToDecimals (start + sep->getValue() * (maximum - start));
-                queueParameterEvent (row, filterSep, real, 0);
-            }
-        }
-    }
-
-    if (all || number == auxModDestination
-        || std::find (controllerDestinations.begin(), controllerDestinations.end(), number) != controllerDestinations.end())
-        objectChanges |= auxModes;
-
-    // Changes from other threads are handed to the message thread, where the editor
-    // reads the parameter objects: the audio thread leaves them to the timer, any
-    // other thread (which may allocate) posts them at once.
-    const bool onAudioThread = juce::Thread::getCurrentThreadId() == audioThread.load();
-    const bool applyNow = onMessageThread;
-
-    if (objectChanges != 0)
-    {
-        if (applyNow)
-            applyParameterObjectChanges (objectChanges);
-        else
-        {
-            pendingObjectChanges.fetch_or (objectChanges);
-            if (! messageThreadLink->isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-                startTimerOnMessageThread();
-
-            if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-                callOnMessageThread ([] (TarnovexSynth& self) { self.applyPendingParameterChanges(); });
-        }
-
-        if (applyNow || row < 0)
-        {
-            if ((objectChanges & lfo1SyncDisplay) != 0) queue (lfo1Rate);
-            if ((objectChanges & lfo2SyncDisplay) != 0) queue (lfo2Rate);
-        }
-    }
-
-    // Chord memory and keyboard hold exclude each other; a patch brings its own pair.
-    if ((all || number == chordMemory) && ! loading)
-    {
-        auto* chord = treeState.getTarnovexParameter (chordMemory);
-        auto* hold = treeState.getTarnovexParameter (keyboardHold);
-        if (chord != nullptr && hold != nullptr && chord->getValue() > 0.5f && hold->getValue() > 0.5f)
-        {
-            // Through the host and the parameter tree, so that a saved state holds what
-            // the keyboard plays; the listener call queues the new value.
-            if (row >= 0)
-                hold->setValueNotifyingHost (0.0f);
-            else
-                hold->setValue (0.0f);
-        }
-    }
+    queueParameterEvent (row, number, engineValue, 0);
 }
 
-void TarnovexSynth::startTimerOnMessageThread()
+void TarnovexSynth::parameterRestated (int row, int number, ParameterValue engineValue) noexcept
 {
-    // Timers may only start on the message thread: the first request from another
-    // thread is handed over once; later ones find the timer running.
-    if (timerRequested.exchange (true))
-        return;
-
-    callOnMessageThread ([] (TarnovexSynth& self) { self.messageThreadLink->startTimerHz (30); });
+    // In the engine's units a new range is only a new value.
+    queueParameterEvent (row, number, engineValue, 0);
 }
 
-void TarnovexSynth::callOnMessageThread (std::function<void (TarnovexSynth&)> call)
+void TarnovexSynth::beginPatchLoad() noexcept
 {
-    juce::MessageManager::callAsync ([link = messageThreadLink, call = std::move (call)]
-    {
-        const juce::ScopedLock sl (link->lock);
-        if (link->owner != nullptr)
-            call (*link->owner);
-    });
+    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 1, 0);
+    queueParameterEvent (audioThreadRow, EventCode::reloadChords, 0, 0);
 }
 
-void TarnovexSynth::MessageThreadLink::timerCallback()
+void TarnovexSynth::endPatchLoad() noexcept
 {
-    const juce::ScopedLock sl (lock);
-    if (owner != nullptr)
-        owner->applyPendingParameterChanges();
-}
-
-void TarnovexSynth::restateInNewRange (TarnovexParameter& p)
-{
-    // The normalised value stays; what it means changed. The engine takes the new
-    // real value at once. Hosts that keep normalised values are not told: to them a
-    // change would be an edit, and one made off the message thread reaches them at
-    // the next block, by then perhaps older than what they set meanwhile. Hosts that
-    // keep real values (LV2) must hear the new one, or they hand the old one back
-    // with a saved project; theirs read the value when they next process. The
-    // parameter tree is not told either: a copy of it takes every value from the
-    // parameters themselves.
-    queueParameterEvent (currentRow(), p.getNumber(), p.getEngineValue(), 0);
-
-    if (restatesReachListeners.load())
-        p.sendValueChangedMessageToListeners (p.getValue());
-}
-
-void TarnovexSynth::applyPendingParameterChanges()
-{
-    const uint32_t which = pendingObjectChanges.exchange (0);
-    if (which == 0)
-        return;
-
-    applyParameterObjectChanges (which);
-
-    const int row = currentRow();
-    if ((which & lfo1SyncDisplay) != 0)
-        if (auto* p = treeState.getTarnovexParameter (lfo1Rate))
-            queueParameterEvent (row, lfo1Rate, p->getEngineValue(), 0);
-    if ((which & lfo2SyncDisplay) != 0)
-        if (auto* p = treeState.getTarnovexParameter (lfo2Rate))
-            queueParameterEvent (row, lfo2Rate, p->getEngineValue(), 0);
-}
-
-void TarnovexSynth::applyParameterObjectChanges (uint32_t which)
-{
-    auto syncDisplay = [this] (int syncNumber, int rateNumber)
-    {
-        auto* sync = treeState.getTarnovexParameter (syncNumber);
-        auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (treeState.getTarnovexParameter (rateNumber));
-        if (sync != nullptr && rate != nullptr)
-            rate->setSyncMode ((int) (sync->getValue() * 3.0f + 0.5f) >= 2);
-    };
-
-    if ((which & lfo1SyncDisplay) != 0)
-        syncDisplay (lfo1Sync, lfo1Rate);
-    if ((which & lfo2SyncDisplay) != 0)
-        syncDisplay (lfo2Sync, lfo2Rate);
-
-    if ((which & filterSepRange) != 0)
-        if (auto* sep = dynamic_cast<FloatParameter*> (treeState.getTarnovexParameter (filterSep)))
-        {
-            const float start = pendingFilterSepStart.load();
-            if (sep->getMinimum() != start)
-            {
-                sep->setRangeStart (start);
-                restateInNewRange (*sep);
-            }
-        }
-
-    if ((which & auxModes) != 0)
-    {
-        auto* destination = treeState.getTarnovexParameter (auxModDestination);
-        const int d = destination != nullptr ? destination->getEngineValue().i : 0;
-
-        auto setMode = [this] (ModalFloatParameter* m, int mode)
-        {
-            if (m != nullptr && juce::jlimit (0, m->getModeCount() - 1, mode) != m->getMode())
-            {
-                m->setMode (mode);
-                restateInNewRange (*m);
-            }
-        };
-
-        for (int k : { auxModAmount, auxModEnvelope })
-            setMode (dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (k)), d);
-
-        for (int dest : controllerDestinations)
-        {
-            auto* choice = treeState.getTarnovexParameter (dest);
-            if (choice != nullptr && choice->getEngineValue().i >= 12)
-                setMode (dynamic_cast<ModalFloatParameter*> (treeState.getTarnovexParameter (dest - 1)), d + 11);
-        }
-    }
+    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 0, 0);
+    effects.requestReset();
+    engineVoice->requestSnap();
 }
 
 void TarnovexSynth::queueAllParameters()
 {
-    const int row = currentRow();
+    const int row = rowOfCallingThread();
     for (int k = 0; k < numParameterNumbers; ++k)
     {
         auto* p = treeState.getTarnovexParameter (k);
@@ -608,16 +392,15 @@ void TarnovexSynth::queueAllParameters()
 
 void TarnovexSynth::patchLoadStarting (varnek::lyx::PatchManager&)
 {
-    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 1, 0);
-    queueParameterEvent (audioThreadRow, EventCode::reloadChords, 0, 0);
+    beginPatchLoad();
 }
 
 void TarnovexSynth::patchChanged (varnek::lyx::PatchManager&)
 {
-    applyParameterDependencies (-1, audioThreadRow, {}, true);
-    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 0, 0);
-    effects.requestReset();
-    engineVoice->requestSnap();
+    // The patch's values are in: the rules between them hold again before the
+    // engine hears that the load is over.
+    dependencies.apply (-1, audioThreadRow, true);
+    endPatchLoad();
 }
 
 void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)

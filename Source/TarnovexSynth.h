@@ -7,6 +7,8 @@
 #include "Parameters/Tvx_MacroParameter.h"
 #include "Engine/Voice/Voice.h"
 #include "Engine/ParameterEventRoutes.h"
+#include "Engine/EngineInput.h"
+#include "Parameters/ParameterDependencies.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -51,10 +53,13 @@ public:
 };
 
 // The plug-in's synthesiser: the place where the audio thread, the parameter model
-// and the patch manager hand work to the voice engine and the effects.
+// and the patch manager hand work to the voice engine and the effects. It is the
+// engine's EngineInput: what the parameters and patches tell the engine becomes
+// events on the engine's cues here.
 class TarnovexSynth : public juce::Synthesiser,
                       public varnek::lyx::PatchManager::Listener,
                       public juce::AudioProcessorParameter::Listener,
+                      public EngineInput,
                       private juce::ValueTree::Listener
 {
 public:
@@ -105,20 +110,22 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // Keeps parameters that depend on others consistent. number -1: every rule; row
-    // -1: parameters change but nothing is queued. Changes of a parameter's range or
-    // unit happen on the message thread; from any other thread they are handed to it,
-    // while the engine's event is queued at once.
-    void applyParameterDependencies (int number, int row, ParameterValue value, bool loading);
-
     // Applies the range and unit changes still waiting for the message thread, now,
     // on the calling thread: before a state is saved or while a patch is applied, the
-    // conversions between real and normalised values must see them.
-    void applyPendingParameterChanges();
+    // conversions between real and normalised values must see them. The rules are
+    // ParameterDependencies'.
+    void applyPendingParameterChanges() { dependencies.applyPending(); }
 
     // Whether a parameter whose range changed tells its listeners its value again:
     // for hosts that keep real values (LV2). Any thread.
-    void setRestatesReachListeners (bool shouldReach) noexcept { restatesReachListeners.store (shouldReach); }
+    void setRestatesReachListeners (bool shouldReach) noexcept { dependencies.setRestatesReachListeners (shouldReach); }
+
+    // EngineInput
+    void parameterChanged (int row, int number, ParameterValue engineValue) noexcept override;
+    void parameterRestated (int row, int number, ParameterValue engineValue) noexcept override;
+    void beginPatchLoad() noexcept override;
+    void endPatchLoad() noexcept override;
+    bool isRenderingThread() const noexcept override { return juce::Thread::getCurrentThreadId() == audioThread.load(); }
 
     // Queues every parameter's current engine value, so that the engine and the
     // effects hold the whole parameter state (after a rate change, for example).
@@ -140,11 +147,7 @@ protected:
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void readUserSettings();
-    void applyParameterObjectChanges (uint32_t which);
-    void startTimerOnMessageThread();
     void applyQueuedEvents();
-    void restateInNewRange (TarnovexParameter&);
-    static int currentRow() noexcept;
 
     // The real value an event of this parameter carries, as a float.
     static float realValueOf (const TarnovexParameter& p, ParameterValue v) noexcept;
@@ -175,32 +178,12 @@ private:
     juce::AudioBuffer<float> workBuffer;
     int preparedBlockSize = 0;
 
-    // Range and unit changes waiting for the message thread (bits: ParameterObjectChange).
-    std::atomic<uint32_t> pendingObjectChanges { 0 };
-    std::atomic<float> pendingFilterSepStart { 0.0f };
-    std::atomic<bool> timerRequested { false };
-    std::atomic<bool> restatesReachListeners { false };
-
-    // The message thread's way in: the timer and the calls posted to that thread. A
-    // host may destroy the synthesiser on a thread of its own while the message
-    // thread runs (LV2 hosts do), so the link outlives it: each entry takes the lock
-    // and finds the owner gone once the destructor has cleared it, and the link, a
-    // timer, is released on the message thread, after any callback in flight.
-    struct MessageThreadLink : juce::Timer
-    {
-        void timerCallback() override;
-
-        juce::CriticalSection lock;
-        TarnovexSynth* owner = nullptr;
-    };
-    std::shared_ptr<MessageThreadLink> messageThreadLink { std::make_shared<MessageThreadLink>() };
-
-    // Runs `call` on the message thread if the synthesiser still exists by then.
-    void callOnMessageThread (std::function<void (TarnovexSynth&)> call);
-
     std::atomic<bool> allowTailOffOnTransportStop { true };
     std::atomic<int> activeMidiChannel { 0 };
     varnek::MidiCCManager* midiCCManager = nullptr;
+
+    // Last, so that it goes first: its timer and posted calls reach into the rest.
+    ParameterDependencies dependencies { treeState, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnovexSynth)
 };

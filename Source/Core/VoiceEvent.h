@@ -47,6 +47,7 @@ namespace EventCode
 
     constexpr int pitchBend           = 183;
     constexpr int modWheelToVoices    = 215;
+    constexpr int voiceBend           = 216; // the voices take it as a pitch bend
     constexpr int gateOn              = 661;
     constexpr int gateOff             = 662;
     constexpr int restart             = 663;
@@ -62,8 +63,10 @@ namespace EventCode
     constexpr int clockTickStart      = 673;
     constexpr int clockTickEnd        = 674;
     constexpr int channelZeroNote     = 675;
-    constexpr int lfo1SyncPosition    = 676;
-    constexpr int lfo2SyncPosition    = 677;
+    constexpr int lfoCycleStart       = 676; // (LFO index << 24) + sub-blocks to the next synced cycle start
+    constexpr int lfoCycleLength      = 677; // (LFO index << 24) + the synced cycle's length in sub-blocks
+    constexpr int lfo1SyncPosition    = lfoCycleStart;  // older names of the two: each carries
+    constexpr int lfo2SyncPosition    = lfoCycleLength; // either LFO, by the index in its value
     constexpr int sustainPedal        = 678; // controllers 64..69: ControllerCode::of (cc)
     constexpr int holdTwoPedal        = 683;
     constexpr int patchLoading        = 684;

@@ -1,5 +1,8 @@
 #include "ParameterEventRoutes.h"
 
+#include "Core/ParameterNumbers.h"
+#include "Core/VoiceEvent.h"
+
 #include <algorithm>
 
 namespace ParameterRoutes
@@ -10,15 +13,18 @@ namespace
     constexpr int ampKeyboardVoice = toAmpCue | toKeyboardCue | toVoiceCue;
     constexpr int keyboardVoice = toKeyboardCue | toVoiceCue;
 
+    using namespace ParameterNumber;
+
     std::array<Route, numRoutes> buildRoutes()
     {
         std::array<int, numCodes> masks {};
 
         // Every parameter number goes to the voice engine unless named below.
-        for (int code = 0; code <= 184; ++code)
+        for (int code = 0; code <= modWheelInput; ++code)
             masks[(size_t) code] = toVoiceCue;
 
-        for (int code : { 18, 19, 42, 179, 180 })                 masks[(size_t) code] = toTempoClocks;
+        for (int code : { tempo, gateTime, tempoExternal, envRepeatRate, arpeggioRate })
+            masks[(size_t) code] = toTempoClocks;
         for (int code : { 21, 22, 25, 26, 27, 28 })               masks[(size_t) code] = ampVoice;
         for (int code : { 20, 100 })                              masks[(size_t) code] = ampKeyboardVoice;
         masks[164] = keyboardVoice;
@@ -29,9 +35,13 @@ namespace
         for (int code = 167; code <= 174; ++code)                 masks[(size_t) code] = toEffectsCue;
 
         // Codes that are not parameter numbers.
-        for (int code : { 673, 674, 675, 684, 685 })              masks[(size_t) code] = toKeyboardCue;
-        for (int code : { 819, 820, 821, 822 })                   masks[(size_t) code] = toMacroFanOut;
-        for (int code : { 215, 216, 676, 677 })                   masks[(size_t) code] = toVoiceCue;
+        namespace E = EventCode;
+        for (int code : { E::clockTickStart, E::clockTickEnd, E::channelZeroNote, E::patchLoading, E::reloadChords })
+            masks[(size_t) code] = toKeyboardCue;
+        for (int code = E::macroBase; code < E::macroBase + 4; ++code)
+            masks[(size_t) code] = toMacroFanOut;
+        for (int code : { E::modWheelToVoices, E::voiceBend, E::lfoCycleStart, E::lfoCycleLength })
+            masks[(size_t) code] = toVoiceCue;
 
         std::array<Route, numRoutes> routes {};
         size_t n = 0;

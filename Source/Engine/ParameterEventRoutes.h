@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/VoiceEvent.h"
+
 #include <array>
 
 // Where each event code goes: a mask of destinations per code 0..822.
@@ -22,7 +24,7 @@ namespace ParameterRoutes
     };
 
     constexpr int numRoutes = 198;
-    constexpr int numCodes = 823;
+    constexpr int numCodes = EventCode::numCodes;
 
     // The 198 {code, mask} pairs: every parameter number 0..184 and 13 further codes.
     const std::array<Route, numRoutes>& getParameterEventRoutes();

@@ -1,6 +1,7 @@
 #include "Tvx_ValueTreeState.h"
 
 #include "Parameters/ParameterLists.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "Resources/EmbeddedResources.h"
 
 namespace
@@ -332,20 +333,17 @@ void Tvx_ValueTreeState::handleSettingChange (const juce::Identifier& property)
     if (perInstanceSettings == nullptr)
         return;
 
-    static const juce::Identifier delayLock ("delayLock"), chorusLock ("chorusLock"), reverbLock ("reverbLock"),
-        arpLock ("arpLock"), chordLockId ("chordLock");
-
     const auto value = [this, &property] { return (bool) perInstanceSettings->getProperty (property); };
 
-    if (property == delayLock)
+    if (property == varnek::IDs::delayLock)
         setGroupLocked (ParameterIds::delayParameterIds, value());
-    else if (property == chorusLock)
+    else if (property == varnek::IDs::chorusLock)
         setGroupLocked (ParameterIds::chorusParameterIds, value());
-    else if (property == reverbLock)
+    else if (property == varnek::IDs::reverbLock)
         setGroupLocked (ParameterIds::reverbParameterIds, value());
-    else if (property == arpLock)
+    else if (property == varnek::IDs::arpLock)
         setGroupLocked (ParameterIds::arpeggioParameterIds, value());
-    else if (property == chordLockId)
+    else if (property == varnek::IDs::chordLock)
     {
         const bool locked = value();
         setGroupLocked (ParameterIds::chordParameterIds, locked);

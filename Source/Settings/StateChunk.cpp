@@ -1,4 +1,5 @@
 #include "StateChunk.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -315,7 +316,7 @@ juce::ValueTree sanitise (const juce::ValueTree& state)
     if (chords.isValid())
         result.appendChild (sanitiseChords (chords), nullptr);
 
-    for (auto* name : { "macro_data", "PerInstanceSettings" })
+    for (const auto& name : { varnek::IDs::macro_data, varnek::IDs::PerInstanceSettings })
     {
         const auto child = state.getChildWithName (name);
         if (child.isValid())

@@ -4,7 +4,7 @@
 
 // Parameter numbers (event codes) that the keyboard handler and the voice allocation
 // read from the keyboard and voice cues. They index the parameter name table and must
-// match it; when a shared header of parameter numbers exists, these become aliases.
+// match it; those other layers name too come from Core/ParameterNumbers.h.
 namespace KeyboardParameter
 {
     constexpr int triggering     = 17;  // "Triggering": 0..4
@@ -15,8 +15,8 @@ namespace KeyboardParameter
     constexpr int arpeggioOctP1  = 37;  // "ArpeggioOctP1"
     constexpr int arpeggioOctP2  = 38;  // "ArpeggioOctP2"
     constexpr int arpeggioOrder  = 39;  // "ArpeggioOrder": 0 pitch, 1 arrival
-    constexpr int keyboardHold   = 40;  // "KeyboardHold"
-    constexpr int chordMemory    = 41;  // "ChordMemory"
+    constexpr int keyboardHold   = ParameterNumber::keyboardHold;
+    constexpr int chordMemory    = ParameterNumber::chordMemory;
     constexpr int unisonMode     = 100; // "UnisonMode": Off, Mono, Poly 2Vc .. Poly 8Vc
     constexpr int unisonSpread   = 102; // "UnisonSpread": -100..100
     constexpr int panMode        = 165; // "PanMode": 1..5

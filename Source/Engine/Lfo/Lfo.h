@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ParameterNumbers.h"
 #include "Core/VoiceEvent.h"
 #include "LfoSettings.h"
 #include "WavetableOscillator.h"
@@ -10,12 +11,12 @@
 namespace LfoParameter
 {
     constexpr int waveform = 55;      // "LFO1Waveform"
-    constexpr int rate = 56;          // "LFO1Rate"
+    constexpr int rate = ParameterNumber::lfo1Rate;
     constexpr int intro = 57;         // "LFO1Intro"
     constexpr int tablePosition = 58; // "LFO1TablePosition"
-    constexpr int sync = 59;          // "LFO1Sync"
+    constexpr int sync = ParameterNumber::lfo1Sync;
     constexpr int retrigger = 60;     // "LFO1Retrigger"
-    constexpr int lfo2Offset = 6;
+    constexpr int lfo2Offset = ParameterNumber::lfo2Rate - ParameterNumber::lfo1Rate;
 }
 
 // An LFO phase generator ticked once per engine sub-block (32 host samples): a

@@ -14,10 +14,10 @@ class TempoAndSync;
 // Event codes the tempo clock posts (all on row 0, from the audio thread).
 namespace TempoEventCode
 {
-    constexpr int gateOn = 673;         // value: clock index; time: host sample of the change
-    constexpr int gateOff = 674;
-    constexpr int lfoCycleStart = 676;  // value: (LFO index << 24) + samples to the next cycle start >> 5
-    constexpr int lfoCycleLength = 677; // value: (LFO index << 24) + cycle length >> 5
+    constexpr int gateOn = EventCode::clockTickStart;        // value: clock index; time: host sample of the change
+    constexpr int gateOff = EventCode::clockTickEnd;
+    constexpr int lfoCycleStart = EventCode::lfoCycleStart;   // value: (LFO index << 24) + samples to the next cycle start >> 5
+    constexpr int lfoCycleLength = EventCode::lfoCycleLength; // value: (LFO index << 24) + cycle length >> 5
 }
 
 // Parameter numbers that drive the clocks.

@@ -142,6 +142,17 @@ namespace varnek::IDs
     inline const juce::Identifier pluginWidth ("pluginWidth");
     inline const juce::Identifier pluginHeight ("pluginHeight");
     inline const juce::Identifier reverbPreset ("reverbPreset");
+    inline const juce::Identifier tableEditorWidth ("tableEditorWidth");
+    inline const juce::Identifier tableEditorHeight ("tableEditorHeight");
+
+    // The settings a host's state keeps per instance, and their lock flags: a locked
+    // group of parameters keeps its values when a patch loads.
+    inline const juce::Identifier PerInstanceSettings ("PerInstanceSettings");
+    inline const juce::Identifier delayLock ("delayLock");
+    inline const juce::Identifier chorusLock ("chorusLock");
+    inline const juce::Identifier reverbLock ("reverbLock");
+    inline const juce::Identifier arpLock ("arpLock");
+    inline const juce::Identifier chordLock ("chordLock");
 
     //==============================================================================
     // The base64 alphabet (RFC 4648) the readers of older patch files decode with.

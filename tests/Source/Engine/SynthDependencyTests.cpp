@@ -134,3 +134,54 @@ TEST (SynthDependencies, AModeChangeKeepsTheNormalisedValueTellsNoHostAndIsSaved
         EXPECT_FLOAT_EQ ((float) stored["value"], amount->convertFrom0to1 (0.8f)) << "saved in the old range";
     }
 }
+
+TEST (SynthDependencies, ChangesAppliedFromTwoThreadsAtOnceEndAtTheLastValues)
+{
+    // A host may save its state on a thread of its own while the message thread
+    // applies the same waiting range changes (the hold on the message thread gives
+    // up after a while): whichever thread applies them, the ranges and modes end as
+    // the last values of the parameters they follow say.
+    Tarnovex3AudioProcessor processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    auto& tree = processor.getTreeState();
+    auto& synth = processor.getSynth();
+
+    auto* type = tree.getParameter ("FilterType");
+    auto* destination = tree.getParameter ("AuxModDestination");
+    auto* sep = dynamic_cast<FloatParameter*> (tree.getTarnovexParameter (juce::String ("FilterSep")));
+    auto* amount = dynamic_cast<ModalFloatParameter*> (tree.getTarnovexParameter (juce::String ("AuxModAmount")));
+    ASSERT_NE (sep, nullptr);
+    ASSERT_NE (amount, nullptr);
+
+    struct Case { float type, destination, sepStart; };
+    const Case cases[] = { { 6.0f, 1.0f, -24.0f }, { 0.0f, 0.0f, 0.0f }, { 7.0f, 0.5f, -24.0f } };
+
+    for (const auto& c : cases)
+    {
+        std::thread automation ([&]
+        {
+            for (int i = 0; i < 50; ++i)
+            {
+                type->setValueNotifyingHost (type->convertTo0to1 ((float) (i % 8)));
+                destination->setValueNotifyingHost ((float) (i % 3) * 0.5f);
+            }
+            type->setValueNotifyingHost (type->convertTo0to1 (c.type));
+            destination->setValueNotifyingHost (c.destination);
+        });
+        std::thread saver ([&] { for (int i = 0; i < 50; ++i) synth.applyPendingParameterChanges(); });
+        for (int i = 0; i < 50; ++i)
+            synth.applyPendingParameterChanges();
+        automation.join();
+        saver.join();
+
+        std::thread lateSaver ([&] { synth.applyPendingParameterChanges(); });
+        synth.applyPendingParameterChanges();
+        lateSaver.join();
+        tvxtest::pumpMessagesFor (50);
+
+        const int expectedMode = tree.getTarnovexParameter (juce::String ("AuxModDestination"))->getEngineValue().i;
+        EXPECT_FLOAT_EQ (sep->getMinimum(), c.sepStart) << c.type;
+        EXPECT_EQ (amount->getMode(), juce::jlimit (0, amount->getModeCount() - 1, expectedMode)) << c.destination;
+    }
+}
