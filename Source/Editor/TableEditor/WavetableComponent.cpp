@@ -43,12 +43,9 @@ void TablePageControl::mouseDown (const juce::MouseEvent& e)
     if (kind == knob)
         return FilmStripImage::mouseDown (e);
 
-    // The source switch flips between its two LFOs on a click, as one gesture.
-    if (parameter != nullptr)
-        parameter->beginChangeGesture();
+    // The source switch flips between its two LFOs on a click (the attachment makes
+    // that one gesture of the parameter).
     setValue (getValue() < 0.5 ? 1.0 : 0.0, juce::sendNotificationSync);
-    if (parameter != nullptr)
-        parameter->endChangeGesture();
 }
 
 void TablePageControl::mouseDrag (const juce::MouseEvent& e)
