@@ -70,6 +70,13 @@ std::vector<SourceBase*> Wavetable::getKeySources() const
 SourceBase* Wavetable::addKeySource (int position)
 {
     const juce::ScopedLock sl (writerLock);
+
+    // One frame holds one key: a second would make the morph's spans ambiguous and
+    // the editor could reach only one of them.
+    for (const auto& k : keySources)
+        if (k->getPosition() == position)
+            return nullptr;
+
     auto key = std::make_unique<WaveSource>();
     key->setPositionQuietly (position);
 

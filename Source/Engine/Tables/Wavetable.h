@@ -25,6 +25,8 @@ public:
     SourceBase* getKeySource (int index) const override;
     std::vector<SourceBase*> getKeySources() const override;
     int getNumKeySources() const override { return (int) keySources.size(); }
+    // A key at `position` from the built frame there, the table rebuilt; null, and
+    // nothing changed, when a key already sits at that frame.
     SourceBase* addKeySource (int position) override;
     void removeKeySource (int position) override;
     juce::String getFileExtension() const override { return ".vkwv"; }

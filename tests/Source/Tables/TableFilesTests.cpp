@@ -32,7 +32,13 @@ namespace
     // A wavetable with keys of its own, so a round trip has something to lose.
     void shapeTable (Wavetable& t, float level)
     {
-        auto* key = t.addKeySource (100);
+        // Its key at frame 100, added the first time (a frame holds one key).
+        SourceBase* key = nullptr;
+        for (auto* k : t.getKeySources())
+            if (k->getPosition() == 100)
+                key = k;
+        if (key == nullptr)
+            key = t.addKeySource (100);
         for (int i = 0; i < 256; ++i)
             static_cast<WaveSource*> (key)->getSamples()[i] = level * std::sin ((float) i * 0.1f);
         static_cast<WaveSource*> (key)->updateSpectrumFromSamples();

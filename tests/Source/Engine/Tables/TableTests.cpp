@@ -231,23 +231,34 @@ TEST (Wavetable, AddAndRemoveKeysKeepPositionOrderAndTellListeners)
 
     Wavetable t;
     t.addListener (&counter);
-    t.addKeySource (100);
-    auto* second = t.addKeySource (100);
-    EXPECT_EQ (t.getKeySource (2), second); // equal position goes after the existing one
+    auto* key = t.addKeySource (100);
+    ASSERT_NE (key, nullptr);
+    EXPECT_EQ (t.getKeySource (1), key);
 
     // The new key took the frame that was there.
-    EXPECT_NEAR (second->getSampleData (0)[40], t.getFrame (100).getSamples()[40], 1.0e-4f);
+    EXPECT_NEAR (key->getSampleData (0)[40], t.getFrame (100).getSamples()[40], 1.0e-4f);
+
+    // One frame never holds two keys: a taken frame (an end one too) adds nothing
+    // and does not rebuild.
+    for (int taken : { 100, 0, 255 })
+    {
+        const auto published = t.getPublicationCount();
+        EXPECT_EQ (t.addKeySource (taken), nullptr) << taken;
+        EXPECT_EQ (t.getNumKeySources(), 3) << taken;
+        EXPECT_EQ (t.getPublicationCount(), published) << taken;
+    }
 
     t.removeKeySource (42);
     EXPECT_EQ (counter.removed, 0);
     t.removeKeySource (100);
     EXPECT_EQ (counter.removed, 1);
-    EXPECT_EQ (t.getNumKeySources(), 3);
+    EXPECT_EQ (t.getNumKeySources(), 2);
+    ASSERT_NE (t.addKeySource (100), nullptr);
 
     // Moving a key re-sorts the list and rebuilds.
     const auto before = t.getPublicationCount();
-    t.getKeySource (1)->setPosition (254);
-    EXPECT_EQ (t.getKeySource (1)->getPosition(), 254);
+    t.getKeySource (1)->setPosition (200);
+    EXPECT_EQ (t.getKeySource (1)->getPosition(), 200);
     EXPECT_GT (t.getPublicationCount(), before);
 
     ASSERT_TRUE (t.setState (t.getState()));
