@@ -63,6 +63,8 @@ Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState
 
     tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
 
+    for (auto& panel : (synthPanels = Tvx_Synth_Panel::createAll (state, this)))
+        addAndMakeVisible (*panel);
     connectControls();
 
     if (perInstanceSettings != nullptr)

@@ -2,6 +2,7 @@
 
 #include "Tvx_GUI_Base.h"
 #include "Tvx_LookAndFeel.h"
+#include "Panels/Tvx_Synth_Panels.h"
 
 #include <memory>
 
@@ -92,6 +93,7 @@ private:
     Tvx_TooltipLookAndFeel tooltipLookAndFeel;
     juce::TooltipWindow tooltipWindow { this, tooltipDelayMs };
     int tipHideDelayMs = 2000;
+    std::vector<std::unique_ptr<Tvx_Synth_Panel>> synthPanels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_GUI)
 };

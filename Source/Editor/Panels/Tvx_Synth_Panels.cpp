@@ -1,0 +1,161 @@
+#include "Tvx_Synth_Panels.h"
+
+#include "../Tvx_Knob.h"
+#include "Tvx_Display.h"
+
+#include "VK_Shared_Lib/CPT/DataArchive.h"
+
+namespace
+{
+    juce::Image artwork (const char* path)
+    {
+        return DataArchive::getShared().getImage (juce::String ("3D/") + path);
+    }
+
+    std::unique_ptr<juce::Component> makeControl (const PanelPositions::Control& row, juce::AudioProcessorValueTreeState& state)
+    {
+        using Kind = PanelPositions::Kind;
+        const juce::String id (row.id);
+        switch (row.kind)
+        {
+            case Kind::knob:
+            {
+                if (id == "Osc2Detune")
+                    return std::make_unique<Tvx_Detune_Knob> (id, state);
+                auto knob = std::make_unique<Tvx_Knob> (id, state);
+                // The octave strip's first and last frames lie outside the knob's travel.
+                if (id == "Osc2Octave")
+                    knob->getKnobLookAndFeel().travelInset = 0.19f;
+                return knob;
+            }
+            case Kind::display:     return std::make_unique<Tvx_Display> (artwork (row.image), id, state);
+            case Kind::switchStrip: return std::make_unique<Tvx_Switch> (artwork (row.image), id, state);
+            case Kind::button:
+                if (id.endsWith ("Retrigger"))
+                    return std::make_unique<Tvx_GUI_Helpers::LFO_Retrigger_Switch> (id, state);
+                return std::make_unique<Tvx_Button> (artwork (row.image), id, state);
+            case Kind::waveEdit:    return std::make_unique<Tvx_Wave_Edit_Button> (artwork (row.image), id, state);
+            case Kind::wheel:
+            case Kind::led:
+            case Kind::lock:
+            case Kind::macroKnob:
+            case Kind::macroHandle:
+            case Kind::macroDisplay:
+                break;
+        }
+        return {};
+    }
+}
+
+//==============================================================================
+Tvx_Wave_Edit_Button::Tvx_Wave_Edit_Button (juce::Image strip, juce::String id, juce::AudioProcessorValueTreeState& state)
+    : Tvx_Button_Non_CC (juce::Image(), juce::Image()), waveformId (std::move (id))
+{
+    setImageStrip (std::move (strip));
+    setName (waveformId + "Edit");
+    onClick = [this]
+    {
+        if (! inactive && onOpenTable)
+            onOpenTable (getTableEditorPage());
+    };
+
+    if (auto* parameter = Tvx_findParameter (state, waveformId))
+    {
+        const float last = parameter->getNormalisableRange().end;
+        waveformListener.attach (parameter, [this, last] (float value)
+        {
+            inactive = value != last;
+            repaint();
+        }, true);
+    }
+}
+
+Tvx_Wave_Edit_Button::~Tvx_Wave_Edit_Button()
+{
+    waveformListener.attach (nullptr, {}, false);
+}
+
+int Tvx_Wave_Edit_Button::getTableEditorPage() const
+{
+    if (waveformId.startsWith ("Osc"))
+        return waveformId == "Osc2Waveform" ? 1 : 0;
+    return waveformId == "LFO2Waveform" ? 3 : 2;
+}
+
+void Tvx_Wave_Edit_Button::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto& image = inactive ? offImage : onImage;
+    if (image.isValid())
+        g.drawImage (image, 0, 0, image.getWidth(), image.getHeight(), 0, 0, image.getWidth(), image.getHeight());
+}
+
+//==============================================================================
+Tvx_Synth_Panel::Tvx_Synth_Panel (const PanelPositions::Panel& t, juce::AudioProcessorValueTreeState& state, juce::Component* gui)
+    : Tvx_GUI_Base (state, gui), table (t)
+{
+    setName (juce::String ("Tvx_") + table.name + "_Panel");
+    for (int i = 0; i < table.numControls; ++i)
+    {
+        controls.push_back (makeControl (table.controls[i], state));
+        if (controls.back() != nullptr)
+            addAndMakeVisible (*controls.back());
+    }
+}
+
+Tvx_Synth_Panel::~Tvx_Synth_Panel() = default;
+
+juce::Rectangle<int> Tvx_Synth_Panel::getDesignBounds (const PanelPositions::Control& row) const
+{
+    using Kind = PanelPositions::Kind;
+    switch (row.kind)
+    {
+        case Kind::knob:    { const auto b = PanelPositions::knobArea (row.x, row.y); return { b.x, b.y, b.width, b.height }; }
+        case Kind::display: { const auto b = PanelPositions::displayArea (row.x, row.y); return { b.x, b.y, b.width, b.height }; }
+        case Kind::switchStrip:
+        case Kind::button:
+        {
+            // A switch or button takes the size of one frame of its image; a second
+            // switch of a pair takes the first's, as the two share one strip.
+            for (int i = 0; i < table.numControls; ++i)
+                if (&table.controls[i] != &row && table.controls[i].kind == row.kind
+                    && juce::String (table.controls[i].image) == row.image && &table.controls[i] < &row)
+                    return getDesignBounds (table.controls[i]).withPosition (row.x, row.y);
+
+            const auto* c = controls[(size_t) (&row - table.controls)].get();
+            if (auto* s = dynamic_cast<const Tvx_Switch*> (c))
+                return { row.x, row.y, (int) s->getFrameWidth(), (int) s->getFrameHeight() };
+            if (auto* b = dynamic_cast<const varnek::gui::ImageButton*> (c))
+                return { row.x, row.y, b->getOffImage().getWidth(), b->getOffImage().getHeight() };
+            return { row.x, row.y, 0, 0 };
+        }
+        case Kind::waveEdit:
+        case Kind::wheel:
+        case Kind::led:
+        case Kind::lock:
+        case Kind::macroKnob:
+        case Kind::macroHandle:
+        case Kind::macroDisplay:
+            break;
+    }
+    return { row.x, row.y, row.width, row.height };
+}
+
+void Tvx_Synth_Panel::resized()
+{
+    for (int i = 0; i < table.numControls; ++i)
+        if (auto* c = controls[(size_t) i].get())
+        {
+            const auto b = getDesignBounds (table.controls[i]);
+            c->setBounds (getDesignArea (b.getX(), b.getY(), b.getWidth(), b.getHeight()));
+        }
+}
+
+std::vector<std::unique_ptr<Tvx_Synth_Panel>> Tvx_Synth_Panel::createAll (juce::AudioProcessorValueTreeState& state, juce::Component* gui)
+{
+    std::vector<std::unique_ptr<Tvx_Synth_Panel>> panels;
+    for (const char* name : { "Osc", "Mod_Glide_Mix", "Aux_Pitch_Mod", "Filter_LFO", "Env" })
+        for (const auto& table : PanelPositions::panels)
+            if (juce::String (table.name) == name)
+                panels.push_back (std::make_unique<Tvx_Synth_Panel> (table, state, gui));
+    return panels;
+}
