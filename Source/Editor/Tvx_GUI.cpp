@@ -65,6 +65,17 @@ Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState
 
     for (auto& panel : (synthPanels = Tvx_Synth_Panel::createAll (state, this)))
         addAndMakeVisible (*panel);
+
+    auto tipLook = std::make_unique<Tvx_TooltipLookAndFeel>();
+    tipLook->setInstrumentColours();
+    tipHandler = std::make_unique<varnek::gui::TooltipHandler> (this, &state, std::move (tipLook));
+    tarnovexProcessor.getPatchManager().addListener (tipHandler.get());
+    tooltipLookAndFeel.tipFont = [this] { return tipHandler->getTip().label.getFont(); };
+    tooltipLookAndFeel.tipHeight = [this] { return tipHandler->getTipHeight(); };
+
+    if (userSettings != nullptr && userSettings->hasProperty (varnek::IDs::TimeoutLength))
+        valueTreePropertyChanged (*userSettings, varnek::IDs::TimeoutLength);
+
     connectControls();
 
     if (perInstanceSettings != nullptr)
@@ -90,6 +101,11 @@ Tvx_GUI::~Tvx_GUI()
 
     tooltipWindow.setLookAndFeel (nullptr);
 
+    tooltipLookAndFeel.tipFont = nullptr;
+    tooltipLookAndFeel.tipHeight = nullptr;
+    tarnovexProcessor.getPatchManager().removeListener (tipHandler.get());
+    tipHandler.reset();
+
     if (tableEditorWindow != nullptr)
         tableEditorWindow->removeComponentListener (this);
     tableEditorWindow.reset();
@@ -105,6 +121,9 @@ void Tvx_GUI::connectControls()
     });
 
     forEachChildOfType<Tvx_Knob> (this, [this] (Tvx_Knob* knob) { knob->setMacroGUIState (&macroGUIState); });
+
+    if (tipHandler != nullptr)
+        tipHandler->registerAllClients (*this);
 }
 
 void Tvx_GUI::paint (juce::Graphics& g)
@@ -128,6 +147,8 @@ void Tvx_GUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
     if (property == varnek::IDs::TimeoutLength)
     {
         tipHideDelayMs = (value + 1) * 1000;
+        if (tipHandler != nullptr)
+            tipHandler->hideDelayMs = tipHideDelayMs;
     }
     else if (property == varnek::IDs::macroAmountAdjustmentModifier)
     {

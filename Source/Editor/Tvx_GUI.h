@@ -4,6 +4,8 @@
 #include "Tvx_LookAndFeel.h"
 #include "Panels/Tvx_Synth_Panels.h"
 
+#include "VK_Shared_Lib/GUI/Tooltips.h"
+
 #include <memory>
 
 // What the instrument area asks of the table editor's window: it keeps the editor's
@@ -26,9 +28,9 @@ public:
 // step modifiers). While it exists its look-and-feel is the process's default; with
 // several editors open the default stays the instrument's until the last one closes.
 //
-// Where the value-tip handler joins: it is made with this component, the parameter
-// tree and a Tvx_TooltipLookAndFeel of its own; every knob below is registered with
-// it (registerAllClients) and its hide delay is getTipHideDelayMs().
+// The value-tip handler is made with this component, the parameter tree and a
+// Tvx_TooltipLookAndFeel of its own; every knob below is registered with it
+// (connectControls), it hears patch loads, and its hide delay is getTipHideDelayMs().
 class Tvx_GUI : public Tvx_GUI_Base,
                 private juce::ValueTree::Listener,
                 private juce::ComponentListener
@@ -68,6 +70,7 @@ public:
     const juce::ValueTree& getSavedTableEditorState() const noexcept { return tableEditorGUIState; }
 
     int getTipHideDelayMs() const noexcept { return tipHideDelayMs; }
+    varnek::gui::TooltipHandler& getTipHandler() noexcept { return *tipHandler; }
     juce::ValueTree& getMacroGUIState() noexcept { return macroGUIState; }
     juce::TooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     Tvx_TooltipLookAndFeel& getTooltipLookAndFeel() noexcept { return tooltipLookAndFeel; }
@@ -94,6 +97,7 @@ private:
     juce::TooltipWindow tooltipWindow { this, tooltipDelayMs };
     int tipHideDelayMs = 2000;
     std::vector<std::unique_ptr<Tvx_Synth_Panel>> synthPanels;
+    std::unique_ptr<varnek::gui::TooltipHandler> tipHandler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_GUI)
 };

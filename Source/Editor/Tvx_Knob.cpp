@@ -118,6 +118,10 @@ void Tvx_Knob::LF::drawMacroRing (juce::Graphics& g, int x, int y, int width, fl
 //==============================================================================
 Tvx_Knob::Tvx_Knob (juce::String parameterId, juce::AudioProcessorValueTreeState& s) : state (s)
 {
+    component = this;
+    for (int i = 0; i < numMacros; ++i)
+        macroListeners[(size_t) i].callback = [this, i] (float amount, bool assigned) { macroMappingChanged (i, amount, assigned); };
+
     setValueTreeState (&state);
     bind (parameterId);
 
@@ -150,6 +154,14 @@ void Tvx_Knob::bind (const juce::String& parameterId)
     attachment = std::move (next);
     setEnabled (parameter != nullptr);
 
+    // The tip handler files its clients by parameter: a registered knob is filed again.
+    auto* tipHandler = getHandler();
+    if (tipHandler != nullptr)
+        tipHandler->unregisterClient (*this);
+    varnek::gui::TooltipClient::parameter = parameter;
+    if (tipHandler != nullptr)
+        tipHandler->registerClient (*this);
+
     for (int i = 0; i < numMacros; ++i)
         if (auto* macro = dynamic_cast<varnek::MacroProcessorParameter*> (state.getParameter (macroIds[(size_t) i])))
             initialiseMacroListener (i, macro->getMappings());
@@ -177,9 +189,11 @@ void Tvx_Knob::initialiseMacroListener (int macroIndex, juce::ValueTree& mapping
         return;
 
     macroTrees[(size_t) macroIndex] = &mappingTree;
-    // Until a macro listener reports, the knob shows no assignment of the new
-    // parameter.
-    macroMappingChanged (macroIndex, 0.0f, false);
+
+    // The listener reports the present state at once, and every change after.
+    auto& listener = macroListeners[(size_t) macroIndex];
+    listener.parameterId = getName();
+    listener.setMappingTree (&mappingTree);
 }
 
 void Tvx_Knob::macroMappingChanged (int macroIndex, float amount, bool assigned)
@@ -200,12 +214,12 @@ float Tvx_Knob::getMacroAmountSum() const
     return sum;
 }
 
-juce::Point<int> Tvx_Knob::getTipPosition() const
+juce::Point<int> Tvx_Knob::getTipPosition()
 {
     return { getWidth() / 2 + 40, getHeight() / 2 + 40 };
 }
 
-juce::String Tvx_Knob::getTipText() const
+juce::String Tvx_Knob::getTipText()
 {
     if (parameter == nullptr)
         return {};
@@ -214,14 +228,22 @@ juce::String Tvx_Knob::getTipText() const
            + parameter->getLabel();
 }
 
-void Tvx_Knob::setValueFromTipText (const juce::String& text)
+void Tvx_Knob::setValueFromText (const juce::String& number)
 {
     if (parameter == nullptr)
         return;
 
-    const float v = parameter->getValueForText (text);
-    parameter->setValue (v);
-    parameter->sendValueChangedMessageToListeners (v);
+    // One edit as the host sees it: a gesture around the new value.
+    const float v = juce::jlimit (0.0f, 1.0f, parameter->getValueForText (number));
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (v);
+    parameter->endChangeGesture();
+}
+
+void Tvx_Knob::setValueFromTipText (const juce::String& typed)
+{
+    if (const auto number = varnek::gui::TooltipHandler::readTypedValue (typed, getTextUnit()))
+        setValueFromText (*number);
 }
 
 //==============================================================================

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "VK_Shared_Lib/GUI/KitSlider.h"
+#include "VK_Shared_Lib/GUI/MacroWidgets.h"
 #include "VK_Shared_Lib/GUI/ParameterAttachments.h"
+#include "VK_Shared_Lib/GUI/Tooltips.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,12 +33,12 @@ private:
 // overlay marks a knob a macro is assigned to, and it is MIDI-learnable and a macro
 // drop target through the kit slider.
 //
-// The value tip: getTipPosition, getTipText and setValueFromTipText are what the kit's
-// tooltip handler asks of a tooltip client; the editor registers every knob with the
-// handler. The macro rings: initialiseMacroListener hands the knob one macro's mapping
-// tree, and macroMappingChanged is where that macro's listener reports the amount and
-// whether this knob's parameter is assigned.
-class Tvx_Knob : public varnek::gui::Slider
+// The value tip: the knob is a tooltip client of the editor's tip handler, which
+// registers every knob; a rebound knob is filed again under its new parameter. The
+// macro rings: the knob owns one macro listener per macro, each watching that macro's
+// mapping tree for the knob's parameter and reporting to macroMappingChanged.
+class Tvx_Knob : public varnek::gui::Slider,
+                 public varnek::gui::TooltipClient
 {
 public:
     // Draws the knob from its strips; nothing else of the knob's look is the
@@ -82,10 +84,14 @@ public:
     void macroMappingChanged (int macroIndex, float amount, bool assigned);
     juce::ValueTree* getMacroMappingTree (int macroIndex) const { return macroTrees[(size_t) macroIndex]; }
 
-    // The tooltip client's side.
-    juce::Point<int> getTipPosition() const;
-    juce::String getTipText() const;
-    void setValueFromTipText (const juce::String& text);
+    // The tooltip client's side. setValueFromText takes a plain number in the
+    // parameter's unit (the handler has read the typed text); setValueFromTipText
+    // takes what the user typed, reads it against that unit ("2.5 kHz" is 2500 Hz)
+    // and keeps the old value when it cannot.
+    juce::Point<int> getTipPosition() override;
+    juce::String getTipText() override;
+    void setValueFromText (const juce::String& number) override;
+    void setValueFromTipText (const juce::String& typed);
 
     juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
     Tvx_SliderAttachment* getAttachment() const noexcept { return attachment.get(); }
@@ -104,6 +110,7 @@ protected:
     juce::String tipKey;
     std::unique_ptr<Tvx_SliderAttachment> attachment;
     std::array<juce::ValueTree*, numMacros> macroTrees {};
+    std::array<varnek::MacroListener, numMacros> macroListeners;
     LF lookAndFeel;
 
 private:

@@ -1,6 +1,7 @@
 #include "Tvx_LookAndFeel.h"
 
 #include "VK_Shared_Lib/GUI/Displays.h"
+#include "VK_Shared_Lib/GUI/MacroWidgets.h"
 
 Tvx_LookAndFeel::Tvx_LookAndFeel()
 {
@@ -21,12 +22,8 @@ Tvx_LookAndFeel::Tvx_LookAndFeel()
 
 bool Tvx_LookAndFeel::wantsPointingHand (juce::Component& c)
 {
-    if (dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<varnek::gui::Display*> (&c) != nullptr)
-        return true;
-
-    // The macro drag handles (kit MacroDraggable) have no header of their own yet;
-    // their type name is stable and says what they are.
-    return juce::String (typeid (c).name()).contains ("MacroDraggable");
+    return dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<varnek::gui::Display*> (&c) != nullptr
+           || dynamic_cast<varnek::gui::MacroDraggable*> (&c) != nullptr;
 }
 
 juce::MouseCursor Tvx_LookAndFeel::getMouseCursorFor (juce::Component& c)

@@ -26,8 +26,8 @@ public:
     void drawResizableWindowBorder (juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
                                     juce::ResizableWindow&) override;
 
-    // Whether the cursor over `c` is the pointing hand; the macro handles are
-    // recognised by their class name, which keeps this file free of their header.
+    // Whether the cursor over `c` is the pointing hand: buttons, displays and the
+    // macro handles.
     static bool wantsPointingHand (juce::Component& c);
 
     const juce::Colour backgroundColour { background };

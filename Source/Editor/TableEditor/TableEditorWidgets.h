@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../Tvx_Switch.h"
+
 #include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/GUI/Displays.h"
 #include "VK_Shared_Lib/GUI/KitSlider.h"
@@ -7,37 +9,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small pieces the table editor's pages share: their switches and buttons (the
-// instrument editor's, without MIDI learn), the search for the editor they sit in,
-// and the conversion of the editor's design rectangles into a child's coordinates.
-
-// A film-strip switch that cannot be MIDI-learnt: values 0 .. count - 1 in steps of
-// 1, frame = value, frame height = strip height / count.
-class Tvx_Switch_Non_CC : public varnek::gui::FilmStripImage
-{
-public:
-    Tvx_Switch_Non_CC (juce::Image stripImage, int positionCount)
-        : FilmStripImage (std::move (stripImage), positionCount)
-    {
-        setRange (0.0, (double) juce::jmax (1, positionCount) - 1.0, 1.0);
-        setSliderStyle (LinearVertical);
-        setSliderSnapsToMousePosition (true);
-        setScrollWheelEnabled (false);
-        setDoubleClickReturnValue (false, 0.0);
-    }
-
-    void setMidiCCManager (varnek::MidiCCManager&) override {}
-};
-
-namespace Tvx_GUI_Helpers
-{
-    // The editor's image button without MIDI learn: a two-frame strip gives the off
-    // image (top) and the on image (bottom, shown while pressed or toggled on).
-    class Tvx_Button_Non_CC : public varnek::gui::ImageButton
-    {
-    public:
-        using varnek::gui::ImageButton::ImageButton;
-    };
-}
+// instrument editor's Tvx_Switch_Non_CC and Tvx_Button_Non_CC, without MIDI learn),
+// the search for the editor they sit in, and the conversion of the editor's design
+// rectangles into a child's coordinates.
 
 // The nearest ancestor named "TableEditor", or null.
 inline juce::Component* findTableEditorAncestor (juce::Component* c)

@@ -279,6 +279,7 @@ WavetableFrameTimeline::WavetableFrameTimeline (juce::AudioProcessorValueTreeSta
     for (auto* b : { &plusButton, &minusButton })
     {
         b->setSize (29, 27);
+        b->setClickingTogglesState (false);   // momentary: each click is one step
         addChildComponent (*b);
     }
     addAndMakeVisible (addFrameSlider);

@@ -49,6 +49,9 @@ namespace varnek::gui
 
         bool hasTarget() const { return parameter != nullptr || tree.isValid(); }
 
+        // The handler this client is registered with, or null.
+        TooltipHandler* getHandler() const noexcept { return handler; }
+
         juce::Component* component = nullptr;
         juce::RangedAudioParameter* parameter = nullptr;
         juce::Identifier propertyId;
