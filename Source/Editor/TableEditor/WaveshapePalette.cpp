@@ -108,7 +108,7 @@ void WaveshapePalette::mouseDown (const juce::MouseEvent& e)
 void WaveshapePalette::resized()
 {
     const int w = getWidth();
-    const int half = juce::jmin (w, frameWidth / 2);
+    const int half = juce::jmin (w, (int) frameWidth / 2);
     auto r = getLocalBounds();
     const auto take = [&r] (int h) { return r.removeFromTop (juce::jmin (r.getHeight(), h)); };
 
