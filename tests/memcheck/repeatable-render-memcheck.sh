@@ -21,5 +21,5 @@ export TARNOVEX_DATA_ROOT="$(mktemp -d)"
 trap 'rm -rf "$TARNOVEX_DATA_ROOT"' EXIT
 
 valgrind --tool=memcheck --error-exitcode=1 --track-origins=yes --undef-value-errors=yes \
-         --leak-check=no --show-error-list=yes \
+         --leak-check=no --show-error-list=yes --suppressions=tests/memcheck/known-outside.supp \
     "$binary" --gtest_filter='RepeatableRender.EverySettingRendersTheSameAfterPrepareAndAfterOtherMusic'
