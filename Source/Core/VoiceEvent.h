@@ -71,6 +71,7 @@ namespace EventCode
     constexpr int holdTwoPedal        = 683;
     constexpr int patchLoading        = 684;
     constexpr int reloadChords        = 685;
+    constexpr int ampGateOn           = 686; // note cue: amplifiers of these NoteControls gated
     constexpr int macroBase           = 819; // + macro index 0..3
     constexpr int numCodes            = 823;
 }

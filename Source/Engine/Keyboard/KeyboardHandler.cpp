@@ -882,6 +882,12 @@ void KeyboardHandler::pushAmp (int code, int32_t value, int t) noexcept
 {
     if (ampCue != nullptr)
         ampCue->push (audioThreadRow, VoiceEvent (code, value, juce::jmax (0, t)));
+
+    // The voices of a NoteControl whose amplifiers open sound from the sub-block of
+    // the gate, also when no note event starts them (a repeating amplifier envelope):
+    // the voice engine starts their control values there.
+    if (code == EventCode::gateOn)
+        pushNote (EventCode::ampGateOn, value, t);
 }
 
 void KeyboardHandler::assignNote (int n, int layers, int key, int velocity, int pressure, int t, int source) noexcept

@@ -187,6 +187,12 @@ void Lfo::restart() noexcept
     halfCycle = 0;
     output = 0;
     oscillator.setPhase (0.0f);
+
+    // The table shape's frame as in a new LFO: the engine-wide LFO reads it in a
+    // block's first sub-block before any voice sets its offset again.
+    oscillator.position = 0;
+    oscillator.offset = 0;
+    oscillator.setFrame (0);
 }
 
 void Lfo::retrigger() noexcept

@@ -41,17 +41,22 @@ struct LfoSettings
     // The engine clears the reported sync cycle at every block start.
     void clearSyncCycle() noexcept { cycleLength = 0; }
 
-    // Forgets the clock's cycle and the step taken from it, as in a new engine; the
-    // parameters that follow set the step again.
-    void restartCycle() noexcept
+    // Back to the block of a new engine, keeping what binds it (table, random
+    // sequence, control rate). The parameters are applied again after this, and
+    // what they leave depends on the state they meet: a rate that arrives in a
+    // synced mode sets the ratio, in a free mode the increment; a sync value that
+    // arrives with the retrigger off draws a random start. Starting from a new
+    // engine's block, the same parameters in the same order always leave the same
+    // state. The rate modulation is the last value a voice wrote, read by the
+    // engine-wide LFO before any voice writes it again: a new engine's is none.
+    void restart() noexcept
     {
-        increment = 0;
-        nextCycleStart = 0;
-        cycleLength = 0;
-        cycleLengthFloat = 0.0f;
-        cycleLengthReciprocal = 0.0f;
-        syncedIncrement = 0;
-        syncedPeriod = 0.0f;
-        syncedCyclesPerSubBlock = 0.0f;
+        auto* const boundTable = table;
+        auto* const boundRandom = random;
+        const float rate = controlRate;
+        *this = LfoSettings {};
+        table = boundTable;
+        random = boundRandom;
+        controlRate = rate;
     }
 };

@@ -57,6 +57,10 @@ public:
     // the voices' buffer pointers.
     void mix (int voice, int wholeSubBlocks, int carry, int firstCount, int tailCount) noexcept;
 
+    // A voice that starts: the samples before its first sub-block carry silence, so
+    // the gains they are mixed with are none rather than its last note's.
+    void startVoice (int voice) noexcept { lastGains[(size_t) voice] = MixGains {}; }
+
     float* getOutput (int voice) noexcept { return output.get() + subBlockLength + voice * stride; }
     const MixGains& getLastGains (int voice) const noexcept { return lastGains[(size_t) voice]; }
     int getCapacity() const noexcept { return capacity; }

@@ -133,6 +133,7 @@ void Voice::reset() noexcept
     bendValues.fill (0);
     carry = 0;
     activeVoices.fill (0);
+    renderedVoices.fill (0);
     jumpRamps = true;
 
     // What runs on across blocks (oscillator phases and noise, LFOs, glides) does not
@@ -140,7 +141,7 @@ void Voice::reset() noexcept
     // instance's would, whatever played before.
     oscillators->restart();
     for (auto& settings : lfoSettings)
-        settings.restartCycle();
+        settings.restart();
     for (auto& lfo : lfos)
         lfo.restart();
     for (auto& slot : slots)
@@ -177,13 +178,16 @@ void Voice::completePendingRebuilds() noexcept
 void Voice::restartRandomSequence() noexcept
 {
     // Applying the parameters draws from the sequence whenever an LFO becomes free
-    // (it starts at a random point), and whether it becomes free depends on the
-    // modes in force before: after other settings, a different number of draws. The
-    // start points are drawn again here, so the sequence and the phases are those of
-    // a new instance whatever came before.
+    // (it starts at a random point), and whether it becomes free on the way depends
+    // on the order the modes arrive in. The engine-wide LFOs start again here from
+    // the modes in force, a free one at a point drawn now, the others at zero, so
+    // the sequence and the phases do not depend on how the settings arrived.
     random.reseed();
     for (auto& lfo : lfos)
+    {
+        lfo.restart();
         lfo.setSync (lfo.getSettings()->syncValue);
+    }
 }
 
 void Voice::requestSnap() noexcept
@@ -234,8 +238,12 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
     runEventPass (noteStateMasks[0]);
 
     // The voices to render: those still sounding, and those of note groups that
-    // start a note now.
-    const auto previous = activeVoices;
+    // start a note now. A voice goes on from where it stood only when it rendered
+    // the previous block; any other starts afresh, whatever its amplifier says.
+    std::array<uint8_t, 16> previous;
+    for (size_t b = 0; b < activeVoices.size(); ++b)
+        previous[b] = (uint8_t) (activeVoices[b] & renderedVoices[b]);
+
     for (int k = 0; k < numNoteControls; ++k)
     {
         if (((startedNoteControls >> k) & 1) == 0 && ((startedThisBlock >> k) & 1) == 0)
@@ -248,7 +256,19 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
     for (size_t b = 0; b < activeVoices.size(); ++b)
         activeVoices[b] = (uint8_t) (activeVoices[b] & ~excluded[b]);
 
-    if (subBlocks > 0 && oscillators->getCapacity() > 0)
+    const bool newSubBlocks = subBlocks > 0 && oscillators->getCapacity() > 0;
+
+    // A block that ends inside the sub-block it began in computes no control values
+    // and no oscillator samples: a voice that starts now begins with the next one.
+    // Until then its output would be the zeros of its carry through a filter and
+    // control words left by its last note.
+    if (! newSubBlocks)
+        for (size_t b = 0; b < activeVoices.size(); ++b)
+            activeVoices[b] = (uint8_t) (activeVoices[b] & previous[b]);
+
+    renderedVoices = activeVoices;
+
+    if (newSubBlocks)
     {
         // A voice that was silent starts at phase 0 at the sub-block of its note, so
         // what it plays does not depend on where the host's blocks begin.
@@ -263,6 +283,7 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
 
             oscillators->setPhase (0, v, 0);
             oscillators->setPhase (1, v, 0);
+            mixer.startVoice (v);
             const int owner = allocator.getOwner (v);
             const int j = owner >= 0 ? std::min (noteStartSubBlock[(size_t) owner], subBlocks) : 0;
             start[(size_t) v] = j;
@@ -366,9 +387,13 @@ void Voice::moveCarry() noexcept
     {
         float* buffers[3] = { oscillators->getOutput (0, v), oscillators->getOutput (1, v), oscillators->getNoiseOutput (v) };
 
+        // Only a voice that rendered this block carries its samples on; any other
+        // carries silence, so that it starts from nothing whenever it starts.
+        const bool carries = testBit (activeVoices, v) && testBit (renderedVoices, v);
+
         for (auto* b : buffers)
         {
-            if (testBit (activeVoices, v))
+            if (carries)
                 std::memmove (b - carry, b + end - carry, bytes);
             else
                 std::memset (b - carry, 0, bytes);
@@ -441,7 +466,10 @@ void Voice::applyDueEvents (int subBlock) noexcept
             envelopeParameters[1].holdFlag = envelopeParameters[0].holdFlag;
         }
 
-        if (pendingNoteEvent.code == EventCode::gateOn || pendingNoteEvent.code == EventCode::assignKey)
+        // A note group starts where its first note event or amplifier gate of the
+        // block falls: its voices begin there, and its control values with them.
+        if (pendingNoteEvent.code == EventCode::gateOn || pendingNoteEvent.code == EventCode::assignKey
+            || pendingNoteEvent.code == EventCode::ampGateOn)
         {
             const uint32_t mask = targetMask (pendingNoteEvent) & ~startedThisBlock;
             for (int k = 0; k < numNoteControls; ++k)

@@ -139,6 +139,7 @@ private:
 
     //==============================================================================
     std::array<uint8_t, 16> activeVoices {};
+    std::array<uint8_t, 16> renderedVoices {}; // the voices the last block rendered
     EngineRandom random;
     std::array<NoteControl, numNoteControls> noteControls;
     std::array<VoiceSlot, numVoices> slots;

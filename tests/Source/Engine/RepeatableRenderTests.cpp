@@ -288,10 +288,13 @@ namespace
         std::vector<uint32_t> seeds {
             // Seeds that once departed, kept as they are.
             1001, // a retriggered LFO 1 with random pan: the random sequence stood elsewhere after prepare
+            1003, // LFOs locked to the host tempo: the engine-wide LFOs stepped with the rate
+                  // modulation the last voice of the previous render had written
+            1005, // a repeating amplifier envelope: a note group gated only by its amplifiers
+                  // rendered with pitches, gains and filter words left by earlier notes
+            1006, // an LFO synced to MIDI and a free retriggered one: their step and start
+                  // depended on the modes the previous settings had left when the new ones arrived
         };
-        // Still departing, not yet found (run them with TVX_REPEAT_SEEDS=1003:1 and so on):
-        // 1003, 1005, and 1006 after 1.2 s (its start departed with a retriggered LFO 2
-        // and a random arpeggio, as 1001's did).
 
         if (const char* range = std::getenv ("TVX_REPEAT_SEEDS"))
         {
