@@ -118,6 +118,14 @@ namespace tvxtest::gui
             focusWindowOf (c);
             held = button;
             send (c, p, keys.withFlags (button.getRawFlags()));
+
+            // A button released before it painted itself pressed flashes, and the
+            // flash's timer later asks where the real pointer is, which is parked
+            // away from the windows: landing between the next press and release on
+            // that button, it made the button forget the press. Painted now, the
+            // press needs no flash.
+            if (auto* peer = c.getPeer())
+                peer->performAnyPendingRepaintsNow();
         }
 
         void drag (juce::Component& c, juce::Point<float> p) { send (c, p, keys.withFlags (held.getRawFlags())); }
