@@ -386,7 +386,13 @@ namespace
                 saveDesktopSnapshots ("footer-clear-alert");
             for (int i = 0; i < alert->getNumButtons(); ++i)
                 if (alert->getButton (i)->getName() == text)
-                    return Mouse().click (*alert->getButton (i));
+                {
+                    Mouse().click (*alert->getButton (i));
+                    // The answered alert leaves in its own time; until it has gone it
+                    // still stands over the footer and takes the next click.
+                    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return alerts.getNumAlerts() == 0; }));
+                    return;
+                }
             FAIL() << "no button " << text;
         };
 
