@@ -110,6 +110,10 @@ TEST (BrowserWidgets, SearchBarAndHeaderLayout)
 
 TEST (BrowserWidgets, SearchOptionsTickTheLastChoiceAndADismissClearsIt)
 {
+    // Made before the bar and gone after it: the bar, its menu and the menu's window
+    // all use it, and whatever ends the test (a failed assertion too) must not leave
+    // any of them holding a look-and-feel that is gone.
+    LookAndFeel lf;
     SearchBar bar;
     std::vector<int> answers;
     bar.onSearchOption = [&] (int id) { answers.push_back (id); };
@@ -124,25 +128,37 @@ TEST (BrowserWidgets, SearchOptionsTickTheLastChoiceAndADismissClearsIt)
 
     // A real menu, shown by the options button and dismissed: the answer is 0 and
     // the tick goes.
-    LookAndFeel lf;
     bar.setLookAndFeel (&lf);
     bar.GUI_Base::lookAndFeel = &lf;
     bar.setSize (200, 40);
-    ASSERT_TRUE (tvxtest::gui::showOnDesktop (bar));
-    tvxtest::gui::Mouse mouse;
     const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    struct CloseMenuAndWindow
+    {
+        ~CloseMenuAndWindow()
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            bar.removeFromDesktop();
+            tvxtest::gui::waitForWindowCount ([this] (int n) { return n <= windowsBefore; });
+            bar.setLookAndFeel (nullptr);
+        }
+        SearchBar& bar;
+        int windowsBefore;
+    } closeMenuAndWindow { bar, windowsBefore };
+
+    ASSERT_TRUE (tvxtest::gui::showOnDesktop (bar));
+    ASSERT_TRUE (tvxtest::gui::focusWindowOf (bar));
+    tvxtest::gui::Mouse mouse;
     mouse.click (bar.optionsButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
+    ASSERT_TRUE (tvxtest::gui::waitForWindowCount ([&] (int n) { return n > windowsBefore + 1; }));
     pumpMessagesFor (50);
     tvxtest::gui::saveDesktopSnapshots ("browser-search-options");
+    EXPECT_EQ (answers, (std::vector<int> { 2, 3 })) << "the menu is still open";
     EXPECT_EQ (tickedIds (bar.optionsPopup.menu), std::vector<int> { 3 });
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return answers.size() == 3; }));
     EXPECT_EQ (answers, (std::vector<int> { 2, 3, 0 }));
     EXPECT_EQ (bar.optionsPopup.currentItem, 0);
     EXPECT_TRUE (tickedIds (bar.optionsPopup.menu).empty());
-    bar.removeFromDesktop();
-    bar.setLookAndFeel (nullptr);
 }
 
 TEST (BrowserWidgets, PopupWithNoCurrentItemLeavesTicksAlone)

@@ -181,9 +181,9 @@ TEST (Display, DoubleClickNeverResetsAndPopupDismissalPassesZero)
     const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     display.showPopup ([&] (int r) { result = r; });
     EXPECT_EQ (result, -1) << "the menu opens asynchronously";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return result != -1; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return result != -1; }));
     EXPECT_EQ (result, 0);
 }
 

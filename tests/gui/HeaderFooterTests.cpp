@@ -253,17 +253,18 @@ namespace
         second->setBounds (window.getLocalBounds());
         auto& desktop = juce::Desktop::getInstance();
         const int windowsBefore = desktop.getNumComponents();
+        ASSERT_TRUE (focusWindowOf (window));
         {
             juce::PopupMenu menu;
             menu.addItem (1, "Item");
             menu.setLookAndFeel (&second->footer.getLookAndFeel());
             menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&second->footer.undoButton));
         }
+        EXPECT_TRUE (waitForWindowCount ([&] (int n) { return n == windowsBefore + 1; }));
         pumpMessagesFor (100);
-        EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 1);
+        EXPECT_EQ (desktop.getNumComponents(), windowsBefore + 1) << "the menu stays while its frame is there";
         second.reset();
-        pumpMessagesFor (100);
-        EXPECT_EQ (desktop.getNumComponents(), windowsBefore);
+        EXPECT_TRUE (waitForWindowCount ([&] (int n) { return n == windowsBefore; }));
         window.removeFromDesktop();
     }
 
@@ -385,7 +386,13 @@ namespace
                 saveDesktopSnapshots ("footer-clear-alert");
             for (int i = 0; i < alert->getNumButtons(); ++i)
                 if (alert->getButton (i)->getName() == text)
-                    return Mouse().click (*alert->getButton (i));
+                {
+                    Mouse().click (*alert->getButton (i));
+                    // The answered alert leaves in its own time; until it has gone it
+                    // still stands over the footer and takes the next click.
+                    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return alerts.getNumAlerts() == 0; }));
+                    return;
+                }
             FAIL() << "no button " << text;
         };
 

@@ -202,6 +202,10 @@ TEST (KitSlider, MacroDropsReassignAndBlink)
         EXPECT_EQ (rig.counter.dropped, 0);
         EXPECT_TRUE (rig.knob.getCoronaVisible());
 
+        // Six steps of a tenth of a second each: the pace is the timer's interval (a
+        // loaded machine only makes the blinks late, so the whole is timed from
+        // below only).
+        EXPECT_EQ (rig.knob.getTimerInterval(), 100);
         std::vector<bool> states { rig.knob.getDropHighlighted() };
         const auto start = juce::Time::getMillisecondCounter();
         pumpMessagesUntil ([&]
@@ -209,11 +213,10 @@ TEST (KitSlider, MacroDropsReassignAndBlink)
             if (rig.knob.getDropHighlighted() != states.back())
                 states.push_back (rig.knob.getDropHighlighted());
             return ! rig.knob.isTimerRunning();
-        }, 2000);
+        }, 20000);
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
         EXPECT_EQ (states, (std::vector<bool> { true, false, true, false, true, false }));
         EXPECT_GE (elapsed, 550u);
-        EXPECT_LE (elapsed, 900u);
     }
 
     // A description that names no macro, a knob without a tree, macros switched off.
@@ -304,7 +307,7 @@ TEST (KitSlider, HoverModifiersAndDragOverSetTheCoronas)
     // Hovering reads the live pointer, so the real one is moved there.
     juce::Desktop::setMousePosition (rig.knob.localPointToGlobal (juce::Point<int> (50, 50)));
     tvxtest::gui::Mouse().move (rig.knob, { 50.0f, 50.0f });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.knob.isMouseOver (false); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.knob.isMouseOver (false); }));
 
     // Unassigned: releasing the modifier over the knob hides the coronas.
     rig.guiState.setProperty (KitSlider::coronasProperty, 3, nullptr);
@@ -330,7 +333,7 @@ TEST (KitSlider, HoverModifiersAndDragOverSetTheCoronas)
     // Away from the knob, modifier changes leave the shared state alone.
     juce::Desktop::setMousePosition (rig.localPointToGlobal (juce::Point<int> (10, 10)));
     tvxtest::gui::Mouse().move (rig, { 10.0f, 10.0f });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rig.knob.isMouseOver (false); }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! rig.knob.isMouseOver (false); }));
     rig.knob.modifierKeysChanged ({});
     EXPECT_EQ (coronas(), 4);
     moveRealPointerAside();

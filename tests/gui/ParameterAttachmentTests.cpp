@@ -180,7 +180,7 @@ TEST (ParameterAttachments, GesturesUndoStepsAndIncomingValues)
           [] (Rig& r)
           {
               setFromOtherThread (r.freq, 300.0f);
-              EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (r.slider.getValue() - 300.0) < 0.5; }, 2000));
+              EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (r.slider.getValue() - 300.0) < 0.5; }));
           },
           { "change" }, 0, 300.0f, skip, 0 },
         { "locked: an incoming value is not shown, updateFromParameter still moves it", true,

@@ -191,6 +191,7 @@ TEST (KitGallery, WidgetsAndAMenu)
     menu.addSubMenu ("Collection", sub);
 
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    ASSERT_TRUE (tvxtest::gui::focusWindowOf (gallery));
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&plain).withMinimumWidth (220));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
     pumpMessagesFor (200);
@@ -205,7 +206,8 @@ TEST (KitGallery, WidgetsAndAMenu)
             orangeDots += menuImage.getPixelAt (x, y).getARGB() == 0xfffe5000u ? 1 : 0;
     EXPECT_GE (orangeDots, 6); // two small dots, fully orange inside
 
+    // The menu's window uses the look-and-feel: it must be gone before the test ends.
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessagesFor (100);
+    EXPECT_TRUE (tvxtest::gui::waitForWindowCount ([&] (int n) { return n <= windowsBefore; }));
     gallery.removeFromDesktop();
 }

@@ -33,3 +33,22 @@ void moveRealPointerAside()
         XCloseDisplay (display);
     }
 }
+
+// Sends the window a message the program ignores, from a connection of its own, and
+// waits until the server has passed it on. Events the server queued for the program
+// before it (a focus change) then reach the program at its next look at the queue,
+// instead of whenever the server next has something to say.
+void pingWindowSystem (unsigned long window)
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (Window) window;
+        event.xclient.message_type = XInternAtom (display, "TVX_TEST_PING", False);
+        event.xclient.format = 32;
+        XSendEvent (display, (Window) window, False, NoEventMask, &event);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+}

@@ -23,6 +23,7 @@
 // In a file of its own: Xlib's macros clash with JUCE's names.
 void installTolerantXErrorHandler();
 void moveRealPointerAside();
+void pingWindowSystem (unsigned long window);
 
 namespace tvxtest::gui
 {
@@ -39,6 +40,36 @@ namespace tvxtest::gui
         const bool shown = pumpMessagesUntil ([&] { return c.isShowing() && c.getPeer() != nullptr; });
         pumpMessagesFor (50);
         return shown;
+    }
+
+    // A popup menu closes itself as soon as it finds that no window of the program
+    // holds the keyboard focus (the user went to another program). With no window
+    // manager nothing hands a window the focus, and the program hears of a focus
+    // change only when the window system's event arrives, which on a loaded machine
+    // can be after the menu first looks. Tests that open menus give the focus to the
+    // component's window first and wait until the program has heard of it.
+    //
+    // A press does the same first (see Mouse::down): a click on a window that has not
+    // yet got the focus makes the window system announce the focus later, and that
+    // announcement, heard between the press and the release, moves the focus inside
+    // the window and makes a button forget that it was pressed.
+    inline bool focusWindowOf (juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        if (peer == nullptr)
+            return false;
+        peer->grabFocus();
+        pingWindowSystem ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+        pumpMessagesFor (20);
+        return pumpMessagesUntil ([&] { return peer->isFocused() && juce::Process::isForegroundProcess(); });
+    }
+
+    // Waits until the number of top-level windows (menus and dialogues included)
+    // meets the condition, e.g. until a menu has opened or has gone again.
+    template <typename Condition>
+    bool waitForWindowCount (Condition condition)
+    {
+        return pumpMessagesUntil ([&] { return condition (juce::Desktop::getInstance().getNumComponents()); });
     }
 
     // Replaces the platform's reading of the modifier keys for the length of a test,
@@ -80,11 +111,21 @@ namespace tvxtest::gui
 
         void down (juce::Component& c, juce::Point<float> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
         {
-            // What the window system still has to say (a window shown, moved or
-            // closed) is heard first, not between this press and its release.
-            pumpMessagesFor (20);
+            // The window takes the focus as a window manager gives it on a click,
+            // and what the window system still has to say (that focus, a window
+            // shown, moved or closed) is heard first, not between this press and its
+            // release.
+            focusWindowOf (c);
             held = button;
             send (c, p, keys.withFlags (button.getRawFlags()));
+
+            // A button released before it painted itself pressed flashes, and the
+            // flash's timer later asks where the real pointer is, which is parked
+            // away from the windows: landing between the next press and release on
+            // that button, it made the button forget the press. Painted now, the
+            // press needs no flash.
+            if (auto* peer = c.getPeer())
+                peer->performAnyPendingRepaintsNow();
         }
 
         void drag (juce::Component& c, juce::Point<float> p) { send (c, p, keys.withFlags (held.getRawFlags())); }
@@ -97,17 +138,24 @@ namespace tvxtest::gui
 
         void move (juce::Component& c, juce::Point<float> p) { send (c, p, keys); }
 
+        // The release follows the press by a millisecond of the events' own clock,
+        // however long the machine took to deliver the press: a click never turns
+        // into a long press on a loaded machine.
         void click (juce::Component& c, juce::Point<float> p)
         {
             down (c, p);
+            const ScopedTightClock tight (*this);
             up (c, p);
         }
 
         void click (juce::Component& c) { click (c, c.getLocalBounds().toFloat().getCentre()); }
 
+        // Both clicks fall within a few milliseconds of the events' clock, so they
+        // make one double-click whatever the machine's load.
         void doubleClick (juce::Component& c, juce::Point<float> p)
         {
             click (c, p);
+            const ScopedTightClock tight (*this);
             click (c, p);
         }
 
@@ -140,11 +188,21 @@ namespace tvxtest::gui
             return c.getPeer()->getComponent().getLocalPoint (&c, p);
         }
 
+        // Event times follow the wall clock, except inside a click or a double-click,
+        // where each event comes a millisecond after the one before.
         juce::int64 nextTime()
         {
-            time = juce::jmax (time + 1, juce::Time::currentTimeMillis());
+            time = tightClock ? time + 1 : juce::jmax (time + 1, juce::Time::currentTimeMillis());
             return time;
         }
+
+        struct ScopedTightClock
+        {
+            explicit ScopedTightClock (Mouse& m) : mouse (m), previous (m.tightClock) { mouse.tightClock = true; }
+            ~ScopedTightClock() { mouse.tightClock = previous; }
+            Mouse& mouse;
+            bool previous;
+        };
 
         void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
         {
@@ -159,6 +217,7 @@ namespace tvxtest::gui
 
         juce::ModifierKeys keys, held;
         juce::int64 time = 0;
+        bool tightClock = false;
     };
 
     inline juce::File getSnapshotFolder()

@@ -7,9 +7,11 @@ namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMe
 namespace tvxtest
 {
     // Runs the message loop by hand (modal loops are off in this build) until the
-    // condition holds or the time is up. Returns the condition's last answer.
+    // condition holds or the time is up. Returns the condition's last answer. The
+    // limit only ends a wait that would never end: a loaded machine (tests running
+    // side by side) can take seconds for what takes milliseconds alone.
     template <typename Condition>
-    bool pumpMessagesUntil (Condition condition, int timeoutMs = 5000)
+    bool pumpMessagesUntil (Condition condition, int timeoutMs = 20000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! condition())
