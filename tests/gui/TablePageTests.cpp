@@ -35,6 +35,11 @@ namespace
         juce::RangedAudioParameter& position (int table) { return *tree.getParameter (positionIds[table]); }
         void setPosition (int table, int frame) { position (table).setValueNotifyingHost (position (table).convertTo0to1 ((float) frame)); }
         int getPosition (int table) { return (int) position (table).convertFrom0to1 (position (table).getValue()); }
+        // The value the tree holds, which it takes from the parameter on its own timer.
+        int storedPosition (int table)
+        {
+            return (int) tree.state.getChildWithProperty ("id", positionIds[table]).getProperty ("value", -1);
+        }
 
         juce::UndoManager undo;
         juce::AudioProcessorValueTreeState tree;
@@ -450,7 +455,7 @@ TEST_F (TablePageTest, APositionDragIsOneUndoStepAndOtherThreadsMoveEverything)
     build (0);
     show();
     params.setPosition (0, 40);
-    pumpMessagesFor (300); // the parameter tree writes its values
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return params.storedPosition (0) == 40; }));
     params.undo.clearUndoHistory();
     juce::ValueTree marker ("Marker");
     params.undo.beginNewTransaction();
@@ -464,7 +469,7 @@ TEST_F (TablePageTest, APositionDragIsOneUndoStepAndOtherThreadsMoveEverything)
     EXPECT_NEAR (reached, 40 + 400 * 255 / 1270, 2);
     EXPECT_EQ (page->getCurrentFrame(), reached);
 
-    pumpMessagesFor (700);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return params.storedPosition (0) == reached; }));
     int steps = 0;
     while (params.undo.undo())
         ++steps;

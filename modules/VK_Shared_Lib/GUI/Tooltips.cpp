@@ -145,7 +145,7 @@ namespace varnek::gui
 
     void TooltipHandler::registerClient (TooltipClient& client)
     {
-        JUCE_ASSERT_MESSAGE_THREAD
+        JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
         attach (client);
 
         const int slot = slotOf (client);
@@ -177,7 +177,7 @@ namespace varnek::gui
 
     void TooltipHandler::forgetClient (TooltipClient& client)
     {
-        JUCE_ASSERT_MESSAGE_THREAD
+        JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
         for (auto& [slot, filed] : clients)
         {
