@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "TableEditorStandIn.h"
 #include "StandInProcessor.h"
 
 #include "Editor/TableEditor/TableComponentBase.h"
@@ -45,30 +46,7 @@ namespace
         juce::AudioProcessorValueTreeState tree;
     };
 
-    // Stands in for the table editor: named "TableEditor", the editor's look, its
-    // design size, scaled by the window.
-    struct EditorStandIn : juce::Component
-    {
-        EditorStandIn()
-        {
-            setName ("TableEditor");
-            setLookAndFeel (&lf);
-            setSize (1940, 1110);
-        }
-
-        ~EditorStandIn() override { setLookAndFeel (nullptr); }
-
-        void paint (juce::Graphics& g) override
-        {
-            if (background.isValid())
-                g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, getWidth(), getHeight());
-            else
-                g.fillAll (juce::Colour (0xff2b2929));
-        }
-
-        WavetablePanel_LF lf;
-        juce::Image background;
-    };
+    using EditorStandIn = tvxtest::gui::TableEditorStandIn;
 
     struct Window : juce::Component
     {

@@ -286,7 +286,10 @@ void PatchLibrary_List::patchSelected (juce::ValueTree& entry)
 }
 
 //==============================================================================
-void PatchLibrary_List::selectPrevious (bool extendSelection)
+void PatchLibrary_List::selectPrevious (bool extendSelection) { selectStep (-1, extendSelection); }
+void PatchLibrary_List::selectNext (bool extendSelection) { selectStep (1, extendSelection); }
+
+void PatchLibrary_List::selectStep (int step, bool extendSelection)
 {
     const int rows = listTree.getNumChildren();
     if (rows == 0)
@@ -298,30 +301,11 @@ void PatchLibrary_List::selectPrevious (bool extendSelection)
         if (last < 0)
             selectRow (0, false, false);
         else
-            selectRangeOfRows (last, last - 1);
+            selectRangeOfRows (last, last + step);
         return;
     }
 
-    selectRow (last < 0 ? 0 : juce::jmax (0, last - 1));
-}
-
-void PatchLibrary_List::selectNext (bool extendSelection)
-{
-    const int rows = listTree.getNumChildren();
-    if (rows == 0)
-        return;
-
-    const int last = getLastRowSelected();
-    if (extendSelection)
-    {
-        if (last < 0)
-            selectRow (0, false, false);
-        else
-            selectRangeOfRows (last, last + 1);
-        return;
-    }
-
-    selectRow (last < 0 ? 0 : juce::jmin (rows - 1, last + 1));
+    selectRow (last < 0 ? 0 : juce::jlimit (0, rows - 1, last + step));
 }
 
 //==============================================================================

@@ -132,6 +132,10 @@ namespace varnek::lyx
         void moveFocusToSibling (int step);
         void applyRowHeight();
 
+    private:
+        // Moves the selection one row up (-1) or down (1), or extends it that way.
+        void selectStep (int step, bool extendSelection);
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchLibrary_List)
     };
 
