@@ -95,6 +95,31 @@ namespace
         return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
+    // Whether the '&' at p starts a reference the framework's reader ends where it
+    // should: at the ';' that closes a name or a number. Anything else it reads on
+    // to the next ';' wherever that is (or swallows one character after a broken
+    // number), past a closing quote or a '<', so it would see other markup than the
+    // walk below.
+    bool isWellFormedReference (juce::String::CharPointerType p) noexcept
+    {
+        ++p;
+        int length = 0;
+        if (*p == '#')
+        {
+            ++p;
+            const bool hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+            while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : (*p >= '0' && *p <= '9'))
+                ++p, ++length;
+            return length > 0 && length <= (hex ? 8 : 12) && *p == ';';
+        }
+
+        while (isXmlTokenChar (*p))
+            ++p, ++length;
+        return length > 0 && *p == ';';
+    }
+
     // A look at the markup before the framework's XML reader sees it, refusing what
     // that reader handles badly:
     // - elements nested deeper than the limit (the reader is recursive, so a deep
@@ -102,7 +127,9 @@ namespace
     // - element or attribute names the reader takes but only complains about in a
     //   debug assertion (say, starting with a digit);
     // - a processing instruction inside an element, which followed by text sends the
-    //   reader into an endless loop.
+    //   reader into an endless loop;
+    // - an '&' in text or a quoted value that is not a whole reference (our writer
+    //   escapes every one).
     // Our patch files and property lists have none of these. Comments, CDATA,
     // quoted values and declarations before the root element are skipped; inside it
     // a declaration is walked through, so nothing hides behind it.
@@ -134,6 +161,9 @@ namespace
 
         while (! p.isEmpty())
         {
+            if (*p == '&' && ! isWellFormedReference (p))
+                return false;
+
             if (*p++ != '<')
                 continue;
 
@@ -198,7 +228,11 @@ namespace
 
                 const auto quote = *p++;
                 while (! p.isEmpty() && *p != quote)
+                {
+                    if (*p == '&' && ! isWellFormedReference (p))
+                        return false;
                     ++p;
+                }
 
                 if (! p.isEmpty())
                     ++p;

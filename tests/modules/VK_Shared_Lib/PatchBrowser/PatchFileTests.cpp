@@ -194,6 +194,12 @@ TEST (PatchFile, ReaderRefusesBadFilesWithoutCrashing)
         // Names JUCE's reader takes but asserts on.
         { "digit-name.xml", "<patch><metadata/><1x/></patch>" },
         { "dash-attribute.xml", "<patch -a='1'><metadata/></patch>" },
+        // A broken reference, which the reader reads on past the quote or the tag
+        // that closes it, into names the walk never saw.
+        { "bare-ampersand.xml", "<patch><metadata author=\"& x=\"\" 1y=\"\"/>;</patch>" },
+        { "unclosed-reference.xml", "<patch><metadata name=\"&amp\" -z=\"\"/>;</patch>" },
+        { "broken-number.xml", "<patch><metadata name=\"&#1\" 2=\"x\"/>;</patch>" },
+        { "text-reference.xml", "<patch>&x<metadata n=\"; 1q=\"\"/></patch>" },
     };
 
     for (const auto& [name, text] : badFiles)
@@ -214,6 +220,12 @@ TEST (PatchFile, ReaderRefusesBadFilesWithoutCrashing)
         out.writeText ("</patch>", false, false, nullptr);
     }
     EXPECT_FALSE (readPatchFile (huge).isValid());
+
+    // Whole references, as our writer writes them, read as their characters.
+    const auto escaped = readPatchFile (write ("escaped.xml",
+        "<patch><metadata name=\"Bass &amp; Lead &#34;1&#34; &#x3c;\"/></patch>"));
+    ASSERT_TRUE (escaped.isValid());
+    EXPECT_EQ (escaped.getChild (0)["name"].toString(), "Bass & Lead \"1\" <");
 
     // Text content has no place in a value tree; it is skipped, the rest is read.
     const auto mixed = readPatchFile (write ("mixed.xml", "<patch>stray text<metadata name=\"ok\">more</metadata></patch>"));
