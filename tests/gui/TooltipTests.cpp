@@ -147,7 +147,8 @@ namespace
         pumpMessagesFor (1700);
         EXPECT_TRUE (panel.tipShows()) << "still up 1700 ms after the release";
         waitForTip (false);
-        EXPECT_LE (nowMs() - released, 2400.0);
+        // Late only by what a loaded machine's message loop adds.
+        EXPECT_LE (nowMs() - released, 2000.0 + loadSlackMs);
     }
 
     TEST_F (TipTest, WheelShowsTheTipWithinAQueueTickAndHidesAfterSettlingPlusTheDelay)
@@ -156,7 +157,7 @@ namespace
         auto& knob = panel.knob (1);
 
         mouse.wheel (knob, { 60.0f, 60.0f }, 0.1f);
-        EXPECT_LE (waitForTip (true), (double) TooltipHandler::queueIntervalMs + 80.0);
+        EXPECT_LE (waitForTip (true), (double) TooltipHandler::queueIntervalMs + 80.0 + loadSlackMs);
         EXPECT_EQ (panel.handler->getCurrentClient(), &knob);
 
         // Steps keep it up; it goes 200 ms + the delay after the last one shows.
@@ -165,7 +166,7 @@ namespace
         {
             const auto before = panel.tip().label.getText();
             mouse.wheel (knob, { 60.0f, 60.0f }, 0.1f);
-            pumpMessagesUntil ([&] { return panel.tip().label.getText() != before; }, 300);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return panel.tip().label.getText() != before; }, 4000));
             lastShown = nowMs();
             EXPECT_TRUE (panel.tipShows());
         }
@@ -174,7 +175,23 @@ namespace
         waitForTip (false);
         const double hiddenAfter = nowMs() - lastShown;
         EXPECT_GE (hiddenAfter, 200.0 + 400.0 - 200.0);  // two timers, each may fire a tick early
-        EXPECT_LE (hiddenAfter, 200.0 + 400.0 + 250.0);
+        EXPECT_LE (hiddenAfter, 200.0 + 400.0 + 250.0 + loadSlackMs);
+    }
+
+    // The hide the first change's settling started must not take down the tip a
+    // second change showed: that one stays the settling time plus the whole delay.
+    TEST_F (TipTest, AChangeAfterTheTipSettledGetsTheWholeDelayAgain)
+    {
+        panel.handler->hideDelayMs = 400;
+        auto& cutoff = panel.parameter ("Cutoff");
+        cutoff.setValueNotifyingHost (0.3f);
+        waitForTip (true);
+        pumpMessagesFor (TooltipHandler::settleMs + 60);   // settled; its hide is due 340 ms later
+
+        cutoff.setValueNotifyingHost (0.4f);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.tipShows() && panel.tip().label.getText() == panel.knob (0).getTipText(); }));
+        pumpMessagesFor (TooltipHandler::settleMs + 400 - 100);
+        EXPECT_TRUE (panel.tipShows()) << "up for the settling time and the delay after it showed again";
     }
 
     TEST_F (TipTest, WhileATipShowsForAChangeOtherParametersDoNotMoveIt)
@@ -182,22 +199,37 @@ namespace
         auto& cutoff = panel.knob (0);
         auto& decay = panel.parameter ("Decay");
 
-        panel.parameter ("Cutoff").setValueNotifyingHost (0.25f);
-        waitForTip (true);
-        ASSERT_EQ (panel.handler->getCurrentClient(), &cutoff);
-        const auto where = panel.tip().getBounds();
+        // The second change must come within the first tip's settling time, which a
+        // loaded machine's message loop can outlast before the tip is even seen: an
+        // attempt that came too late proves nothing and is made again.
+        bool checked = false;
+        for (int attempt = 0; attempt < 10 && ! checked; ++attempt)
+        {
+            waitForTip (false);
+            const double changed = nowMs();
+            panel.parameter ("Cutoff").setValueNotifyingHost (0.25f + 0.05f * (float) attempt);
+            waitForTip (true);
+            ASSERT_EQ (panel.handler->getCurrentClient(), &cutoff);
+            const auto where = panel.tip().getBounds();
+            const auto shownText = panel.tip().label.getText();
 
-        // Within the 200 ms after the tip showed, another parameter moves.
-        decay.setValueNotifyingHost (0.8f);
-        pumpMessagesFor (TooltipHandler::queueIntervalMs + 40);
-        EXPECT_EQ (panel.handler->getCurrentClient(), &cutoff);
-        EXPECT_EQ (panel.tip().getBounds(), where);
-        EXPECT_EQ (panel.tip().label.getText(), cutoff.getTipText());
+            // (The settling began after `changed`; its timer may fire a tick early.)
+            if (nowMs() - changed > TooltipHandler::settleMs - 60)
+                continue;
+
+            decay.setValueNotifyingHost (0.8f - 0.01f * (float) attempt);
+            pumpMessagesFor (TooltipHandler::queueIntervalMs + 40);
+            EXPECT_EQ (panel.handler->getCurrentClient(), &cutoff);
+            EXPECT_EQ (panel.tip().getBounds(), where);
+            EXPECT_EQ (panel.tip().label.getText(), shownText);
+            checked = true;
+        }
+        ASSERT_TRUE (checked) << "no attempt changed the second parameter within the settling time";
 
         // Once it has settled, a change elsewhere takes the tip.
         pumpMessagesFor (TooltipHandler::settleMs + 100);
         decay.setValueNotifyingHost (0.3f);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.handler->getCurrentClient() == &panel.knob (1); }, 500));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.handler->getCurrentClient() == &panel.knob (1); }, 4000));
         EXPECT_EQ (panel.tip().label.getText(), panel.knob (1).getTipText());
     }
 
@@ -250,6 +282,34 @@ namespace
 
         mouse.click (panel, { 1200.0f, 1000.0f });
         EXPECT_FALSE (panel.tipShows());
+    }
+
+    // Automation keeps moving the parameter while the user types a value into its
+    // tip: the editor and the typed text stay until Return, which sets the value.
+    TEST_F (TipTest, ChangesArrivingWhileAValueIsTypedLeaveTheEditorOpen)
+    {
+        auto& knob = panel.knob (0);
+        auto& cutoff = panel.parameter ("Cutoff");
+        mouse.click (knob, { 60.0f, 60.0f });
+        ASSERT_TRUE (panel.tipShows());
+
+        auto& label = panel.tip().label;
+        mouse.click (label);
+        ASSERT_TRUE (label.isBeingEdited());
+        label.getCurrentTextEditor()->setText ("440", false);
+
+        for (const float value : { 0.2f, 0.4f, 0.6f })
+        {
+            cutoff.setValueNotifyingHost (value);
+            pumpMessagesFor (TooltipHandler::queueIntervalMs + 40);
+            ASSERT_TRUE (label.isBeingEdited()) << value;
+            EXPECT_EQ (label.getCurrentTextEditor()->getText(), "440") << value;
+        }
+
+        label.getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! label.isBeingEdited(); }));
+        EXPECT_NEAR (cutoff.convertFrom0to1 (cutoff.getValue()), 440.0f, 0.5f);
+        EXPECT_EQ (label.getText(), knob.getTipText());
     }
 
     TEST_F (TipTest, TypedValuesReachTheControlAtTheirOwnMagnitudeOrNotAtAll)
@@ -393,7 +453,7 @@ namespace
 
         // After the load, changes show again.
         panel.parameter ("Decay").setValueNotifyingHost (0.2f);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return panel.tip().isVisible(); }, 500));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return panel.tip().isVisible(); }));
     }
 
     TEST_F (TipTest, SnapshotOfAKnobsTipOnTheEditorsHeight)

@@ -248,11 +248,22 @@ namespace varnek::gui
         if (parent == nullptr || client.component == nullptr)
             return;
 
+        // While a value is being typed into the tip, the tip is the user's: setting
+        // its text would close the editor and drop what they typed, and automation
+        // or a follower moving the parameter did exactly that.
+        if (tip.label.isBeingEdited())
+            return;
+
         const auto text = client.getTipText();
         if (text.isEmpty())
             return;
 
         attach (client);
+
+        // A hide still pending from the tip's previous showing would take this one
+        // down early (a wheel step 500 ms after the last hid it 100 ms after it
+        // showed); the release or the settling starts the delay again.
+        stopTimer();
 
         tip.setVisible (true);
         tip.toFront (false);
