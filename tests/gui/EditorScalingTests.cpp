@@ -292,6 +292,7 @@ TEST_F (EditorWindow, PaintsAtTheStartUpScaleAndTheDesignSize)
 TEST (EditorWithoutArchive, TheInstrumentAreaIsBlackAndTheBarsWork)
 {
     const auto root = tvxtest::makeScratchFolder ("no-archive");
+    const juce::String processRoot (std::getenv (varnek::DataFolders::dataRootVariable));
     ::setenv (varnek::DataFolders::dataRootVariable, root.getFullPathName().toRawUTF8(), 1);
     DataArchive::reopenShared();
     {
@@ -310,7 +311,7 @@ TEST (EditorWithoutArchive, TheInstrumentAreaIsBlackAndTheBarsWork)
         pumpMessagesFor (20);
         EXPECT_TRUE ((bool) instance[varnek::IDs::isBrowserVisible]);
     }
-    ::unsetenv (varnek::DataFolders::dataRootVariable);
+    ::setenv (varnek::DataFolders::dataRootVariable, processRoot.toRawUTF8(), 1);
     DataArchive::reopenShared();
     root.deleteRecursively();
 }

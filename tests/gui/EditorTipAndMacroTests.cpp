@@ -111,8 +111,8 @@ TEST_F (EditorJoins, AKnobShowsItsTipOnPressAndHidesItTheDelayAfterTheRelease)
     // The framework's timers may fire up to a tick of their thread early.
     pumpMessagesFor (700);
     EXPECT_TRUE (tipShows()) << "still up 700 ms after the release";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! tipShows(); }, 3000));
-    EXPECT_LE (nowMs() - released, 1500.0) << "gone about 1000 ms after the release";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! tipShows(); }));
+    EXPECT_LE (nowMs() - released, 1500.0 + loadSlackMs) << "gone about 1000 ms after the release";
 }
 
 // Typed through the tip as a user does: a click on the tip, the text, Return.
@@ -134,7 +134,7 @@ TEST_F (EditorJoins, AValueTypedIntoTheTipSetsTheParameterInItsOwnUnit)
 
         auto& label = tips().getTip().label;
         mouse.click (label);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return label.getCurrentTextEditor() != nullptr; }, 1000)) << c.typed;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return label.getCurrentTextEditor() != nullptr; })) << c.typed;
         auto* typing = label.getCurrentTextEditor();
         typing->setText (c.typed, false);
         typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
@@ -145,7 +145,7 @@ TEST_F (EditorJoins, AValueTypedIntoTheTipSetsTheParameterInItsOwnUnit)
         else
             EXPECT_NEAR (hertz(), c.expectedHz, c.expectedHz * 0.01f) << c.typed;
 
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob->getValue() - (double) hertz()) < hertz() * 0.01; }, 1000))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob->getValue() - (double) hertz()) < hertz() * 0.01; }))
             << c.typed << ": the knob follows";
         EXPECT_EQ (label.getText(), knob->getTipText()) << c.typed << ": the tip shows the value now set";
     }

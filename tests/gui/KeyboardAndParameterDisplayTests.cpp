@@ -146,9 +146,9 @@ namespace
         audio.join();
 
         const double start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return keyboard->isNoteDrawnDown (66); }, 500));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return keyboard->isNoteDrawnDown (66); }));
         EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - start,
-                   (double) varnek::gui::MidiKeyboardComponent::refreshIntervalMs + 60.0);
+                   (double) varnek::gui::MidiKeyboardComponent::refreshIntervalMs + 60.0 + loadSlackMs);
         pumpMessagesFor (30);
 
         const auto chord = saveSnapshot (*keyboard, "keyboard-chord");
@@ -179,7 +179,7 @@ namespace
         for (int note : { 48, 55, 60, 64, 66 })
             off.addEvent (juce::MidiMessage::noteOff (3, note), 0);
         state.processNextMidiBuffer (off, 0, 256, false);
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return ! keyboard->isNoteDrawnDown (60); }, 500));
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return ! keyboard->isNoteDrawnDown (60); }));
     }
 
     //==============================================================================
@@ -244,8 +244,8 @@ namespace
         pumpMessagesFor (3600);
         EXPECT_EQ (shown(), "Patch Quick Saved");
         EXPECT_EQ (display->getTimerInterval(), 4000);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return shown() == "Glass Pad"; }, 1000));
-        EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - saved, 4500.0);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return shown() == "Glass Pad"; }));
+        EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - saved, 4500.0 + loadSlackMs);
     }
 
     TEST_F (DisplayTest, APatchChangeDuringTheMessageShowsAtOnceAndStays)

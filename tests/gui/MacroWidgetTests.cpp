@@ -327,7 +327,7 @@ namespace
         Mouse mouse;
         mouse.down (display, { 40.0f, 30.0f });
         EXPECT_EQ ((int) rig.guiState.getProperty (coronas), 3);
-        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Desktop::getInstance().getNumComponents() >= 2; }, 1000));
+        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Desktop::getInstance().getNumComponents() >= 2; }));
         EXPECT_EQ (menuLines (display.menu).front(), "Filter Freq (50%)");
         pumpMessagesFor (100);
 

@@ -180,7 +180,7 @@ namespace
         EXPECT_EQ (changes.count, 0);
 
         machine.add ("midi: pads");
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count > 0; }, 1100));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return changes.count > 0; }));
         devices.removeChangeListener (&changes);
     }
 

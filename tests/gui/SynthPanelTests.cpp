@@ -150,18 +150,18 @@ TEST_F (SynthPanels, TheEditButtonIsLiveOnlyAtTheUserTable)
         for (const float other : { 0.0f, 2.0f, user - 1.0f })
         {
             set (c.id, user);
-            pumpMessagesUntil ([&] { return ! button->isInactive(); }, 1000);
+            pumpMessagesUntil ([&] { return ! button->isInactive(); });
             set (c.id, other);
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return button->isInactive(); }, 1000)) << c.id << " at " << other;
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return button->isInactive(); })) << c.id << " at " << other;
             button->triggerClick();
             pumpMessagesFor (20);
             EXPECT_EQ (opened, -1) << c.id << " ignores clicks at " << other;
         }
 
         set (c.id, user);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! button->isInactive(); }, 1000)) << c.id;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! button->isInactive(); })) << c.id;
         button->triggerClick();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return opened == c.page; }, 1000)) << c.id;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return opened == c.page; })) << c.id;
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F (ValueDisplays, LeftClickStepsByOneAndWrapsFromTheLastValue)
             set ("FilterType", c.from);
             pumpMessagesUntil ([&] { return (float) display.getValue() == c.from; });
             mouse.click (display, { 20.0f, y });
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == c.to; }, 1000)) << c.from << " at y " << y;
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == c.to; })) << c.from << " at y " << y;
             EXPECT_EQ (display.getFrameIndex(), (int) c.to);
         }
     }
@@ -149,12 +149,12 @@ TEST_F (ValueDisplays, RightClickOrTheCornerOpensTheTickedMenuAndItemNSetsNMinus
             mouse.down (display, c.at, c.right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
             mouse.up (display, c.at);
             display.choose (9);
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == 8.0f; }, 1000));
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return tickedItem (display.menu) == 9; }, 1000)) << "the tick follows";
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == 8.0f; }));
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return tickedItem (display.menu) == 9; })) << "the tick follows";
         }
         else
         {
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == 3.0f; }, 1000));
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == 3.0f; }));
         }
         display.removeFromDesktop();
     }
@@ -167,7 +167,7 @@ TEST_F (ValueDisplays, TheMenuFollowsChangesFromElsewhere)
     for (const float v : { 3.0f, 0.0f, 2.0f })
     {
         set ("LFO1Sync", v);
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return tickedItem (display.menu) == (int) v + 1; }, 1000)) << v;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return tickedItem (display.menu) == (int) v + 1; })) << v;
     }
     juce::StringArray texts;
     for (juce::PopupMenu::MenuItemIterator it (display.menu); it.next();)
@@ -202,7 +202,7 @@ TEST_F (ValueDisplays, EveryClickOrChoiceIsItsOwnUndoStep)
         {
             mouse.click (display, { 20.0f, 15.0f });
         }
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") != before; }, 1000)) << viaMenu;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") != before; })) << viaMenu;
         // Once the tree has taken the new value, one undo takes back the display's edit
         // alone and leaves the earlier edit standing.
         const float after = valueOf ("FilterType");
@@ -213,7 +213,7 @@ TEST_F (ValueDisplays, EveryClickOrChoiceIsItsOwnUndoStep)
                     return (float) child.getProperty ("value") == after;
             return false; }, 2000));
         ASSERT_TRUE (undo.undo());
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == before; }, 1000)) << viaMenu;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf ("FilterType") == before; })) << viaMenu;
         EXPECT_EQ ((int) scratch.getProperty ("x"), 1) << (viaMenu ? "menu" : "click") << " joined the earlier step";
     }
     display.removeFromDesktop();

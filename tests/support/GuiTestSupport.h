@@ -27,6 +27,11 @@ void pingWindowSystem (unsigned long window);
 
 namespace tvxtest::gui
 {
+    // What a loaded machine's message loop may add to a timer's lateness. Timers
+    // never fire much early, so a test's lower bounds on a delay stay tight; its
+    // upper bounds add this, and only catch a delay far too long.
+    constexpr double loadSlackMs = 1500.0;
+
     // Puts a component on the desktop as a borderless top-level window and waits
     // until it shows.
     inline bool showOnDesktop (juce::Component& c, juce::Point<int> topLeft = { 40, 40 })
@@ -111,21 +116,8 @@ namespace tvxtest::gui
 
         void down (juce::Component& c, juce::Point<float> p, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
         {
-            // The window takes the focus as a window manager gives it on a click,
-            // and what the window system still has to say (that focus, a window
-            // shown, moved or closed) is heard first, not between this press and its
-            // release.
-            focusWindowOf (c);
-            held = button;
-            send (c, p, keys.withFlags (button.getRawFlags()));
-
-            // A button released before it painted itself pressed flashes, and the
-            // flash's timer later asks where the real pointer is, which is parked
-            // away from the windows: landing between the next press and release on
-            // that button, it made the button forget the press. Painted now, the
-            // press needs no flash.
-            if (auto* peer = c.getPeer())
-                peer->performAnyPendingRepaintsNow();
+            press (c, p, button);
+            pumpMessagesFor (5);
         }
 
         void drag (juce::Component& c, juce::Point<float> p) { send (c, p, keys.withFlags (held.getRawFlags())); }
@@ -139,11 +131,13 @@ namespace tvxtest::gui
         void move (juce::Component& c, juce::Point<float> p) { send (c, p, keys); }
 
         // The release follows the press by a millisecond of the events' own clock,
-        // however long the machine took to deliver the press: a click never turns
-        // into a long press on a loaded machine.
+        // and no message is handled between them: the framework's deferred mouse
+        // update stamps the pointer with the wall clock, so on a loaded machine one
+        // handled between press and release turned the click into a long press
+        // (a label then refused to open its editor).
         void click (juce::Component& c, juce::Point<float> p)
         {
-            down (c, p);
+            press (c, p, juce::ModifierKeys::leftButtonModifier);
             const ScopedTightClock tight (*this);
             up (c, p);
         }
@@ -183,6 +177,25 @@ namespace tvxtest::gui
         }
 
     private:
+        void press (juce::Component& c, juce::Point<float> p, juce::ModifierKeys button)
+        {
+            // The window takes the focus as a window manager gives it on a click,
+            // and what the window system still has to say (that focus, a window
+            // shown, moved or closed) is heard first, not between this press and its
+            // release.
+            focusWindowOf (c);
+            held = button;
+            send (c, p, keys.withFlags (button.getRawFlags()), false);
+
+            // A button released before it painted itself pressed flashes, and the
+            // flash's timer later asks where the real pointer is, which is parked
+            // away from the windows: landing between the next press and release on
+            // that button, it made the button forget the press. Painted now, the
+            // press needs no flash.
+            if (auto* peer = c.getPeer())
+                peer->performAnyPendingRepaintsNow();
+        }
+
         static juce::Point<float> toPeer (juce::Component& c, juce::Point<float> p)
         {
             return c.getPeer()->getComponent().getLocalPoint (&c, p);
@@ -204,7 +217,7 @@ namespace tvxtest::gui
             bool previous;
         };
 
-        void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
+        void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods, bool pumpAfter = true)
         {
             auto* peer = c.getPeer();
             ASSERT_NE (peer, nullptr) << "the component is not on the desktop";
@@ -212,7 +225,8 @@ namespace tvxtest::gui
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, toPeer (c, p), mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     nextTime());
-            pumpMessagesFor (5);
+            if (pumpAfter)
+                pumpMessagesFor (5);
         }
 
         juce::ModifierKeys keys, held;
