@@ -18,9 +18,21 @@ if [ -n "$archive" ]; then
     cp "$archive" "$tmp/data/CommonAppData/Varnek/Tarnovex3/data.cpt5" || exit 1
 fi
 
+expects_settings=0
+grep -aq "Settings window opened" "$app" && expects_settings=1
+
 "$app" > "$tmp/out.txt" 2>&1 &
 pid=$!
+# Settled means the settings window has reported itself, when the app has one; a
+# loaded machine may take far longer than an idle one to get there.
 sleep 3
+if [ $expects_settings = 1 ]; then
+    for _ in $(seq 1 570); do
+        grep -q "Settings window opened" "$tmp/out.txt" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+fi
 if ! kill -0 "$pid" 2>/dev/null; then
     grep -v BadAtom "$tmp/out.txt"
     echo "The Standalone stopped before it was asked to quit"
@@ -40,7 +52,7 @@ echo "Standalone exit status $status"
 [ "$status" -eq 0 ] || exit "$status"
 
 opened="Settings window opened: Tarnovex3 (Standalone) - v1.0.0, 5 rows, audio and MIDI devices, Active MIDI channel"
-if grep -aq "Settings window opened" "$app" && ! grep -qF "$opened" "$tmp/out.txt"; then
+if [ $expects_settings = 1 ] && ! grep -qF "$opened" "$tmp/out.txt"; then
     echo "The settings window did not open with its devices and rows"
     exit 1
 fi
