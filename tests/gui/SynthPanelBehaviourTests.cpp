@@ -395,3 +395,22 @@ TEST (MacroDisplayStrip, TheFrameIsClampedToTheStrip)
         EXPECT_EQ (image.getPixelAt (5, 2).getRed(), 7 * c.frame + 10) << c.count << " targets draw a frame";
     }
 }
+
+TEST_F (PanelBehaviour, PanelsWithTablesClockedLfosAndAChosenDestination)
+{
+    set ("Osc1Waveform", 10.0f);
+    set ("LFO2Waveform", parameter ("LFO2Waveform").getNormalisableRange().end);
+    set ("LFO1Sync", 2.0f);
+    set ("ModWheelDest", 9.0f);
+    parameter ("ModWheelLFO2Rate").setValueNotifyingHost (0.8f);
+    openEditor();
+
+    auto* edit = dynamic_cast<Tvx_Wave_Edit_Button*> (panel ("Osc").getControlFor ("Osc1Waveform", PanelPositions::Kind::waveEdit));
+    ASSERT_NE (edit, nullptr);
+    EXPECT_FALSE (edit->isInactive());
+    EXPECT_EQ (knobOfRow ("Mod_Glide_Mix", "ModWheelDriveAmount").getName(), "ModWheelLFO2Rate");
+    EXPECT_EQ (menuTexts (selector ("ModWheelDest").menu)[9], "LFO 2 Rate (60%)");
+
+    const auto image = gui->createComponentSnapshot ({ 0, 0, 1400, 800 }, true, 1.0f);
+    writePng (image, "synth-panels-tables-clocked-lfo2rate");
+}
