@@ -213,6 +213,21 @@ TEST_F (PanelBehaviour, AmountKnobsFollowTheirDestination)
     }
     wheel.pointAmountKnob (8.7f);
     EXPECT_EQ (knob.getName(), "ModWheelLFO1Rate") << "a fraction is cut to its whole destination";
+
+    // Learn mode shows the controller of the amount the knob moves now.
+    auto& cc = processor->getMidiCCManager();
+    cc.getMidiCCTree().setProperty ("param", "ModWheelLFO2Rate", nullptr);
+    cc.assignController (20);
+    cc.getMidiCCTree().setProperty ("param", "ModWheelDriveAmount", nullptr);
+    cc.assignController (21);
+    pumpMessagesFor (20);
+    EXPECT_EQ (knob.getMappedCC(), -1);
+    struct Learnt { float destination; int controller; };
+    for (const auto& l : { Learnt { 9.0f, 20 }, Learnt { 0.0f, 21 }, Learnt { 3.0f, -1 } })
+    {
+        set ("ModWheelDest", l.destination);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return knob.getMappedCC() == l.controller; }, 1000)) << l.destination;
+    }
 }
 
 TEST_F (PanelBehaviour, AMacroDroppedOnAnAmountKnobAssignsNothing)
