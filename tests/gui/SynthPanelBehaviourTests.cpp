@@ -6,6 +6,7 @@
 #include "Editor/Tvx_Knob.h"
 #include "PluginProcessor.h"
 
+#include "VK_Shared_Lib/GUI/ParameterAttachments.h"
 #include "VK_Shared_Lib/Parameters/MacroProcessorParameter.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
 
@@ -329,16 +330,18 @@ TEST_F (PanelBehaviour, TheLfoRateKnobSkewsOnlyWhileItFollowsAClock)
 
 TEST (LfoRateShape, SkewsOnlyWhenEightLiesStrictlyInsideTheRange)
 {
-    struct Case { double minimum, maximum; bool skewed; };
+    // Whether the synced range is skewed, and whether 8 then sits at mid-travel.
+    struct Case { double minimum, maximum; bool skewed; bool eightInMiddle; };
     const Case cases[] = {
-        { 0.03, 30.0, true },
-        { 0.0, 12.0, true },    // a skew above 1 (1.7), still a skew
-        { 0.0, 9.0, true },     // a skew above 5
-        { 7.99, 100.0, true },
-        { 8.0, 30.0, false },   // 8 at an end: no skew puts it at mid-travel
-        { 0.0, 8.0, false },
-        { 9.0, 30.0, false },   // outside: the log of a negative number
-        { 0.0, 4.0, false },
+        { 0.03, 30.0, true, true },
+        { 0.0, 16.0, false, true },  // 8 in the middle: linear is already right
+        { 0.0, 12.0, true, true },    // a skew above 1 (1.7), still a skew
+        { 0.0, 9.0, true, true },     // a skew above 5
+        { 7.99, 100.0, true, true },
+        { 8.0, 30.0, false, false },  // 8 at an end: no skew puts it at mid-travel
+        { 0.0, 8.0, false, false },
+        { 9.0, 30.0, false, false },  // outside: the log of a negative number
+        { 0.0, 4.0, false, false },
     };
     for (const auto& c : cases)
     {
@@ -347,7 +350,7 @@ TEST (LfoRateShape, SkewsOnlyWhenEightLiesStrictlyInsideTheRange)
         EXPECT_EQ (range.end, c.maximum);
         EXPECT_TRUE (std::isfinite (range.skew) && range.skew > 0.0) << c.minimum << ".." << c.maximum;
         EXPECT_EQ (range.skew != 1.0, c.skewed) << c.minimum << ".." << c.maximum;
-        if (c.skewed)
+        if (c.eightInMiddle)
         {
             EXPECT_NEAR (range.convertTo0to1 (8.0), 0.5, 1.0e-9);
         }
@@ -361,11 +364,43 @@ TEST (LfoRateShape, SkewsOnlyWhenEightLiesStrictlyInsideTheRange)
         Tvx_LFO_Rate_Shape shape (knob, nullptr);
         shape.update (true);
         EXPECT_EQ (shape.isSkewed(), c.skewed);
+        if (c.eightInMiddle)
+        {
+            EXPECT_NEAR (knob.valueToProportionOfLength (8.0), 0.5, 1.0e-9);
+        }
         EXPECT_DOUBLE_EQ (knob.getValue(), value);
         shape.update (false);
         EXPECT_FALSE (shape.isSkewed()) << c.minimum << ".." << c.maximum << " is linear again";
         EXPECT_NEAR (knob.valueToProportionOfLength ((c.minimum + c.maximum) / 2.0), 0.5, 1.0e-9);
         EXPECT_DOUBLE_EQ (knob.getValue(), value);
+    }
+}
+
+TEST (LfoRateShape, TheFreeKnobGetsItsParametersLawBack)
+{
+    // A law that is itself skewed, over ends whose middle is 8: synced, the knob is
+    // linear (8 at mid-travel with a skew of exactly 1); free, the law is back.
+    juce::AudioParameterFloat rate (juce::ParameterID { "rate", 1 }, "Rate", juce::NormalisableRange<float> (0.0f, 16.0f, 0.0f, 0.3f), 2.0f);
+    juce::Slider knob;
+    knob.setNormalisableRange (varnek::gui::makeSliderRange (rate));
+    knob.setValue (2.0, juce::dontSendNotification);
+    const double lawAtEight = knob.valueToProportionOfLength (8.0);
+    ASSERT_GT (std::abs (lawAtEight - 0.5), 0.1);
+
+    Tvx_LFO_Rate_Shape shape (knob, &rate);
+    for (int round = 0; round < 2; ++round)
+    {
+        shape.update (true);
+        EXPECT_TRUE (shape.isClocked());
+        EXPECT_NEAR (knob.valueToProportionOfLength (8.0), 0.5, 1.0e-9);
+        EXPECT_DOUBLE_EQ (knob.getValue(), 2.0);
+        shape.update (true);
+        EXPECT_NEAR (knob.valueToProportionOfLength (8.0), 0.5, 1.0e-9) << "a second clocked mode changes nothing";
+
+        shape.update (false);
+        EXPECT_FALSE (shape.isClocked());
+        EXPECT_NEAR (knob.valueToProportionOfLength (8.0), lawAtEight, 1.0e-6);
+        EXPECT_DOUBLE_EQ (knob.getValue(), 2.0);
     }
 }
 

@@ -249,7 +249,7 @@ juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::syncedRange (double minimum,
 {
     juce::NormalisableRange<double> range (minimum, maximum);
     // Only a rate strictly inside the ends has a finite, positive skew that puts it at
-    // mid-travel.
+    // mid-travel; otherwise the range stays linear.
     if (minimum < midTravelRate && midTravelRate < maximum)
         range.skew = std::log (0.5) / std::log ((midTravelRate - minimum) / (maximum - minimum));
     return range;
@@ -257,25 +257,19 @@ juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::syncedRange (double minimum,
 
 void Tvx_LFO_Rate_Shape::update (bool synced)
 {
-    // Exactly 1: a skew such as 1.7 (8 high in a short range) is a skew too.
-    if (synced == isSkewed())
+    // The shape is kept as a state of its own, not read back from the skew: a range
+    // whose middle is 8 puts 8 at mid-travel with a skew of exactly 1, and a
+    // truncated skew would take 1.7 (8 high in a short range) for none.
+    if (synced == clocked)
         return;
+    clocked = synced;
 
     const auto ends = knob.getRange();
-    juce::NormalisableRange<double> next;
-    if (synced)
-    {
-        next = syncedRange (ends.getStart(), ends.getEnd());
-        if (next.skew == 1.0)
-            return;
-    }
-    else
-    {
-        next = juce::NormalisableRange<double> (ends.getStart(), ends.getEnd());
-        if (law != nullptr)
-            if (const auto own = varnek::gui::makeSliderRange (*law); own.start == next.start && own.end == next.end)
-                next = own;
-    }
+    auto next = synced ? syncedRange (ends.getStart(), ends.getEnd())
+                       : juce::NormalisableRange<double> (ends.getStart(), ends.getEnd());
+    if (! synced && law != nullptr)
+        if (const auto own = varnek::gui::makeSliderRange (*law); own.start == next.start && own.end == next.end)
+            next = own;
 
     const double value = knob.getValue();
     knob.setNormalisableRange (next);

@@ -50,16 +50,18 @@ public:
 
     void update (bool synced);
 
-    // The range a synced knob takes over those ends: skewed when 8 lies strictly
-    // inside them, linear otherwise.
+    // The range a synced knob takes over those ends: skewed so that 8 sits at
+    // mid-travel when 8 lies strictly inside them, linear otherwise.
     static juce::NormalisableRange<double> syncedRange (double minimum, double maximum);
     bool isSkewed() const { return knob.getSkewFactor() != 1.0; }
+    bool isClocked() const noexcept { return clocked; }
 
     static constexpr double midTravelRate = 8.0;
 
 private:
     juce::Slider& knob;
     const juce::RangedAudioParameter* law;
+    bool clocked = false;
 };
 
 // One synthesiser panel, built from its rows of the position table: each row becomes
