@@ -165,6 +165,10 @@ void Tvx_Knob::bind (const juce::String& parameterId)
     for (int i = 0; i < numMacros; ++i)
         if (auto* macro = dynamic_cast<varnek::MacroProcessorParameter*> (state.getParameter (macroIds[(size_t) i])))
             initialiseMacroListener (i, macro->getMappings());
+
+    // Learn mode shows the controller of the parameter the knob moves now.
+    if (midiCCManager != nullptr)
+        mappedCC = midiCCManager->getMappedController (parameterId);
 }
 
 void Tvx_Knob::setParameter (juce::String parameterId)

@@ -170,4 +170,5 @@ TEST_F (SynthPanels, PanelsOverTheBackground)
     auto image = gui->createComponentSnapshot (gui->getLocalBounds(), true, 1.0f);
     writePng (image.rescaled (1300, 600), "synth-panels");
     writePng (image.getClippedImage ({ 0, 0, 1400, 800 }), "synth-panels-left");
+    writePng (image.getClippedImage ({ 1380, 0, 700, 800 }), "synth-panels-right");
 }

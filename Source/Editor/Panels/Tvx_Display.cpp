@@ -1,6 +1,10 @@
 #include "Tvx_Display.h"
 
 #include "../Tvx_GUI_Base.h"
+#include "../Tvx_Knob.h"
+
+#include "VK_Shared_Lib/CPT/DataArchive.h"
+#include "VK_Shared_Lib/GUI/ParameterAttachments.h"
 
 #include <cmath>
 
@@ -185,4 +189,200 @@ void Tvx_Display::paint (juce::Graphics& g)
                                            (float) juce::jmax (0, h - 2 * i));
         drawMidiMapping (g, area, 0.8f * area.getHeight());
     }
+}
+
+//==============================================================================
+void Tvx_Mod_Dest_Display::ModAmountListener::parameterValueChanged (int, float normalised)
+{
+    if (varnek::gui::isLockedParameter (getParameter()))
+        return;
+
+    amount.store (percentOf (normalised));
+    triggerUpdate (*this);
+}
+
+void Tvx_Mod_Dest_Display::ModAmountListener::follow (juce::RangedAudioParameter* p, std::function<void()> onChange)
+{
+    attach (p, [onChange = std::move (onChange)] (float) { onChange(); }, false);
+    if (p != nullptr)
+        amount.store (percentOf (p->getValue()));
+}
+
+Tvx_Mod_Dest_Display::Tvx_Mod_Dest_Display (juce::Image stripImage, juce::String parameterId,
+                                            juce::AudioProcessorValueTreeState& state, juce::StringArray amountParameterIds)
+    : Tvx_Display (std::move (stripImage), std::move (parameterId), state), amountIds (std::move (amountParameterIds))
+{
+    if (parameter != nullptr)
+        destinationNames = parameter->getAllValueStrings();
+
+    // Built in full before any of them can call back.
+    amounts.assign ((size_t) numPositions, 0);
+    for (int i = 0; i < numPositions; ++i)
+        amountListeners.push_back (std::make_unique<ModAmountListener>());
+
+    for (int i = 0; i < numPositions; ++i)
+    {
+        auto& listener = *amountListeners[(size_t) i];
+        listener.follow (Tvx_findParameter (state, amountIds[i]), [this, i]
+        {
+            amounts[(size_t) i] = amountListeners[(size_t) i]->getAmount();
+            initialiseMenu();
+        });
+        amounts[(size_t) i] = listener.getAmount();
+    }
+
+    initialiseMenu();
+}
+
+Tvx_Mod_Dest_Display::~Tvx_Mod_Dest_Display()
+{
+    destinationListener.attach (nullptr, {}, false);
+    parameterListener.attach (nullptr, {}, false);
+    for (auto& listener : amountListeners)
+        listener->attach (nullptr, {}, false);
+}
+
+juce::StringArray Tvx_Mod_Dest_Display::amountIdsFor (const juce::String& prefix)
+{
+    juce::StringArray ids;
+    for (const char* suffix : { "DriveAmount", "FilterFreqAmount", "FilterSepAmount", "FilterQAmount",
+                                "Osc1TablePosAmount", "Osc2TablePosAmount", "LFO1TablePosAmount", "LFO2TablePosAmount",
+                                "LFO1Rate", "LFO2Rate", "PitchAmount", "FilterAmount", "AuxAmount" })
+        ids.add (prefix + suffix);
+    return ids;
+}
+
+juce::String Tvx_Mod_Dest_Display::getAmountParameterId (int destination) const
+{
+    return juce::isPositiveAndBelow (destination, amountIds.size()) ? amountIds[destination] : juce::String();
+}
+
+int Tvx_Mod_Dest_Display::getAmount (int destination) const
+{
+    return juce::isPositiveAndBelow (destination, (int) amounts.size()) ? amounts[(size_t) destination] : 0;
+}
+
+juce::String Tvx_Mod_Dest_Display::itemText (int index) const
+{
+    const int amount = getAmount (index);
+    return amount == 0 ? destinationNames[index] : destinationNames[index] + " (" + juce::String (amount) + "%)";
+}
+
+void Tvx_Mod_Dest_Display::initialiseMenu()
+{
+    menu.clear();
+    if (parameter == nullptr)
+        return;
+
+    const int current = (int) range.convertFrom0to1 (parameter->getValue());
+    for (int i = 0; i < destinationNames.size(); ++i)
+    {
+        const int value = i + (int) range.start;
+        menu.addItem (value + 1, itemText (i), true, current == value);
+    }
+}
+
+void Tvx_Mod_Dest_Display::setAmountKnob (Tvx_Knob* knob)
+{
+    amountKnob = knob;
+    destinationListener.attach (knob != nullptr ? parameter : nullptr,
+                                [this] (float destination) { pointAmountKnob (destination); }, true);
+}
+
+void Tvx_Mod_Dest_Display::pointAmountKnob (float destinationValue)
+{
+    if (! std::isfinite (destinationValue))
+        return;
+
+    // Truncated as the engine reads the destination.
+    const auto id = getAmountParameterId ((int) destinationValue);
+    if (amountKnob != nullptr && id.isNotEmpty())
+        amountKnob->setParameter (id);
+}
+
+//==============================================================================
+juce::Image Tvx_GUI_Helpers::displayStrip (const juce::String& name)
+{
+    return DataArchive::getShared().getImage ("3D/displays/tarnovex3_display_" + name + ".png");
+}
+
+Tvx_GUI_Helpers::Mod_Wheel_Destination::Mod_Wheel_Destination (juce::AudioProcessorValueTreeState& state)
+    : Tvx_Mod_Dest_Display (displayStrip ("modwheel_dest"), "ModWheelDest", state, amountIdsFor ("ModWheel"))
+{
+}
+
+Tvx_GUI_Helpers::Aftertouch_Destination_Display::Aftertouch_Destination_Display (juce::AudioProcessorValueTreeState& state)
+    : Tvx_Mod_Dest_Display (displayStrip ("at_dest"), "AftertouchDest", state, amountIdsFor ("Aftertouch"))
+{
+}
+
+Tvx_GUI_Helpers::Expression_Dest_Display::Expression_Dest_Display (juce::AudioProcessorValueTreeState& state)
+    : Tvx_Mod_Dest_Display (displayStrip ("expression_dest"), "ExpressionDest", state, amountIdsFor ("Expression"))
+{
+}
+
+namespace
+{
+    juce::StringArray velocityAmountIds()
+    {
+        auto ids = Tvx_Mod_Dest_Display::amountIdsFor ("Velocity");
+        ids.addArray (juce::StringArray { "KbdVelToAttack", "KbdVelToRelease", "KbdVelToDrive", "KbdVelToFilter" });
+        return ids;
+    }
+}
+
+Tvx_GUI_Helpers::Velocity_Dest_Display::Velocity_Dest_Display (juce::AudioProcessorValueTreeState& state)
+    : Tvx_Mod_Dest_Display (displayStrip ("velocity_dest"), "VelocityDest", state, velocityAmountIds())
+{
+    // The bases built the menu without the legacy header.
+    initialiseMenu();
+}
+
+void Tvx_GUI_Helpers::Velocity_Dest_Display::initialiseMenu()
+{
+    menu.clear();
+    if (parameter == nullptr)
+        return;
+
+    const int current = (int) range.convertFrom0to1 (parameter->getValue());
+    for (int i = 0; i < destinationNames.size(); ++i)
+    {
+        if (i == firstLegacyDestination)
+        {
+            bool lastIsSeparator = false;
+            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+                lastIsSeparator = it.getItem().isSeparator;
+            if (menu.getNumItems() > 0 && ! lastIsSeparator)
+                menu.addSeparator();
+            menu.addSectionHeader (legacyHeader);
+        }
+
+        const int value = i + (int) range.start;
+        menu.addItem (value + 1, itemText (i), true, current == value);
+    }
+}
+
+//==============================================================================
+void Tvx_GUI_Helpers::Tvx_Macro_Display::setStrip (juce::Image newStrip, int frames)
+{
+    strip = std::move (newStrip);
+    frameWidth = (float) strip.getWidth();
+    frameHeight = frames > 0 ? (float) strip.getHeight() / (float) frames : 0.0f;
+    repaint();
+}
+
+int Tvx_GUI_Helpers::Tvx_Macro_Display::getFrameIndex() const
+{
+    // More targets than the strip has frames for show its last frame, not nothing.
+    const int frames = frameHeight > 0.0f ? (int) ((float) strip.getHeight() / frameHeight + 0.5f) : 1;
+    return juce::jlimit (0, juce::jmax (0, frames - 1), (int) getValue());
+}
+
+void Tvx_GUI_Helpers::Tvx_Macro_Display::paint (juce::Graphics& g)
+{
+    if (! strip.isValid() || frameHeight <= 0.0f)
+        return;
+
+    const int sourceY = (int) ((float) getFrameIndex() * frameHeight);
+    g.drawImage (strip, 0, 0, getWidth(), getHeight(), 0, sourceY, (int) frameWidth, (int) frameHeight);
 }

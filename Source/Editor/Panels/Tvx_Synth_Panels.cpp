@@ -4,6 +4,9 @@
 #include "Tvx_Display.h"
 
 #include "VK_Shared_Lib/CPT/DataArchive.h"
+#include "VK_Shared_Lib/GUI/ParameterAttachments.h"
+
+#include <cmath>
 
 namespace
 {
@@ -28,7 +31,16 @@ namespace
                     knob->getKnobLookAndFeel().travelInset = 0.19f;
                 return knob;
             }
-            case Kind::display:     return std::make_unique<Tvx_Display> (artwork (row.image), id, state);
+            case Kind::display:
+                if (id == "ModWheelDest")
+                    return std::make_unique<Tvx_GUI_Helpers::Mod_Wheel_Destination> (state);
+                if (id == "AftertouchDest")
+                    return std::make_unique<Tvx_GUI_Helpers::Aftertouch_Destination_Display> (state);
+                if (id == "ExpressionDest")
+                    return std::make_unique<Tvx_GUI_Helpers::Expression_Dest_Display> (state);
+                if (id == "VelocityDest")
+                    return std::make_unique<Tvx_GUI_Helpers::Velocity_Dest_Display> (state);
+                return std::make_unique<Tvx_Display> (artwork (row.image), id, state);
             case Kind::switchStrip: return std::make_unique<Tvx_Switch> (artwork (row.image), id, state);
             case Kind::button:
                 if (id.endsWith ("Retrigger"))
@@ -100,9 +112,81 @@ Tvx_Synth_Panel::Tvx_Synth_Panel (const PanelPositions::Panel& t, juce::AudioPro
         if (controls.back() != nullptr)
             addAndMakeVisible (*controls.back());
     }
+
+    connectBehaviours (state);
 }
 
-Tvx_Synth_Panel::~Tvx_Synth_Panel() = default;
+Tvx_Synth_Panel::~Tvx_Synth_Panel()
+{
+    followers.clear();
+    for (auto& c : controls)
+        if (auto* selector = dynamic_cast<Tvx_Mod_Dest_Display*> (c.get()))
+            selector->setAmountKnob (nullptr);
+}
+
+juce::Component* Tvx_Synth_Panel::getControlFor (const juce::String& id, PanelPositions::Kind kind) const
+{
+    for (int i = 0; i < table.numControls; ++i)
+        if (table.controls[i].kind == kind && id == table.controls[i].id)
+            return controls[(size_t) i].get();
+    return nullptr;
+}
+
+void Tvx_Synth_Panel::follow (juce::AudioProcessorValueTreeState& state, const juce::String& id, std::function<void (float)> callback)
+{
+    if (auto* parameter = Tvx_findParameter (state, id))
+    {
+        followers.push_back (std::make_unique<varnek::AsyncAudioParameterListener>());
+        followers.back()->attach (parameter, std::move (callback), true);
+    }
+}
+
+void Tvx_Synth_Panel::connectBehaviours (juce::AudioProcessorValueTreeState& state)
+{
+    using Kind = PanelPositions::Kind;
+
+    // The first knob of an oscillator sets the pulse width, or the table position
+    // while the oscillator plays its wavetable (the waveform's last value).
+    for (const juce::String osc : { "1", "2" })
+    {
+        auto* knob = dynamic_cast<Tvx_Knob*> (getControlFor ("PulseWidth" + osc, Kind::knob));
+        auto* waveform = Tvx_findParameter (state, "Osc" + osc + "Waveform");
+        if (knob == nullptr || waveform == nullptr)
+            continue;
+
+        const float wavetable = waveform->getNormalisableRange().end;
+        follow (state, waveform->paramID, [knob, osc, wavetable] (float v)
+        {
+            knob->setParameter (v == wavetable ? "Osc" + osc + "WavetablePosition" : "PulseWidth" + osc);
+        });
+    }
+
+    // Each destination selector points its amount knob at the destination it shows.
+    // A macro dropped on such a knob would drive whichever amount it shows at that
+    // moment, so those knobs take no macros.
+    for (const juce::String prefix : { "ModWheel", "Aftertouch", "Expression", "Velocity" })
+    {
+        auto* selector = dynamic_cast<Tvx_Mod_Dest_Display*> (getControlFor (prefix + "Dest", Kind::display));
+        auto* knob = dynamic_cast<Tvx_Knob*> (getControlFor (prefix + "DriveAmount", Kind::knob));
+        if (selector == nullptr || knob == nullptr)
+            continue;
+
+        knob->disableMacros();
+        selector->setAmountKnob (knob);
+    }
+
+    for (const juce::String lfo : { "1", "2" })
+    {
+        auto* knob = dynamic_cast<juce::Slider*> (getControlFor ("LFO" + lfo + "Rate", Kind::knob));
+        if (knob == nullptr)
+            continue;
+
+        rateShapes.push_back (std::make_unique<Tvx_LFO_Rate_Shape> (*knob, Tvx_findParameter (state, "LFO" + lfo + "Rate")));
+        auto* shape = rateShapes.back().get();
+        // "Free" and "Lock" run the LFO at its own rate; the later modes follow a clock.
+        follow (state, "LFO" + lfo + "Sync", [shape] (float v) { shape->update (v > 1.0f); });
+    }
+}
 
 juce::Rectangle<int> Tvx_Synth_Panel::getDesignBounds (const PanelPositions::Control& row) const
 {
@@ -158,4 +242,37 @@ std::vector<std::unique_ptr<Tvx_Synth_Panel>> Tvx_Synth_Panel::createAll (juce::
             if (juce::String (table.name) == name)
                 panels.push_back (std::make_unique<Tvx_Synth_Panel> (table, state, gui));
     return panels;
+}
+
+//==============================================================================
+juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::syncedRange (double minimum, double maximum)
+{
+    juce::NormalisableRange<double> range (minimum, maximum);
+    // Only a rate strictly inside the ends has a finite, positive skew that puts it at
+    // mid-travel; otherwise the range stays linear.
+    if (minimum < midTravelRate && midTravelRate < maximum)
+        range.skew = std::log (0.5) / std::log ((midTravelRate - minimum) / (maximum - minimum));
+    return range;
+}
+
+void Tvx_LFO_Rate_Shape::update (bool synced)
+{
+    // The shape is kept as a state of its own, not read back from the skew: a range
+    // whose middle is 8 puts 8 at mid-travel with a skew of exactly 1, and a
+    // truncated skew would take 1.7 (8 high in a short range) for none.
+    if (synced == clocked)
+        return;
+    clocked = synced;
+
+    const auto ends = knob.getRange();
+    auto next = synced ? syncedRange (ends.getStart(), ends.getEnd())
+                       : juce::NormalisableRange<double> (ends.getStart(), ends.getEnd());
+    if (! synced && law != nullptr)
+        if (const auto own = varnek::gui::makeSliderRange (*law); own.start == next.start && own.end == next.end)
+            next = own;
+
+    const double value = knob.getValue();
+    knob.setNormalisableRange (next);
+    knob.setValue (value, juce::dontSendNotification);
+    knob.repaint();
 }

@@ -6,8 +6,11 @@
 
 #include "VK_Shared_Lib/Parameters/AsyncAudioParameterListener.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+class Tvx_Knob;
 
 // The edit button under a waveform display: live only while the waveform stands at its
 // last value (the user table); otherwise it shows its off frame and ignores clicks. It
@@ -35,6 +38,32 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_Wave_Edit_Button)
 };
 
+// The shape of an LFO's rate knob: while the LFO runs free or locked the knob keeps
+// the rate parameter's own law; while it follows a clock (the envelope's rate clock or
+// MIDI) the knob runs over the same ends with a skew that puts 8 at mid-travel. The
+// value stays what it was through every change of shape.
+class Tvx_LFO_Rate_Shape
+{
+public:
+    // ownLaw: the parameter whose law the free knob follows; without one it is linear.
+    Tvx_LFO_Rate_Shape (juce::Slider& rateKnob, const juce::RangedAudioParameter* ownLaw) : knob (rateKnob), law (ownLaw) {}
+
+    void update (bool synced);
+
+    // The range a synced knob takes over those ends: skewed so that 8 sits at
+    // mid-travel when 8 lies strictly inside them, linear otherwise.
+    static juce::NormalisableRange<double> syncedRange (double minimum, double maximum);
+    bool isSkewed() const { return knob.getSkewFactor() != 1.0; }
+    bool isClocked() const noexcept { return clocked; }
+
+    static constexpr double midTravelRate = 8.0;
+
+private:
+    juce::Slider& knob;
+    const juce::RangedAudioParameter* law;
+    bool clocked = false;
+};
+
 // One synthesiser panel, built from its rows of the position table: each row becomes
 // the control of its kind, bound to its parameter and named after it, and sits where
 // the row says in the instrument area's design space. The panel draws nothing; the
@@ -53,12 +82,24 @@ public:
     const PanelPositions::Panel& getTable() const noexcept { return table; }
     juce::Component* getControl (int row) const { return controls[(size_t) row].get(); }
 
+    // The control built for the first row of that id and kind, whatever it is bound
+    // to now (a rebound knob carries its new parameter's name).
+    juce::Component* getControlFor (const juce::String& id, PanelPositions::Kind kind) const;
+
     // The five panels of the sound engine, named as the instrument area places them.
     static std::vector<std::unique_ptr<Tvx_Synth_Panel>> createAll (juce::AudioProcessorValueTreeState&, juce::Component* gui);
 
 private:
+    // What goes beyond placing controls: oscillator knobs following their waveform,
+    // amount knobs following their destination, rate knobs following their sync.
+    void connectBehaviours (juce::AudioProcessorValueTreeState&);
+    void follow (juce::AudioProcessorValueTreeState&, const juce::String& id, std::function<void (float)> callback);
+
     const PanelPositions::Panel& table;
     std::vector<std::unique_ptr<juce::Component>> controls;
+    std::vector<std::unique_ptr<Tvx_LFO_Rate_Shape>> rateShapes;
+    // Declared last, so they leave their parameters before anything they reach goes.
+    std::vector<std::unique_ptr<varnek::AsyncAudioParameterListener>> followers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_Synth_Panel)
 };

@@ -10,36 +10,33 @@ namespace varnek::gui
         return base != nullptr && base->isLocked();
     }
 
-    namespace
+    // A double range that converts exactly as the parameter's float range does, for
+    // whatever start and end the slider asks with.
+    juce::NormalisableRange<double> makeSliderRange (const juce::RangedAudioParameter& parameter)
     {
-        // A double range that converts exactly as the parameter's float range does,
-        // for whatever start and end the slider asks with.
-        juce::NormalisableRange<double> makeSliderRange (const juce::RangedAudioParameter& parameter)
+        const auto source = parameter.getNormalisableRange();
+
+        auto withEnds = [source] (double start, double end)
         {
-            const auto source = parameter.getNormalisableRange();
+            auto r = source;
+            r.start = (float) start;
+            r.end = (float) end;
+            return r;
+        };
 
-            auto withEnds = [source] (double start, double end)
-            {
-                auto r = source;
-                r.start = (float) start;
-                r.end = (float) end;
-                return r;
-            };
+        juce::NormalisableRange<double> range (
+            (double) source.start, (double) source.end,
+            [withEnds] (double start, double end, double proportion)
+            { return (double) withEnds (start, end).convertFrom0to1 ((float) proportion); },
+            [withEnds] (double start, double end, double value)
+            { return (double) withEnds (start, end).convertTo0to1 ((float) value); },
+            [withEnds] (double start, double end, double value)
+            { return (double) withEnds (start, end).snapToLegalValue ((float) value); });
 
-            juce::NormalisableRange<double> range (
-                (double) source.start, (double) source.end,
-                [withEnds] (double start, double end, double proportion)
-                { return (double) withEnds (start, end).convertFrom0to1 ((float) proportion); },
-                [withEnds] (double start, double end, double value)
-                { return (double) withEnds (start, end).convertTo0to1 ((float) value); },
-                [withEnds] (double start, double end, double value)
-                { return (double) withEnds (start, end).snapToLegalValue ((float) value); });
-
-            range.interval = (double) source.interval;
-            range.skew = (double) source.skew;
-            range.symmetricSkew = source.symmetricSkew;
-            return range;
-        }
+        range.interval = (double) source.interval;
+        range.skew = (double) source.skew;
+        range.symmetricSkew = source.symmetricSkew;
+        return range;
     }
 
     //==============================================================================

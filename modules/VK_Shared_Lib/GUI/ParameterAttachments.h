@@ -87,4 +87,7 @@ namespace varnek::gui
 
     // True when the parameter carries our lock flag and it is set.
     bool isLockedParameter (const juce::RangedAudioParameter* parameter);
+
+    // The slider range a slider attachment gives: the parameter's own law over its ends.
+    juce::NormalisableRange<double> makeSliderRange (const juce::RangedAudioParameter& parameter);
 }

@@ -1,5 +1,6 @@
 #include "MessagePump.h"
 #include "PluginHost.h"
+#include "RenderSession.h"
 #include "XDisplayAccess.h"
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -208,4 +209,124 @@ TEST (HostedEditor, WithoutTheArchiveTheAreaIsBlackAndTheBarsWork)
     EXPECT_EQ (host.pixelAt ({ 1300.0f, 600.0f }), 0u) << "black where the picture would be";
     EXPECT_EQ (host.pixelAt ({ 30.0f, 1000.0f }), 0u);
     expectCCTogglesLearning (host);
+}
+
+//==============================================================================
+namespace
+{
+    constexpr float headerHeight = 73.0f;
+
+    // A point of the instrument area (its design pixels) in the plug-in's window.
+    juce::Point<int> instrumentPoint (const HostedEditor& host, float x, float y)
+    {
+        return host.scaled ({ x, headerHeight + y, 1.0f, 1.0f }).getPosition();
+    }
+
+    juce::String hostText (HostedEditor& host, const char* id)
+    {
+        auto* p = tvxhost::findParameter (*host.instance, id);
+        return p != nullptr ? p->getCurrentValueAsText() : juce::String ("<none>");
+    }
+
+    // A right click on the point opens the value menu; the item of that index is then
+    // clicked in the menu's window, a new top-level window found on the display. The
+    // largest new window is the menu (its shadows are thin strips).
+    bool chooseFromMenu (HostedEditor& host, juce::Point<int> at, int itemIndex, int numItems)
+    {
+        const auto window = host.pluginWindow();
+        auto topLevel = [] { return xaccess::mappedDescendants (xaccess::rootWindow()); };
+        const auto before = topLevel();
+
+        xaccess::focus (window.id);
+        pumpMessagesFor (50);
+        xaccess::moveTo (window.id, at.x, at.y);
+        xaccess::button (3, true);
+        xaccess::button (3, false);
+
+        xaccess::WindowBox menu;
+        pumpMessagesUntil ([&]
+        {
+            menu = {};
+            for (const auto& w : topLevel())
+            {
+                const bool isNew = std::none_of (before.begin(), before.end(), [&] (const auto& b) { return b.id == w.id; });
+                if (isNew && w.width > 40 && w.height >= numItems * 10 && w.width * w.height > menu.width * menu.height)
+                    menu = w;
+            }
+            return menu.id != 0;
+        }, 5000);
+        if (menu.id == 0)
+            return false;
+
+        // Let the menu settle (it ignores a press that comes as it opens), then click
+        // the middle of the item's row.
+        pumpMessagesFor (400);
+        const int y = (int) ((float) menu.height * ((float) itemIndex + 0.5f) / (float) numItems);
+        xaccess::moveTo (menu.id, menu.width / 2, y);
+        pumpMessagesFor (100);
+        xaccess::click (menu.id, menu.width / 2, y);
+        return pumpMessagesUntil ([&]
+        {
+            for (const auto& w : topLevel())
+                if (w.id == menu.id)
+                    return false;
+            return true;
+        }, 5000);
+    }
+}
+
+TEST (HostedEditor, DisplaysStepAndChooseAndAnAmountKnobMovesTheChosenDestination)
+{
+    HostedEditor host (true);
+    ASSERT_NE (host.editor, nullptr);
+    ASSERT_NE (host.pluginWindow().id, 0u);
+
+    // The filter-type display: a click steps, a menu choice sets.
+    ASSERT_EQ (hostText (host, "FilterType"), "Low Pass");
+    const auto filterType = instrumentPoint (host, 1329.0f, 109.0f);
+    xaccess::click (host.pluginWindow().id, filterType.x, filterType.y);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return hostText (host, "FilterType") == "Bnd Pass"; }, 5000))
+        << "a click steps to the next type; the host sees " << hostText (host, "FilterType");
+    xaccess::click (host.pluginWindow().id, filterType.x, filterType.y);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return hostText (host, "FilterType") == "Hi Pass"; }, 5000));
+
+    ASSERT_TRUE (chooseFromMenu (host, filterType, 4, 9)) << "the menu opens and closes with a choice";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return hostText (host, "FilterType") == "BP 2 Pole"; }, 5000))
+        << "item 5 is the fifth type; the host sees " << hostText (host, "FilterType");
+
+    // "LFO 2 Rate" as the mod wheel's destination: the amount knob now moves that
+    // destination's amount and nothing else.
+    ASSERT_TRUE (chooseFromMenu (host, instrumentPoint (host, 441.0f, 109.0f), 9, 13));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hostText (host, "ModWheelDest") == "LFO 2 Rate"; }, 5000))
+        << "the host sees " << hostText (host, "ModWheelDest");
+    pumpMessagesFor (300);
+
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> before;
+    for (auto* p : host.instance->getParameters())
+        before.emplace_back (p, p->getValue());
+
+    const auto knob = instrumentPoint (host, 441.0f, 250.0f);
+    const auto window = host.pluginWindow().id;
+    xaccess::moveTo (window, knob.x, knob.y);
+    xaccess::button (1, true);
+    for (int i = 1; i <= 10; ++i)
+    {
+        pumpMessagesFor (20);
+        xaccess::moveTo (window, knob.x, knob.y - 6 * i);
+    }
+    pumpMessagesFor (20);
+    xaccess::button (1, false);
+
+    auto* amount = tvxhost::findParameter (*host.instance, "ModWheelLFO2Rate");
+    ASSERT_NE (amount, nullptr);
+    const float amountBefore = std::find_if (before.begin(), before.end(), [&] (const auto& e) { return e.first == amount; })->second;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return amount->getValue() > amountBefore + 0.05f; }, 5000))
+        << "dragging up raises the LFO 2 rate amount: " << amountBefore << " -> " << amount->getValue();
+    pumpMessagesFor (300);
+
+    for (const auto& [p, value] : before)
+        if (p != amount)
+            EXPECT_EQ (p->getValue(), value) << p->getName (64) << " changed too";
+
+    host.saveWindow ("hosted-editor-mod-wheel-lfo2-rate");
 }

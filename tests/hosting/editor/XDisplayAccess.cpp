@@ -73,6 +73,45 @@ namespace xaccess
         XSync (c.display, False);
     }
 
+    unsigned long rootWindow()
+    {
+        Connection c;
+        return c.display != nullptr ? (unsigned long) DefaultRootWindow (c.display) : 0ul;
+    }
+
+    void moveTo (unsigned long window, int x, int y)
+    {
+        Connection c;
+        if (c.display == nullptr)
+            return;
+
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (c.display, (Window) window, DefaultRootWindow (c.display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent (c.display, -1, rootX, rootY, CurrentTime);
+        XSync (c.display, False);
+    }
+
+    void button (int number, bool down)
+    {
+        Connection c;
+        if (c.display == nullptr)
+            return;
+
+        XTestFakeButtonEvent (c.display, (unsigned int) number, down ? True : False, CurrentTime);
+        XSync (c.display, False);
+    }
+
+    void focus (unsigned long window)
+    {
+        Connection c;
+        if (c.display == nullptr)
+            return;
+
+        XSetInputFocus (c.display, (Window) window, RevertToParent, CurrentTime);
+        XSync (c.display, False);
+    }
+
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h)
     {
         std::vector<std::uint32_t> out;

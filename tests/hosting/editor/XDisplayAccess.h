@@ -22,6 +22,17 @@ namespace xaccess
     // A left click at (x, y) of the window, through the XTest extension.
     void click (unsigned long window, int x, int y);
 
+    // The display's root window, parent of every top-level window (menus included).
+    unsigned long rootWindow();
+
+    // The pointer through the XTest extension: a move to (x, y) of the window, and a
+    // press or release of a button where it is (1 left, 3 right).
+    void moveTo (unsigned long window, int x, int y);
+    void button (int number, bool down);
+
+    // Gives the window the keyboard focus, as a window manager does on a click.
+    void focus (unsigned long window);
+
     // The window's pixels in the rectangle, as 0xRRGGBB.
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h);
 }
