@@ -106,12 +106,12 @@ TEST_F (EditorJoins, AKnobShowsItsTipOnPressAndHidesItTheDelayAfterTheRelease)
     EXPECT_EQ (snapshot.getPixelAt (tipArea.getCentreX(), tipArea.getY() + 1), juce::Colour (0xff808080))
         << "the tip's outline is drawn over the instrument area";
 
-    mouse.up (*knob, { 45.0f, 40.0f });
+    // Stamped before the release and watched until it goes, so a slow message loop
+    // can only make the tip seem to stay longer, never shorter. (The framework's
     const double released = nowMs();
-    // The framework's timers may fire up to a tick of their thread early.
-    pumpMessagesFor (700);
-    EXPECT_TRUE (tipShows()) << "still up 700 ms after the release";
+    mouse.up (*knob, { 45.0f, 40.0f });
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! tipShows(); }));
+    EXPECT_GE (nowMs() - released, 1000.0 - timerEarlyMs) << "still up until about 1000 ms after the release";
     EXPECT_LE (nowMs() - released, 1500.0 + loadSlackMs) << "gone about 1000 ms after the release";
 }
 

@@ -414,16 +414,16 @@ namespace
 
         processor->getUndoManager().beginNewTransaction();
         Mouse().click (footer->clockLabel);
-        pumpMessagesFor (300);   // the click, and the parameter reaching the undoable tree
-        EXPECT_EQ (footer->clockLabel.getText(), "ext");
+        // The click, and the parameter reaching the undoable tree.
+        EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return footer->clockLabel.getText() == "ext"; }));
+        pumpMessagesFor (50);
         EXPECT_FALSE (footer->tempoSlider.isVisible());
         EXPECT_TRUE (footer->clockButton.getToggleState());
         saveSnapshot (*footer, "footer-external");
 
         processor->getUndoManager().beginNewTransaction();
         Mouse().click (footer->undoButton);
-        pumpMessagesFor (300);
-        EXPECT_EQ (footer->clockLabel.getText(), "int");
+        EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return footer->clockLabel.getText() == "int"; }));
         EXPECT_TRUE (footer->tempoSlider.isVisible());
     }
 

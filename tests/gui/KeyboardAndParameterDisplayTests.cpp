@@ -240,11 +240,12 @@ namespace
         const double saved = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (shown(), "Patch Quick Saved");
 
-        // The framework's timers may fire up to a tick of their thread early.
-        pumpMessagesFor (3600);
-        EXPECT_EQ (shown(), "Patch Quick Saved");
+        // Watched until it goes, so a slow message loop can only make the notice
+        // seem to stay longer.
         EXPECT_EQ (display->getTimerInterval(), 4000);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return shown() == "Glass Pad"; }));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return shown() != "Patch Quick Saved"; }));
+        EXPECT_EQ (shown(), "Glass Pad");
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - saved, 4000.0 - timerEarlyMs);
         EXPECT_LE (juce::Time::getMillisecondCounterHiRes() - saved, 4500.0 + loadSlackMs);
     }
 

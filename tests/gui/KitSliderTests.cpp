@@ -216,7 +216,7 @@ TEST (KitSlider, MacroDropsReassignAndBlink)
         }, 20000);
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
         EXPECT_EQ (states, (std::vector<bool> { true, false, true, false, true, false }));
-        EXPECT_GE (elapsed, 550u);
+        EXPECT_GE ((double) elapsed, 600.0 - tvxtest::gui::timerEarlyMs);
     }
 
     // A description that names no macro, a knob without a tree, macros switched off.

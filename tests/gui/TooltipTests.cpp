@@ -141,13 +141,12 @@ namespace
         mouse.drag (knob, { 60.0f, 20.0f });
         EXPECT_EQ (panel.tip().label.getText(), knob.getTipText());
 
-        mouse.up (knob, { 60.0f, 20.0f });
+        // Stamped before the release and watched until it goes, so a slow message
+        // loop can only make the tip seem to stay longer, never shorter.
         const double released = nowMs();
-        // The framework's timers may fire up to a tick of their thread early.
-        pumpMessagesFor (1700);
-        EXPECT_TRUE (panel.tipShows()) << "still up 1700 ms after the release";
+        mouse.up (knob, { 60.0f, 20.0f });
         waitForTip (false);
-        // Late only by what a loaded machine's message loop adds.
+        EXPECT_GE (nowMs() - released, 2000.0 - timerEarlyMs) << "still up until about 2000 ms after the release";
         EXPECT_LE (nowMs() - released, 2000.0 + loadSlackMs);
     }
 

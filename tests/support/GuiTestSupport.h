@@ -27,10 +27,14 @@ void pingWindowSystem (unsigned long window);
 
 namespace tvxtest::gui
 {
-    // What a loaded machine's message loop may add to a timer's lateness. Timers
-    // never fire much early, so a test's lower bounds on a delay stay tight; its
-    // upper bounds add this, and only catch a delay far too long.
+    // What a loaded machine's message loop may add to a timer's lateness: a test's
+    // upper bounds on a delay add this, and only catch a delay far too long.
     constexpr double loadSlackMs = 1500.0;
+
+    // How early a framework timer may fire. Its thread counts a new timer's
+    // interval from its own last wake, which may be up to the 300 ms it waits for a
+    // busy message thread to take the previous callback.
+    constexpr double timerEarlyMs = 350.0;
 
     // Puts a component on the desktop as a borderless top-level window and waits
     // until it shows.
