@@ -3,6 +3,7 @@
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/PatchBrowser/BottomBar.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchLibrary.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
@@ -548,4 +549,40 @@ TEST_F (PatchLibraryPanel, Snapshots)
 
     p.setProgramChangeVisible (true);
     tvxtest::gui::saveSnapshot (p, "patch-library-program-change");
+}
+
+TEST_F (PatchLibraryPanel, AuditionPlaysItsNoteAfterALoadThroughTheProcessorsMidi)
+{
+    auto& p = makePanel();
+    BottomBar bar (manager->audition, juce::AudioProcessor::wrapperType_LV2);
+    guiProperties->setProperty ("auditionModeActive", true, nullptr);
+    bar.setGuiProperties (guiProperties);
+    ASSERT_TRUE (manager->audition.isAuditionModeActive());
+    EXPECT_EQ (manager->audition.getAuditionLength(), 1000);
+
+    juce::MidiBuffer drained;
+    manager->processAuditionMidi (drained, 256);
+    drained.clear();
+
+    // Choosing a patch row loads it, and the load plays the audition note.
+    p.patchList.selectRow (p.patchList.findRowByPath (pathOf ("Chime")));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return manager->getCurrentPatchPath() == pathOf ("Chime"); }));
+
+    juce::MidiBuffer midi;
+    manager->processAuditionMidi (midi, 256);
+    juce::StringArray events;
+    for (const auto m : midi)
+    {
+        const auto msg = m.getMessage();
+        if (msg.isNoteOn())
+            events.add ("on " + juce::String (msg.getNoteNumber()) + " ch" + juce::String (msg.getChannel()) + " v"
+                        + juce::String (msg.getFloatVelocity(), 2));
+    }
+    EXPECT_EQ (events.joinIntoString (", "), "on 60 ch1 v0.50");
+    EXPECT_TRUE (manager->audition.isNoteSounding());
+
+    // Switched off from the bar, the note ends at once.
+    bar.auditionStrip.auditionSwitch.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! manager->audition.isAuditionModeActive(); }));
+    EXPECT_FALSE (manager->audition.isNoteSounding());
 }
