@@ -111,7 +111,8 @@ TEST (MacroSection, LabelsFollowTheSelectedPatch)
     // A notice about an entry that is not selected, or a removal, changes nothing.
     auto unselected = library.getLibrary().getChild (1);
     section.patchSelected (unselected);
-    library.removePatch ("/p/Plain.xml", true, false);
+    library.getLibrary().removeChild (unselected, nullptr);
+    library.notifyPatchRemoved (unselected);
     EXPECT_EQ (labels(), "Cutoff, Macro 2, Drive, Macro 4");
 
     library.setSelectedPatch ("/p/Named.xml");
