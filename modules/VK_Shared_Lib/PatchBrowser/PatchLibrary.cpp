@@ -35,6 +35,10 @@ namespace
         R"(<path d="M9 15 L11 44 L31 44 L33 15 Z" stroke="#000000" stroke-width="3.5" stroke-linejoin="round" fill="none"/>)"
         R"(<path d="M17 20 L17 39 M25 20 L25 39" stroke="#000000" stroke-width="3" stroke-linecap="round"/></svg>)";
 
+    constexpr const char plusSvg[] =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 50 50" width="50" height="50">)"
+        R"(<path d="M25 9 L25 41 M9 25 L41 25" stroke="#000000" stroke-width="6" stroke-linecap="round"/></svg>)";
+
     std::shared_ptr<juce::ValueTree>& ensureTree (std::shared_ptr<juce::ValueTree>& tree)
     {
         if (tree == nullptr)
@@ -59,6 +63,12 @@ namespace
         int freeWidth, used = 0;
     };
 }
+
+const char* const BrowserIcons::sort = sortSvg;
+const char* const BrowserIcons::refresh = refreshSvg;
+const char* const BrowserIcons::folder = folderSvg;
+const char* const BrowserIcons::bin = binSvg;
+const char* const BrowserIcons::plus = plusSvg;
 
 //==============================================================================
 PatchLibrary::PatchLibrary (PatchManager& manager, std::shared_ptr<juce::ValueTree>& gui, gui::AlertManager& alerts)

@@ -8,6 +8,16 @@ namespace varnek::gui { class AlertManager; }
 
 namespace varnek::lyx
 {
+    // The browser's header icons: black SVG texts that icon buttons recolour.
+    namespace BrowserIcons
+    {
+        extern const char* const sort;
+        extern const char* const refresh;
+        extern const char* const folder;
+        extern const char* const bin;
+        extern const char* const plus;
+    }
+
     // The patch browser's library panel: headers over the collection, category,
     // types, timbres and patch columns and, when asked for, the 128 program-change
     // slots. Selecting rows in the tag columns narrows the patches (the filter chain,
