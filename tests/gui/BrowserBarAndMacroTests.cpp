@@ -80,7 +80,8 @@ TEST (MacroSection, KnobsBindToTheirParametersAndATurnIsOneGesture)
     EXPECT_EQ (counter.ends, 1);
     EXPECT_GT (counter.changes, 0);
     EXPECT_GT (macro3->getValue(), 0.0f);
-    EXPECT_TRUE (undo.canUndo());
+    // The parameter tree takes the values up on its own timer.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return undo.canUndo(); }));
     section.setLookAndFeel (nullptr);
 }
 
