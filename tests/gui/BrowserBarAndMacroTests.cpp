@@ -214,6 +214,9 @@ TEST (BottomBar, SaveReadsQuickSaveWhileCtrlMovesOverIt)
     ctrl.move (bar.closeButton, { 10.0f, 10.0f });
     EXPECT_EQ (bar.saveButton.getButtonText(), "Save");
     EXPECT_FALSE (bar.saveButton.quickSaveMode);
+
+    // Leave no Ctrl held for whatever runs next in this process.
+    plain.move (bar.closeButton, { 12.0f, 10.0f });
 }
 
 TEST (BottomBar, TheNoteButtonChoosesTheAuditionNote)
