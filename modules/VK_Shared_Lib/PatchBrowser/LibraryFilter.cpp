@@ -224,8 +224,17 @@ void LibraryFilter::applyListSelection (const juce::Identifier& listType, const 
         return;
 
     current[(size_t) column] = text;
+
+    ++selectionDepth;
     filterFrom (column, selected);
     collectAndOffer (column);
+    --selectionDepth;
+
+    if (selectionDepth == 0 && patchRefillPending)
+    {
+        patchRefillPending = false;
+        refillPatchList (true);
+    }
 }
 
 void LibraryFilter::filterFrom (int column, bool selected)
@@ -243,7 +252,7 @@ void LibraryFilter::collectAndOffer (int column)
 {
     if (column == timbres)
     {
-        refillPatchList (true);
+        patchRefillPending = true;
         return;
     }
 

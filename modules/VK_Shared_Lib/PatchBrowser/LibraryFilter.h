@@ -125,6 +125,10 @@ namespace varnek::lyx
         juce::String searchText;
         bool typeAndMode = false, timbreAndMode = false;
         int sortMode = 4;
+        // A selection refills the columns to its right, whose own selections run
+        // their filters in turn: the patch rows are refilled once, when all is done.
+        int selectionDepth = 0;
+        bool patchRefillPending = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryFilter)
     };
