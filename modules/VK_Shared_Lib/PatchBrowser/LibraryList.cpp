@@ -92,7 +92,15 @@ int ListOrder::Favourites::compareElements (const juce::ValueTree& a, const juce
 
 int ListOrder::AlphaPatches::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    return compareFlagFirst (a, b, a.hasProperty (alphaId), b.hasProperty (alphaId));
+    const bool hasA = a.hasProperty (alphaId), hasB = b.hasProperty (alphaId);
+    if (hasA && hasB && compareAll (a, b) == 0)
+    {
+        // Alpha patches keep their numbered order; equal numbers fall back to the name.
+        const int alphaA = a.getProperty (alphaId), alphaB = b.getProperty (alphaId);
+        if (alphaA != alphaB)
+            return alphaA < alphaB ? -1 : 1;
+    }
+    return compareFlagFirst (a, b, hasA, hasB);
 }
 
 void updateAndOrButton (juce::Button& button, bool& flag, const juce::String& key, juce::ValueTree& guiProperties)

@@ -33,7 +33,7 @@ namespace varnek::lyx
         struct Collection   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
         // Rows with "favourite" set first; ascending within each group.
         struct Favourites   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
-        // Rows with an "alpha" first; ascending within each group.
+        // Rows with an "alpha" first, by its value; the rest ascending.
         struct AlphaPatches { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
     }
 

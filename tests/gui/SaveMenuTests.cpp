@@ -1,0 +1,371 @@
+#include "GuiTestSupport.h"
+#include "StandInProcessor.h"
+
+#include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/PatchBrowser/SaveMenu.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnek::lyx;
+using tvxtest::pumpMessagesFor;
+using tvxtest::pumpMessagesUntil;
+
+namespace
+{
+    struct TinyProcessor : tvxtest::StandInProcessor {};
+
+    struct Window : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
+    };
+
+    struct PatchSpec { const char* name; const char* collection; const char* category; const char* types; const char* timbres;
+                       const char* author; bool factory; };
+    const PatchSpec fixturePatches[] = {
+        { "One", "Alpha", "Pads", "Bass,Lead,", "Warm,", "Studio A", false },
+        { "Two", "Beta", "Keys", "bass,", "Dark,", "studio a", false },
+        { "Three", "Alpha", "Pads", "T1,T2,T3,Bass,T5,T6,T7,T8,T9,T10,", "Warm,Dark,", "Studio A", false },
+        { "Crew Patch", "Factory", "Fx", "Noise,", "Dark,", "Crew", true },
+        { "Init", "Factory", "", "", "", "Crew", true },
+    };
+
+    class SaveMenuTest : public tvxtest::gui::DataRootTest
+    {
+    protected:
+        void SetUp() override
+        {
+            DataRootTest::SetUp();
+            for (const auto& p : fixturePatches)
+            {
+                auto patch = createEmptyPatchTree();
+                auto metadata = patch.getChildWithName ("metadata");
+                for (const auto& [key, value] : { std::pair { "name", p.name }, std::pair { "collection", p.collection },
+                                                  std::pair { "category", p.category }, std::pair { "types", p.types },
+                                                  std::pair { "timbres", p.timbres }, std::pair { "author", p.author } })
+                    metadata.setProperty (key, value, nullptr);
+                const auto folder = p.factory ? varnek::getFactoryPatchFolder() : varnek::getUserPatchFolder().getChildFile (p.collection);
+                ASSERT_TRUE (folder.createDirectory());
+                ASSERT_TRUE (writePatchFile (patch, folder.getChildFile (juce::String (p.name) + ".xml")));
+            }
+
+            manager = std::make_unique<PatchManager> (parameters, root.getChildFile ("data.varnek"));
+            ASSERT_EQ (manager->library->getLibrary().getNumChildren(), (int) std::size (fixturePatches));
+            window.setSize (1000, 500);
+            alerts.setParent (&window);
+        }
+
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            menu.reset();
+            alerts.setParent (nullptr);
+            window.removeFromDesktop();
+            pumpMessagesFor (20);
+            manager.reset();
+            DataRootTest::TearDown();
+        }
+
+        SaveMenu& makeMenu()
+        {
+            menu.reset();
+            menu = std::make_unique<SaveMenu> (guiProperties, *manager, alerts);
+            menu->GUI_Base::lookAndFeel = &lf;
+            menu->setLookAndFeel (&lf);
+            menu->propagateLookAndFeel (*menu);
+            menu->setBounds (0, 0, 1000, 500);
+            window.addAndMakeVisible (*menu);
+            return *menu;
+        }
+
+        juce::String pathOf (const juce::String& name) const
+        {
+            for (const auto& entry : manager->library->getLibrary())
+                if (entry["name"].toString() == name)
+                    return entry["path"].toString();
+            return {};
+        }
+
+        int rowOf (SaveMenu_List& list, const juce::String& text) { return list.listTree.indexOf (list.findRow (text)); }
+
+        juce::String ticked (SaveMenu_List& list)
+        {
+            juce::StringArray texts;
+            for (const auto& row : list.listTree)
+                if ((bool) row["selected"])
+                    texts.add (row["ListData"].toString());
+            return texts.joinIntoString (",");
+        }
+
+        juce::String packed (const char* base)
+        {
+            juce::StringArray texts;
+            for (int j = 0; j < 10; ++j)
+                texts.add (menu->saveInputs[juce::Identifier (juce::String (base) + juce::String (j))].toString());
+            return texts.joinIntoString (",");
+        }
+
+        TinyProcessor processor;
+        juce::AudioProcessorValueTreeState parameters { processor, nullptr, "parameter_data",
+                                                        { std::make_unique<juce::AudioParameterFloat> (
+                                                            juce::ParameterID ("Gain", 1), "Gain",
+                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) } };
+        LookAndFeel lf;
+        std::unique_ptr<PatchManager> manager;
+        varnek::gui::AlertManager alerts;
+        std::shared_ptr<juce::ValueTree> guiProperties = std::make_shared<juce::ValueTree> ("GUIProperties");
+        Window window;
+        std::unique_ptr<SaveMenu> menu;
+        tvxtest::gui::Mouse mouse;
+    };
+}
+
+TEST_F (SaveMenuTest, TagListsKeepNoTagFirstAndAtMostTenTicks)
+{
+    auto& m = makeMenu();
+    auto& types = m.typeList;
+
+    for (auto* list : { &m.collectionList, &m.categoryList, &m.typeList, &m.timbreList })
+        EXPECT_EQ (list->listTree.getChild (0)["ListData"].toString(), "NO TAG");
+
+    // Case matters; one value in two entries' different positions is one row.
+    EXPECT_GE (rowOf (types, "Bass"), 1);
+    EXPECT_GE (rowOf (types, "bass"), 1);
+    EXPECT_NE (rowOf (types, "Bass"), rowOf (types, "bass"));
+    int bassRows = 0;
+    for (const auto& row : types.listTree)
+        bassRows += row["ListData"].toString() == "Bass" ? 1 : 0;
+    EXPECT_EQ (bassRows, 1);
+
+    // A tag clears "NO TAG"; an eleventh tick is undone.
+    types.tickRow (0, true);
+    EXPECT_EQ (ticked (types), "NO TAG");
+    for (const auto* t : { "T1", "T2", "T3", "T5", "T6", "T7", "T8", "T9", "T10", "Lead", "Bass" })
+        types.selectRow (rowOf (types, t), false, false);
+    EXPECT_EQ (types.getNumSelectedRows(), 10);
+    EXPECT_FALSE (types.isRowSelected (0));
+    EXPECT_FALSE (types.isRowSelected (rowOf (types, "Bass"))) << "the eleventh tick is undone";
+
+    // "NO TAG" clears the rest; unticking the last tag ticks "NO TAG".
+    types.selectRow (0, false, false);
+    EXPECT_EQ (ticked (types), "NO TAG");
+    types.selectRow (rowOf (types, "Lead"), false, true);
+    EXPECT_EQ (ticked (types), "Lead");
+    types.deselectRow (rowOf (types, "Lead"));
+    EXPECT_EQ (ticked (types), "NO TAG");
+
+    // A refill ticks again what still exists, in both kinds of list.
+    types.selectRow (rowOf (types, "Lead"), false, true);
+    m.categoryList.tickRow (rowOf (m.categoryList, "Keys"), true);
+    m.refreshTagLists();
+    EXPECT_EQ (ticked (types), "Lead");
+    EXPECT_EQ (ticked (m.categoryList), "Keys");
+    EXPECT_EQ (types.listTree.getChild (0)["ListData"].toString(), "NO TAG");
+}
+
+TEST_F (SaveMenuTest, TagsAndFieldsBecomeTheSaveInputs)
+{
+    auto& m = makeMenu();
+
+    m.collectionList.tickRow (0, true);
+    EXPECT_EQ (m.saveInputs["collection"].toString(), "User");
+    m.collectionList.tickRow (rowOf (m.collectionList, "Beta"), true);
+    EXPECT_EQ (m.saveInputs["collection"].toString(), "Beta");
+    m.categoryList.tickRow (rowOf (m.categoryList, "Keys"), true);
+    m.categoryList.tickRow (0, true);
+    EXPECT_EQ (m.saveInputs["category"].toString(), "");
+
+    auto& types = m.typeList;
+    for (const auto* t : { "T5", "Lead", "T1" })
+        types.selectRow (rowOf (types, t), false, false);
+    const auto listOrder = [&]
+    {
+        juce::StringArray texts;
+        for (const auto& row : types.listTree)
+            if ((bool) row["selected"])
+                texts.add (row["ListData"].toString());
+        while (texts.size() < 10)
+            texts.add ({});
+        return texts.joinIntoString (",");
+    };
+    EXPECT_EQ (packed ("types"), listOrder()) << "packed in list order from types0";
+    EXPECT_TRUE (packed ("types").startsWith ("Lead,T1,T5"));
+    types.deselectRow (rowOf (types, "T1"));
+    EXPECT_TRUE (packed ("types").startsWith ("Lead,T5,,")) << packed ("types");
+    types.selectRow (0, false, false);
+    EXPECT_EQ (packed ("types"), ",,,,,,,,,");
+
+    // The name loses its folder separators in the inputs only; a paste keeps 30.
+    m.nameField.setText ("My/Patch", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["name"].toString() == "MyPatch"; }));
+    EXPECT_EQ (m.nameField.getText(), "My/Patch");
+    m.authorField.setText ({}, true);
+    m.authorField.insertTextAtCaret (juce::String::repeatedString ("x", 40));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["author"].toString().length() == 30; }));
+    EXPECT_EQ (m.authorField.getText().length(), 30);
+
+    // The inputs outlive the menu.
+    m.notesField.setText ("Soft and slow", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["notes"].toString() == "Soft and slow"; }));
+    menu.reset();
+    EXPECT_EQ (guiProperties->getChildWithName ("IVT_State")["name"].toString(), "MyPatch");
+    auto& again = makeMenu();
+    EXPECT_EQ (again.notesField.getText(), "Soft and slow");
+    EXPECT_EQ (again.saveInputs["collection"].toString(), "Beta");
+    EXPECT_EQ (ticked (again.collectionList), "Beta");
+}
+
+TEST_F (SaveMenuTest, NewTagsAreCheckedAddedOnceAndTicked)
+{
+    auto& m = makeMenu();
+    ASSERT_TRUE (tvxtest::gui::showOnDesktop (window));
+    auto& row = m.addRows[1];   // categories
+    EXPECT_FALSE (row.addButton.isEnabled());
+
+    struct Case { const char* text; bool alert; bool added; };
+    const Case cases[] = {
+        { "Pad,Lead", true, false },
+        { "   ", true, false },
+        { "Pads", false, false },
+        { " Pads", false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("'") + c.text + "'");
+        const int rows = m.categoryList.listTree.getNumChildren();
+        row.box.setText (c.text, true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return row.addButton.isEnabled(); }));
+        mouse.click (row.addButton);
+
+        EXPECT_EQ (alerts.getNumAlerts(), c.alert ? 1 : 0);
+        if (c.alert)
+        {
+            auto* alert = dynamic_cast<varnek::gui::AlertWithButtons*> (alerts.getTopAlert());
+            ASSERT_NE (alert, nullptr);
+            EXPECT_EQ (alert->getTitle(), "WARNING");
+            EXPECT_EQ (alert->getMessage(), SaveMenu::invalidTagMessage);
+            ASSERT_EQ (alert->getNumButtons(), 1);
+            EXPECT_EQ (alert->getButton (0)->getName(), "Close");
+            mouse.click (*alert->getButton (0));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return alerts.getNumAlerts() == 0; }));
+        }
+        EXPECT_EQ (m.categoryList.listTree.getNumChildren(), rows + (c.added ? 1 : 0));
+        EXPECT_EQ (row.box.getText(), c.added ? "" : c.text) << "a refused tag keeps its text";
+        if (c.added)
+        {
+            EXPECT_EQ (ticked (m.categoryList), c.text);
+        }
+    }
+
+    // Return in the box clicks the add button.
+    auto& typeRow = m.addRows[2];
+    typeRow.box.setText ("Glass", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return typeRow.addButton.isEnabled(); }));
+    ASSERT_TRUE (tvxtest::gui::focusWindowOf (window));
+    typeRow.box.grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return typeRow.box.hasKeyboardFocus (false); }));
+    window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.typeList.findRow ("Glass").isValid(); }));
+    EXPECT_TRUE (ticked (m.typeList).contains ("Glass"));
+}
+
+TEST_F (SaveMenuTest, AutoFillOffersUserValuesAndTabFollowsTheFormOrder)
+{
+    auto& m = makeMenu();
+    ASSERT_TRUE (tvxtest::gui::showOnDesktop (window));
+    m.showAutoFill (m.autoFills[0], m.authorField, "author");
+    // The user patches' authors, each once, in the order the library first holds
+    // them; the factory patch's author is not offered.
+    juce::StringArray firstSeen;
+    for (const auto& entry : manager->library->getLibrary())
+        if (entry["author"].toString() != "Crew")
+            firstSeen.addIfNotAlreadyThere (entry["author"].toString());
+    ASSERT_EQ (firstSeen.size(), 2);
+    EXPECT_EQ (m.autoFills[0].values.joinIntoString ("|"), firstSeen.joinIntoString ("|"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesFor (20);
+
+    auto traverser = m.createKeyboardFocusTraverser();
+    EXPECT_EQ (traverser->getNextComponent (&m.addRows[3].box), &m.nameField);
+    EXPECT_EQ (traverser->getNextComponent (&m.addRows[0].box), &m.addRows[1].box);
+    EXPECT_EQ (traverser->getNextComponent (&m.macro4Field), &m.macro4Field);
+    EXPECT_EQ (traverser->getPreviousComponent (&m.nameField), &m.addRows[3].addButton);
+}
+
+TEST_F (SaveMenuTest, ChoosingAPatchFillsTheFormAndInitClearsIt)
+{
+    auto& m = makeMenu();
+    m.resetTagsOnSelection = true;
+
+    manager->library->setSelectedPatch (pathOf ("Three"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["name"].toString() == "Three"; }));
+    EXPECT_EQ (m.nameField.getText(), "Three");
+    EXPECT_EQ (m.authorField.getText(), "Studio A");
+    EXPECT_EQ (ticked (m.collectionList), "Alpha");
+    EXPECT_EQ (ticked (m.categoryList), "Pads");
+    EXPECT_EQ (m.typeList.getNumSelectedRows(), 10);
+    EXPECT_EQ (m.saveInputs["path"].toString(), pathOf ("Three"));
+
+    manager->library->setSelectedPatch (pathOf ("Init"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["name"].toString().isEmpty(); }));
+    EXPECT_EQ (m.nameField.getText(), "");
+    EXPECT_EQ (m.authorField.getText(), "");
+    EXPECT_EQ (ticked (m.collectionList), "NO TAG");
+    EXPECT_EQ (ticked (m.typeList), "NO TAG");
+    EXPECT_EQ (packed ("types"), ",,,,,,,,,");
+}
+
+TEST_F (SaveMenuTest, LaysOutColumnsRowsAndTheRightColumn)
+{
+    auto& m = makeMenu();
+    const std::pair<juce::Component*, juce::Rectangle<int>> cases[] = {
+        { &m.collectionHeader, { 0, 0, 185, 50 } },  { &m.timbreHeader, { 555, 0, 185, 50 } },
+        { &m.collectionList, { 0, 50, 185, 400 } },  { &m.addRows[0].box, { 2, 449, 181, 46 } },
+        { &m.metadataHeader, { 740, 0, 260, 50 } },  { &m.nameHeader, { 740, 50, 130, 50 } },
+        { &m.authorHeader, { 870, 50, 130, 50 } },   { &m.nameField, { 742, 102, 126, 46 } },
+        { &m.notesHeader, { 740, 150, 260, 50 } },   { &m.notesField, { 742, 202, 256, 96 } },
+        { &m.macro4Field, { 872, 452, 126, 46 } },
+    };
+    for (const auto& [c, expected] : cases)
+        EXPECT_EQ (c->getBounds(), expected);
+}
+
+TEST_F (SaveMenuTest, OnlyAnExistingFolderBecomesTheSaveFolder)
+{
+    auto& m = makeMenu();
+    const auto before = m.saveDirectory;
+    juce::StringArray chosen;
+    m.onDirectoryChosen = [&] (juce::String path) { chosen.add (path); };
+
+    m.applyChosenDirectory ({});
+    m.applyChosenDirectory (root.getChildFile ("missing"));
+    auto file = root.getChildFile ("a file.txt");
+    ASSERT_TRUE (file.replaceWithText ("x"));
+    m.applyChosenDirectory (file);
+    EXPECT_EQ (m.saveDirectory, before);
+    EXPECT_TRUE (chosen.isEmpty());
+
+    const auto folder = root.getChildFile ("Chosen");
+    ASSERT_TRUE (folder.createDirectory());
+    m.applyChosenDirectory (folder);
+    EXPECT_EQ (m.saveDirectory, folder);
+    EXPECT_EQ (chosen.joinIntoString ("|"), folder.getFullPathName());
+    EXPECT_EQ (manager->getBrowserProperties()->getChildWithName ("LastDirectorySaved")["state"].toString(),
+               folder.getFullPathName());
+}
+
+TEST_F (SaveMenuTest, Snapshot)
+{
+    auto& m = makeMenu();
+    manager->library->setSelectedPatch (pathOf ("One"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return m.nameField.getText() == "One"; }));
+    m.notesField.setText ("A warm pad for slow chords.", true);
+    m.macro1Field.setText ("Cutoff", true);
+    pumpMessagesFor (30);
+    // The size the browser gives it on a large editor.
+    window.setSize (2000, 600);
+    m.setBounds (0, 0, 2000, 600);
+    tvxtest::gui::saveSnapshot (m, "save-menu-filled");
+}
