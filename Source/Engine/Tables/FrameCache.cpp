@@ -1,13 +1,16 @@
 #include "FrameCache.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
 {
-    int slotOf (int frame, int key) noexcept
+    int slotOf (const TableBase& table, int frame, int key) noexcept
     {
-        // Frames next to each other and keys next to each other land far apart.
-        const uint32_t mixed = ((uint32_t) frame << 9 ^ (uint32_t) key) * 2654435761u;
+        // Frames next to each other, keys next to each other and two tables sharing
+        // the cache land far apart.
+        const auto address = (uint32_t) (reinterpret_cast<uintptr_t> (&table) >> 6);
+        const uint32_t mixed = ((uint32_t) frame << 9 ^ (uint32_t) key ^ address * 40503u) * 2654435761u;
         return (int) (mixed >> 24) & (FrameCache::numEntries - 1);
     }
 }
@@ -17,7 +20,7 @@ bool FrameCache::render (const TableBase& table, float frequency, int frame, flo
     frame = juce::jlimit (0, TableBase::numFrames - 1, frame);
     const int key = table.getRenderKey (frequency);
     const uint32_t stamp = table.getPublicationStamp();
-    auto& entry = entries[(size_t) slotOf (frame, key)];
+    auto& entry = entries[(size_t) slotOf (table, frame, key)];
 
     // While a publication runs (odd stamp) nothing is cached: the render below
     // reports the overlap itself.
