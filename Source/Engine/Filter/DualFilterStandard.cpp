@@ -156,8 +156,8 @@ namespace
     // How many registers step together: enough independent chains to keep the vector
     // units busy while each chain waits on its own latency. With four lanes, four
     // pairs leave the units half idle and beyond eight the spilled state costs more
-    // than the overlap gains; with eight lanes (two pairs a register) four registers
-    // do best.
+    // than the overlap gains; with eight lanes, four registers step the same eight
+    // pairs.
     constexpr int registersAtOnce = 8;
     constexpr int wideRegistersAtOnce = 4;
 
@@ -168,23 +168,17 @@ namespace
 
     void runJobsOfLevel (const DualFilterStandard::PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
     {
-        switch (KernelLevel::current())
-        {
-           #if TVX_KERNELS_AVX2
-            case KernelLevel::avx2:
-                avx2Kernel::runJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
-                return;
-           #endif
-           #if TVX_FLOAT_LANES_SSE2
-            case KernelLevel::sse2:
-            default:
-                sse2Kernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
-                return;
-           #endif
-            case KernelLevel::portable:
-                break;
-        }
+        const auto level = KernelLevel::current();
 
+       #if TVX_KERNELS_AVX2
+        if (level == KernelLevel::avx2)
+            return avx2Kernel::runJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+       #if TVX_FLOAT_LANES_SSE2
+        if (level != KernelLevel::portable)
+            return sse2Kernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+        (void) level;
         portableKernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
     }
 }

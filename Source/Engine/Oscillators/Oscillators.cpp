@@ -552,7 +552,7 @@ TVX_KERNELS_AVX2_END
 
 void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
 {
-    const auto level = KernelLevel::current();
+    [[maybe_unused]] const auto level = KernelLevel::current();
 
 #if TVX_KERNELS_AVX2
     if (level == KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
@@ -586,7 +586,7 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
 
 void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept
 {
-    const auto level = KernelLevel::current();
+    [[maybe_unused]] const auto level = KernelLevel::current();
 
 #if TVX_KERNELS_AVX2
     if (level == KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)

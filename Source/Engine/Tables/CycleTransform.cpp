@@ -206,19 +206,15 @@ namespace
 
 void CycleTransform::inverse (const float* bins, float* out) noexcept
 {
-    switch (KernelLevel::current())
-    {
-       #if TVX_KERNELS_AVX2
-        case KernelLevel::avx2:
-            inverseAvx2 (bins, out);
-            return;
-       #endif
-        case KernelLevel::portable:
-            inversePortable (bins, out);
-            return;
-        case KernelLevel::sse2:
-        default:
-            inverseSse2 (bins, out);
-            return;
-    }
+    const auto level = KernelLevel::current();
+
+   #if TVX_KERNELS_AVX2
+    if (level == KernelLevel::avx2)
+        return inverseAvx2 (bins, out);
+   #endif
+
+    if (level == KernelLevel::portable)
+        return inversePortable (bins, out);
+
+    inverseSse2 (bins, out);
 }
