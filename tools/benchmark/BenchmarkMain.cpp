@@ -37,6 +37,8 @@ void printUsage()
         "  --out FILE          where the report is written too (default: tvx-benchmark-results.txt\n"
         "                      in the build folder, " TVX_BUILD_FOLDER ")\n"
         "  --fail-on-alloc     exit with status 3 when the measured plug-in allocates while rendering\n"
+        "  --kernels NAME      the kernel form ours runs: portable, sse2 or avx2 (default: the best\n"
+        "                      the processor has; a form it lacks falls back to the best below)\n"
         "  --list              list the workloads and exit\n"
         "  --parameters        list the measured plug-in's parameters (identifier, name, value) and exit\n"
         "A workload whose settings do not read back as asked, after setting and again after\n"
@@ -52,6 +54,7 @@ struct Options
     int block = 256, runs = 5;
     bool fit = true, failOnAlloc = false;
     juce::String out = TVX_BUILD_FOLDER "/tvx-benchmark-results.txt";
+    juce::String kernels;
 };
 
 // --- figures ---------------------------------------------------------------------
@@ -107,6 +110,16 @@ double monotonicSeconds()
     timespec t {};
     clock_gettime (CLOCK_MONOTONIC, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// The processor's name as the system reports it, for the report's header.
+juce::String processorName()
+{
+    const auto info = juce::File ("/proc/cpuinfo").loadFileAsString();
+    for (const auto& line : juce::StringArray::fromLines (info))
+        if (line.startsWith ("model name"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+    return juce::SystemStats::getCpuModel().isNotEmpty() ? juce::SystemStats::getCpuModel() : juce::String ("unknown processor");
 }
 
 double toDb (double gain) { return gain > 1.0e-10 ? 20.0 * std::log10 (gain) : -200.0; }
@@ -563,6 +576,7 @@ int main (int argc, char** argv)
         else if (arg == "--no-fit")        options.fit = false;
         else if (arg == "--out")           options.out = next();
         else if (arg == "--fail-on-alloc") options.failOnAlloc = true;
+        else if (arg == "--kernels")       options.kernels = next();
         else if (arg == "--list")          listOnly = true;
         else if (arg == "--parameters")    listParameters = true;
         else if (arg == "--help" || arg == "-h") { printUsage(); return 0; }
@@ -603,6 +617,17 @@ int main (int argc, char** argv)
         }
     }
     auto selected = [&] (const Workload& w) { return options.only.isEmpty() || options.only.contains (w.name); };
+
+    // Our plug-in reads the kernel form it is to run when it loads.
+    if (options.kernels.isNotEmpty())
+    {
+        if (! juce::StringArray { "portable", "sse2", "avx2" }.contains (options.kernels))
+        {
+            std::cerr << "--kernels " << options.kernels << ": not portable, sse2 or avx2\n";
+            return 2;
+        }
+        ::setenv ("TVX_KERNELS", options.kernels.toRawUTF8(), 1);
+    }
 
     // A synthesizer built on Qt wants a display unless told otherwise; ours keeps
     // its data below a private folder so no run touches a user's settings.
@@ -646,7 +671,9 @@ int main (int argc, char** argv)
         report << text;
     };
 
-    emit ("Tarnovex3 benchmark: " + ours + "\n" + juce::String (options.rate, 0) + " Hz, block " + juce::String (options.block)
+    emit ("Tarnovex3 benchmark: " + ours + "\n" + processorName() + ", " + juce::String (juce::SystemStats::getNumCpus())
+          + " logical processors; kernels " + (options.kernels.isNotEmpty() ? options.kernels + " (asked)" : juce::String ("the best the processor has"))
+          + "\n" + juce::String (options.rate, 0) + " Hz, block " + juce::String (options.block)
           + ", " + juce::String (options.seconds, 1) + " s per run, median of " + juce::String (options.runs) + " runs\n"
           + "RTF: audio seconds per CPU second of the render loop; load%: share of one core;\n"
           + "p50/p99/worst: block times against the block's deadline; allocs: heap allocations on the\n"
@@ -780,24 +807,27 @@ int main (int argc, char** argv)
         return it->second;
     };
     if (auto r = rtfOf ("poly-128"))
-        emit (targetLine (r->median.realTimeFactor >= 4.0,
-                          "poly-128 real-time factor at least 4 (under 25 % of a core): "
+        emit (targetLine (r->median.realTimeFactor >= 16.0,
+                          "poly-128 real-time factor at least 16: "
                               + juce::String (r->median.realTimeFactor, 2) + " at block " + juce::String (r->block)));
     if (auto r = rtfOf ("wavetable-128"))
-        emit (targetLine (r->median.realTimeFactor >= 2.5,
-                          "wavetable-128 under 40 % of a core: " + juce::String (100.0 / r->median.realTimeFactor, 1) + " %"));
+        emit (targetLine (r->median.realTimeFactor >= 8.0,
+                          "wavetable-128 real-time factor at least 8: "
+                              + juce::String (r->median.realTimeFactor, 2) + " at block " + juce::String (r->block)));
     for (const char* name : { "wave-change", "automation-storm" })
         if (auto r = rtfOf (name))
-            emit (targetLine (r->median.worst <= 0.5,
-                              juce::String (name) + " worst block at most 50 % of its deadline: "
+            emit (targetLine (r->median.worst <= 0.25,
+                              juce::String (name) + " worst block under 25 % of its deadline: "
                                   + juce::String (100.0 * r->median.worst, 1) + " % at block " + juce::String (r->block)));
     if (auto r = rtfOf ("overlap-32"))
         for (const auto& [other, results] : theirs)
         {
             const auto it = results.find ("overlap-32");
             if (it != results.end() && ! it->second.failed)
-                emit (targetLine (r->median.realTimeFactor >= it->second.median.realTimeFactor,
-                                  "overlap-32 at least as cheap as " + other));
+                emit (targetLine (r->median.realTimeFactor > it->second.median.realTimeFactor,
+                                  "overlap-32 cheaper than " + other + " ("
+                                      + juce::String (r->median.realTimeFactor, 2) + " against "
+                                      + juce::String (it->second.median.realTimeFactor, 2) + ")"));
         }
     if (allocationCountIsAvailable())
         emit (targetLine (! allocated, "no heap allocation on the rendering thread after prepareToPlay"));

@@ -2,6 +2,8 @@
 
 #include "FilterTables.h"
 #include "FloatLanes.h"
+#include "Engine/Kernels/KernelLevel.h"
+#include "Engine/Kernels/KernelTarget.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,299 +30,156 @@ namespace
         return x < lo ? lo : x;
     }
 
-    // A working copy of one stage (T = float), or of the four stages of a pair side by
-    // side (T = FloatLanes, lane k = 2 x voice + stage), so that the per-sample loop
-    // runs in registers.
-    template <typename T>
-    struct Stage
+    // The portable form: four plain floats per register.
+    namespace portableKernel
     {
-        T bandState, lowState, high, lowOut, bandOut, clipError, g, q;
+        using Lanes = ScalarLanes;
+        using Mask = ScalarLaneMask;
+        #include "FourLaneAdapters.inl"
 
-        // The stage's equations, written once for the scalar and the lane-wise form so
-        // that both compute the same numbers.
-        TVX_FILTER_INLINE void step (T x) noexcept
-        {
-            using F = DualFilterStandard;
-
-            // Only the bandpass beyond the threshold feeds back: small signals see a
-            // plain state-variable filter, loud ones are pulled back into range.
-            const T d = bandOut - clipError;
-            const T excess = d - clampTo (d, -F::feedbackThreshold, F::feedbackThreshold);
-            const T fb = F::feedbackGain * excess;
-
-            lowState = clampTo (lowState + g * bandOut, -F::lowClamp, F::lowClamp);
-            lowOut = floorAt (lowState - F::lowOffset, F::lowFloor);
-
-            const T h = x - fb - q * (bandOut - F::feedbackScale * fb) - lowOut;
-            high = clampTo (h, -F::highClamp, F::highClamp);
-            clipError = high - h;
-
-            bandState = clampTo (bandState + g * high, -F::bandClamp, F::bandClamp);
-            bandOut = floorAt (bandState - F::bandOffset, F::bandFloor);
-        }
-    };
-
-    using ScalarStage = Stage<float>;
-    using PairStages = Stage<FloatLanes>;
-
-    PairStages loadStages (const DualFilterStandard& f) noexcept
-    {
-        PairStages s;
-        s.bandState = FloatLanes::load (f.bandState);
-        s.lowState  = FloatLanes::load (f.lowState);
-        s.high      = FloatLanes::load (f.high);
-        s.lowOut    = FloatLanes::load (f.lowOut);
-        s.bandOut   = FloatLanes::load (f.bandOut);
-        s.clipError = FloatLanes::load (f.clipError);
-        s.g         = FloatLanes::load (f.g);
-        s.q         = FloatLanes::load (f.q);
-        return s;
+        #include "DualFilterKernels.inl"
     }
 
-    // Lane by lane: a where the mask is set, b elsewhere.
-    PairStages mergeStages (LaneMask mask, const PairStages& a, const PairStages& b) noexcept
+   #if TVX_FLOAT_LANES_SSE2
+    // The SSE2 form: one pair per register.
+    namespace sse2Kernel
     {
-        PairStages s;
-        s.bandState = select (mask, a.bandState, b.bandState);
-        s.lowState  = select (mask, a.lowState,  b.lowState);
-        s.high      = select (mask, a.high,      b.high);
-        s.lowOut    = select (mask, a.lowOut,    b.lowOut);
-        s.bandOut   = select (mask, a.bandOut,   b.bandOut);
-        s.clipError = select (mask, a.clipError, b.clipError);
-        s.g         = select (mask, a.g,         b.g);
-        s.q         = select (mask, a.q,         b.q);
-        return s;
+        using Lanes = FloatLanes;
+        using Mask = LaneMask;
+        #include "FourLaneAdapters.inl"
+
+        #include "DualFilterKernels.inl"
     }
+   #endif
+}
 
-    // Writes back the lanes of the voices that ran; the others keep their state.
-    void storeStages (const PairStages& s, DualFilterStandard& f, int pairState) noexcept
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+    // The AVX2 form: two pairs per register, each in one 128-bit half, every
+    // operation the SSE2 form's instruction on eight lanes.
+    namespace avx2Kernel
     {
-        const PairStages old = loadStages (f);
-        const PairStages merged = mergeStages (LaneMask::of ((pairState & 1) != 0, (pairState & 1) != 0,
-                                                             (pairState & 2) != 0, (pairState & 2) != 0),
-                                               s, old);
-        merged.bandState.store (f.bandState);
-        merged.lowState.store (f.lowState);
-        merged.high.store (f.high);
-        merged.lowOut.store (f.lowOut);
-        merged.bandOut.store (f.bandOut);
-        merged.clipError.store (f.clipError);
-        merged.g.store (f.g);
-        merged.q.store (f.q);
+        constexpr int W = 2;
+
+        struct Lanes
+        {
+            __m256 v;
+
+            Lanes() noexcept = default;
+            Lanes (__m256 x) noexcept : v (x) {}
+            Lanes (float x) noexcept : v (_mm256_set1_ps (x)) {}
+
+            Lanes evenLanesUp() const noexcept    { return _mm256_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
+            Lanes swapNeighbours() const noexcept { return _mm256_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+        };
+
+        struct Mask
+        {
+            __m256 m;
+        };
+
+        inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm256_add_ps (a.v, b.v); }
+        inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm256_sub_ps (a.v, b.v); }
+        inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm256_mul_ps (a.v, b.v); }
+
+        // Operands in the SSE2 form's order, so NaN passes the same way.
+        inline Lanes floorAt (Lanes x, float lo) noexcept { return _mm256_max_ps (_mm256_set1_ps (lo), x.v); }
+        inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
+        {
+            return _mm256_min_ps (_mm256_set1_ps (hi), _mm256_max_ps (_mm256_set1_ps (lo), x.v));
+        }
+
+        inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm256_blendv_ps (b.v, a.v, mask.m); }
+
+        inline Lanes loadLanes (const float* const* p) noexcept
+        {
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p[0])), _mm_loadu_ps (p[1]), 1);
+        }
+
+        inline void storeLanes (Lanes x, float* const* p) noexcept
+        {
+            _mm_storeu_ps (p[0], _mm256_castps256_ps128 (x.v));
+            _mm_storeu_ps (p[1], _mm256_extractf128_ps (x.v, 1));
+        }
+
+        inline Lanes repeated (float a, float b, float c, float d) noexcept { return _mm256_setr_ps (a, b, c, d, a, b, c, d); }
+
+        inline Mask maskOf (bool l0, bool l1, bool l2, bool l3, bool l4, bool l5, bool l6, bool l7) noexcept
+        {
+            return { _mm256_castsi256_ps (_mm256_setr_epi32 (l0 ? -1 : 0, l1 ? -1 : 0, l2 ? -1 : 0, l3 ? -1 : 0,
+                                                             l4 ? -1 : 0, l5 ? -1 : 0, l6 ? -1 : 0, l7 ? -1 : 0)) };
+        }
+
+        inline Mask pairMask (const int* states) noexcept
+        {
+            const bool e0 = (states[0] & 1) != 0, o0 = (states[0] & 2) != 0;
+            const bool e1 = (states[1] & 1) != 0, o1 = (states[1] & 2) != 0;
+            return maskOf (e0, e0, o0, o0, e1, e1, o1, o1);
+        }
+
+        inline Mask firstStageMask() noexcept { return maskOf (true, false, true, false, true, false, true, false); }
+
+        inline Lanes loadInputs (const float* const* in, int i) noexcept
+        {
+            const float a = in[0][i], b = in[1][i], c = in[2][i], d = in[3][i];
+            return _mm256_setr_ps (a, a, b, b, c, c, d, d);
+        }
+
+        template <int lane>
+        inline float laneOf (__m128 x) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (lane, lane, lane, lane))); }
+
+        template <int lane>
+        inline void storeOutputs (Lanes x, float* const* out, int i) noexcept
+        {
+            const __m128 first = _mm256_castps256_ps128 (x.v), second = _mm256_extractf128_ps (x.v, 1);
+            out[0][i] = laneOf<lane> (first);
+            out[1][i] = laneOf<lane + 2> (first);
+            out[2][i] = laneOf<lane> (second);
+            out[3][i] = laneOf<lane + 2> (second);
+        }
+
+        #include "DualFilterKernels.inl"
     }
+}
+TVX_KERNELS_AVX2_END
+#endif
 
-    enum Output { low, band, highOut };
-
-    template <int which, typename T>
-    inline T outputOf (const Stage<T>& s) noexcept
-    {
-        return which == low ? s.lowOut : (which == band ? s.bandOut : s.high);
-    }
-
-    inline LaneMask firstStageLanes() noexcept { return LaneMask::of (true, false, true, false); }
-
-    // Lanes 0 and 2 give the first stages' output, lanes 1 and 3 the second stages'.
-    template <int out0, int out1>
-    inline FloatLanes outputsOf (const PairStages& s) noexcept
-    {
-        if (out0 == out1)
-            return outputOf<out0> (s);
-
-        return select (firstStageLanes(), outputOf<out0> (s), outputOf<out1> (s));
-    }
-
-    // The pairs of one kernel run: their stages, ramps and signals.
-    template <int P>
-    struct PairGroup
-    {
-        PairStages s[(size_t) P];
-        FloatLanes gStep[(size_t) P], qStep[(size_t) P];
-        const float* in[(size_t) P][2];
-        float* out[(size_t) P][2];
-    };
-
-    // Both steps of every stage of the group for one sample; x holds the stages' inputs.
-    // Returns, per pair, the sum of each stage's two outputs.
-    template <int out0, int out1, int P>
-    TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const FloatLanes (&x)[(size_t) P], FloatLanes (&sums)[(size_t) P]) noexcept
-    {
-        FloatLanes first[(size_t) P];
-
-        for (int p = 0; p < P; ++p)
-        {
-            grp.s[p].g = grp.s[p].g + grp.gStep[p];
-            grp.s[p].q = grp.s[p].q + grp.qStep[p];
-        }
-
-        // The pairs' chains are independent: stepping them in turn lets their latencies
-        // overlap.
-        for (int p = 0; p < P; ++p)
-        {
-            grp.s[p].step (x[p]);
-            first[p] = outputsOf<out0, out1> (grp.s[p]);
-        }
-
-        for (int p = 0; p < P; ++p)
-        {
-            grp.s[p].step (x[p]);
-            sums[p] = first[p] + outputsOf<out0, out1> (grp.s[p]);
-        }
-    }
-
-    // The second stage filters the input side by side with the first; the voice's output
-    // is the sum of all four outputs.
-    template <int out0, int out1, int P>
-    void runParallel (PairGroup<P>& grp, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            FloatLanes x[(size_t) P], sums[(size_t) P];
-
-            for (int p = 0; p < P; ++p)
-                x[p] = FloatLanes::pairs (grp.in[p][0][i], grp.in[p][1][i]);
-
-            stepGroup<out0, out1> (grp, x, sums);
-
-            for (int p = 0; p < P; ++p)
-            {
-                const FloatLanes both = sums[p] + sums[p].swapNeighbours();
-                grp.out[p][0][i] = both.template get<0>();
-                grp.out[p][1][i] = both.template get<2>();
-            }
-        }
-    }
-
-    // The second stage filters half the sum of the first stage's outputs. It runs one
-    // sample behind the first, so that all four stages of a pair step together: the
-    // first call steps only the first stages, the last one only the second stages.
-    template <int out0, int out1, int P>
-    void runSerial (PairGroup<P>& grp, int numSamples) noexcept
-    {
-        const LaneMask firstStages = firstStageLanes();
-        const FloatLanes scale = FloatLanes::of (0.5f, 2.0f, 0.5f, 2.0f);
-
-        FloatLanes x[(size_t) P], sums[(size_t) P], carried[(size_t) P];
-        PairStages saved[(size_t) P];
-
-        for (int p = 0; p < P; ++p)
-        {
-            saved[p] = grp.s[p];
-            x[p] = FloatLanes::pairs (grp.in[p][0][0], grp.in[p][1][0]);
-        }
-
-        stepGroup<out0, out1> (grp, x, sums);
-
-        for (int p = 0; p < P; ++p)
-        {
-            grp.s[p] = mergeStages (firstStages, grp.s[p], saved[p]);
-            carried[p] = sums[p] * scale;
-        }
-
-        for (int i = 1; i < numSamples; ++i)
-        {
-            for (int p = 0; p < P; ++p)
-                x[p] = select (firstStages, FloatLanes::pairs (grp.in[p][0][i], grp.in[p][1][i]),
-                               carried[p].evenLanesUp());
-
-            stepGroup<out0, out1> (grp, x, sums);
-
-            for (int p = 0; p < P; ++p)
-            {
-                carried[p] = sums[p] * scale;
-                grp.out[p][0][i - 1] = carried[p].template get<1>();
-                grp.out[p][1][i - 1] = carried[p].template get<3>();
-            }
-        }
-
-        for (int p = 0; p < P; ++p)
-        {
-            saved[p] = grp.s[p];
-            x[p] = carried[p].evenLanesUp();
-        }
-
-        stepGroup<out0, out1> (grp, x, sums);
-
-        for (int p = 0; p < P; ++p)
-        {
-            grp.s[p] = mergeStages (firstStages, saved[p], grp.s[p]);
-            const FloatLanes last = sums[p] * scale;
-            grp.out[p][0][numSamples - 1] = last.template get<1>();
-            grp.out[p][1][numSamples - 1] = last.template get<3>();
-        }
-    }
-
-    template <int P>
-    void runKernel (PairGroup<P>& grp, int numSamples, int type) noexcept
-    {
-        switch (type)
-        {
-            case FilterType::lowPass:          runSerial<low,     low>       (grp, numSamples); break;
-            case FilterType::bandPass:         runSerial<highOut, low>       (grp, numSamples); break;
-            case FilterType::highPass:         runSerial<highOut, highOut>   (grp, numSamples); break;
-            case FilterType::lowPass2Pole:     runParallel<low,     low>     (grp, numSamples); break;
-            case FilterType::bandPass2Pole:    runParallel<band,    band>    (grp, numSamples); break;
-            case FilterType::highPass2Pole:    runParallel<highOut, highOut> (grp, numSamples); break;
-            case FilterType::lowPassBandPass:  runParallel<low,     band>    (grp, numSamples); break;
-            case FilterType::lowPassHighPass:  runParallel<low,     highOut> (grp, numSamples); break;
-            case FilterType::bandPassHighPass: runParallel<band,    highOut> (grp, numSamples); break;
-            default: break;
-        }
-    }
+namespace
+{
+    using ScalarStage = portableKernel::Stage<float>;
 
     // Longest run of one kernel call: a control sub-block.
     constexpr int maxRun = 64;
 
-    // Runs numSamples samples from offset for P jobs. A voice that is not selected runs on
-    // its neighbour's input into scratch, and its lanes are not written back.
-    template <int P>
-    void runGroup (const DualFilterStandard::PairJob* jobs, int offset, int numSamples, int type, float* scratch) noexcept
-    {
-        PairGroup<P> grp;
-
-        for (int p = 0; p < P; ++p)
-        {
-            const auto& job = jobs[p];
-            const DualFilterStandard& f = *job.filter;
-            grp.s[p] = loadStages (f);
-            grp.gStep[p] = FloatLanes::load (f.gStep);
-            grp.qStep[p] = FloatLanes::load (f.qStep);
-
-            const int live = (job.pairState & 1) != 0 ? 0 : 1;
-
-            for (int v = 0; v < 2; ++v)
-            {
-                const bool on = (job.pairState & (1 << v)) != 0;
-                grp.in[p][v] = (on ? job.input[v] : job.input[live]) + offset;
-                grp.out[p][v] = on ? job.output[v] + offset : scratch;
-            }
-        }
-
-        runKernel (grp, numSamples, type);
-
-        for (int p = 0; p < P; ++p)
-            storeStages (grp.s[p], *jobs[p].filter, jobs[p].pairState);
-    }
-
-    // How many pairs step together: enough independent chains to keep the vector units
-    // busy while each chain waits on its own latency. Four pairs leave the units half
-    // idle; beyond eight the spilled state costs more than the overlap gains.
-    constexpr int pairsAtOnce = 8;
-
-    // runGroup<numPairs> for a count known only at run time, 1 to P.
-    template <int P>
-    void runGroupOf (int numPairs, const DualFilterStandard::PairJob* jobs, int offset, int numSamples,
-                     int type, float* scratch) noexcept
-    {
-        if constexpr (P > 1)
-            if (numPairs < P)
-                return runGroupOf<P - 1> (numPairs, jobs, offset, numSamples, type, scratch);
-
-        runGroup<P> (jobs, offset, numSamples, type, scratch);
-    }
+    // How many registers step together: enough independent chains to keep the vector
+    // units busy while each chain waits on its own latency. With four lanes, four
+    // pairs leave the units half idle and beyond eight the spilled state costs more
+    // than the overlap gains; with eight lanes, four registers step the same eight
+    // pairs.
+    constexpr int registersAtOnce = 8;
+    constexpr int wideRegistersAtOnce = 4;
 
     inline bool isFilterType (int type) noexcept
     {
         return type >= 0 && type < FilterType::passThrough;
+    }
+
+    void runJobsOfLevel (const DualFilterStandard::PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+    {
+        const auto level = KernelLevel::current();
+
+       #if TVX_KERNELS_AVX2
+        if (level == KernelLevel::avx2)
+            return avx2Kernel::runJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+       #if TVX_FLOAT_LANES_SSE2
+        if (level != KernelLevel::portable)
+            return sse2Kernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+        (void) level;
+        portableKernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
     }
 }
 
@@ -465,14 +324,7 @@ void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, int offse
         const int n = numSamples - done < maxRun ? numSamples - done : maxRun;
         const int position = offset + done;
 
-        for (int j = 0; j < numJobs;)
-        {
-            const int left = numJobs - j;
-
-            const int p = left < pairsAtOnce ? left : pairsAtOnce;
-            runGroupOf<pairsAtOnce> (p, jobs + j, position, n, type, scratch);
-            j += p;
-        }
+        runJobsOfLevel (jobs, numJobs, position, n, type, scratch);
 
         for (int j = 0; j < numJobs; ++j)
             for (int v = 0; v < 2; ++v)

@@ -2,8 +2,8 @@
 
 // Four floats processed together, for running independent filter chains side by side.
 // On x86-64 this is one SSE register (SSE2 is part of the base instruction set); other
-// targets, or a build defining TVX_FLOAT_LANES_SCALAR, get a plain four-float fallback
-// that the compiler is free to vectorise.
+// targets, or a build defining TVX_FLOAT_LANES_SCALAR, get the plain four-float form
+// (ScalarLanes) that the compiler is free to vectorise.
 //
 // Every operation is the lane-wise IEEE operation of its scalar counterpart, so a
 // computation written once as a template over float and FloatLanes gives, lane for
@@ -83,21 +83,23 @@ inline FloatLanes clampTo (FloatLanes x, float lo, float hi) noexcept
     return _mm_min_ps (_mm_set1_ps (hi), _mm_max_ps (_mm_set1_ps (lo), x.v));
 }
 
-#else
+#endif
 
-struct FloatLanes
+// The four-float form, also on x86-64: the portable kernels run on it when a test
+// or a benchmark chooses them (see KernelLevel).
+struct ScalarLanes
 {
     float v[4];
 
-    FloatLanes() noexcept = default;
-    FloatLanes (float x) noexcept : v { x, x, x, x } {}
+    ScalarLanes() noexcept = default;
+    ScalarLanes (float x) noexcept : v { x, x, x, x } {}
 
-    static FloatLanes load (const float* p) noexcept           { return of (p[0], p[1], p[2], p[3]); }
+    static ScalarLanes load (const float* p) noexcept           { return of (p[0], p[1], p[2], p[3]); }
     void store (float* p) const noexcept                       { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
-    static FloatLanes of (float a, float b, float c, float d) noexcept { FloatLanes r; r.v[0] = a; r.v[1] = b; r.v[2] = c; r.v[3] = d; return r; }
-    static FloatLanes pairs (float a, float b) noexcept        { return of (a, a, b, b); }
-    FloatLanes evenLanesUp() const noexcept                    { return of (v[0], v[0], v[2], v[2]); }
-    FloatLanes swapNeighbours() const noexcept                 { return of (v[1], v[0], v[3], v[2]); }
+    static ScalarLanes of (float a, float b, float c, float d) noexcept { ScalarLanes r; r.v[0] = a; r.v[1] = b; r.v[2] = c; r.v[3] = d; return r; }
+    static ScalarLanes pairs (float a, float b) noexcept        { return of (a, a, b, b); }
+    ScalarLanes evenLanesUp() const noexcept                    { return of (v[0], v[0], v[2], v[2]); }
+    ScalarLanes swapNeighbours() const noexcept                 { return of (v[1], v[0], v[3], v[2]); }
 
     template <int lane>
     float get() const noexcept
@@ -107,39 +109,43 @@ struct FloatLanes
     }
 };
 
-struct LaneMask
+struct ScalarLaneMask
 {
     bool on[4];
 
-    static LaneMask of (bool l0, bool l1, bool l2, bool l3) noexcept { return { { l0, l1, l2, l3 } }; }
+    static ScalarLaneMask of (bool l0, bool l1, bool l2, bool l3) noexcept { return { { l0, l1, l2, l3 } }; }
 };
 
-inline FloatLanes select (LaneMask mask, FloatLanes a, FloatLanes b) noexcept
+inline ScalarLanes select (ScalarLaneMask mask, ScalarLanes a, ScalarLanes b) noexcept
 {
-    FloatLanes r;
+    ScalarLanes r;
     for (int k = 0; k < 4; ++k)
         r.v[k] = mask.on[k] ? a.v[k] : b.v[k];
     return r;
 }
 
-inline FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { FloatLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] + b.v[k]; return r; }
-inline FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { FloatLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] - b.v[k]; return r; }
-inline FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { FloatLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] * b.v[k]; return r; }
+inline ScalarLanes operator+ (ScalarLanes a, ScalarLanes b) noexcept { ScalarLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] + b.v[k]; return r; }
+inline ScalarLanes operator- (ScalarLanes a, ScalarLanes b) noexcept { ScalarLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] - b.v[k]; return r; }
+inline ScalarLanes operator* (ScalarLanes a, ScalarLanes b) noexcept { ScalarLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] * b.v[k]; return r; }
 
-inline FloatLanes floorAt (FloatLanes x, float lo) noexcept
+inline ScalarLanes floorAt (ScalarLanes x, float lo) noexcept
 {
-    FloatLanes r;
+    ScalarLanes r;
     for (int k = 0; k < 4; ++k)
         r.v[k] = x.v[k] < lo ? lo : x.v[k];
     return r;
 }
 
-inline FloatLanes clampTo (FloatLanes x, float lo, float hi) noexcept
+inline ScalarLanes clampTo (ScalarLanes x, float lo, float hi) noexcept
 {
-    FloatLanes r;
+    ScalarLanes r;
     for (int k = 0; k < 4; ++k)
         r.v[k] = x.v[k] < lo ? lo : (x.v[k] > hi ? hi : x.v[k]);
     return r;
 }
 
+
+#if ! TVX_FLOAT_LANES_SSE2
+using FloatLanes = ScalarLanes;
+using LaneMask = ScalarLaneMask;
 #endif

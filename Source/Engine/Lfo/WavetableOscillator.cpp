@@ -1,5 +1,9 @@
 #include "WavetableOscillator.h"
 
+#include "Engine/Kernels/KernelLevel.h"
+#include "Engine/Tables/FrameCache.h"
+#include "Engine/Kernels/KernelTarget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +40,70 @@ namespace
         return phase;
     }
 }
+
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+namespace avx2Kernel
+{
+    inline __m256 halves (__m128 low, __m128 high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+    }
+
+    // The four-lane form's arithmetic, operation for operation, eight samples at a
+    // time: samples k..k+3 in the low half of every register, k+4..k+7 in the high
+    // half. Returns how many samples it wrote (a multiple of eight).
+    int interpolate (const float* cycle, const float* phases, float* out, int n) noexcept
+    {
+        int k = 0;
+        for (; k + 8 <= n; k += 8)
+        {
+            const __m256 ph = _mm256_loadu_ps (phases + k);
+            const __m256i index = _mm256_cvttps_epi32 (ph);
+            const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (index));
+
+            alignas (32) int32_t at[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (index, _mm256_set1_epi32 (255)));
+
+            const __m256 r0 = halves (_mm_loadu_ps (cycle + at[0]), _mm_loadu_ps (cycle + at[4]));
+            const __m256 r1 = halves (_mm_loadu_ps (cycle + at[1]), _mm_loadu_ps (cycle + at[5]));
+            const __m256 r2 = halves (_mm_loadu_ps (cycle + at[2]), _mm_loadu_ps (cycle + at[6]));
+            const __m256 r3 = halves (_mm_loadu_ps (cycle + at[3]), _mm_loadu_ps (cycle + at[7]));
+
+            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+            const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+            const __m256 y0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 y1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 y2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 y3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+            const __m256d half = _mm256_set1_pd (0.5);
+            const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (y2)),
+                                                             _mm256_cvtps_pd (_mm256_castps256_ps128 (y0))), half);
+            const __m256d hi = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (y2, 1)),
+                                                             _mm256_cvtps_pd (_mm256_extractf128_ps (y0, 1))), half);
+            const __m256 c1 = halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
+
+            const __m256 d12 = _mm256_sub_ps (y1, y2);
+            const __m256 c3 = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y3, y1), _mm256_set1_ps (0.5f)),
+                                                            _mm256_mul_ps (_mm256_set1_ps (2.0f), d12)),
+                                             c1);
+            const __m256 c2 = _mm256_xor_ps (_mm256_add_ps (_mm256_add_ps (d12, c1), c3), _mm256_set1_ps (-0.0f));
+            __m256 value = _mm256_add_ps (_mm256_mul_ps (c3, t), c2);
+            value = _mm256_add_ps (_mm256_mul_ps (value, t), c1);
+            value = _mm256_add_ps (_mm256_mul_ps (value, t), y1);
+
+            value = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), value));
+            _mm256_storeu_ps (out + k, value);
+        }
+        return k;
+    }
+}
+}
+TVX_KERNELS_AVX2_END
+#endif
 
 float WavetableOscillator::tick() noexcept
 {
@@ -125,12 +193,17 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
         }
 
         int k = 0;
+        const auto level = KernelLevel::current();
+       #if TVX_KERNELS_AVX2
+        if (level == KernelLevel::avx2)
+            k = avx2Kernel::interpolate (cycle, phases, out + start, n);
+       #endif
        #if TVX_WAVETABLE_SSE2
         // Four samples at a time: each lane's four neighbours are one unaligned
         // load (the guard after the cycle repeats its start), transposed into
         // y0..y3 vectors. The arithmetic is interpolate's, operation for
         // operation, so the samples are the same.
-        for (; k + 4 <= n; k += 4)
+        for (; level != KernelLevel::portable && k + 4 <= n; k += 4)
         {
             const __m128 ph = _mm_loadu_ps (phases + k);
             const __m128i index = _mm_cvttps_epi32 (ph);
@@ -214,7 +287,8 @@ void WavetableOscillator::renderFrame() noexcept
     // A failed render below retries through the reader's flag.
     framePending = false;
 
-    if (table->renderFrame (frequency, frame, buffer.data()))
+    if (cache != nullptr ? cache->render (*table, frequency, frame, buffer.data())
+                         : table->renderFrame (frequency, frame, buffer.data()))
     {
         for (int g = 0; g < guardLength; ++g)
             buffer[(size_t) (TableBase::frameLength + g)] = buffer[(size_t) g];

@@ -2,6 +2,8 @@
 
 #include "Engine/Tables/TableBase.h"
 
+class FrameCache;
+
 #include <array>
 
 class Oscillator
@@ -66,6 +68,10 @@ public:
     // 2^(i / 1200) for i cents, 0..99.
     float getCentsFactor (int cents) const noexcept { return centsTable[(size_t) juce::jlimit (0, 99, cents)]; }
 
+    // Cycles shared with the other readers of the table (null: none). The reader
+    // then renders only from the thread that owns the cache.
+    void setFrameCache (FrameCache* c) noexcept { cache = c; }
+
     // Renders the current frame now (the table must be bound).
     void renderFrame() noexcept;
 
@@ -86,6 +92,7 @@ private:
     float frequency = 440.0f;
     int readerIndex = -1;
 
+    FrameCache* cache = nullptr;
     int renderedKey = -1; // the table's render key of the cycle in the buffer
     bool framePending = false; // frame differs from the cycle in the buffer
     int renderCount = 0;

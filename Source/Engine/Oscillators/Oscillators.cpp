@@ -1,6 +1,8 @@
 #include "Oscillators.h"
 
 #include "Engine/Filter/FloatLanes.h"
+#include "Engine/Kernels/KernelLevel.h"
+#include "Engine/Kernels/KernelTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -471,10 +473,102 @@ namespace
 }
 #endif
 
+//==============================================================================
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+namespace avx2Kernel
+{
+    inline __m256 halves (__m128 low, __m128 high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+    }
+
+    // hermite<FloatLanes>'s operations, in its order, on eight lanes.
+    inline __m256 hermite (__m256 x0, __m256 x1, __m256 x2, __m256 x3, __m256 f) noexcept
+    {
+        const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (x3, x0)),
+                                         _mm256_mul_ps (_mm256_set1_ps (1.5f), _mm256_sub_ps (x1, x2)));
+        const __m256 c1 = _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (x2, x0));
+        const __m256 c2 = _mm256_add_ps (_mm256_sub_ps (x0, x1), _mm256_sub_ps (c1, c3));
+        __m256 y = _mm256_add_ps (c2, _mm256_mul_ps (c3, f));
+        y = _mm256_add_ps (_mm256_mul_ps (y, f), c1);
+        return _mm256_add_ps (_mm256_mul_ps (y, f), x1);
+    }
+
+    // The four-lane form eight samples at a time: samples n..n+3 in the low half of
+    // every register, n+4..n+7 in the high half, so the four-by-four transpose of the
+    // table points runs on both halves at once.
+    template <bool pulse>
+    struct Points
+    {
+        const float* table;
+        uint32_t mask, width;
+
+        // The four table points from index a; for a pulse, minus those a width on.
+        __m128 at (uint32_t a) const noexcept
+        {
+            const __m128 x = _mm_loadu_ps (table + a);
+            return pulse ? _mm_sub_ps (x, _mm_loadu_ps (table + ((a + width) & mask))) : x;
+        }
+    };
+
+    template <bool pulse>
+    void interpolateSubBlock (float* dest, uint32_t ph, uint32_t increment, const Points<pulse>& points) noexcept
+    {
+        __m256i phases = _mm256_setr_epi32 ((int) ph, (int) (ph + increment), (int) (ph + 2u * increment), (int) (ph + 3u * increment),
+                                            (int) (ph + 4u * increment), (int) (ph + 5u * increment), (int) (ph + 6u * increment),
+                                            (int) (ph + 7u * increment));
+        const __m256i step = _mm256_set1_epi32 ((int) (8u * increment));
+        const uint32_t mask = points.mask;
+
+        for (int n = 0; n < Oscillators::subBlockLength; n += 8)
+        {
+            __m256 y0 = halves (points.at ((ph >> 16) & mask), points.at (((ph + 4u * increment) >> 16) & mask));
+            __m256 y1 = halves (points.at (((ph + increment) >> 16) & mask), points.at (((ph + 5u * increment) >> 16) & mask));
+            __m256 y2 = halves (points.at (((ph + 2u * increment) >> 16) & mask), points.at (((ph + 6u * increment) >> 16) & mask));
+            __m256 y3 = halves (points.at (((ph + 3u * increment) >> 16) & mask), points.at (((ph + 7u * increment) >> 16) & mask));
+
+            const __m256 t0 = _mm256_unpacklo_ps (y0, y1), t1 = _mm256_unpacklo_ps (y2, y3);
+            const __m256 t2 = _mm256_unpackhi_ps (y0, y1), t3 = _mm256_unpackhi_ps (y2, y3);
+            const __m256 x0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 x1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 x2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 x3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+            const __m256i low = _mm256_and_si256 (phases, _mm256_set1_epi32 (0xFFFF));
+            const __m256 f = _mm256_mul_ps (_mm256_cvtepi32_ps (low), _mm256_set1_ps (phaseFractionScale));
+
+            _mm256_storeu_ps (dest + n, hermite (x0, x1, x2, x3, f));
+            phases = _mm256_add_epi32 (phases, step);
+            ph += 8u * increment;
+        }
+    }
+}
+}
+TVX_KERNELS_AVX2_END
+#endif
+
 void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
 {
+    [[maybe_unused]] const auto level = KernelLevel::current();
+
+#if TVX_KERNELS_AVX2
+    if (level == KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
+    {
+        const auto k = setUpKernel (*mipMap, row, pitchWord);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        avx2Kernel::interpolateSubBlock (out + position, ph, k.increment, avx2Kernel::Points<false> { k.table, k.mask, 0 });
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
+        position += subBlockLength;
+        return;
+    }
+#endif
+
 #if TVX_FLOAT_LANES_SSE2
-    if (mipMap->getRowBuffer (row) != nullptr)
+    if (level != KernelLevel::portable && mipMap->getRowBuffer (row) != nullptr)
     {
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
@@ -492,8 +586,24 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
 
 void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept
 {
+    [[maybe_unused]] const auto level = KernelLevel::current();
+
+#if TVX_KERNELS_AVX2
+    if (level == KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
+    {
+        const auto k = setUpKernel (*mipMap, row, pitchWord);
+        const uint32_t w = (uint32_t) (width >> k.shift);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        avx2Kernel::interpolateSubBlock (out + position, ph, k.increment, avx2Kernel::Points<true> { k.table, k.mask, w });
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
+        position += subBlockLength;
+        return;
+    }
+#endif
+
 #if TVX_FLOAT_LANES_SSE2
-    if (mipMap->getRowBuffer (row) != nullptr)
+    if (level != KernelLevel::portable && mipMap->getRowBuffer (row) != nullptr)
     {
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t w = (uint32_t) (width >> k.shift);

@@ -1,5 +1,8 @@
 #include "CycleTransform.h"
 
+#include "Engine/Kernels/KernelLevel.h"
+#include "Engine/Kernels/KernelTarget.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +12,12 @@
  #define TVX_CYCLE_TRANSFORM_SSE2 1
 #else
  #define TVX_CYCLE_TRANSFORM_SSE2 0
+#endif
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define TVX_CYCLE_INLINE inline __attribute__ ((always_inline))
+#else
+ #define TVX_CYCLE_INLINE inline
 #endif
 
 namespace
@@ -54,7 +63,7 @@ namespace
     // Built while the library loads, so the audio thread only ever reads it.
     const Tables tables;
 
-    inline void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+    TVX_CYCLE_INLINE void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
                              const float* __restrict wr, const float* __restrict wi, int count) noexcept
     {
         for (int j = 0; j < count; ++j)
@@ -69,11 +78,16 @@ namespace
     }
 }
 
-void CycleTransform::inverse (const float* bins, float* out) noexcept
+namespace
 {
-    alignas (16) float re[half];
-    alignas (16) float im[half];
-    constexpr float scale = 1.0f / (float) size;
+// The whole transform. Inlined into each form below, so that the compiler
+// vectorises its loops for that form's instruction set: the operations per
+// element, and so the results, are the same in every form.
+TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool fourAtATime) noexcept
+{
+    alignas (32) float re[half];
+    alignas (32) float im[half];
+    constexpr float scale = 1.0f / (float) CycleTransform::size;
 
     // The real cycle as a complex sequence of its even (real part) and odd
     // (imaginary part) samples: split the spectrum into the spectra of the two
@@ -102,12 +116,12 @@ void CycleTransform::inverse (const float* bins, float* out) noexcept
 
     int k = 1;
    #if TVX_CYCLE_TRANSFORM_SSE2
-    for (; k < 4; ++k)
+    for (; fourAtATime && k < 4; ++k)
         splitBin (k);
 
     // The same arithmetic four bins at a time: bins k..k+3 and, read backwards,
     // bins 128-k .. 125-k, de-interleaved by shuffles.
-    for (; k < half; k += 4)
+    for (; fourAtATime && k < half; k += 4)
     {
         const __m128 v0 = _mm_loadu_ps (bins + 2 * k), v1 = _mm_loadu_ps (bins + 2 * k + 4);
         const __m128 w0 = _mm_loadu_ps (bins + 2 * (half - k - 3)), w1 = _mm_loadu_ps (bins + 2 * (half - k - 1));
@@ -133,6 +147,8 @@ void CycleTransform::inverse (const float* bins, float* out) noexcept
             im[r] = zi[l];
         }
     }
+   #else
+    (void) fourAtATime;
    #endif
 
     for (; k < half; ++k)
@@ -166,4 +182,39 @@ void CycleTransform::inverse (const float* bins, float* out) noexcept
         out[2 * m] = re[m];
         out[2 * m + 1] = im[m];
     }
+}
+}
+
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+    // The AVX2 form: the same transform with its butterflies eight at a time.
+    void inverseAvx2 (const float* bins, float* out) noexcept
+    {
+        inverseTransform (bins, out, true);
+    }
+}
+TVX_KERNELS_AVX2_END
+#endif
+
+namespace
+{
+    void inverseSse2 (const float* bins, float* out) noexcept { inverseTransform (bins, out, true); }
+    void inversePortable (const float* bins, float* out) noexcept { inverseTransform (bins, out, false); }
+}
+
+void CycleTransform::inverse (const float* bins, float* out) noexcept
+{
+    const auto level = KernelLevel::current();
+
+   #if TVX_KERNELS_AVX2
+    if (level == KernelLevel::avx2)
+        return inverseAvx2 (bins, out);
+   #endif
+
+    if (level == KernelLevel::portable)
+        return inversePortable (bins, out);
+
+    inverseSse2 (bins, out);
 }

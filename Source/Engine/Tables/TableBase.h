@@ -103,6 +103,11 @@ public:
         metadataTree = tree;
     }
 
+    // The publication counter as it stands: odd while a publication runs, and
+    // different after every publication. Two equal even stamps around a render mean
+    // the render read one publication.
+    uint32_t getPublicationStamp() const noexcept { return publishSequence.load (std::memory_order_acquire); }
+
     // How many publications ran (tests and diagnostics).
     uint32_t getPublicationCount() const noexcept { return publishSequence.load() >> 1; }
 

@@ -34,8 +34,14 @@ WavetableVoices::WavetableVoices (Wavetable& oscillator1Table, Wavetable& oscill
     : tables { { &oscillator1Table, &oscillator2Table } }
 {
     for (int v = 0; v < numVoices; ++v)
+    {
         for (int row = 0; row < numRows; ++row)
-            voices[(size_t) row][(size_t) v].oscillator.setReaderIndex (2 * v + row);
+        {
+            auto& oscillator = voices[(size_t) row][(size_t) v].oscillator;
+            oscillator.setReaderIndex (2 * v + row);
+            oscillator.setFrameCache (&caches[(size_t) row]);
+        }
+    }
 }
 
 void WavetableVoices::restart() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Lfo/WavetableOscillator.h"
+#include "FrameCache.h"
 #include "Wavetable.h"
 
 #include <array>
@@ -53,7 +54,11 @@ public:
 
     Voice& getVoice (int row, int voice) noexcept { return voices[(size_t) (row & 1)][(size_t) (voice & 127)]; }
 
+    // The cycles the row's readers share (tests).
+    const FrameCache& getFrameCache (int row) const noexcept { return caches[(size_t) (row & 1)]; }
+
 private:
     std::array<Wavetable*, numRows> tables;
     std::array<std::array<Voice, numVoices>, numRows> voices;
+    std::array<FrameCache, numRows> caches;
 };

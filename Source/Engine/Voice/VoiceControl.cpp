@@ -64,6 +64,9 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
             secondCounter = growIntro (secondCounter, increment);
     }
 
+    if (count > 0 && ! idle)
+        nc.updateSums (noteSettings);
+
     for (int i = 0; i < count; ++i)
         updateControl (slots[(size_t) allocator.getSlot (k, i)], nc, subBlock, idle);
 }
@@ -102,18 +105,14 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
 
 void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
 {
-    const auto& ns = noteSettings;
-    const int tableDest[2] = { ModDestination::lfo1TablePos, ModDestination::lfo2TablePos };
-    const int rateDest[2] = { ModDestination::lfo1Rate, ModDestination::lfo2Rate };
-
     for (int k = 0; k < 2; ++k)
     {
         auto& lfo = s.lfos[(size_t) k];
 
-        const int tableSum = clampInt (nc.controllerSum (ns, tableDest[k], 111.0f), -288600, 288600);
+        const int tableSum = clampInt (nc.sums.lfoTablePosition[(size_t) k], -288600, 288600);
         lfo.setTablePositionOffset ((float) clampInt ((int) ((float) tableSum / 288600.0f * 255.0f), -255, 255));
 
-        const float rate = std::clamp ((float) clampInt (nc.controllerSum (ns, rateDest[k], 111.0f), -288600, 288600) / 288600.0f, -1.0f, 1.0f);
+        const float rate = std::clamp ((float) clampInt (nc.sums.lfoRate[(size_t) k], -288600, 288600) / 288600.0f, -1.0f, 1.0f);
         lfo.setRateModulation (rate);
         lfo.tick();
 
@@ -194,14 +193,14 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
         auxEnvPart = truncate ((float) (auxEnvelope.getLevelByte() - (aux.destinationIsOne != 0 ? auxEnvelope.getSustainByte() : 0))
                                * (float) aux.scaledEnvelopeAmount * envVel) * 16;
 
-    const int a = nc.controllerSum (ns, ModDestination::aux, 111.0f);
+    const int a = nc.sums.aux;
     const int m = aux.lfoMix;
     const int u0 = ((intro0 * auxDepth + a) >> 6) * s.lfoOut[0] * (4 - m);
     const int u1 = ((intro1 * auxDepth + a) >> 6) * s.lfoOut[1] * m;
     s.auxValue = ((u0 + u1) >> 2) + auxEnvPart;
 
     // Mixer gains.
-    const float level = std::max (0.0f, nc.velocityDriveFactor * os.filterDrive + nc.driveSum (ns));
+    const float level = std::max (0.0f, nc.velocityDriveFactor * os.filterDrive + nc.sums.drive);
     const int noiseOffset = aux.destination == 8 ? (s.auxValue >> 12) : 0;
     const int oscOffset = aux.destination == 7 ? (s.auxValue >> 12) : 0;
     const MixGains g = MixLaw::compute (level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset);
@@ -211,7 +210,6 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     out.ringGain[i] = g.ring;
 
     // Table positions.
-    const int tableDest[2] = { ModDestination::osc1TablePos, ModDestination::osc2TablePos };
     const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };
     const int tableSource[2] = { os.lfoToTable1Source, os.lfoToTable2Source };
     int32_t* tableOut[2] = { out.tablePosition1, out.tablePosition2 };
@@ -220,7 +218,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
         const int src = tableSource[row] == 1 ? 1 : 0;
         const int introSrc = src == 0 ? intro0 : intro1;
         const float x = (float) ((introSrc * tableAmount[row]) >> 12) * (float) s.lfoOut[(size_t) src] / 6272.0f * 255.0f;
-        const int sum = clampInt (nc.controllerSum (ns, tableDest[row], 111.0f), -288600, 288600);
+        const int sum = clampInt (nc.sums.oscTablePosition[(size_t) row], -288600, 288600);
         const int y = (int) ((float) sum / 288600.0f * 255.0f);
         tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
     }
@@ -257,7 +255,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
         envPart = truncate ((float) (pitchEnvelope.getLevelByte() - pitchEnvelope.getSustainByte())
                             * (float) os.filtEnvToPitch * envVel) * 16;
 
-    const int p = nc.controllerSum (ns, ModDestination::pitch, 111.0f);
+    const int p = nc.sums.pitch;
     const int w = os.lfoToPitchSourceMix;
     const int z0 = ((intro0 * depth + p) >> 6) * s.lfoOut[0] * (4 - w);
     const int z1 = ((intro1 * depth + p) >> 6) * s.lfoOut[1] * w;
@@ -278,10 +276,10 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
 
     // Filter control word.
     FilterWordInputs in;
-    in.filterSum = nc.controllerSum (ns, ModDestination::filter, 127.0f);
-    in.frequencySum = nc.controllerSum (ns, ModDestination::filterFreq, 3276.8f);
-    in.separationSum = nc.controllerSum (ns, ModDestination::filterSep, 409.6f);
-    in.resonanceSum = nc.controllerSum (ns, ModDestination::filterQ, 3276.8f);
+    in.filterSum = nc.sums.filter;
+    in.frequencySum = nc.sums.filterFreq;
+    in.separationSum = nc.sums.filterSep;
+    in.resonanceSum = nc.sums.filterQ;
     in.intro[0] = nc.intro[1];
     in.intro[1] = nc.intro[3];
     in.lfoOut[0] = s.lfoOut[0];

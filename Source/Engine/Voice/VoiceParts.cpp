@@ -70,6 +70,22 @@ float NoteControl::driveSum (const NoteSettings& s) const noexcept
          + a[2] * (float) expression * 0.000390625f + a[3] * (float) (20 * velocity) * 0.000390625f;
 }
 
+void NoteControl::updateSums (const NoteSettings& s) noexcept
+{
+    sums.lfoTablePosition = { controllerSum (s, ModDestination::lfo1TablePos, 111.0f),
+                              controllerSum (s, ModDestination::lfo2TablePos, 111.0f) };
+    sums.lfoRate = { controllerSum (s, ModDestination::lfo1Rate, 111.0f), controllerSum (s, ModDestination::lfo2Rate, 111.0f) };
+    sums.oscTablePosition = { controllerSum (s, ModDestination::osc1TablePos, 111.0f),
+                              controllerSum (s, ModDestination::osc2TablePos, 111.0f) };
+    sums.aux = controllerSum (s, ModDestination::aux, 111.0f);
+    sums.pitch = controllerSum (s, ModDestination::pitch, 111.0f);
+    sums.filter = controllerSum (s, ModDestination::filter, 127.0f);
+    sums.filterFreq = controllerSum (s, ModDestination::filterFreq, 3276.8f);
+    sums.filterSep = controllerSum (s, ModDestination::filterSep, 409.6f);
+    sums.filterQ = controllerSum (s, ModDestination::filterQ, 3276.8f);
+    sums.drive = driveSum (s);
+}
+
 const std::array<uint8_t, 256>& guitarShape() noexcept
 {
     static const auto table = []

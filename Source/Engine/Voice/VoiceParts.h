@@ -90,6 +90,19 @@ struct NoteControl
     // Sum over the four controller sources of trunc (weight x amount x source).
     int controllerSum (const NoteSettings& s, int destination, float weight) const noexcept;
     float driveSum (const NoteSettings& s) const noexcept;
+
+    // The controller sums every voice of the group reads in a sub-block, computed
+    // once for the group rather than once per voice (they depend only on the
+    // group's controllers and the shared amounts).
+    struct Sums
+    {
+        std::array<int, 2> lfoTablePosition {}, lfoRate {}, oscTablePosition {};
+        int aux = 0, pitch = 0, filter = 0, filterFreq = 0, filterSep = 0, filterQ = 0;
+        float drive = 0.0f;
+    };
+
+    void updateSums (const NoteSettings& s) noexcept;
+    Sums sums;
 };
 
 // The control-rate state of one voice slot.

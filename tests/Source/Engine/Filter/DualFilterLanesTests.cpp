@@ -1,4 +1,5 @@
 #include "FilterTestRig.h"
+#include "../Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -27,98 +28,105 @@ namespace
 // operations and their order per stage are the same.
 TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 {
-    // Eleven pairs, more than one group steps together, so that a full group and a short
-    // one run; some pairs play only their even or only their odd voice.
-    const std::vector<int> voices = { 0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 19, 20 };
-    const int idleVoices[] = { 2, 5, 11, 18, 21 };
-    const int numIdle = (int) std::size (idleVoices);
-    const int poisonedVoice = 17;
-    const int64_t poisonAt = 2000;
-
-    FilterRig rig;
-    for (int v : voices)
-        rig.setActive (v, true);
-
-    // The idle halves of the playing pairs hold a state of their own that must survive.
-    for (int v : idleVoices)
+    // Every kernel form: four lanes a register (portable, SSE2) and eight (AVX2, two
+    // pairs a register, where the last run here leaves one half without a pair).
+    for (const auto level : kerneltest::availableLevels())
     {
-        auto& f = rig.filterOf (v);
-        for (int k = 2 * (v & 1); k < 2 * (v & 1) + 2; ++k)
+        SCOPED_TRACE (KernelLevel::name (level));
+        const kerneltest::ScopedLevel use (level);
+        // Eleven pairs, more than one group steps together, so that a full group and a short
+        // one run; some pairs play only their even or only their odd voice.
+        const std::vector<int> voices = { 0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 19, 20 };
+        const int idleVoices[] = { 2, 5, 11, 18, 21 };
+        const int numIdle = (int) std::size (idleVoices);
+        const int poisonedVoice = 17;
+        const int64_t poisonAt = 2000;
+
+        FilterRig rig;
+        for (int v : voices)
+            rig.setActive (v, true);
+
+        // The idle halves of the playing pairs hold a state of their own that must survive.
+        for (int v : idleVoices)
         {
-            f.lowState[k] = 0.25f + (float) k;
-            f.bandState[k] = -0.5f;
-            f.g[k] = 0.125f;
-            f.gStep[k] = 0.001f;
-        }
-    }
-
-    DualFilterStandard idleBefore[std::size (idleVoices)];
-    for (int i = 0; i < numIdle; ++i)
-        idleBefore[i] = rig.filterOf (idleVoices[i]);
-
-    // Louder than full scale, so that the clips and the feedback path take part, with
-    // one broken sample in one voice of the second group.
-    auto source = [&] (int v, int64_t t)
-    {
-        if (v == poisonedVoice && t == poisonAt)
-            return std::nanf ("");
-        return noise (v, t, 2.5f);
-    };
-
-    std::vector<TypeChange> changes;
-    const int subBlocks = 2 * 5 * FilterType::numTypes;
-    for (int j = 0; j < subBlocks; j += 5)
-        changes.push_back ({ j, typeAt (j) });
-
-    // Odd host blocks, so that type changes fall inside blocks and after carried samples.
-    // A change in the first sub-block of a block also takes the samples carried into
-    // that block, since they are rendered after the event.
-    const int length = 64 * subBlocks;
-    std::vector<int> sampleType ((size_t) length + 64);
-    for (size_t t = 0; t < sampleType.size(); ++t)
-        sampleType[t] = typeAt ((int64_t) t / 64);
-
-    auto noteCarry = [&]
-    {
-        const int64_t blockStart = 64 * rig.firstSubBlock;
-        for (int64_t t = blockStart - rig.carry; t < blockStart && t < (int64_t) sampleType.size(); ++t)
-            sampleType[(size_t) t] = typeAt (rig.firstSubBlock);
-    };
-
-    auto out = rig.render (voices, length, source, movingWord, { 100, 300, 7, 64 }, changes, noteCarry);
-
-    for (size_t k = 0; k < voices.size(); ++k)
-    {
-        const int v = voices[k];
-        ReferenceVoice reference (rig.bank.getFrequencyCoefficients());
-        const int64_t end = v == poisonedVoice ? poisonAt / 64 * 64 : length;
-
-        for (int64_t t = 0; t < end; ++t)
-        {
-            const int type = sampleType[(size_t) t];
-            const float expected = reference.sample (t, source (v, t), type, movingWord (v, t / 64));
-            const float actual = out[k][(size_t) t];
-            ASSERT_EQ (bitsOf (actual), bitsOf (expected))
-                << "voice " << v << " sample " << t << " type " << type << ": " << actual << " vs " << expected;
+            auto& f = rig.filterOf (v);
+            for (int k = 2 * (v & 1); k < 2 * (v & 1) + 2; ++k)
+            {
+                f.lowState[k] = 0.25f + (float) k;
+                f.bandState[k] = -0.5f;
+                f.g[k] = 0.125f;
+                f.gStep[k] = 0.001f;
+            }
         }
 
-        for (float s : out[k])
-            ASSERT_TRUE (std::isfinite (s)) << "voice " << v;
-    }
+        DualFilterStandard idleBefore[std::size (idleVoices)];
+        for (int i = 0; i < numIdle; ++i)
+            idleBefore[i] = rig.filterOf (idleVoices[i]);
 
-    for (int i = 0; i < numIdle; ++i)
-    {
-        const auto& before = idleBefore[i];
-        const auto& after = rig.filterOf (idleVoices[i]);
-        const int k0 = 2 * (idleVoices[i] & 1);
-
-        for (int k = k0; k < k0 + 2; ++k)
+        // Louder than full scale, so that the clips and the feedback path take part, with
+        // one broken sample in one voice of the second group.
+        auto source = [&] (int v, int64_t t)
         {
-            EXPECT_EQ (after.lowState[k], before.lowState[k]) << "idle voice " << idleVoices[i];
-            EXPECT_EQ (after.bandState[k], before.bandState[k]) << "idle voice " << idleVoices[i];
-            EXPECT_EQ (after.clipError[k], before.clipError[k]) << "idle voice " << idleVoices[i];
-            EXPECT_EQ (after.g[k], before.g[k]) << "idle voice " << idleVoices[i];
-            EXPECT_EQ (after.q[k], before.q[k]) << "idle voice " << idleVoices[i];
+            if (v == poisonedVoice && t == poisonAt)
+                return std::nanf ("");
+            return noise (v, t, 2.5f);
+        };
+
+        std::vector<TypeChange> changes;
+        const int subBlocks = 2 * 5 * FilterType::numTypes;
+        for (int j = 0; j < subBlocks; j += 5)
+            changes.push_back ({ j, typeAt (j) });
+
+        // Odd host blocks, so that type changes fall inside blocks and after carried samples.
+        // A change in the first sub-block of a block also takes the samples carried into
+        // that block, since they are rendered after the event.
+        const int length = 64 * subBlocks;
+        std::vector<int> sampleType ((size_t) length + 64);
+        for (size_t t = 0; t < sampleType.size(); ++t)
+            sampleType[t] = typeAt ((int64_t) t / 64);
+
+        auto noteCarry = [&]
+        {
+            const int64_t blockStart = 64 * rig.firstSubBlock;
+            for (int64_t t = blockStart - rig.carry; t < blockStart && t < (int64_t) sampleType.size(); ++t)
+                sampleType[(size_t) t] = typeAt (rig.firstSubBlock);
+        };
+
+        auto out = rig.render (voices, length, source, movingWord, { 100, 300, 7, 64 }, changes, noteCarry);
+
+        for (size_t k = 0; k < voices.size(); ++k)
+        {
+            const int v = voices[k];
+            ReferenceVoice reference (rig.bank.getFrequencyCoefficients());
+            const int64_t end = v == poisonedVoice ? poisonAt / 64 * 64 : length;
+
+            for (int64_t t = 0; t < end; ++t)
+            {
+                const int type = sampleType[(size_t) t];
+                const float expected = reference.sample (t, source (v, t), type, movingWord (v, t / 64));
+                const float actual = out[k][(size_t) t];
+                ASSERT_EQ (bitsOf (actual), bitsOf (expected))
+                    << "voice " << v << " sample " << t << " type " << type << ": " << actual << " vs " << expected;
+            }
+
+            for (float s : out[k])
+                ASSERT_TRUE (std::isfinite (s)) << "voice " << v;
+        }
+
+        for (int i = 0; i < numIdle; ++i)
+        {
+            const auto& before = idleBefore[i];
+            const auto& after = rig.filterOf (idleVoices[i]);
+            const int k0 = 2 * (idleVoices[i] & 1);
+
+            for (int k = k0; k < k0 + 2; ++k)
+            {
+                EXPECT_EQ (after.lowState[k], before.lowState[k]) << "idle voice " << idleVoices[i];
+                EXPECT_EQ (after.bandState[k], before.bandState[k]) << "idle voice " << idleVoices[i];
+                EXPECT_EQ (after.clipError[k], before.clipError[k]) << "idle voice " << idleVoices[i];
+                EXPECT_EQ (after.g[k], before.g[k]) << "idle voice " << idleVoices[i];
+                EXPECT_EQ (after.q[k], before.q[k]) << "idle voice " << idleVoices[i];
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "../Kernels/KernelLevels.h"
 #include "Core/EngineRandom.h"
 #include "Engine/Lfo/Lfo.h"
 #include "Engine/Tables/LFOTable.h"
@@ -405,35 +406,42 @@ TEST (WavetableOscillator, RendersOnlyWhenTheCycleWouldChange)
 // band-limited ramp, and lengths that are not a multiple of its inner steps.
 TEST (WavetableOscillator, BlockRenderEqualsTicks)
 {
-    Wavetable table;
-    table.setSampleRate (48000.0f);
-
-    WavetableOscillator blockwise, samplewise;
-    for (auto* o : { &blockwise, &samplewise })
+    // In every kernel form: the block render's wide forms must give tick()'s values.
+    for (const auto level : kerneltest::availableLevels())
     {
-        o->setSampleRate (96000.0f);
-        o->setFrequency (2971.0f); // about 7.9 samples of the cycle per tick: wraps at every offset
-        o->setTable (&table);
-        o->setFrame (200);
-        o->setPhase (250.25f);
-    }
+        SCOPED_TRACE (KernelLevel::name (level));
+        const kerneltest::ScopedLevel use (level);
 
-    for (int length : { 64, 1, 150, 4096 })
-    {
-        std::vector<float> a ((size_t) length), b ((size_t) length);
-        blockwise.renderBlock (a.data(), length);
-        for (auto& v : b)
-            v = samplewise.tick();
-        EXPECT_EQ (a, b) << length;
-        EXPECT_EQ (blockwise.getPhase(), samplewise.getPhase()) << length;
-    }
+        Wavetable table;
+        table.setSampleRate (48000.0f);
 
-    // Without a table: silence, and the phase stands.
-    WavetableOscillator unbound;
-    unbound.setSampleRate (96000.0f);
-    unbound.setPhase (3.5f);
-    std::vector<float> out (64, 1.0f);
-    unbound.renderBlock (out.data(), 64);
-    EXPECT_EQ (out, std::vector<float> (64, 0.0f));
-    EXPECT_EQ (unbound.getPhase(), 3.5f);
+        WavetableOscillator blockwise, samplewise;
+        for (auto* o : { &blockwise, &samplewise })
+        {
+            o->setSampleRate (96000.0f);
+            o->setFrequency (2971.0f); // about 7.9 samples of the cycle per tick: wraps at every offset
+            o->setTable (&table);
+            o->setFrame (200);
+            o->setPhase (250.25f);
+        }
+
+        for (int length : { 64, 1, 150, 4096 })
+        {
+            std::vector<float> a ((size_t) length), b ((size_t) length);
+            blockwise.renderBlock (a.data(), length);
+            for (auto& v : b)
+                v = samplewise.tick();
+            EXPECT_EQ (a, b) << length;
+            EXPECT_EQ (blockwise.getPhase(), samplewise.getPhase()) << length;
+        }
+
+        // Without a table: silence, and the phase stands.
+        WavetableOscillator unbound;
+        unbound.setSampleRate (96000.0f);
+        unbound.setPhase (3.5f);
+        std::vector<float> out (64, 1.0f);
+        unbound.renderBlock (out.data(), 64);
+        EXPECT_EQ (out, std::vector<float> (64, 0.0f));
+        EXPECT_EQ (unbound.getPhase(), 3.5f);
+    }
 }

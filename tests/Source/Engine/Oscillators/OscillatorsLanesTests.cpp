@@ -1,4 +1,5 @@
 #include "Engine/Oscillators/Oscillators.h"
+#include "../Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -62,64 +63,72 @@ namespace
 // noise must be the reference's sequence, white and pink.
 TEST (OscillatorsLanes, EveryWaveAndNoiseMatchesTheReferenceBitForBit)
 {
-    // The highest rate has the longest tables.
-    for (float rate : { 44100.0f, 48000.0f, 192000.0f })
+    // Every kernel form: four samples at a time (SSE2), eight (AVX2), or the
+    // reference's own loop (portable).
+    for (const auto level : kerneltest::availableLevels())
     {
-        SCOPED_TRACE (rate);
-        LanesRig<OscillatorsReference> reference (rate);
-        LanesRig<OscillatorsLanes> lanes (rate);
+        SCOPED_TRACE (KernelLevel::name (level));
+        const kerneltest::ScopedLevel use (level);
 
-        const int voices[] = { 0, 1, 63, 127 };
-        for (int v : voices)
+        // The highest rate has the longest tables.
+        for (float rate : { 44100.0f, 48000.0f, 192000.0f })
         {
-            reference.mask[v >> 3] = (uint8_t) (reference.mask[v >> 3] | (1 << (v & 7)));
-            lanes.mask[v >> 3] = (uint8_t) (lanes.mask[v >> 3] | (1 << (v & 7)));
-        }
+            SCOPED_TRACE (rate);
+            LanesRig<OscillatorsReference> reference (rate);
+            LanesRig<OscillatorsLanes> lanes (rate);
 
-        for (int type = 0; type <= 9; ++type)
-        {
-            reference.settings.waveType = { type, 9 - type };
-            lanes.settings.waveType = { type, 9 - type };
-            reference.settings.noiseType = lanes.settings.noiseType = type % 2; // white, pink
-
-            // Several blocks, so that the band-limiting rebuild runs in between.
-            for (int block = 0; block < 4; ++block)
+            const int voices[] = { 0, 1, 63, 127 };
+            for (int v : voices)
             {
-                for (int v : voices)
-                    for (int row = 0; row < 2; ++row)
-                        for (int i = 0; i < LanesRig<OscillatorsReference>::capacity; ++i)
+                reference.mask[v >> 3] = (uint8_t) (reference.mask[v >> 3] | (1 << (v & 7)));
+                lanes.mask[v >> 3] = (uint8_t) (lanes.mask[v >> 3] | (1 << (v & 7)));
+            }
+
+            for (int type = 0; type <= 9; ++type)
+            {
+                reference.settings.waveType = { type, 9 - type };
+                lanes.settings.waveType = { type, 9 - type };
+                reference.settings.noiseType = lanes.settings.noiseType = type % 2; // white, pink
+
+                // Several blocks, so that the band-limiting rebuild runs in between.
+                for (int block = 0; block < 4; ++block)
+                {
+                    for (int v : voices)
+                        for (int row = 0; row < 2; ++row)
+                            for (int i = 0; i < LanesRig<OscillatorsReference>::capacity; ++i)
+                            {
+                                const int32_t p = pitchOf (v + row, block, i);
+                                const auto width = (int16_t) ((v * 13 + i * 101 + block * 7) % 1024);
+                                reference.bank.getPitch (row, v)[i] = lanes.bank.getPitch (row, v)[i] = p;
+                                reference.bank.getPulseWidth (row, v)[i] = lanes.bank.getPulseWidth (row, v)[i] = width;
+                            }
+
+                    reference.renderBlock();
+                    lanes.renderBlock();
+
+                    for (int v : voices)
+                        for (int row = 0; row < 2; ++row)
                         {
-                            const int32_t p = pitchOf (v + row, block, i);
-                            const auto width = (int16_t) ((v * 13 + i * 101 + block * 7) % 1024);
-                            reference.bank.getPitch (row, v)[i] = lanes.bank.getPitch (row, v)[i] = p;
-                            reference.bank.getPulseWidth (row, v)[i] = lanes.bank.getPulseWidth (row, v)[i] = width;
+                            const float* expected = reference.bank.getOutput (row, v);
+                            const float* actual = lanes.bank.getOutput (row, v);
+
+                            for (int n = 0; n < LanesRig<OscillatorsReference>::capacity * Oscillators::subBlockLength; ++n)
+                                ASSERT_EQ (bitsOf (actual[n]), bitsOf (expected[n]))
+                                    << "type " << type << " row " << row << " voice " << v << " block " << block
+                                    << " sample " << n << ": " << actual[n] << " vs " << expected[n];
+
+                            ASSERT_EQ (lanes.bank.getPhase (row, v), reference.bank.getPhase (row, v))
+                                << "type " << type << " row " << row << " voice " << v;
                         }
 
-                reference.renderBlock();
-                lanes.renderBlock();
-
-                for (int v : voices)
-                    for (int row = 0; row < 2; ++row)
+                    for (int v : voices)
                     {
-                        const float* expected = reference.bank.getOutput (row, v);
-                        const float* actual = lanes.bank.getOutput (row, v);
-
                         for (int n = 0; n < LanesRig<OscillatorsReference>::capacity * Oscillators::subBlockLength; ++n)
-                            ASSERT_EQ (bitsOf (actual[n]), bitsOf (expected[n]))
-                                << "type " << type << " row " << row << " voice " << v << " block " << block
-                                << " sample " << n << ": " << actual[n] << " vs " << expected[n];
+                            ASSERT_EQ (bitsOf (lanes.bank.getNoiseOutput (v)[n]), bitsOf (reference.bank.getNoiseOutput (v)[n]))
+                                << "noise type " << type % 2 << " voice " << v << " sample " << n;
 
-                        ASSERT_EQ (lanes.bank.getPhase (row, v), reference.bank.getPhase (row, v))
-                            << "type " << type << " row " << row << " voice " << v;
+                        ASSERT_EQ (lanes.bank.getNoiseState (v), reference.bank.getNoiseState (v)) << "voice " << v;
                     }
-
-                for (int v : voices)
-                {
-                    for (int n = 0; n < LanesRig<OscillatorsReference>::capacity * Oscillators::subBlockLength; ++n)
-                        ASSERT_EQ (bitsOf (lanes.bank.getNoiseOutput (v)[n]), bitsOf (reference.bank.getNoiseOutput (v)[n]))
-                            << "noise type " << type % 2 << " voice " << v << " sample " << n;
-
-                    ASSERT_EQ (lanes.bank.getNoiseState (v), reference.bank.getNoiseState (v)) << "voice " << v;
                 }
             }
         }

@@ -2,10 +2,12 @@
 #include "Engine/Tables/Wavetable.h"
 
 #include "AllocationCounter.h"
+#include "../Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -52,6 +54,42 @@ TEST (CycleTransform, EqualsTheFrameworkInverseAtEveryBandLimit)
             float out[256];
             CycleTransform::inverse (limited.data(), out);
             ASSERT_LT (worstDifference (referenceCycle (bins.data(), cut), out), 1.0e-5f) << "trial " << trial << " cut " << cut;
+        }
+    }
+}
+
+// Every kernel form gives the cycle of every other bit for bit (their arithmetic
+// per element is the same), at every band limit, for spectra from silence to loud.
+TEST (CycleTransform, EveryKernelFormGivesTheSameCycle)
+{
+    std::mt19937 rng (5);
+
+    for (float range : { 1.0e-3f, 4.0f, 3.0e4f })
+    {
+        std::uniform_real_distribution<float> dist (-range, range);
+        std::vector<float> bins (2 * CycleTransform::numBins);
+        for (auto& b : bins)
+            b = dist (rng);
+
+        for (int cut = 0; cut <= CycleTransform::numBins; cut += 7)
+        {
+            std::vector<float> limited (bins.size(), 0.0f);
+            std::copy (bins.begin(), bins.begin() + 2 * cut, limited.begin());
+
+            float expected[256];
+            {
+                const kerneltest::ScopedLevel use (KernelLevel::portable);
+                CycleTransform::inverse (limited.data(), expected);
+            }
+
+            for (const auto level : kerneltest::availableLevels())
+            {
+                const kerneltest::ScopedLevel use (level);
+                float out[256];
+                CycleTransform::inverse (limited.data(), out);
+                ASSERT_EQ (0, std::memcmp (out, expected, sizeof (out)))
+                    << KernelLevel::name (level) << " range " << range << " cut " << cut;
+            }
         }
     }
 }

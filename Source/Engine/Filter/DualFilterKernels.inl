@@ -1,0 +1,331 @@
+// The filter stages' kernel, written once and included once per kernel form (see
+// KernelLevel) inside that form's own namespace, so that each form is compiled for
+// its own instruction set and none of its functions is shared with another form.
+//
+// The including namespace provides:
+//   Lanes, Mask          a register of lanes (4 x W floats) and a lane mask
+//   W                    pairs per register (lane 4w + k is lane k of pair w)
+//   clampTo, floorAt, select, +, -, *, and the members swapNeighbours, evenLanesUp
+//   loadLanes (p), storeLanes (x, p)       W pointers to four floats each
+//   repeated (a, b, c, d)                  { a, b, c, d } in every pair
+//   pairMask (states)    lanes 0, 1 of pair w where bit 0 of states[w] is set, lanes
+//                        2, 3 where bit 1 is
+//   firstStageMask()     lanes 0 and 2 of every pair
+//   loadInputs (in, i)   { in[2w][i], in[2w][i], in[2w+1][i], in[2w+1][i] } per pair
+//   storeOutputs<lane> (x, out, i)   out[2w][i] = lane `lane` of pair w, out[2w+1][i]
+//                                    = lane `lane` + 2
+// No include guard: it is meant to be included more than once.
+
+// A working copy of one stage (T = float), or of the stages of W pairs side by side
+// (T = Lanes), so that the per-sample loop runs in registers.
+template <typename T>
+struct Stage
+{
+    T bandState, lowState, high, lowOut, bandOut, clipError, g, q;
+
+    // The stage's equations, written once for the scalar and the lane-wise forms so
+    // that all compute the same numbers.
+    TVX_FILTER_INLINE void step (T x) noexcept
+    {
+        using F = DualFilterStandard;
+
+        // Only the bandpass beyond the threshold feeds back: small signals see a
+        // plain state-variable filter, loud ones are pulled back into range.
+        const T d = bandOut - clipError;
+        const T excess = d - clampTo (d, -F::feedbackThreshold, F::feedbackThreshold);
+        const T fb = F::feedbackGain * excess;
+
+        lowState = clampTo (lowState + g * bandOut, -F::lowClamp, F::lowClamp);
+        lowOut = floorAt (lowState - F::lowOffset, F::lowFloor);
+
+        const T h = x - fb - q * (bandOut - F::feedbackScale * fb) - lowOut;
+        high = clampTo (h, -F::highClamp, F::highClamp);
+        clipError = high - h;
+
+        bandState = clampTo (bandState + g * high, -F::bandClamp, F::bandClamp);
+        bandOut = floorAt (bandState - F::bandOffset, F::bandFloor);
+    }
+};
+
+using PairStages = Stage<Lanes>;
+using StateField = float (DualFilterStandard::*)[4];
+
+// W filters' copies of one state field; a missing filter (null) reads zeros.
+TVX_FILTER_INLINE Lanes loadField (DualFilterStandard* const* f, StateField field) noexcept
+{
+    alignas (16) static const float zeros[4] {};
+    const float* p[W];
+    for (int w = 0; w < W; ++w)
+        p[w] = f[w] != nullptr ? (f[w]->*field) : zeros;
+    return loadLanes (p);
+}
+
+TVX_FILTER_INLINE void storeField (Lanes x, DualFilterStandard* const* f, StateField field, float* spare) noexcept
+{
+    float* p[W];
+    for (int w = 0; w < W; ++w)
+        p[w] = f[w] != nullptr ? (f[w]->*field) : spare;
+    storeLanes (x, p);
+}
+
+TVX_FILTER_INLINE PairStages loadStages (DualFilterStandard* const* f) noexcept
+{
+    PairStages s;
+    s.bandState = loadField (f, &DualFilterStandard::bandState);
+    s.lowState  = loadField (f, &DualFilterStandard::lowState);
+    s.high      = loadField (f, &DualFilterStandard::high);
+    s.lowOut    = loadField (f, &DualFilterStandard::lowOut);
+    s.bandOut   = loadField (f, &DualFilterStandard::bandOut);
+    s.clipError = loadField (f, &DualFilterStandard::clipError);
+    s.g         = loadField (f, &DualFilterStandard::g);
+    s.q         = loadField (f, &DualFilterStandard::q);
+    return s;
+}
+
+// Lane by lane: a where the mask is set, b elsewhere.
+TVX_FILTER_INLINE PairStages mergeStages (Mask mask, const PairStages& a, const PairStages& b) noexcept
+{
+    PairStages s;
+    s.bandState = select (mask, a.bandState, b.bandState);
+    s.lowState  = select (mask, a.lowState,  b.lowState);
+    s.high      = select (mask, a.high,      b.high);
+    s.lowOut    = select (mask, a.lowOut,    b.lowOut);
+    s.bandOut   = select (mask, a.bandOut,   b.bandOut);
+    s.clipError = select (mask, a.clipError, b.clipError);
+    s.g         = select (mask, a.g,         b.g);
+    s.q         = select (mask, a.q,         b.q);
+    return s;
+}
+
+// Writes back the lanes of the voices that ran; the others keep their state.
+TVX_FILTER_INLINE void storeStages (const PairStages& s, DualFilterStandard* const* f, const int* states) noexcept
+{
+    alignas (16) float spare[4];
+    const PairStages merged = mergeStages (pairMask (states), s, loadStages (f));
+    storeField (merged.bandState, f, &DualFilterStandard::bandState, spare);
+    storeField (merged.lowState,  f, &DualFilterStandard::lowState,  spare);
+    storeField (merged.high,      f, &DualFilterStandard::high,      spare);
+    storeField (merged.lowOut,    f, &DualFilterStandard::lowOut,    spare);
+    storeField (merged.bandOut,   f, &DualFilterStandard::bandOut,   spare);
+    storeField (merged.clipError, f, &DualFilterStandard::clipError, spare);
+    storeField (merged.g,         f, &DualFilterStandard::g,         spare);
+    storeField (merged.q,         f, &DualFilterStandard::q,         spare);
+}
+
+enum Output { low, band, highOut };
+
+template <int which, typename T>
+TVX_FILTER_INLINE T outputOf (const Stage<T>& s) noexcept
+{
+    return which == low ? s.lowOut : (which == band ? s.bandOut : s.high);
+}
+
+// Lanes 0 and 2 of a pair give the first stages' output, lanes 1 and 3 the second
+// stages'.
+template <int out0, int out1>
+TVX_FILTER_INLINE Lanes outputsOf (const PairStages& s) noexcept
+{
+    if (out0 == out1)
+        return outputOf<out0> (s);
+
+    return select (firstStageMask(), outputOf<out0> (s), outputOf<out1> (s));
+}
+
+// The registers of one kernel run: their stages, ramps and signals.
+template <int P>
+struct PairGroup
+{
+    PairStages s[(size_t) P];
+    Lanes gStep[(size_t) P], qStep[(size_t) P];
+    const float* in[(size_t) P][2 * W];
+    float* out[(size_t) P][2 * W];
+};
+
+// Both steps of every stage of the group for one sample; x holds the stages' inputs.
+// Returns, per register, the sum of each stage's two outputs.
+template <int out0, int out1, int P>
+TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const Lanes (&x)[(size_t) P], Lanes (&sums)[(size_t) P]) noexcept
+{
+    Lanes first[(size_t) P];
+
+    for (int p = 0; p < P; ++p)
+    {
+        grp.s[p].g = grp.s[p].g + grp.gStep[p];
+        grp.s[p].q = grp.s[p].q + grp.qStep[p];
+    }
+
+    // The registers' chains are independent: stepping them in turn lets their
+    // latencies overlap.
+    for (int p = 0; p < P; ++p)
+    {
+        grp.s[p].step (x[p]);
+        first[p] = outputsOf<out0, out1> (grp.s[p]);
+    }
+
+    for (int p = 0; p < P; ++p)
+    {
+        grp.s[p].step (x[p]);
+        sums[p] = first[p] + outputsOf<out0, out1> (grp.s[p]);
+    }
+}
+
+// The second stage filters the input side by side with the first; the voice's output
+// is the sum of all four outputs.
+template <int out0, int out1, int P>
+void runParallel (PairGroup<P>& grp, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Lanes x[(size_t) P], sums[(size_t) P];
+
+        for (int p = 0; p < P; ++p)
+            x[p] = loadInputs (grp.in[p], i);
+
+        stepGroup<out0, out1> (grp, x, sums);
+
+        for (int p = 0; p < P; ++p)
+            storeOutputs<0> (sums[p] + sums[p].swapNeighbours(), grp.out[p], i);
+    }
+}
+
+// The second stage filters half the sum of the first stage's outputs. It runs one
+// sample behind the first, so that all four stages of a pair step together: the
+// first call steps only the first stages, the last one only the second stages.
+template <int out0, int out1, int P>
+void runSerial (PairGroup<P>& grp, int numSamples) noexcept
+{
+    const Mask firstStages = firstStageMask();
+    const Lanes scale = repeated (0.5f, 2.0f, 0.5f, 2.0f);
+
+    Lanes x[(size_t) P], sums[(size_t) P], carried[(size_t) P];
+    PairStages saved[(size_t) P];
+
+    for (int p = 0; p < P; ++p)
+    {
+        saved[p] = grp.s[p];
+        x[p] = loadInputs (grp.in[p], 0);
+    }
+
+    stepGroup<out0, out1> (grp, x, sums);
+
+    for (int p = 0; p < P; ++p)
+    {
+        grp.s[p] = mergeStages (firstStages, grp.s[p], saved[p]);
+        carried[p] = sums[p] * scale;
+    }
+
+    for (int i = 1; i < numSamples; ++i)
+    {
+        for (int p = 0; p < P; ++p)
+            x[p] = select (firstStages, loadInputs (grp.in[p], i), carried[p].evenLanesUp());
+
+        stepGroup<out0, out1> (grp, x, sums);
+
+        for (int p = 0; p < P; ++p)
+        {
+            carried[p] = sums[p] * scale;
+            storeOutputs<1> (carried[p], grp.out[p], i - 1);
+        }
+    }
+
+    for (int p = 0; p < P; ++p)
+    {
+        saved[p] = grp.s[p];
+        x[p] = carried[p].evenLanesUp();
+    }
+
+    stepGroup<out0, out1> (grp, x, sums);
+
+    for (int p = 0; p < P; ++p)
+    {
+        grp.s[p] = mergeStages (firstStages, saved[p], grp.s[p]);
+        storeOutputs<1> (sums[p] * scale, grp.out[p], numSamples - 1);
+    }
+}
+
+template <int P>
+void runKernel (PairGroup<P>& grp, int numSamples, int type) noexcept
+{
+    switch (type)
+    {
+        case FilterType::lowPass:          runSerial<low,     low>       (grp, numSamples); break;
+        case FilterType::bandPass:         runSerial<highOut, low>       (grp, numSamples); break;
+        case FilterType::highPass:         runSerial<highOut, highOut>   (grp, numSamples); break;
+        case FilterType::lowPass2Pole:     runParallel<low,     low>     (grp, numSamples); break;
+        case FilterType::bandPass2Pole:    runParallel<band,    band>    (grp, numSamples); break;
+        case FilterType::highPass2Pole:    runParallel<highOut, highOut> (grp, numSamples); break;
+        case FilterType::lowPassBandPass:  runParallel<low,     band>    (grp, numSamples); break;
+        case FilterType::lowPassHighPass:  runParallel<low,     highOut> (grp, numSamples); break;
+        case FilterType::bandPassHighPass: runParallel<band,    highOut> (grp, numSamples); break;
+        default: break;
+    }
+}
+
+// Runs numSamples samples from offset for `count` jobs (at most P x W) in P registers.
+// A voice that is not selected runs on its neighbour's input into scratch, and its
+// lanes are not written back; so does a register half that has no job.
+template <int P>
+void runGroup (const DualFilterStandard::PairJob* jobs, int count, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    PairGroup<P> grp;
+    DualFilterStandard* filters[(size_t) P][W];
+    int states[(size_t) P][W];
+
+    for (int p = 0; p < P; ++p)
+    {
+        for (int w = 0; w < W; ++w)
+        {
+            const int j = p * W + w;
+            const bool present = j < count;
+            const auto& job = jobs[present ? j : p * W];
+            filters[p][w] = present ? job.filter : nullptr;
+            states[p][w] = present ? job.pairState : 0;
+
+            const int live = (job.pairState & 1) != 0 ? 0 : 1;
+
+            for (int v = 0; v < 2; ++v)
+            {
+                const bool on = present && (job.pairState & (1 << v)) != 0;
+                grp.in[p][2 * w + v] = (on ? job.input[v] : job.input[live]) + offset;
+                grp.out[p][2 * w + v] = on ? job.output[v] + offset : scratch;
+            }
+        }
+
+        grp.s[p] = loadStages (filters[p]);
+        grp.gStep[p] = loadField (filters[p], &DualFilterStandard::gStep);
+        grp.qStep[p] = loadField (filters[p], &DualFilterStandard::qStep);
+    }
+
+    runKernel (grp, numSamples, type);
+
+    for (int p = 0; p < P; ++p)
+        storeStages (grp.s[p], filters[p], states[p]);
+}
+
+// runGroup<registers> for a count known only at run time: `count` jobs in
+// 1 to P registers.
+template <int P>
+void runGroupOf (int count, const DualFilterStandard::PairJob* jobs, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    if constexpr (P > 1)
+        if (count <= (P - 1) * W)
+            return runGroupOf<P - 1> (count, jobs, offset, numSamples, type, scratch);
+
+    runGroup<P> (jobs, count, offset, numSamples, type, scratch);
+}
+
+// Runs every job over numSamples (at most one sub-block) from offset, pairsAtOnce
+// registers at a time.
+template <int pairsAtOnce>
+void runJobs (const DualFilterStandard::PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    constexpr int perRun = pairsAtOnce * W;
+
+    for (int j = 0; j < numJobs;)
+    {
+        const int left = numJobs - j;
+        const int n = left < perRun ? left : perRun;
+        runGroupOf<pairsAtOnce> (n, jobs + j, offset, numSamples, type, scratch);
+        j += n;
+    }
+}

@@ -1,0 +1,26 @@
+// The kernel's adapters (see DualFilterKernels.inl) for a four-lane type, one pair
+// per register; the including namespace defines Lanes and Mask. No include guard: it
+// is meant to be included once per four-lane form.
+
+constexpr int W = 1;
+
+TVX_FILTER_INLINE Lanes loadLanes (const float* const* p) noexcept { return Lanes::load (p[0]); }
+TVX_FILTER_INLINE void storeLanes (Lanes x, float* const* p) noexcept { x.store (p[0]); }
+TVX_FILTER_INLINE Lanes repeated (float a, float b, float c, float d) noexcept { return Lanes::of (a, b, c, d); }
+
+TVX_FILTER_INLINE Mask pairMask (const int* states) noexcept
+{
+    const bool even = (states[0] & 1) != 0, odd = (states[0] & 2) != 0;
+    return Mask::of (even, even, odd, odd);
+}
+
+TVX_FILTER_INLINE Mask firstStageMask() noexcept { return Mask::of (true, false, true, false); }
+
+TVX_FILTER_INLINE Lanes loadInputs (const float* const* in, int i) noexcept { return Lanes::pairs (in[0][i], in[1][i]); }
+
+template <int lane>
+TVX_FILTER_INLINE void storeOutputs (Lanes x, float* const* out, int i) noexcept
+{
+    out[0][i] = x.template get<lane>();
+    out[1][i] = x.template get<lane + 2>();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Which form of the engine's inner loops runs: the filter stages, the oscillator
+// interpolation and the wavetable frame synthesis each have a portable form, a
+// four-lane SSE2 form and an eight-lane AVX2 form. Every form computes the same
+// numbers, operation for operation (no fused multiply-adds), so a render is the same
+// bit for bit whichever form ran and on whatever processor; the forms differ only in
+// speed.
+//
+// The best form the processor offers is chosen once, when the library loads. For
+// checking, a test or a benchmark run may choose a lower one: through select() (not
+// while rendering), or with the environment variable TVX_KERNELS set to "portable",
+// "sse2" or "avx2" before the library loads. A form the processor lacks is never
+// chosen; the best one below it is taken instead.
+namespace KernelLevel
+{
+    enum Level : int
+    {
+        portable = 0,
+        sse2 = 1,
+        avx2 = 2
+    };
+
+    // The best form this processor and this build can run.
+    Level best() noexcept;
+
+    // The form in use (a relaxed atomic read; cheap enough for every kernel call).
+    Level current() noexcept;
+
+    // Chooses a form, clamped to best(); returns the one now in use. Never call it
+    // while another thread renders: the forms give the same numbers, but a test
+    // that compares them wants to know which one ran.
+    Level select (Level wanted) noexcept;
+
+    // "portable", "sse2" or "avx2".
+    const char* name (Level level) noexcept;
+
+    // Reads a name as select() wants it; -1 for anything else.
+    int parse (const char* text) noexcept;
+}

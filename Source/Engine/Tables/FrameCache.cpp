@@ -1,0 +1,62 @@
+#include "FrameCache.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+    int slotOf (const TableBase& table, int frame, int key) noexcept
+    {
+        // Frames next to each other, keys next to each other and two tables sharing
+        // the cache land far apart.
+        const auto address = (uint32_t) (reinterpret_cast<uintptr_t> (&table) >> 6);
+        const uint32_t mixed = ((uint32_t) frame << 9 ^ (uint32_t) key ^ address * 40503u) * 2654435761u;
+        return (int) (mixed >> 24) & (FrameCache::numEntries - 1);
+    }
+}
+
+bool FrameCache::render (const TableBase& table, float frequency, int frame, float* out) noexcept
+{
+    frame = juce::jlimit (0, TableBase::numFrames - 1, frame);
+    const int key = table.getRenderKey (frequency);
+    const uint32_t stamp = table.getPublicationStamp();
+    auto& entry = entries[(size_t) slotOf (table, frame, key)];
+
+    // While a publication runs (odd stamp) nothing is cached: the render below
+    // reports the overlap itself.
+    const bool publishing = (stamp & 1u) != 0;
+
+    if (! publishing && entry.table == &table && entry.stamp == stamp && entry.frame == frame && entry.key == key)
+    {
+        std::memcpy (out, entry.cycle.data(), sizeof (float) * (size_t) TableBase::frameLength);
+        ++hits;
+        return true;
+    }
+
+    if (! table.renderFrame (frequency, frame, out))
+        return false;
+
+    ++misses;
+
+    // Kept only when no publication began since the stamp was read: the cycle is
+    // then the one of that publication.
+    if (! publishing && table.getPublicationStamp() == stamp)
+    {
+        entry.table = &table;
+        entry.stamp = stamp;
+        entry.frame = frame;
+        entry.key = key;
+        std::memcpy (entry.cycle.data(), out, sizeof (float) * (size_t) TableBase::frameLength);
+    }
+
+    return true;
+}
+
+void FrameCache::clear() noexcept
+{
+    for (auto& entry : entries)
+    {
+        entry.table = nullptr;
+        entry.frame = entry.key = -1;
+    }
+}
