@@ -351,3 +351,238 @@ TEST_F (PlayingPanels, ReverbPresetAFloatingPointSettingIsReadToo)
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getPresetDisplay().getFrameIndex(), 3);
 }
+
+TEST_F (PlayingPanels, ExpressionAmountKnobsFollowTheirDestinations)
+{
+    // The amount each destination value points the knobs at; empty: the knob stays.
+    const std::vector<std::pair<const char*, const char*>> rows {
+        { "VelocityDriveAmount", "ExpressionDriveAmount" },
+        { "VelocityFilterFreqAmount", "ExpressionFilterFreqAmount" },
+        { "VelocityFilterSepAmount", "ExpressionFilterSepAmount" },
+        { "VelocityFilterQAmount", "ExpressionFilterQAmount" },
+        { "VelocityOsc1TablePosAmount", "ExpressionOsc1TablePosAmount" },
+        { "VelocityOsc2TablePosAmount", "ExpressionOsc2TablePosAmount" },
+        { "VelocityLFO1TablePosAmount", "ExpressionLFO1TablePosAmount" },
+        { "VelocityLFO2TablePosAmount", "ExpressionLFO2TablePosAmount" },
+        { "VelocityLFO1Rate", "ExpressionLFO1Rate" },
+        { "VelocityLFO2Rate", "ExpressionLFO2Rate" },
+        { "VelocityPitchAmount", "ExpressionPitchAmount" },
+        { "VelocityFilterAmount", "ExpressionFilterAmount" },
+        { "VelocityAuxAmount", "ExpressionAuxAmount" },
+        { "KbdVelToAttack", "" },
+        { "KbdVelToRelease", "" },
+        { "KbdVelToDrive", "" },
+        { "KbdVelToFilter", "" },
+    };
+
+    auto* panel = find ("Tvx_Expression_Panel");
+    ASSERT_NE (panel, nullptr);
+    auto knobAt = [&] (int x, int y) -> Tvx_Knob*
+    {
+        Tvx_Knob* found = nullptr;
+        forEachChildOfType<Tvx_Knob> (panel, [&] (Tvx_Knob* k) { if (inGui (*k).getCentre() == juce::Point<int> (x, y - 33 + 51)) found = k; });
+        return found;
+    };
+    auto* velocityKnob = knobAt (1551, 672);
+    auto* expressionKnob = knobAt (1774, 672);
+    ASSERT_TRUE (velocityKnob != nullptr && expressionKnob != nullptr);
+    EXPECT_EQ (velocityKnob->getName(), "VelocityDriveAmount");
+    EXPECT_EQ (expressionKnob->getName(), "ExpressionDriveAmount");
+    EXPECT_FALSE (velocityKnob->getAcceptsMacros());
+    EXPECT_FALSE (expressionKnob->getAcceptsMacros());
+
+    for (const char* selector : { "VelocityDest", "ExpressionDest" })
+    {
+        auto& p = parameter (selector);
+        const int last = (int) p.getNormalisableRange().end;
+        auto* knob = juce::String (selector) == "VelocityDest" ? velocityKnob : expressionKnob;
+        juce::String expected = knob->getName();
+        for (int v = 0; v <= last; ++v)
+        {
+            SCOPED_TRACE (juce::String (selector) + " " + juce::String (v));
+            set (selector, (float) v);
+            if (juce::isPositiveAndBelow (v, (int) rows.size()))
+            {
+                const juce::String row = knob == velocityKnob ? rows[(size_t) v].first : rows[(size_t) v].second;
+                if (row.isNotEmpty())
+                    expected = row;
+            }
+            EXPECT_EQ (knob->getName(), expected);
+            EXPECT_EQ (knob->getParameter(), processor->getTreeState().getParameter (expected));
+        }
+    }
+
+    set ("VelocityDest", 14.0f);
+    EXPECT_EQ (velocityKnob->getName(), "KbdVelToRelease");
+}
+
+TEST_F (PlayingPanels, KeyboardPlaysFourOctavesAndAKeyWithoutLabels)
+{
+    show();
+    auto* keyboard = find<Tvx_KeyboardComponent> ("Tvx_KeyboardComponent");
+    ASSERT_NE (keyboard, nullptr);
+    EXPECT_EQ (inGui (*keyboard), juce::Rectangle<int> (432, 833, 1643, 361));
+    EXPECT_EQ (keyboard->getRangeStart(), 48);
+    EXPECT_EQ (keyboard->getRangeEnd(), 96);
+    EXPECT_EQ (keyboard->getLowestVisibleKey(), 48);
+    EXPECT_NEAR (keyboard->getKeyWidth(), 1643.0f / 29.0f, 0.01f);
+    EXPECT_FLOAT_EQ (keyboard->getBlackNoteWidthProportion(), 0.62f);
+    EXPECT_FLOAT_EQ (keyboard->getBlackNoteLengthProportion(), 0.66f);
+    EXPECT_EQ (keyboard->findColour (varnek::gui::MidiKeyboardComponent::textLabelColourId).getAlpha(), 0);
+    // Back to front as the instrument area lists them, the keyboard in front of all.
+    int previous = -1;
+    for (const auto& place : Tvx_GUI::getPanelPlaces())
+    {
+        auto* child = find (place.name);
+        ASSERT_NE (child, nullptr) << place.name;
+        const int index = gui->getIndexOfChildComponent (child);
+        EXPECT_GT (index, previous) << place.name;
+        previous = index;
+    }
+
+    // White keys: 29 from 48 to 96; the last one ends at the right edge.
+    int whites = 0;
+    for (int note = 48; note <= 96; ++note)
+        if (! juce::MidiMessage::isMidiNoteBlack (note))
+            ++whites;
+    EXPECT_EQ (whites, 29);
+    EXPECT_NEAR (keyboard->getRectangleForKey (96).getRight(), 1643.0f, 1.0f);
+    const auto white = keyboard->getRectangleForKey (48), black = keyboard->getRectangleForKey (49);
+    EXPECT_NEAR (black.getWidth() / white.getWidth(), 0.62f, 0.01f);
+    EXPECT_NEAR (black.getHeight() / white.getHeight(), 0.66f, 0.01f);
+
+    // A press on the first white key plays note 48 on the processor's keyboard state.
+    const auto at = white.getCentre().translated (0.0f, white.getHeight() * 0.35f);
+    Mouse mouse;
+    mouse.down (*keyboard, at);
+    EXPECT_TRUE (processor->getKeyboardState().isNoteOn (1, 48));
+    mouse.up (*keyboard, at);
+    EXPECT_FALSE (processor->getKeyboardState().isNoteOn (1, 48));
+}
+
+TEST_F (PlayingPanels, PerformanceWheelsBendBackAndModStays)
+{
+    show();
+    auto* bend = find<juce::Slider> ("PitchBend");
+    auto* mod = find<juce::Slider> ("ModWheelInput");
+    ASSERT_TRUE (bend != nullptr && mod != nullptr);
+    EXPECT_EQ (inGui (*bend), juce::Rectangle<int> (65, 907, 79, 224));
+    EXPECT_EQ (inGui (*mod), juce::Rectangle<int> (153, 907, 79, 224));
+
+    // Dragged from where it is, not jumping to the pressed point.
+    const float modBefore = value ("ModWheelInput");
+    Mouse mouse;
+    const auto modCentre = inGui (*mod).getCentre().toFloat();
+    mouse.down (*gui, modCentre.translated (0.0f, 80.0f));
+    pumpMessagesFor (10);
+    EXPECT_EQ (value ("ModWheelInput"), modBefore) << "a press alone moves nothing";
+    mouse.drag (*gui, modCentre.translated (0.0f, 40.0f));
+    mouse.up (*gui, modCentre.translated (0.0f, 40.0f));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return value ("ModWheelInput") > modBefore; }));
+    const float modAfter = value ("ModWheelInput");
+    pumpMessagesFor (30);
+    EXPECT_EQ (value ("ModWheelInput"), modAfter) << "the modulation wheel stays";
+
+    const auto bendCentre = inGui (*bend).getCentre().toFloat();
+    mouse.down (*gui, bendCentre);
+    mouse.drag (*gui, bendCentre.translated (0.0f, -30.0f));
+    pumpMessagesFor (10);
+    EXPECT_GT (value ("PitchBend"), 0.0f);
+    mouse.up (*gui, bendCentre.translated (0.0f, -30.0f));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return value ("PitchBend") == 0.0f; })) << "the bend wheel springs back";
+
+    // Volume, hold and octave where they belong.
+    auto* volume = find ("Volume");
+    ASSERT_NE (volume, nullptr);
+    EXPECT_EQ (inGui (*volume), juce::Rectangle<int> (316 - 45, 940 - 33, 90, 103));
+    auto* hold = find ("KeyboardHold");
+    auto* octave = find ("MasterOctave");
+    ASSERT_TRUE (hold != nullptr && octave != nullptr);
+    EXPECT_EQ (inGui (*hold).getPosition(), juce::Point<int> (276, 1096));
+    EXPECT_EQ (inGui (*octave).getPosition(), juce::Point<int> (270, 1011));
+}
+
+namespace
+{
+    varnek::MacroProcessorParameter& macro (Tarnovex3AudioProcessor& p, int n)
+    {
+        return *dynamic_cast<varnek::MacroProcessorParameter*> (p.getTreeState().getParameter ("macro" + juce::String (n)));
+    }
+}
+
+TEST_F (PlayingPanels, MacroElementsSitWhereTheyBelong)
+{
+    auto* panel = dynamic_cast<Tvx_Macro_Panel*> (find ("Tvx_Macro_Panel"));
+    ASSERT_NE (panel, nullptr);
+
+    struct Row { int knobX, knobY; juce::Rectangle<int> handle, display; };
+    const Row rows[] = {
+        { 2174, 918, { 2243, 884, 50, 50 }, { 2226, 957, 71, 27 } },
+        { 2393, 918, { 2462, 884, 50, 50 }, { 2445, 957, 71, 27 } },
+        { 2174, 1059, { 2243, 1025, 50, 50 }, { 2226, 1098, 71, 27 } },
+        { 2393, 1059, { 2462, 1025, 50, 50 }, { 2445, 1098, 71, 27 } },
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i + 1);
+        auto& e = panel->getElement (i);
+        EXPECT_EQ (e.knob.getName(), "macro" + juce::String (i + 1));
+        EXPECT_EQ (inGui (e.knob), juce::Rectangle<int> (rows[i].knobX - 45, rows[i].knobY - 33, 90, 103));
+        EXPECT_EQ (inGui (e.handle), rows[i].handle);
+        EXPECT_EQ (inGui (e.display), rows[i].display);
+        EXPECT_EQ (e.handle.macroId, "macro" + juce::String (i + 1));
+        EXPECT_EQ (e.handle.macroNumber, i + 1);
+        EXPECT_EQ (e.handle.colour, juce::Colour (0xffe9deaa));
+        EXPECT_FALSE (e.knob.getAcceptsMacros()) << "a macro knob is no macro target";
+    }
+    EXPECT_EQ (&gui->getMacroGUIState(), &gui->getMacroGUIState());
+    EXPECT_TRUE (gui->getMacroGUIState() == panel->getGUIState()) << "the knobs read the macro panel's coronas";
+}
+
+TEST_F (PlayingPanels, CoronasShowOnActivityAndHideTenSecondsAfter)
+{
+    show();
+    auto* panel = dynamic_cast<Tvx_Macro_Panel*> (find ("Tvx_Macro_Panel"));
+    ASSERT_NE (panel, nullptr);
+    auto* cutoff = find<Tvx_Knob> ("FilterFreq");
+    auto* mix = find<Tvx_Knob> ("OscMix");
+    ASSERT_TRUE (cutoff != nullptr && mix != nullptr);
+    macro (*processor, 3).addMapping ("FilterFreq");
+    macro (*processor, 1).addMapping ("OscMix");
+    panel->setCoronas (0);
+    pumpMessagesFor (20);
+
+    // Turning macro 3 rings only the knobs it drives.
+    auto& m3 = macro (*processor, 3);
+    m3.setValueNotifyingHost (0.6f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return panel->getCoronas() == 3; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return cutoff->getCoronaVisible(); }));
+    EXPECT_FALSE (mix->getCoronaVisible());
+
+    // A click on an empty spot of the panel shows all; on macro 2's display macro 2's.
+    Mouse().click (*gui, { 2110.0f, 1140.0f });
+    EXPECT_EQ (gui->getComponentAt (juce::Point<int> (2110, 1140)), panel);
+    EXPECT_EQ (panel->getCoronas(), 5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return mix->getCoronaVisible() && cutoff->getCoronaVisible(); }));
+
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    Mouse().click (*gui, inGui (panel->getElement (1).display).getCentre().toFloat());
+    EXPECT_EQ (panel->getCoronas(), 2);
+    // The display opened its list of targets: closed again.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (waitForWindowCount ([&] (int n) { return n <= windows; }));
+
+    // A patch load shows all, and ten seconds after the last activity they hide.
+    panel->setCoronas (0);
+    loadPatch ({ { "FilterFreq", 2000.0f } });
+    EXPECT_EQ (panel->getCoronas(), 5);
+    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
+    pumpMessagesFor (9000);
+    if (juce::Time::getMillisecondCounterHiRes() - shownAt < 9900.0)
+    {
+        EXPECT_EQ (panel->getCoronas(), 5) << "hidden before ten seconds";
+    }
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return panel->getCoronas() == 0; }, 8000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - shownAt, 9900.0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! cutoff->getCoronaVisible(); }));
+}
