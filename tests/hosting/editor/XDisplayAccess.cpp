@@ -73,6 +73,31 @@ namespace xaccess
         XSync (c.display, False);
     }
 
+    namespace
+    {
+        void fake (unsigned long window, int x, int y, int button, bool down)
+        {
+            Connection c;
+            if (c.display == nullptr)
+                return;
+
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates (c.display, (Window) window, DefaultRootWindow (c.display), x, y, &rootX, &rootY, &child);
+            XTestFakeMotionEvent (c.display, -1, rootX, rootY, CurrentTime);
+            XSync (c.display, False);
+            if (button != 0)
+            {
+                XTestFakeButtonEvent (c.display, (unsigned int) button, down ? True : False, CurrentTime);
+                XSync (c.display, False);
+            }
+        }
+    }
+
+    void press (unsigned long window, int x, int y) { fake (window, x, y, 1, true); }
+    void moveTo (unsigned long window, int x, int y) { fake (window, x, y, 0, false); }
+    void release (unsigned long window, int x, int y) { fake (window, x, y, 1, false); }
+
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h)
     {
         std::vector<std::uint32_t> out;

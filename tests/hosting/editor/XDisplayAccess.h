@@ -22,6 +22,12 @@ namespace xaccess
     // A left click at (x, y) of the window, through the XTest extension.
     void click (unsigned long window, int x, int y);
 
+    // A left-button press, pointer moves with it held, and its release, in the
+    // window's coordinates, through the XTest extension.
+    void press (unsigned long window, int x, int y);
+    void moveTo (unsigned long window, int x, int y);
+    void release (unsigned long window, int x, int y);
+
     // The window's pixels in the rectangle, as 0xRRGGBB.
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h);
 }
