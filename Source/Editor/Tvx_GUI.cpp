@@ -65,6 +65,21 @@ Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState
 
     for (auto& panel : (synthPanels = Tvx_Synth_Panel::createAll (state, this)))
         addAndMakeVisible (*panel);
+    for (auto& panel : (playingPanels = Tvx_createPlayingPanels (p, state, this)))
+    {
+        addAndMakeVisible (*panel);
+        if (auto* macros = dynamic_cast<Tvx_Macro_Panel*> (panel.get()))
+            macroGUIState = macros->getGUIState();
+    }
+
+    // Back to front as the places list them (the chorus at the back, the keyboard in front).
+    for (const auto& place : getPanelPlaces())
+        for (auto* child : getChildren())
+            if (child->getName() == place.name)
+            {
+                child->toFront (false);
+                break;
+            }
 
     auto tipLook = std::make_unique<Tvx_TooltipLookAndFeel>();
     tipLook->setInstrumentColours();
@@ -109,6 +124,8 @@ Tvx_GUI::~Tvx_GUI()
     if (tableEditorWindow != nullptr)
         tableEditorWindow->removeComponentListener (this);
     tableEditorWindow.reset();
+
+    playingPanels.clear();
 }
 
 void Tvx_GUI::connectControls()

@@ -3,6 +3,7 @@
 #include "Tvx_GUI_Base.h"
 #include "Tvx_LookAndFeel.h"
 #include "Panels/Tvx_Synth_Panels.h"
+#include "Panels/Tvx_Performance_Panels.h"
 
 #include "VK_Shared_Lib/GUI/Tooltips.h"
 
@@ -97,6 +98,7 @@ private:
     juce::TooltipWindow tooltipWindow { this, tooltipDelayMs };
     int tipHideDelayMs = 2000;
     std::vector<std::unique_ptr<Tvx_Synth_Panel>> synthPanels;
+    std::vector<std::unique_ptr<juce::Component>> playingPanels;
     std::unique_ptr<varnek::gui::TooltipHandler> tipHandler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_GUI)

@@ -7,6 +7,7 @@
 #include "BlockMidi.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
+#include "EditorFigures.h"
 #include "Workloads.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ void printUsage()
         "  --fail-on-alloc     exit with status 3 when the measured plug-in allocates while rendering\n"
         "  --kernels NAME      the kernel form ours runs: portable, sse2 or avx2 (default: the best\n"
         "                      the processor has; a form it lacks falls back to the best below)\n"
+        "  --editor            measure the editor instead (needs a display, e.g. xvfb-run): its open\n"
+        "                      time, its idle CPU and what one automated parameter repaints\n"
         "  --list              list the workloads and exit\n"
         "  --parameters        list the measured plug-in's parameters (identifier, name, value) and exit\n"
         "A workload whose settings do not read back as asked, after setting and again after\n"
@@ -48,6 +51,7 @@ void printUsage()
 
 struct Options
 {
+    bool editor = false;
     juce::String plugin = TVX_DEFAULT_VST3;
     juce::StringArray compare, only;
     double rate = 48000.0, seconds = 8.0;
@@ -578,6 +582,7 @@ int main (int argc, char** argv)
         else if (arg == "--fail-on-alloc") options.failOnAlloc = true;
         else if (arg == "--kernels")       options.kernels = next();
         else if (arg == "--list")          listOnly = true;
+        else if (arg == "--editor")        options.editor = true;
         else if (arg == "--parameters")    listParameters = true;
         else if (arg == "--help" || arg == "-h") { printUsage(); return 0; }
         else
@@ -678,6 +683,16 @@ int main (int argc, char** argv)
           + "RTF: audio seconds per CPU second of the render loop; load%: share of one core;\n"
           + "p50/p99/worst: block times against the block's deadline; allocs: heap allocations on the\n"
           + "rendering thread inside processBlock after prepareToPlay (most in one run).\n\n");
+
+    if (options.editor)
+    {
+        emit (measureEditorFigures (tvxhost::guessFormat (ours), ours, options.rate, options.block));
+        outStream->setPosition (0);
+        outStream->truncate();
+        outStream->writeText (report, false, false, "\n");
+        outStream->flush();
+        return outStream->getStatus().failed() ? 1 : 0;
+    }
 
     // Memory of one instance: resident size before loading and after it has
     // rendered the heaviest workload once.

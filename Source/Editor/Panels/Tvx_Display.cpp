@@ -38,6 +38,18 @@ Tvx_Display::Tvx_Display (juce::Image stripImage, juce::String parameterId, juce
     setName (parameterId);
 }
 
+Tvx_Display::Tvx_Display (juce::Image stripImage, int positions)
+    : MidiMappable_GUI_Base (this), strip (std::move (stripImage))
+{
+    dragToChange = false;
+    numPositions = juce::jmax (1, positions);
+    range = { 0.0f, (float) (numPositions - 1), 1.0f };
+    setRange (0.0, (double) (numPositions - 1), 1.0);
+    setValue (0.0, juce::dontSendNotification);
+    frameWidth = strip.getWidth();
+    frameHeight = strip.getHeight() / numPositions;
+}
+
 Tvx_Display::~Tvx_Display()
 {
     parameterListener.attach (nullptr, {}, false);

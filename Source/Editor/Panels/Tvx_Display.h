@@ -24,6 +24,9 @@ class Tvx_Display : public varnek::gui::PopupDisplay,
 {
 public:
     Tvx_Display (juce::Image strip, juce::String parameterId, juce::AudioProcessorValueTreeState& state);
+    // Bound to nothing: values 0 .. positions - 1 of a strip of that many frames, no
+    // menu until the owner fills one.
+    Tvx_Display (juce::Image strip, int positions);
     ~Tvx_Display() override;
 
     void mouseDown (const juce::MouseEvent&) override;

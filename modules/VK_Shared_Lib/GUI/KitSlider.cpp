@@ -41,8 +41,15 @@ namespace varnek::gui
 
     void Slider::setMacroAssigned (int index, bool assigned)
     {
-        if (juce::isPositiveAndBelow (index, numMacros))
-            macroAssigned[(size_t) index] = assigned;
+        if (! juce::isPositiveAndBelow (index, numMacros))
+            return;
+
+        macroAssigned[(size_t) index] = assigned;
+
+        // Assigned while that macro's coronas already show (a second knob taken on
+        // after the first): the state does not change again, so look at it now.
+        if (macroGUIState != nullptr)
+            valueTreePropertyChanged (*macroGUIState, coronasProperty);
     }
 
     void Slider::setMacroAmount (int index, float amount)

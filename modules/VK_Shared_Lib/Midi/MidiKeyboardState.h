@@ -50,6 +50,7 @@ namespace varnek
 
         void addListener (Listener* listener);
         void removeListener (Listener* listener);
+        int getNumListeners() const noexcept { return listeners.size(); }
 
         // How long queued on-screen notes wait for a block before they are dropped.
         static constexpr int maxQueuedMilliseconds = 500;

@@ -71,6 +71,7 @@ namespace varnek::lyx
 
         void addListener (Listener* listener);
         void removeListener (Listener* listener);
+        int getNumListeners() const noexcept { return listeners.size(); }
 
         // Patch trees ------------------------------------------------------------------
         virtual void addMacroDataToPatch (juce::ValueTree& patch, juce::ValueTree inputs);

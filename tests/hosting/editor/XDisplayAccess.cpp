@@ -112,6 +112,18 @@ namespace xaccess
         XSync (c.display, False);
     }
 
+    void press (unsigned long window, int x, int y)
+    {
+        moveTo (window, x, y);
+        button (1, true);
+    }
+
+    void release (unsigned long window, int x, int y)
+    {
+        moveTo (window, x, y);
+        button (1, false);
+    }
+
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h)
     {
         std::vector<std::uint32_t> out;

@@ -33,6 +33,11 @@ namespace xaccess
     // Gives the window the keyboard focus, as a window manager does on a click.
     void focus (unsigned long window);
 
+    // A left-button press and its release at (x, y) of the window, through the
+    // XTest extension (moves between them with moveTo).
+    void press (unsigned long window, int x, int y);
+    void release (unsigned long window, int x, int y);
+
     // The window's pixels in the rectangle, as 0xRRGGBB.
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h);
 }

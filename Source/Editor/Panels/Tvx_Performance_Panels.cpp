@@ -1,0 +1,386 @@
+#include "Tvx_Performance_Panels.h"
+
+#include "PluginProcessor.h"
+
+#include "VK_Shared_Lib/CPT/DataArchive.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+
+juce::Image Tvx_GUI_Helpers::getDisplayImage (const char* fileName)
+{
+    return DataArchive::getShared().getImage (juce::String ("3D/displays/") + fileName);
+}
+
+Tvx_GUI_Helpers::Octave_Shift_Switch::Octave_Shift_Switch (juce::AudioProcessorValueTreeState& s)
+    : Tvx_Switch (DataArchive::getShared().getImage ("3D/misc/octave_select_led.png"), "MasterOctave", s)
+{
+}
+
+Tvx_GUI_Helpers::Tvx_Macro_Display::Tvx_Macro_Display (juce::AudioProcessorValueTreeState* state,
+                                                       varnek::MacroProcessorParameter* macroParameter,
+                                                       juce::ValueTree* gui, juce::Image stripImage, int frames)
+    : Macro_Display (state, macroParameter, gui), strip (std::move (stripImage))
+{
+    frameWidth = (float) strip.getWidth();
+    frameHeight = (float) strip.getHeight() / (float) juce::jmax (1, frames);
+}
+
+void Tvx_GUI_Helpers::Tvx_Macro_Display::paint (juce::Graphics& g)
+{
+    if (! strip.isValid() || frameHeight <= 0.0f)
+        return;
+
+    const int frames = juce::jmax (1, juce::roundToInt ((float) strip.getHeight() / frameHeight));
+    const int index = juce::jlimit (0, frames - 1, (int) getValue());
+    g.drawImage (strip, 0, 0, getWidth(), getHeight(), 0, (int) ((float) index * frameHeight), (int) frameWidth, (int) frameHeight);
+}
+
+//==============================================================================
+Tvx_Arp_Panel::Tvx_Arp_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
+    : Tvx_GUI_Base (state, reference),
+      Tvx_Lockable_Panel_Base (this, varnek::IDs::arpLock, {}),
+      mode (state), order (state), octaveDirection (state),
+      octaveMinus1 ("oct_mode_button_-1.png", "ArpeggioOctM1", state),
+      octavePlus1 ("oct_mode_button_+1.png", "ArpeggioOctP1", state),
+      octavePlus2 ("oct_mode_button_+2.png", "ArpeggioOctP2", state),
+      rate ("ArpeggioRate", state)
+{
+    setName ("Tvx_Arp_Panel");
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &mode, &order, &octaveDirection, &octaveMinus1,
+                                                                        &octavePlus1, &octavePlus2, &rate })
+        addAndMakeVisible (c);
+}
+
+Tvx_Arp_Panel::~Tvx_Arp_Panel() = default;
+
+void Tvx_Arp_Panel::resized()
+{
+    mode.setBounds (getDisplayArea ({ 329, 391 }));
+    order.setBounds (getSwitchArea (order, 280, 450));
+    octaveDirection.setBounds (getDisplayArea ({ 329, 532 }));
+    octaveMinus1.setBounds (getButtonArea (octaveMinus1, 290, 593));
+    octavePlus1.setBounds (getButtonArea (octavePlus1, 315, 593));
+    octavePlus2.setBounds (getButtonArea (octavePlus2, 340, 593));
+    rate.setBounds (getKnobArea ({ 329, 672 }));
+    getLockButton().setBounds (getButtonArea (getLockButton(), 367, 765));
+}
+
+//==============================================================================
+Tvx_Chord_Panel::Tvx_Chord_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
+    : Tvx_GUI_Base (state, reference),
+      Tvx_Lockable_Panel_Base (this, varnek::IDs::chordLock, {}),
+      memory (state), chordMode (state), key (state)
+{
+    setName ("Tvx_Chord_Panel");
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &memory, &chordMode, &key })
+        addAndMakeVisible (c);
+}
+
+Tvx_Chord_Panel::~Tvx_Chord_Panel() = default;
+
+void Tvx_Chord_Panel::resized()
+{
+    memory.setBounds (getButtonArea (memory, 392, 639));
+    chordMode.setBounds (getButtonArea (chordMode, 392, 683));
+    key.setBounds (getDisplayArea ({ 552, 700 }));
+    getLockButton().setBounds (getButtonArea (getLockButton(), 585, 765));
+}
+
+//==============================================================================
+namespace
+{
+    const char* const sharedDestinations[] = { "DriveAmount", "FilterFreqAmount", "FilterSepAmount", "FilterQAmount",
+                                               "Osc1TablePosAmount", "Osc2TablePosAmount", "LFO1TablePosAmount",
+                                               "LFO2TablePosAmount", "LFO1Rate", "LFO2Rate", "PitchAmount",
+                                               "FilterAmount", "AuxAmount" };
+    const char* const velocityOnlyDestinations[] = { "KbdVelToAttack", "KbdVelToRelease", "KbdVelToDrive", "KbdVelToFilter" };
+}
+
+juce::String Tvx_Expression_Panel::velocityAmountId (int destination)
+{
+    if (juce::isPositiveAndBelow (destination, numExpressionDestinations))
+        return juce::String ("Velocity") + sharedDestinations[destination];
+    if (juce::isPositiveAndBelow (destination, numVelocityDestinations))
+        return velocityOnlyDestinations[destination - numExpressionDestinations];
+    return {};
+}
+
+juce::String Tvx_Expression_Panel::expressionAmountId (int destination)
+{
+    if (juce::isPositiveAndBelow (destination, numExpressionDestinations))
+        return juce::String ("Expression") + sharedDestinations[destination];
+    return {};
+}
+
+Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
+    : Tvx_GUI_Base (state, reference),
+      velocityDestination (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_velocity_dest.png"), "VelocityDest", state),
+      velocityAmount (velocityAmountId (0), state),
+      expressionDestination (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_expression_dest.png"), "ExpressionDest", state),
+      expressionAmount (expressionAmountId (0), state),
+      panMode (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_pan_mode.png"), "PanMode", state),
+      panSpread ("PanSpread", state)
+{
+    setName ("Tvx_Expression_Panel");
+
+    // Their parameter changes with the destination: no macro is assigned through them.
+    velocityAmount.disableMacros();
+    expressionAmount.disableMacros();
+
+    auto follow = [] (Tvx_Knob& knob, juce::String (*amountId) (int))
+    {
+        return [&knob, amountId] (float value)
+        {
+            if (const auto id = amountId ((int) value); id.isNotEmpty())
+                knob.setParameter (id);
+        };
+    };
+    if (auto* p = Tvx_findParameter (state, "ExpressionDest"))
+        expressionListener.attach (p, follow (expressionAmount, &expressionAmountId), true);
+    if (auto* p = Tvx_findParameter (state, "VelocityDest"))
+        velocityListener.attach (p, follow (velocityAmount, &velocityAmountId), true);
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &panMode, &panSpread, &velocityDestination,
+                                                                        &velocityAmount, &expressionDestination, &expressionAmount })
+        addAndMakeVisible (c);
+}
+
+Tvx_Expression_Panel::~Tvx_Expression_Panel()
+{
+    expressionListener.attach (nullptr, {}, false);
+    velocityListener.attach (nullptr, {}, false);
+}
+
+void Tvx_Expression_Panel::resized()
+{
+    velocityDestination.setBounds (getDisplayArea ({ 1440, 672 }));
+    velocityAmount.setBounds (getKnobArea ({ 1551, 672 }));
+    expressionDestination.setBounds (getDisplayArea ({ 1662, 672 }));
+    expressionAmount.setBounds (getKnobArea ({ 1774, 672 }));
+    panMode.setBounds (getDisplayArea ({ 1885, 672 }));
+    panSpread.setBounds (getKnobArea ({ 1996, 672 }));
+}
+
+//==============================================================================
+Tvx_Performance_Panel::Tvx_Performance_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
+    : Tvx_GUI_Base (state, reference),
+      volume ("Volume", state), hold (state), octave (state),
+      bendWheel (state, "PitchBend", DataArchive::getShared().getImage ("3D/wheels/tarnovex3_wheel_bend.png")),
+      modWheel (state, "ModWheelInput", DataArchive::getShared().getImage ("3D/wheels/tarnovex3_wheel_mod.png"))
+{
+    setName ("Tvx_Performance_Panel");
+    for (auto* wheel : std::initializer_list<juce::Slider*> { &bendWheel, &modWheel })
+    {
+        wheel->setSliderStyle (juce::Slider::LinearVertical);
+        wheel->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        wheel->setSliderSnapsToMousePosition (false);
+    }
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &volume, &hold, &octave, &bendWheel, &modWheel })
+        addAndMakeVisible (c);
+}
+
+Tvx_Performance_Panel::~Tvx_Performance_Panel() = default;
+
+void Tvx_Performance_Panel::resized()
+{
+    volume.setBounds (getKnobArea ({ 316, 940 }));
+    hold.setBounds (getButtonArea (hold, 276, 1096));
+    octave.setBounds (getSwitchArea (octave, 270, 1011));
+    bendWheel.setBounds (getDesignArea (65, 907, 79, 224));
+    modWheel.setBounds (getDesignArea (153, 907, 79, 224));
+}
+
+//==============================================================================
+Tvx_KeyboardComponent::Tvx_KeyboardComponent (varnek::MidiKeyboardState& s)
+    : Image_Keyboard (s, horizontalKeyboard,
+                      DataArchive::getShared().getImage ("3D/keys/white_key_up.png"),
+                      DataArchive::getShared().getImage ("3D/keys/white_key_down.png"),
+                      DataArchive::getShared().getImage ("3D/keys/black_key_up.png"),
+                      DataArchive::getShared().getImage ("3D/keys/black_key_down.png"))
+{
+    setName ("Tvx_KeyboardComponent");
+    setColour (textLabelColourId, juce::Colour (0x00ffffff));
+    setScrollButtonsVisible (false);
+    setAvailableRange (lowestNote, highestNote);
+    setLowestVisibleKey (lowestNote);
+    setBlackNoteLengthProportion (0.66f);
+    setBlackNoteWidthProportion (0.62f);
+}
+
+void Tvx_KeyboardComponent::resized()
+{
+    if (getWidth() > 0)
+        setKeyWidth ((float) getWidth() / (float) numWhiteKeys);
+
+    MidiKeyboardComponent::resized();
+}
+
+//==============================================================================
+Tvx_Macro_Panel::Element::Element (juce::AudioProcessorValueTreeState& state, int number, juce::ValueTree* gui)
+    : knob ("macro" + juce::String (number), state),
+      display (&state, dynamic_cast<varnek::MacroProcessorParameter*> (state.getParameter ("macro" + juce::String (number))), gui,
+               DataArchive::getShared().getImage ("3D/displays/tarnovex3_display_macro.png"), 33)
+{
+    knob.disableMacros();
+    handle.macroId = "macro" + juce::String (number);
+    handle.macroNumber = number;
+    handle.colour = juce::Colour (0xffe9deaa);
+    handle.setName (handle.macroId + "Handle");
+    display.setName (handle.macroId + "Display");
+}
+
+namespace
+{
+    // The knob centres; the handle and the display follow from the knob's box.
+    constexpr int macroCentres[4][2] = { { 2174, 918 }, { 2393, 918 }, { 2174, 1059 }, { 2393, 1059 } };
+
+    juce::Rectangle<int> knobBox (int i) { return { macroCentres[i][0] - 45, macroCentres[i][1] - 33, 90, 103 }; }
+    juce::Rectangle<int> handleBox (int i) { const auto k = knobBox (i); return { k.getX() + 114, k.getY() - 1, 50, 50 }; }
+    juce::Rectangle<int> displayBox (int i) { const auto k = knobBox (i); return { k.getX() + 97, k.getY() + 72, 71, 27 }; }
+}
+
+juce::Rectangle<int> Tvx_Macro_Panel::getElementDesignArea (int i)
+{
+    return knobBox (i).getUnion (handleBox (i)).getUnion (displayBox (i));
+}
+
+Tvx_Macro_Panel::Tvx_Macro_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
+    : Tvx_GUI_Base (state, reference)
+{
+    setName ("Tvx_Macro_Panel");
+    guiState.setProperty (coronasProperty, 0, nullptr);
+
+    for (int i = 0; i < numMacros; ++i)
+        elements[(size_t) i] = std::make_unique<Element> (state, i + 1, &guiState);
+
+    for (auto& e : elements)
+    {
+        addAndMakeVisible (e->knob);
+        e->knob.addMouseListener (this, false);
+        addAndMakeVisible (e->handle);
+        addAndMakeVisible (e->display);
+        e->handle.addMouseListener (this, false);
+        e->display.addMouseListener (this, false);
+    }
+
+    initialiseValueTreeListeners();
+
+    if (processor != nullptr)
+        processor->getPatchManager().addListener (this);
+}
+
+Tvx_Macro_Panel::~Tvx_Macro_Panel()
+{
+    stopTimer();
+    if (processor != nullptr)
+        processor->getPatchManager().removeListener (this);
+
+    guiState.removeListener (this);
+    for (auto& tree : mappingTrees)
+        tree.removeListener (this);
+
+    for (auto& e : elements)
+    {
+        e->listener.attach (nullptr, {}, false);
+        e->knob.removeMouseListener (this);
+        e->handle.removeMouseListener (this);
+        e->display.removeMouseListener (this);
+    }
+}
+
+void Tvx_Macro_Panel::initialiseValueTreeListeners()
+{
+    guiState.addListener (this);
+    setCoronas (0);
+
+    for (int i = 0; i < numMacros; ++i)
+    {
+        auto* macro = dynamic_cast<varnek::MacroProcessorParameter*> (valueTreeState.getParameter ("macro" + juce::String (i + 1)));
+        if (macro == nullptr)
+            continue;
+
+        mappingTrees[(size_t) i] = macro->getMappings();
+        mappingTrees[(size_t) i].addListener (this);
+        elements[(size_t) i]->listener.attach (macro, [this, i] (float) { setCoronas (i + 1); }, false);
+    }
+}
+
+void Tvx_Macro_Panel::setCoronas (int value)
+{
+    guiState.setProperty (coronasProperty, value, nullptr);
+
+    // Activity that leaves the value as it was (macro 3 turned on and on) still counts:
+    // the coronas hide ten seconds after the last of it.
+    if (value != 0 && ! hiding)
+        restartTimer();
+}
+
+void Tvx_Macro_Panel::resized()
+{
+    for (int i = 0; i < numMacros; ++i)
+    {
+        auto& e = *elements[(size_t) i];
+        e.knob.setBounds (getKnobArea ({ macroCentres[i][0], macroCentres[i][1] }));
+        const auto h = handleBox (i), d = displayBox (i);
+        e.handle.setBounds (getDesignArea (h.getX(), h.getY(), h.getWidth(), h.getHeight()));
+        e.display.setBounds (getDesignArea (d.getX(), d.getY(), d.getWidth(), d.getHeight()));
+        const auto a = getElementDesignArea (i);
+        e.hitArea = getDesignArea (a.getX(), a.getY(), a.getWidth(), a.getHeight());
+    }
+}
+
+void Tvx_Macro_Panel::mouseDown (const juce::MouseEvent& event)
+{
+    setCoronas (5);
+    const auto position = event.getEventRelativeTo (this).getPosition();
+    for (int i = 0; i < numMacros; ++i)
+        if (elements[(size_t) i]->hitArea.contains (position))
+            setCoronas (i + 1);
+}
+
+void Tvx_Macro_Panel::timerCallback()
+{
+    const juce::ScopedValueSetter<bool> quiet (hiding, true);
+    setCoronas (0);
+}
+
+void Tvx_Macro_Panel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (hiding)
+        return;
+
+    if (tree == guiState)
+    {
+        if (property == coronasProperty && (int) tree.getProperty (property) != 0)
+            restartTimer();
+        return;
+    }
+
+    if (property == juce::Identifier ("amount"))
+        restartTimer();
+}
+
+void Tvx_Macro_Panel::patchChanged (varnek::lyx::PatchManager&)
+{
+    setCoronas (5);
+}
+
+//==============================================================================
+#include "Tvx_Effects_Panels.h"
+
+std::vector<std::unique_ptr<juce::Component>> Tvx_createPlayingPanels (Tarnovex3AudioProcessor& processor,
+                                                                     juce::AudioProcessorValueTreeState& state,
+                                                                     juce::Component* gui)
+{
+    std::vector<std::unique_ptr<juce::Component>> panels;
+    panels.push_back (std::make_unique<Tvx_Expression_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Delay_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Chorus_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Arp_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Chord_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Reverb_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Macro_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_Performance_Panel> (state, gui));
+    panels.push_back (std::make_unique<Tvx_KeyboardComponent> (processor.getKeyboardState()));
+    return panels;
+}

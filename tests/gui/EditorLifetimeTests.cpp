@@ -1,0 +1,96 @@
+#include "GuiTestSupport.h"
+
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include "VK_Shared_Lib/Parameters/MacroProcessorParameter.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace tvxtest::gui;
+using tvxtest::pumpMessagesFor;
+using tvxtest::pumpMessagesUntil;
+
+class EditorLifetime : public DataRootTest {};
+
+// Editors opened and closed while another thread automates: each leaves the
+// processor, the patch manager, the keyboard and the trees as it found them, and
+// what then changes reaches no part of a closed editor.
+TEST_F (EditorLifetime, AClosedEditorLeavesNothingRegistered)
+{
+    Tarnovex3AudioProcessor processor;
+    auto& parameters = processor.getTreeState();
+    auto* macro1 = dynamic_cast<varnek::MacroProcessorParameter*> (parameters.getParameter ("macro1"));
+    ASSERT_NE (macro1, nullptr);
+
+    struct Counts
+    {
+        int patchListeners, keyboardListeners, settingsRefs, userRefs, midiRefs, mappingRefs, stateRefs;
+        bool operator== (const Counts& o) const
+        {
+            return std::tie (patchListeners, keyboardListeners, settingsRefs, userRefs, midiRefs, mappingRefs, stateRefs)
+                == std::tie (o.patchListeners, o.keyboardListeners, o.settingsRefs, o.userRefs, o.midiRefs, o.mappingRefs, o.stateRefs);
+        }
+    };
+    auto count = [&]
+    {
+        auto user = processor.getUserSettings();
+        return Counts { processor.getPatchManager().getNumListeners(), processor.getKeyboardState().getNumListeners(),
+                        processor.getPerInstanceSettings().getReferenceCount(),
+                        user != nullptr ? user->getReferenceCount() : 0,
+                        processor.getMidiCCManager().getMidiCCTree().getReferenceCount(),
+                        macro1->getMappings().getReferenceCount(), parameters.state.getReferenceCount() };
+    };
+
+    const auto before = count();
+
+    auto* cutoff = parameters.getParameter ("FilterFreq");
+    std::atomic<bool> running { true };
+    std::thread automation ([&]
+    {
+        for (int i = 0; running.load(); ++i)
+        {
+            cutoff->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (showOnDesktop (*editor));
+        pumpMessagesFor (20);
+        processor.editorBeingDeleted (editor.get());
+        editor->removeFromDesktop();
+        editor.reset();
+        pumpMessagesFor (10);
+        const auto after = count();
+        EXPECT_TRUE (after == before) << "cycle " << cycle << ": patch listeners " << after.patchListeners << " (was "
+                                      << before.patchListeners << "), keyboard " << after.keyboardListeners << " ("
+                                      << before.keyboardListeners << "), settings references " << after.settingsRefs
+                                      << " (" << before.settingsRefs << "), mapping references " << after.mappingRefs
+                                      << " (" << before.mappingRefs << ")";
+    }
+
+    running = false;
+    automation.join();
+
+    // What an open editor hears, with none open: every parameter, every instance
+    // setting, a macro mapping, a patch load, learn mode.
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (1.0f - p->getValue());
+    auto& settings = processor.getPerInstanceSettings();
+    for (int i = 0; i < settings.getNumProperties(); ++i)
+        settings.sendPropertyChangeMessage (settings.getPropertyName (i));
+    macro1->addMapping ("FilterFreq");
+    macro1->setMappingAmount ("FilterFreq", 0.5f);
+    processor.getPatchManager().loadPatchTree (varnek::lyx::createEmptyPatchTree());
+    processor.getMidiCCManager().getMidiCCTree().setProperty ("learn", true, nullptr);
+    processor.getMidiCCManager().getMidiCCTree().setProperty ("learn", false, nullptr);
+    pumpMessagesFor (100);
+    EXPECT_EQ (processor.getPatchManager().getNumListeners(), before.patchListeners);
+    EXPECT_EQ (processor.getKeyboardState().getNumListeners(), before.keyboardListeners);
+}

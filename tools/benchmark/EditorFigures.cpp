@@ -1,0 +1,149 @@
+#include "EditorFigures.h"
+
+#include "RenderSession.h"
+#include "XPixels.h"
+
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <sys/resource.h>
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+namespace
+{
+    template <typename Condition>
+    bool pumpUntil (Condition condition, double timeoutMs)
+    {
+        const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return condition();
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+        }
+        return true;
+    }
+
+    void pumpFor (double ms) { pumpUntil ([] { return false; }, ms); }
+
+    double cpuMs()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return (double) usage.ru_utime.tv_sec * 1000.0 + (double) usage.ru_utime.tv_usec / 1000.0
+             + (double) usage.ru_stime.tv_sec * 1000.0 + (double) usage.ru_stime.tv_usec / 1000.0;
+    }
+
+    // The plug-in's own window: the innermost one of the editor's size.
+    xpixels::Window pluginWindow (juce::Component& editor)
+    {
+        xpixels::Window found;
+        if (auto* peer = editor.getPeer())
+            for (const auto& w : xpixels::mappedDescendants ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle()))
+                if (std::abs (w.width - editor.getWidth()) <= 1 && std::abs (w.height - editor.getHeight()) <= 1)
+                    found = w;
+        return found;
+    }
+}
+
+juce::String measureEditorFigures (tvxhost::Format format, const juce::String& location, double rate, int block)
+{
+    juce::String out;
+    juce::Desktop::getInstance();
+    xpixels::tolerateErrors();
+
+    // The editor's pictures come from the data archive the build made.
+    const auto archive = varnek::getDataArchiveFile();
+    archive.getParentDirectory().createDirectory();
+    if (! juce::File (TVX_DATA_ARCHIVE_FILE).copyFileTo (archive))
+        out << "editor: no data archive at " << TVX_DATA_ARCHIVE_FILE << ", the instrument shows black\n";
+
+    auto loaded = tvxhost::loadPlugin (format, location, rate, block);
+    if (loaded.instance == nullptr)
+        return "editor: cannot load the plug-in: " + loaded.error + "\n";
+    auto& plugin = *loaded.instance;
+
+    // What this measuring loop costs by itself, to set the idle figure against.
+    const double baselineCpuBefore = cpuMs();
+    const double baselineStart = juce::Time::getMillisecondCounterHiRes();
+    pumpFor (3000.0);
+    const double baselinePerSecond = (cpuMs() - baselineCpuBefore) / ((juce::Time::getMillisecondCounterHiRes() - baselineStart) / 1000.0);
+
+    // Open: from the host's request to the window showing the instrument's picture at
+    // the header, the middle, the macro corner and the footer.
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return "editor: the plug-in made none\n";
+    editor->setTopLeftPosition (10, 10);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    const auto spots = { juce::Point<float> (0.05f, 0.3f), { 0.5f, 0.45f }, { 0.9f, 0.85f }, { 0.95f, 0.15f } };
+    auto painted = [&]
+    {
+        const auto w = pluginWindow (*editor);
+        if (w.id == 0)
+            return false;
+        for (auto s : spots)
+        {
+            const auto p = xpixels::pixels (w.id, (int) ((float) w.width * s.x), (int) ((float) w.height * s.y), 1, 1);
+            if (p.empty() || p.front() == 0u)
+                return false;
+        }
+        return true;
+    };
+    const bool shown = pumpUntil (painted, 20000.0);
+    const double openMs = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto window = pluginWindow (*editor);
+    if (! shown)
+        for (auto spot : spots)
+        {
+            const auto p = xpixels::pixels (window.id, (int) ((float) window.width * spot.x), (int) ((float) window.height * spot.y), 1, 1);
+            out << "editor: at " << spot.toString() << " of window " << (int) window.id << ": "
+                << (p.empty() ? juce::String ("nothing") : juce::String::toHexString ((int) p.front())) << "\n";
+        }
+    out << "editor: " << (shown ? juce::String (openMs, 0) + " ms" : juce::String ("no full picture within 20 s"))
+        << " from the request to the whole instrument shown at " << window.width << "x" << window.height << "\n";
+
+    // Idle: CPU of the whole process over ten seconds without input or audio.
+    pumpFor (2000.0);
+    const double cpuBefore = cpuMs();
+    const double idleStart = juce::Time::getMillisecondCounterHiRes();
+    pumpFor (10000.0);
+    const double idleMs = juce::Time::getMillisecondCounterHiRes() - idleStart;
+    const double cpu = cpuMs() - cpuBefore;
+    out << "editor idle: " << juce::String (cpu / (idleMs / 1000.0), 2) << " ms CPU per second over "
+        << juce::String (idleMs / 1000.0, 1) << " s without input (the host alone: "
+        << juce::String (baselinePerSecond, 2) << " ms per second)\n";
+
+    // One automated parameter: the part of the window that changed.
+    // (The chorus depth: the start-up warning of a data root without patches covers
+    // the middle of the window.)
+    if (auto* cutoff = tvxhost::findParameter (plugin, "ChorusDepth"); cutoff != nullptr && window.id != 0)
+    {
+        const auto before = xpixels::pixels (window.id, 0, 0, window.width, window.height);
+        cutoff->setValueNotifyingHost (cutoff->getValue() < 0.5f ? 0.9f : 0.1f);
+        pumpFor (1500.0);
+        const auto after = xpixels::pixels (window.id, 0, 0, window.width, window.height);
+        juce::Rectangle<int> changed;
+        if (before.size() == after.size())
+            for (int y = 0; y < window.height; ++y)
+                for (int x = 0; x < window.width; ++x)
+                    if (before[(size_t) (y * window.width + x)] != after[(size_t) (y * window.width + x)])
+                        changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+        const float s = 2600.0f / (float) window.width;
+        const auto design = (changed.toFloat() * s).toNearestInt();
+        out << "editor automation: ChorusDepth changed pixels within " << design.toString()
+            << " (design pixels; the knob's box is 2114 149 90 103)\n";
+    }
+
+    plugin.editorBeingDeleted (editor.get());
+    editor->removeFromDesktop();
+    editor.reset();
+    pumpFor (2500.0);
+    return out;
+}
