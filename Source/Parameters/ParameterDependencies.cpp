@@ -38,11 +38,17 @@ ParameterDependencies::ParameterDependencies (Tvx_ValueTreeState& params, Engine
     messageThreadLink->owner = this;
 
     // Range and unit changes made from other threads reach the parameter objects
-    // through this timer on the message thread.
+    // through this timer on the message thread. It is asked for here, on the thread
+    // that builds the instance (a host's own thread for LV2), which may post a call:
+    // the audio thread, which may not, finds it asked for already.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         timerRequested.store (true);
         messageThreadLink->startTimerHz (30);
+    }
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        startTimerOnMessageThread();
     }
 }
 
@@ -116,8 +122,9 @@ void ParameterDependencies::apply (int number, int row, bool loading)
         objectChanges |= auxModes;
 
     // Changes from other threads are handed to the message thread, where the editor
-    // reads the parameter objects: the audio thread leaves them to the timer, any
-    // other thread (which may allocate) posts them at once.
+    // reads the parameter objects: the audio thread only marks them for the timer
+    // (posting a call would allocate and lock), any other thread posts them at once
+    // and starts the timer if no one has yet.
     const bool onAudioThread = engine.isRenderingThread();
     const bool applyNow = onMessageThread;
 
@@ -128,11 +135,12 @@ void ParameterDependencies::apply (int number, int row, bool loading)
         else
         {
             pendingObjectChanges.fetch_or (objectChanges);
-            if (! messageThreadLink->isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-                startTimerOnMessageThread();
 
             if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            {
+                startTimerOnMessageThread();
                 callOnMessageThread ([] (ParameterDependencies& self) { self.applyPending(); });
+            }
         }
 
         if (applyNow || row < 0)
@@ -162,7 +170,7 @@ void ParameterDependencies::apply (int number, int row, bool loading)
 void ParameterDependencies::startTimerOnMessageThread()
 {
     // Timers may only start on the message thread: the first request from another
-    // thread is handed over once; later ones find the timer running.
+    // thread is handed over once; later ones find it made. Never on the audio thread.
     if (timerRequested.exchange (true))
         return;
 

@@ -27,8 +27,9 @@ class TarnovexParameter;
 //
 // A range or unit change belongs to the message thread, where the editor reads the
 // parameter objects. Made on another thread, it is handed over: the audio thread
-// leaves it to a timer, any other thread posts it at once; the engine hears the new
-// real value at once either way. Applying what waits may also be forced on any
+// leaves it to a timer polling on the message thread (asked for when the instance is
+// built, so the audio thread neither allocates nor locks for it), any other thread
+// posts it at once; the engine hears the new real value at once either way. Applying what waits may also be forced on any
 // thread (before a state is saved, while a patch is applied): two threads doing so
 // at once each apply a change at most once, and the parameter objects' range and
 // mode setters are safe for concurrent writers.

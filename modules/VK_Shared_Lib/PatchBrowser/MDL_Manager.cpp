@@ -300,30 +300,40 @@ void MDL_Manager::addEntry (juce::ValueTree entry)
     listeners.call ([&entry] (Listener& l) { l.patchAdded (entry); });
 }
 
-void MDL_Manager::removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash)
+bool MDL_Manager::removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash)
 {
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
 
+    bool allRemoved = true;
+    juce::ValueTree lastRemoved;
     for (const auto& path : paths)
     {
         auto entry = findEntryByPath (path);
         if (! entry.isValid() || ! fileFromStoredPath (path).existsAsFile())
+        {
+            allRemoved = false;
             continue;
+        }
 
-        if (moveFilesToTrash)
-            moveToTrashIfOurs (fileFromStoredPath (path));
+        // A file left where it was keeps its entry: dropped, the patch would be
+        // missing from the list while its file stays, and come back at the next rescan.
+        if (moveFilesToTrash && ! moveToTrashIfOurs (fileFromStoredPath (path)))
+        {
+            allRemoved = false;
+            continue;
+        }
 
         library.removeChild (entry, nullptr);
+        lastRemoved = entry;
     }
 
     saveLibrary();
 
-    if (notify && ! paths.isEmpty())
-    {
-        auto last = findEntryByPath (paths[paths.size() - 1]);
-        listeners.call ([&last] (Listener& l) { l.patchRemoved (last); });
-    }
+    if (notify && lastRemoved.isValid())
+        listeners.call ([&lastRemoved] (Listener& l) { l.patchRemoved (lastRemoved); });
+
+    return allRemoved;
 }
 
 bool MDL_Manager::removePatch (const juce::String& path, bool notify, bool moveFileToTrash)

@@ -88,7 +88,10 @@ namespace varnek::lyx
         // Entries ---------------------------------------------------------------------
         virtual void addPatchFile (const juce::String& path);
         void addEntry (juce::ValueTree entry);
-        virtual void removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash);
+        // Removes the entries of `paths` as removePatch does each, saving the library
+        // once. True when every entry was removed; an entry whose file could not be
+        // moved to the trash (or is gone, or not listed) stays.
+        virtual bool removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash);
         // Removes the entry of `path` (with moveFileToTrash, only once its file is in
         // the trash: a file that could not be moved keeps its entry, or the patch would
         // come back at the next rescan). True when the entry was removed.

@@ -332,28 +332,52 @@ TEST_F (LibraryTest, AddingAndRemovingEntries)
     EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), 0);
 }
 
-TEST_F (LibraryTest, TrashOnlyTakesFilesOfThePatchFolders)
+// Only files of the patch folders go to the trash. An entry whose file stays on disk
+// (outside the patch folders, or no trash to be had) stays listed, and the call says
+// that not everything was removed; the rest of the batch is removed all the same.
+TEST_F (LibraryTest, TrashOnlyTakesFilesOfThePatchFoldersAndKeepsTheEntriesOfFilesItLeaves)
 {
-    // The trash lives under the home folder; point it at our own temporary home.
-    const auto home = root.getChildFile ("home");
-    ASSERT_TRUE (home.getChildFile (".local/share/Trash/files").createDirectory());
+    struct Case { const char* name; bool trashPossible; bool insideRemoved; };
+    const Case cases[] = {
+        { "a trash folder to hand", true, true },
+        { "the trash cannot be made (the home is a file)", false, false },
+    };
+
     const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The trash lives under the home folder; point it at our own temporary home.
+        const auto home = root.getChildFile (juce::String ("home-") + (c.trashPossible ? "usable" : "file"));
+        if (c.trashPossible)
+            ASSERT_TRUE (home.getChildFile (".local/share/Trash/files").createDirectory());
+        else
+            ASSERT_TRUE (home.replaceWithText ("not a folder"));
 
-    const auto inside = writePatch (user, "In.xml", "Inside", "Mine");
-    const auto outsideFolder = root.getChildFile ("Elsewhere");
-    const auto outside = writePatch (outsideFolder, "Out.xml", "Outside", "Mine");
+        const auto inside = writePatch (user, "In.xml", "Inside", "Mine");
+        const auto outside = writePatch (root.getChildFile ("Elsewhere"), "Out.xml", "Outside", "Mine");
+        library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (inside), inside.getFullPathName()));
+        library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (outside), outside.getFullPathName()));
+        const int removedBefore = counter.removed;
 
-    library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (inside), inside.getFullPathName()));
-    library.addEntry (MDL_Manager::createLibraryEntry (readPatchFile (outside), outside.getFullPathName()));
-    library.removePatches ({ inside.getFullPathName(), outside.getFullPathName() }, true, true);
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        const bool allRemoved = library.removePatches ({ inside.getFullPathName(), outside.getFullPathName() }, true, true);
+        ::setenv ("HOME", oldHome.toRawUTF8(), 1);
 
-    ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+        EXPECT_FALSE (allRemoved);
+        EXPECT_TRUE (outside.existsAsFile()) << "a path outside the patch folders is never moved away";
+        EXPECT_TRUE (library.findEntryByPath (outside.getFullPathName()).isValid());
+        EXPECT_NE (inside.existsAsFile(), c.insideRemoved);
+        EXPECT_NE (library.findEntryByPath (inside.getFullPathName()).isValid(), c.insideRemoved);
+        EXPECT_EQ (counter.removed - removedBefore, c.insideRemoved ? 1 : 0);
 
-    EXPECT_EQ (library.getLibrary().getNumChildren(), 0);
-    EXPECT_EQ (counter.removed, 1);
-    EXPECT_FALSE (inside.existsAsFile());
-    EXPECT_TRUE (outside.existsAsFile()) << "a path outside the patch folders is never moved away";
+        // The stored library says the same: a restarted instance lists what is on disk.
+        EXPECT_EQ (storedLibrary (libraryFile).getNumChildren(), library.getLibrary().getNumChildren());
+
+        library.removePatches ({ inside.getFullPathName(), outside.getFullPathName() }, false, false);
+        inside.deleteFile();
+        ASSERT_EQ (library.getLibrary().getNumChildren(), 0);
+    }
 }
 
 TEST_F (LibraryTest, BackgroundRebuildSwapsInOnTheMessageThread)
