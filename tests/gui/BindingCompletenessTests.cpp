@@ -273,17 +273,8 @@ TEST_F (Binding, SweepingTheSelectorsReachesEveryParameterButOne)
             reached.insert ("TempoExternal");
     }
 
-    // Rows whose rebinding the destination selectors and waveform displays of the
-    // synthesiser panels bring; reported below while those panels do not rebind yet.
-    auto awaitsSynthRebinding = [] (const juce::String& id)
-    {
-        return (id.startsWith ("ModWheel") && id != "ModWheelDest" && id != "ModWheelInput" && id != "ModWheelDriveAmount")
-            || (id.startsWith ("Aftertouch") && id != "AftertouchDest" && id != "AftertouchDriveAmount")
-            || id == "Osc1WavetablePosition" || id == "Osc2WavetablePosition";
-    };
-
     int productParameters = 0;
-    juce::StringArray missing, waiting;
+    juce::StringArray missing;
     for (auto* p : processor->getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -302,13 +293,9 @@ TEST_F (Binding, SweepingTheSelectorsReachesEveryParameterButOne)
             continue;
         }
         if (reached.count (id) == 0)
-            (awaitsSynthRebinding (id) ? waiting : missing).add (id);
+            missing.add (id);
     }
 
     EXPECT_EQ (productParameters, 178);
     EXPECT_TRUE (missing.isEmpty()) << "no control reaches: " << missing.joinIntoString (", ");
-
-    if (! waiting.isEmpty())
-        GTEST_SKIP() << waiting.size() << " parameters wait for the synthesiser panels' destination and waveform rebinding: "
-                     << waiting.joinIntoString (", ");
 }

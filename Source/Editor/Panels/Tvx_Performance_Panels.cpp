@@ -15,25 +15,6 @@ Tvx_GUI_Helpers::Octave_Shift_Switch::Octave_Shift_Switch (juce::AudioProcessorV
 {
 }
 
-Tvx_GUI_Helpers::Tvx_Macro_Display::Tvx_Macro_Display (juce::AudioProcessorValueTreeState* state,
-                                                       varnek::MacroProcessorParameter* macroParameter,
-                                                       juce::ValueTree* gui, juce::Image stripImage, int frames)
-    : Macro_Display (state, macroParameter, gui), strip (std::move (stripImage))
-{
-    frameWidth = (float) strip.getWidth();
-    frameHeight = (float) strip.getHeight() / (float) juce::jmax (1, frames);
-}
-
-void Tvx_GUI_Helpers::Tvx_Macro_Display::paint (juce::Graphics& g)
-{
-    if (! strip.isValid() || frameHeight <= 0.0f)
-        return;
-
-    const int frames = juce::jmax (1, juce::roundToInt ((float) strip.getHeight() / frameHeight));
-    const int index = juce::jlimit (0, frames - 1, (int) getValue());
-    g.drawImage (strip, 0, 0, getWidth(), getHeight(), 0, (int) ((float) index * frameHeight), (int) frameWidth, (int) frameHeight);
-}
-
 //==============================================================================
 Tvx_Arp_Panel::Tvx_Arp_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
     : Tvx_GUI_Base (state, reference),
@@ -86,37 +67,12 @@ void Tvx_Chord_Panel::resized()
 }
 
 //==============================================================================
-namespace
-{
-    const char* const sharedDestinations[] = { "DriveAmount", "FilterFreqAmount", "FilterSepAmount", "FilterQAmount",
-                                               "Osc1TablePosAmount", "Osc2TablePosAmount", "LFO1TablePosAmount",
-                                               "LFO2TablePosAmount", "LFO1Rate", "LFO2Rate", "PitchAmount",
-                                               "FilterAmount", "AuxAmount" };
-    const char* const velocityOnlyDestinations[] = { "KbdVelToAttack", "KbdVelToRelease", "KbdVelToDrive", "KbdVelToFilter" };
-}
-
-juce::String Tvx_Expression_Panel::velocityAmountId (int destination)
-{
-    if (juce::isPositiveAndBelow (destination, numExpressionDestinations))
-        return juce::String ("Velocity") + sharedDestinations[destination];
-    if (juce::isPositiveAndBelow (destination, numVelocityDestinations))
-        return velocityOnlyDestinations[destination - numExpressionDestinations];
-    return {};
-}
-
-juce::String Tvx_Expression_Panel::expressionAmountId (int destination)
-{
-    if (juce::isPositiveAndBelow (destination, numExpressionDestinations))
-        return juce::String ("Expression") + sharedDestinations[destination];
-    return {};
-}
-
 Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
     : Tvx_GUI_Base (state, reference),
-      velocityDestination (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_velocity_dest.png"), "VelocityDest", state),
-      velocityAmount (velocityAmountId (0), state),
-      expressionDestination (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_expression_dest.png"), "ExpressionDest", state),
-      expressionAmount (expressionAmountId (0), state),
+      velocityDestination (state),
+      velocityAmount (Tvx_Mod_Dest_Display::amountIdsFor ("Velocity")[0], state),
+      expressionDestination (state),
+      expressionAmount (Tvx_Mod_Dest_Display::amountIdsFor ("Expression")[0], state),
       panMode (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_pan_mode.png"), "PanMode", state),
       panSpread ("PanSpread", state)
 {
@@ -126,18 +82,9 @@ Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& 
     velocityAmount.disableMacros();
     expressionAmount.disableMacros();
 
-    auto follow = [] (Tvx_Knob& knob, juce::String (*amountId) (int))
-    {
-        return [&knob, amountId] (float value)
-        {
-            if (const auto id = amountId ((int) value); id.isNotEmpty())
-                knob.setParameter (id);
-        };
-    };
-    if (auto* p = Tvx_findParameter (state, "ExpressionDest"))
-        expressionListener.attach (p, follow (expressionAmount, &expressionAmountId), true);
-    if (auto* p = Tvx_findParameter (state, "VelocityDest"))
-        velocityListener.attach (p, follow (velocityAmount, &velocityAmountId), true);
+    // Each amount knob follows its selector to the chosen destination's amount.
+    expressionDestination.setAmountKnob (&expressionAmount);
+    velocityDestination.setAmountKnob (&velocityAmount);
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &panMode, &panSpread, &velocityDestination,
                                                                         &velocityAmount, &expressionDestination, &expressionAmount })
@@ -146,8 +93,8 @@ Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& 
 
 Tvx_Expression_Panel::~Tvx_Expression_Panel()
 {
-    expressionListener.attach (nullptr, {}, false);
-    velocityListener.attach (nullptr, {}, false);
+    expressionDestination.setAmountKnob (nullptr);
+    velocityDestination.setAmountKnob (nullptr);
 }
 
 void Tvx_Expression_Panel::resized()
@@ -218,9 +165,9 @@ void Tvx_KeyboardComponent::resized()
 //==============================================================================
 Tvx_Macro_Panel::Element::Element (juce::AudioProcessorValueTreeState& state, int number, juce::ValueTree* gui)
     : knob ("macro" + juce::String (number), state),
-      display (&state, dynamic_cast<varnek::MacroProcessorParameter*> (state.getParameter ("macro" + juce::String (number))), gui,
-               DataArchive::getShared().getImage ("3D/displays/tarnovex3_display_macro.png"), 33)
+      display (&state, dynamic_cast<varnek::MacroProcessorParameter*> (state.getParameter ("macro" + juce::String (number))), gui)
 {
+    display.setStrip (DataArchive::getShared().getImage ("3D/displays/tarnovex3_display_macro.png"), 33);
     knob.disableMacros();
     handle.macroId = "macro" + juce::String (number);
     handle.macroNumber = number;

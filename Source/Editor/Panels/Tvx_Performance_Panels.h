@@ -68,20 +68,6 @@ namespace Tvx_GUI_Helpers
     {
         explicit Octave_Shift_Switch (juce::AudioProcessorValueTreeState& s);
     };
-
-    // The macro display drawn from a strip: the frame is the number of parameters the
-    // macro drives.
-    class Tvx_Macro_Display : public varnek::gui::Macro_Display
-    {
-    public:
-        Tvx_Macro_Display (juce::AudioProcessorValueTreeState* state, varnek::MacroProcessorParameter* macro,
-                           juce::ValueTree* guiState, juce::Image strip, int frames);
-
-        void paint (juce::Graphics&) override;
-
-        juce::Image strip;
-        float frameWidth = 0.0f, frameHeight = 0.0f;
-    };
 }
 
 // The arpeggiator: mode, order, octave direction and range, rate; lockable, no LED.
@@ -125,23 +111,15 @@ private:
 class Tvx_Expression_Panel : public Tvx_GUI_Base
 {
 public:
-    static constexpr int numVelocityDestinations = 17;
-    static constexpr int numExpressionDestinations = 13;
-
     Tvx_Expression_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Expression_Panel() override;
     void resized() override;
 
-    // The amount parameter of a destination; empty outside the table.
-    static juce::String velocityAmountId (int destination);
-    static juce::String expressionAmountId (int destination);
-
 private:
-    Tvx_Display velocityDestination;
+    Tvx_GUI_Helpers::Velocity_Dest_Display velocityDestination;
     Tvx_Knob velocityAmount;
-    Tvx_Display expressionDestination;
+    Tvx_GUI_Helpers::Expression_Dest_Display expressionDestination;
     Tvx_Knob expressionAmount;
-    varnek::AsyncAudioParameterListener expressionListener, velocityListener;
     Tvx_Display panMode;
     Tvx_Knob panSpread;
 
