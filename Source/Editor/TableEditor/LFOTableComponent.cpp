@@ -94,14 +94,14 @@ LineSourceEditor::~LineSourceEditor()
     points.clear();
 }
 
-void LineSourceEditor::bindSource (LineSource* s)
+void LineSourceEditor::bindSource (std::shared_ptr<LineSource> s)
 {
     if (source != nullptr)
         source->removeListener (this);
     sourceTree.removeListener (this);
     points.clear();
 
-    source = s;
+    source = std::move (s);
     if (source == nullptr)
         return;
 
@@ -122,7 +122,7 @@ void LineSourceEditor::valueTreeChildAdded (juce::ValueTree& parent, juce::Value
 
     auto point = std::make_unique<LineSourcePoint> (*this);
     addAndMakeVisible (*point);
-    point->bind (child, source);
+    point->bind (child, source.get());
     point->addMouseListener (this, false);
 
     const float x = point->getX();
@@ -395,8 +395,11 @@ void LFOTableComponent::updateFrameEditors()
     {
         for (int i = 0; i < lfoTable->getNumKeySources(); ++i)
         {
+            auto key = lfoTable->shareLineKey (i);
+            if (key == nullptr)
+                continue;
             auto* editor = lineEditors.add (new LineSourceEditor (parameters));
-            editor->bindSource (lfoTable->getLineKey (i));
+            editor->bindSource (std::move (key));
             editor->addChangeListener (this);
             addChildComponent (editor);
         }

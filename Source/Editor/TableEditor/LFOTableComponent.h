@@ -55,8 +55,10 @@ public:
     explicit LineSourceEditor (juce::AudioProcessorValueTreeState* parameters);
     ~LineSourceEditor() override;
 
-    void bindSource (LineSource* source);
-    LineSource* getSource() const noexcept { return source; }
+    // The editor shares the key, so a key replaced behind its back (a state restore
+    // on another thread) stays valid until the page rebuilds its editors.
+    void bindSource (std::shared_ptr<LineSource> source);
+    LineSource* getSource() const noexcept { return source.get(); }
     const std::vector<std::unique_ptr<LineSourcePoint>>& getPoints() const noexcept { return points; }
 
     // Pointer gestures, in this editor's pixels.
@@ -90,7 +92,7 @@ private:
     juce::Point<float> toLocal (const juce::MouseEvent& e) { return e.getEventRelativeTo (this).position; }
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
-    LineSource* source = nullptr;
+    std::shared_ptr<LineSource> source;
     juce::ValueTree sourceTree;
     juce::Point<float> lastPointer;
     int draggedPoint = 0;

@@ -103,13 +103,13 @@ void TableEditor::initHeader()
 
     browserToggle.setName ("browserToggle");
     browserToggle.setClickingTogglesState (true);
-    browserToggle.onClick = [this] { browserVisible = browserToggle.getToggleState(); };
+    browserToggle.onClick = [this] { setBrowserOpen (browserToggle.getToggleState()); };
     addAndMakeVisible (browserToggle);
 
     addChildComponent (browser);
     saveButton.setName ("save");
     saveButton.setClickingTogglesState (true);
-    saveButton.onClick = [this] { saveFormVisible = saveButton.getToggleState(); };
+    saveButton.onClick = [this] { setSaveFormOpen (saveButton.getToggleState()); };
     addAndMakeVisible (saveButton);
 
     addChildComponent (saveForm);
@@ -122,7 +122,7 @@ void TableEditor::initHeader()
     browser.initButton.onClick = [this]
     {
         loadInitTable();
-        browserVisible = false;
+        setBrowserOpen (false);
     };
 
     browser.addComponentListener (this);
@@ -215,7 +215,7 @@ void TableEditor::saveCurrentTable()
 
     const int type = currentTable->getType();
     const auto ext = TableFiles::getExtension (type);
-    const auto proposed = TableFiles::proposeFile (saveForm.getName(), type, TableFiles::getSaveFolder());
+    const auto proposed = TableFiles::proposeFile (saveForm.getTypedName(), type, TableFiles::getSaveFolder());
     proposed.getParentDirectory().createDirectory();
 
     fileChooser = std::make_unique<juce::FileChooser> ("Save Wavetable", proposed, "*" + ext);
@@ -225,7 +225,7 @@ void TableEditor::saveCurrentTable()
     // The answer comes later; it writes the table of this moment with what was typed now.
     juce::Component::SafePointer<TableEditor> safe (this);
     auto* table = currentTable;
-    const auto name = saveForm.getName(), notes = saveForm.getNotes();
+    const auto name = saveForm.getTypedName(), notes = saveForm.getTypedNotes();
     fileChooser->launchAsync (flags, [safe, table, name, notes] (const juce::FileChooser& chooser)
     {
         const auto chosen = chooser.getResult();
@@ -332,39 +332,52 @@ void TableEditor::patchChanged (varnek::lyx::PatchManager&)
     showName();
 }
 
-void TableEditor::valueChanged (juce::Value& value)
+// The two values are the panels' model; a change applies at once (the values' own
+// notices come later and find everything in place).
+void TableEditor::setBrowserOpen (bool v)
 {
-    const bool v = (bool) value.getValue();
-    if (value.refersToSameSourceAs (browserVisible))
+    browserVisible = v;
+    browserToggle.setToggleState (v, juce::dontSendNotification);
+    if (v)
     {
-        browserToggle.setToggleState (v, juce::dontSendNotification);
-        if (v)
-        {
-            saveFormVisible = false;
-            saveButton.setToggleState (false, juce::dontSendNotification);
-        }
+        setSaveFormOpen (false);
+        saveButton.setToggleState (false, juce::dontSendNotification);
+    }
+    if (browser.isVisible() != v)
+    {
         browser.setVisible (v);
         if (v && currentTable != nullptr)
             browser.selectTable (TableFiles::getTableName (*currentTable));
     }
-    else if (value.refersToSameSourceAs (saveFormVisible))
+}
+
+void TableEditor::setSaveFormOpen (bool v)
+{
+    saveFormVisible = v;
+    saveButton.setToggleState (v, juce::dontSendNotification);
+    if (v)
     {
-        saveButton.setToggleState (v, juce::dontSendNotification);
-        if (v)
-        {
-            browserVisible = false;
-            browserToggle.setToggleState (false, juce::dontSendNotification);
-        }
-        saveForm.setVisible (v);
+        setBrowserOpen (false);
+        browserToggle.setToggleState (false, juce::dontSendNotification);
     }
+    saveForm.setVisible (v);
+}
+
+void TableEditor::valueChanged (juce::Value& value)
+{
+    const bool v = (bool) value.getValue();
+    if (value.refersToSameSourceAs (browserVisible))
+        setBrowserOpen (v);
+    else if (value.refersToSameSourceAs (saveFormVisible))
+        setSaveFormOpen (v);
 }
 
 void TableEditor::componentVisibilityChanged (juce::Component& c)
 {
-    if (&c == &browser)
-        browserVisible = browser.isVisible();
-    else if (&c == &saveForm)
-        saveFormVisible = saveForm.isVisible();
+    if (&c == &browser && (bool) browserVisible.getValue() != browser.isVisible())
+        setBrowserOpen (browser.isVisible());
+    else if (&c == &saveForm && (bool) saveFormVisible.getValue() != saveForm.isVisible())
+        setSaveFormOpen (saveForm.isVisible());
 
     overlay.setVisible (browser.isVisible() || saveForm.isVisible());
 }

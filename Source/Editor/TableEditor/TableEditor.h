@@ -69,8 +69,9 @@ public:
     juce::String getShownName() const { return nameLabel.getText(); }
     bool isBrowserOpen() const { return browser.isVisible(); }
     bool isSaveFormOpen() const { return saveForm.isVisible(); }
-    void setBrowserOpen (bool open) { browserVisible = open; }
-    void setSaveFormOpen (bool open) { saveFormVisible = open; }
+    // Opening one panel closes the other; the overlay follows.
+    void setBrowserOpen (bool open);
+    void setSaveFormOpen (bool open);
 
     // PatchManager::Listener: notices of a load reach the editor on the message
     // thread only.

@@ -20,8 +20,8 @@ public:
     varnek::lyx::ListHeader nameTitle { "Name" }, notesTitle { "Notes" };
     juce::TextButton saveButton { "Save" }, cancelButton { "Cancel" };
 
-    juce::String getName() const { return input["name"].toString(); }
-    juce::String getNotes() const { return input["notes"].toString(); }
+    juce::String getTypedName() const { return input["name"].toString(); }
+    juce::String getTypedNotes() const { return input["notes"].toString(); }
     juce::Rectangle<int> getButtonStrip() const noexcept { return buttonStrip; }
 
     // A save that failed says why in the strip until the next attempt or closing.
