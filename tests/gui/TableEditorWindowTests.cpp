@@ -8,6 +8,8 @@
 #include "Tables/TableFiles.h"
 
 #include <atomic>
+#include <cmath>
+#include <complex>
 #include <thread>
 
 using namespace tvxtest::gui;
@@ -579,4 +581,140 @@ TEST_F (TableEditorWindowTest, Snapshots)
     w.editor.setSaveFormOpen (true);
     saveSnapshot (w, "table-editor-save-form");
     writePng (gui->createComponentSnapshot (gui->getLocalBounds()).rescaled (1300, 600), "table-editor-in-instrument");
+}
+
+namespace
+{
+    // The level of harmonic h of a note at f0, in dB, over a Hann window.
+    double harmonicLevelDb (const std::vector<float>& x, double f0, int h, double rate)
+    {
+        std::complex<double> sum;
+        const double w = juce::MathConstants<double>::twoPi * f0 * h / rate;
+        const size_t n = x.size();
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (n - 1));
+            sum += (double) x[i] * hann * std::polar (1.0, -w * (double) i);
+        }
+        return 20.0 * std::log10 (std::abs (sum) + 1.0e-30);
+    }
+
+    // The FileChooser's own dialogue (no desktop helper here), accepted with Return.
+    bool acceptFileDialogue()
+    {
+        juce::FileChooserDialogBox* box = nullptr;
+        const bool shown = pumpMessagesUntil ([&]
+        {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* b = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
+                    if (b->isShowing() && b->getPeer() != nullptr)
+                        box = b;
+            return box != nullptr;
+        });
+        if (! shown)
+            return false;
+        // Return in the file name box, which holds the proposed name.
+        juce::TextEditor* nameBox = nullptr;
+        forEachChildOfType<juce::TextEditor> (box, [&] (juce::TextEditor* t) { if (t->getText().endsWith (".vkwv")) nameBox = t; });
+        if (nameBox == nullptr)
+            return false;
+        saveDesktopSnapshots ("table-save-dialogue");
+        nameBox->grabKeyboardFocus();
+        return nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+}
+
+// The road of a drawn table: a square stamped on frame 0 of oscillator 1 is heard at
+// once, saved as a user table, and after "Init" loaded back from the browser it
+// sounds as the stamp did, sample for sample.
+TEST_F (TableEditorWindowTest, AStampedSquareIsHeardSavedAndLoadedBack)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, note = 45;
+    const double f0 = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+
+    auto range = [&] (const char* id) { return processor->getTreeState().getParameter (id)->getNormalisableRange(); };
+    setParameter ("FilterType", 0.0f);
+    setParameter ("FilterFreq", range ("FilterFreq").end);
+    setParameter ("FilterQ", range ("FilterQ").start);
+    setParameter ("Osc1Waveform", range ("Osc1Waveform").end);
+    setParameter ("Osc1WavetablePosition", 0.0f);
+    setParameter ("OscMix", 0.0f);
+    setParameter ("NoiseMix", 0.0f);
+    setParameter ("AmpAttack", range ("AmpAttack").start);
+    setParameter ("AmpSustain", range ("AmpSustain").end);
+    for (const char* id : { "ChorusState", "DelayState", "ReverbState" })
+        setParameter (id, 0.0f);
+
+    // A fresh start for every note, so two renders of one table compare sample for sample.
+    auto render = [&]
+    {
+        processor->setPlayConfigDetails (0, 2, rate, block);
+        processor->prepareToPlay (rate, block);
+        std::vector<float> out;
+        for (int done = 0; done < 24 * block; done += block)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            if (done == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            processor->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        processor->releaseResources();
+        for (float s : out)
+            EXPECT_TRUE (std::isfinite (s));
+        return std::vector<float> (out.end() - 8192, out.end());
+    };
+    auto relative = [&] (const std::vector<float>& x, int h) { return harmonicLevelDb (x, f0, h, rate) - harmonicLevelDb (x, f0, 1, rate); };
+
+    // The initial tables as an installation has them.
+    for (int type : { 0, 1 })
+    {
+        TableFiles::getInitFile (type).getParentDirectory().createDirectory();
+        ASSERT_TRUE (varnek::saveGzippedValueTree (TableFiles::createInitTableState (type), TableFiles::getInitFile (type)));
+    }
+
+    auto* button = editButton ("Osc1Waveform");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! button->isInactive(); }));
+    mouse.click (*button, { 5.0f, 5.0f });
+    ASSERT_NE (window(), nullptr);
+    auto& e = window()->editor;
+    auto& page = e.osc1Page;
+
+    page.setDivisions (1, 1);
+    page.palette.setValue (WaveshapePalette::square, juce::sendNotificationSync);
+    mouse.click (page, page.getDrawingArea().getCentre());
+    const auto stamped = render();
+    EXPECT_NEAR (relative (stamped, 3), -9.5, 1.0);
+    EXPECT_NEAR (relative (stamped, 5), -14.0, 1.0);
+
+    // Saved through the dialogue with the typed name.
+    mouse.click (e.saveButton);
+    e.saveForm.nameBox.setText ("Square Test", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.saveForm.getTypedName() == "Square Test"; }));
+    mouse.click (e.saveForm.saveButton);
+    ASSERT_TRUE (acceptFileDialogue());
+    const auto file = TableFiles::getSaveFolder().getChildFile ("Square Test.vkwv");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return file.existsAsFile() && ! e.isSaveFormOpen(); })) << file.getFullPathName();
+
+    // "Init" brings the sine back.
+    mouse.click (e.browserToggle);
+    mouse.click (e.browser.initButton);
+    const auto init = render();
+    EXPECT_LT (relative (init, 3), -40.0);
+
+    // Loaded from the browser, it sounds as the stamp did.
+    mouse.click (e.browserToggle);
+    auto& list = e.browser.getCurrentList();
+    int row = -1;
+    for (int i = 0; i < list.getModel().getNumRows(); ++i)
+        if (list.getModel().getRowName (i) == "Square Test" && ! list.getModel().isCategoryRow (i))
+            row = i;
+    ASSERT_GE (row, 0);
+    e.browser.viewport.setViewPosition (0, row * TablePresetListView::rowHeight);
+    mouse.click (list, { 40.0f, (float) (row * TablePresetListView::rowHeight + TablePresetListView::rowHeight / 2) });
+    EXPECT_EQ (e.getShownName(), "Square Test");
+    const auto loaded = render();
+    EXPECT_EQ (loaded, stamped);
 }
