@@ -135,11 +135,6 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
         && (double) preset == std::floor ((double) preset))
         perInstanceSettings.setProperty (varnek::IDs::reverbPreset, (int) preset, nullptr);
 
-    // The tables before the patch's notices: whoever hears that the patch changed
-    // (the table editor rebuilding its pages) finds the new tables in place.
-    if (stateHooks.restoreWavetableData)
-        stateHooks.restoreWavetableData (state.getChildWithName ("wavetable_data"));
-
     restoringState = true;
     patchManager.loadPatchTree (state);
     restoringState = false;
@@ -160,4 +155,6 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
     if (stateHooks.setMacroData)
         stateHooks.setMacroData (state.getChildWithName ("macro_data"));
 
+    if (stateHooks.restoreWavetableData)
+        stateHooks.restoreWavetableData (state.getChildWithName ("wavetable_data"));
 }

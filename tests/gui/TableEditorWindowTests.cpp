@@ -377,7 +377,9 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
         mouse.click (e.getButton);
         EXPECT_EQ (target.getNumKeySources(), 3) << c.page;
         if (c.interpolates)
+        {
             EXPECT_EQ (target.getInterpolationType(), TableBase::sampleWise) << c.page;
+        }
         EXPECT_EQ (TableFiles::getTableName (target), "Partner") << c.page;
         EXPECT_EQ (e.getShownName(), "Partner") << c.page;
         EXPECT_TRUE (partner.getState().isEquivalentTo (partnerBefore)) << c.page;
@@ -388,7 +390,9 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
         mouse.click (e.revertButton);
         EXPECT_EQ (target.getNumKeySources(), 3) << c.page;
         if (c.interpolates)
+        {
             EXPECT_EQ (target.getInterpolationType(), TableBase::sampleWise) << c.page;
+        }
     }
 
     // A table that never had a state of its own: revert leaves it and its editors.

@@ -572,7 +572,11 @@ TEST_F (ConcurrencyStress, TableEditsWhileWavetableVoicesRender)
     auto& osc1 = editor.osc1Page;
     const auto start = juce::Time::getMillisecondCounter();
     int edits = 0;
-    while ((int) (juce::Time::getMillisecondCounter() - start) < stressMilliseconds() || blocks.load() < minimumBlocks)
+    // Every kind of edit at least twice, however slow the build.
+    constexpr int minimumEdits = 16;
+    auto elapsed = [start] { return (int) (juce::Time::getMillisecondCounter() - start); };
+    while ((elapsed() < stressMilliseconds() || blocks.load() < minimumBlocks || edits < minimumEdits)
+           && elapsed() < stressMilliseconds() + giveUpMilliseconds)
     {
         editor.clickPageButton (0);
         osc1.setFramePosition (0.0f);
@@ -616,7 +620,7 @@ TEST_F (ConcurrencyStress, TableEditsWhileWavetableVoicesRender)
     audio.join();
     file.deleteFile();
 
-    EXPECT_GE (edits, 8);
+    EXPECT_GE (edits, minimumEdits);
     EXPECT_EQ (nonFinite.load(), 0);
     EXPECT_EQ (allocations.load(), 0u) << "the audio thread allocated while the tables were edited";
 }

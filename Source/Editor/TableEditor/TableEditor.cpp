@@ -64,10 +64,13 @@ TableEditor::TableEditor (juce::AudioProcessorValueTreeState& p)
 
     showEditorComponent (pages[0]);
     initHeader();
+    noteTablesSeen();
+    startTimerHz (10);
 }
 
 TableEditor::~TableEditor()
 {
+    stopTimer();
     if (fileChooser != nullptr)
         fileChooser.reset();
     browserVisible.removeListener (this);
@@ -265,6 +268,7 @@ void TableEditor::loadTableFile (const juce::File& file)
     loader.load (*currentTable, file);
     currentPage->refreshFrame();
     currentPage->updateFrameEditors();
+    noteTablesSeen();
     showName();
 }
 
@@ -278,6 +282,7 @@ void TableEditor::loadInitTable()
     TableFiles::loadInitTable (*currentTable);
     currentPage->refreshFrame();
     currentPage->updateFrameEditors();
+    noteTablesSeen();
     showName();
 }
 
@@ -288,6 +293,7 @@ void TableEditor::revertCurrentTable()
     currentPage->revert();
     if (currentTable != nullptr)
         loader.forget (*currentTable);
+    noteTablesSeen();
     showName();
 }
 
@@ -303,6 +309,7 @@ void TableEditor::copyTable (int to, int from)
     target->setState (state);
     loader.forget (*target);
     pages[(size_t) to]->setTable (target);
+    noteTablesSeen();
     showName();
 }
 
@@ -313,6 +320,29 @@ void TableEditor::clearAllPages()
     for (auto* page : pages)
         page->clearFrameEditors();
     pagesCleared = true;
+}
+
+void TableEditor::noteTablesSeen()
+{
+    for (int i = 0; i < numPages; ++i)
+        seenReplacements[(size_t) i] = tables->getTable (i)->getReplacementCount();
+}
+
+void TableEditor::timerCallback()
+{
+    for (int i = 0; i < numPages; ++i)
+    {
+        const auto count = tables->getTable (i)->getReplacementCount();
+        if (count == seenReplacements[(size_t) i])
+            continue;
+        seenReplacements[(size_t) i] = count;
+        auto* page = pages[(size_t) i];
+        page->clearFrameEditors();
+        page->refreshFrame();
+        page->updateFrameEditors();
+        if (page == currentPage)
+            showName();
+    }
 }
 
 void TableEditor::patchLoadStarting (varnek::lyx::PatchManager&)
@@ -329,6 +359,7 @@ void TableEditor::patchChanged (varnek::lyx::PatchManager&)
         page->refreshFrame();
         page->updateFrameEditors();
     }
+    noteTablesSeen();
     showName();
 }
 

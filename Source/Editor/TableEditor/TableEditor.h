@@ -32,7 +32,8 @@ public:
 class TableEditor : public juce::Component,
                     public varnek::lyx::PatchManager::Listener,
                     private juce::Value::Listener,
-                    private juce::ComponentListener
+                    private juce::ComponentListener,
+                    private juce::Timer
 {
 public:
     explicit TableEditor (juce::AudioProcessorValueTreeState& parameters);
@@ -101,6 +102,10 @@ private:
     void valueChanged (juce::Value&) override;
     void componentVisibilityChanged (juce::Component&) override;
     void clearAllPages();
+    // Tables replaced without a notice to this editor (a host's state restore puts
+    // the tables in after the patch's notices) are found by polling and rebuilt.
+    void timerCallback() override;
+    void noteTablesSeen();
 
     Tarnovex3AudioProcessor* processor = nullptr;
     juce::AudioProcessorValueTreeState& parameters;
@@ -116,6 +121,7 @@ private:
     TableFiles::Loader loader;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool pagesCleared = false;
+    std::array<uint32_t, numPages> seenReplacements {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TableEditor)
 };

@@ -137,6 +137,7 @@ bool LFOTable::setState (const juce::ValueTree& tree)
                       [] (const auto& a, const auto& b) { return a->getPosition() < b->getPosition(); });
 
     rebuild();
+    noteReplaced();
     return true;
 }
 
