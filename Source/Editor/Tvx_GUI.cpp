@@ -1,6 +1,7 @@
 #include "Tvx_GUI.h"
 
 #include "Tvx_Knob.h"
+#include "TableEditor/TableEditorWindow.h"
 
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/CPT/DataArchive.h"
@@ -90,6 +91,11 @@ Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState
 
     if (userSettings != nullptr && userSettings->hasProperty (varnek::IDs::TimeoutLength))
         valueTreePropertyChanged (*userSettings, varnek::IDs::TimeoutLength);
+
+    forEachChildOfType<Tvx_Wave_Edit_Button> (this, [this] (Tvx_Wave_Edit_Button* button)
+    {
+        button->onOpenTable = [this] (int page) { openTableEditor (page); };
+    });
 
     connectControls();
 
@@ -189,6 +195,25 @@ void Tvx_GUI::adoptTableEditorWindow (std::unique_ptr<Tvx_TableEditorWindowBase>
     tableEditorWindow->addComponentListener (this);
     if (tableEditorWindow->isVisible())
         componentVisibilityChanged (*tableEditorWindow);
+}
+
+void Tvx_GUI::openTableEditor (int page)
+{
+    if (tableEditorWindow != nullptr && tableEditorWindow->isVisible())
+    {
+        tableEditorWindow->toFront (false);
+        tableEditorWindow->showPage (page);
+        return;
+    }
+
+    auto window = std::make_unique<TableEditorWindow> (valueTreeState);
+    window->showPage (page);
+    auto* raw = window.get();
+    adoptTableEditorWindow (std::move (window));
+    addChildComponent (raw);
+    raw->setAlwaysOnTop (true);
+    raw->setVisible (true);
+    raw->setCentrePosition (getLocalBounds().getCentre());
 }
 
 void Tvx_GUI::componentVisibilityChanged (juce::Component& component)

@@ -9,18 +9,19 @@
 
 #include <memory>
 
-// What the instrument area asks of the table editor's window: it keeps the editor's
-// grid settings while the window is closed and gives them back when it reopens. The
-// window's close button only hides it; the instrument area then deletes it.
-class Tvx_TableEditorWindowBase : public juce::DocumentWindow
+// What the instrument area asks of the table editor's window, a child component laid
+// over it: it keeps the editor's grid settings while the window is closed and gives
+// them back when it reopens. Closing only hides the window; the instrument area then
+// deletes it once the click that closed it is over.
+class Tvx_TableEditorWindowBase : public juce::Component
 {
 public:
-    using juce::DocumentWindow::DocumentWindow;
-
-    virtual juce::ValueTree getGUIState() const = 0;
+    virtual juce::ValueTree getGUIState() = 0;
     virtual void setGUIState (const juce::ValueTree&) = 0;
+    // Shows a page: 0 and 1 the oscillators, 2 and 3 the LFOs.
+    virtual void showPage (int) {}
 
-    void closeButtonPressed() override { setVisible (false); }
+    void closeWindow() { setVisible (false); }
 };
 
 // The instrument area between the header and the footer: the background picture
@@ -68,6 +69,9 @@ public:
     // keeps its grid settings when it is closed, and deletes it on the next message.
     void adoptTableEditorWindow (std::unique_ptr<Tvx_TableEditorWindowBase> window);
     Tvx_TableEditorWindowBase* getTableEditorWindow() const noexcept { return tableEditorWindow.get(); }
+    // The waveform displays' edit buttons: an open window is brought forward and
+    // switched to the page, else a new one opens on it, centred.
+    void openTableEditor (int page);
     const juce::ValueTree& getSavedTableEditorState() const noexcept { return tableEditorGUIState; }
 
     int getTipHideDelayMs() const noexcept { return tipHideDelayMs; }

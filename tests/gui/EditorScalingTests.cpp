@@ -321,14 +321,13 @@ namespace
     struct StandInTableEditorWindow : Tvx_TableEditorWindowBase
     {
         explicit StandInTableEditorWindow (bool& deletedFlag)
-            : Tvx_TableEditorWindowBase ("Table editor", juce::Colours::black, juce::DocumentWindow::closeButton),
-              deleted (deletedFlag)
+            : deleted (deletedFlag)
         {
             setSize (300, 200);
         }
         ~StandInTableEditorWindow() override { deleted = true; }
 
-        juce::ValueTree getGUIState() const override { return state; }
+        juce::ValueTree getGUIState() override { return state; }
         void setGUIState (const juce::ValueTree& s) override { state = s; }
 
         juce::ValueTree state { "TableEditorGUIState" };
@@ -354,7 +353,7 @@ TEST_F (EditorWindow, TheTableEditorWindowGoesOnTheNextMessageAndItsStateStays)
     raw->setVisible (true);
     EXPECT_EQ (gui.getTableEditorWindow(), raw);
 
-    raw->closeButtonPressed();
+    raw->closeWindow();
     EXPECT_FALSE (deleted) << "not inside its own click";
     EXPECT_EQ (gui.getTableEditorWindow(), nullptr);
     EXPECT_EQ ((int) gui.getSavedTableEditorState()["xDivisions"], 8);

@@ -541,8 +541,11 @@ TEST_F (WavetablePageTest, ControlsBindTheirOscillatorsParameters)
         {
             auto* control = page->getControl (c.index);
             ASSERT_NE (control, nullptr);
-            EXPECT_EQ (control->getParameterId(), c.id);
-            EXPECT_EQ (control->getParameter(), params.tree.getParameter (c.id)) << c.id;
+            EXPECT_EQ (page->getControlParameterId (c.index), c.id);
+            if (auto* knob = dynamic_cast<Tvx_Knob*> (control))
+                EXPECT_EQ (knob->getParameter(), params.tree.getParameter (c.id)) << c.id;
+            else
+                EXPECT_TRUE (dynamic_cast<Tvx_Switch&> (*control).isBound()) << c.id;
             EXPECT_EQ (inEditor (*control), c.bounds) << c.id;
         }
 
@@ -551,7 +554,8 @@ TEST_F (WavetablePageTest, ControlsBindTheirOscillatorsParameters)
         EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (page->getControl (1)->getValue() - 0.25) < 1.0e-4; }));
         show();
         tvxtest::gui::Mouse mouse;
-        mouse.click (*page->getControl (2));
+        // A click on the switch's right half picks its second position (LFO 2).
+        mouse.click (*page->getControl (2), { page->getControl (2)->getWidth() * 0.75f, page->getControl (2)->getHeight() * 0.5f });
         EXPECT_EQ (params.tree.getRawParameterValue ("LFOToTable" + n + "Source")->load(), 1.0f);
         EXPECT_EQ (params.tree.getRawParameterValue (osc == 0 ? "LFOToTable2Source" : "LFOToTable1Source")->load(), 0.0f);
         params.set ("LFOToTable1Source", 0.0f);

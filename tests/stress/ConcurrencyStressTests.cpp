@@ -7,7 +7,10 @@
 // host thread of their own. Built with ThreadSanitizer this is the race check of
 // the whole processor; in any build the output must stay finite.
 
+#include "AllocationCounter.h"
 #include "MessagePump.h"
+#include "Editor/TableEditor/TableEditor.h"
+#include "Tables/TableFiles.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/Tooltips.h"
@@ -509,4 +512,115 @@ TEST_F (ConcurrencyStress, ValueTipsWhileAutomationRunsAndPanelsComeAndGo)
     handler.reset();
 
     EXPECT_GT (changes.load(), 1000);
+}
+
+// The table editor writes the voice engine's tables in place while the audio thread
+// plays them: with many wavetable voices sounding, the message thread stamps shapes,
+// sweeps harmonic faders, adds and removes keys, bends LFO shapes, loads table files,
+// copies and reverts. The output stays finite and the audio thread never allocates.
+TEST_F (ConcurrencyStress, TableEditsWhileWavetableVoicesRender)
+{
+    auto set = [this] (const char* id, float real)
+    {
+        auto* p = processor->getTreeState().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (real));
+    };
+    auto end = [this] (const char* id) { return processor->getTreeState().getParameter (id)->getNormalisableRange().end; };
+    set ("Osc1Waveform", end ("Osc1Waveform"));
+    set ("Osc2Waveform", end ("Osc2Waveform"));
+    set ("LFO1Waveform", end ("LFO1Waveform"));
+    set ("OscMix", 0.5f);
+
+    TableEditor editor (processor->getTreeState());
+    editor.setSize (1940, 1110);
+    for (auto* page : { editor.getPage (0), editor.getPage (1), editor.getPage (2), editor.getPage (3) })
+        page->setBounds (0, 120, 1940, 990);
+
+    // A table file to load, as the user saved it.
+    const auto file = juce::File::createTempFile (".vkwv");
+    ASSERT_TRUE (TableFiles::saveTable (*editor.getPage (1)->getTable(), file, "Saved", "").saved);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<size_t> allocations { 0 };
+    std::atomic<int> nonFinite { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int note = 0; note < 32; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + note, (juce::uint8) 100), note);
+        // The first block starts the notes; what follows must not allocate.
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        while (! stop.load())
+        {
+            buffer.clear();
+            const AllocationCounter counter;
+            processor->processBlock (buffer, midi);
+            allocations += counter.count();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        ++nonFinite;
+            ++blocks;
+        }
+    });
+
+    juce::Random random (5);
+    auto& osc1 = editor.osc1Page;
+    const auto start = juce::Time::getMillisecondCounter();
+    int edits = 0;
+    // Every kind of edit at least twice, however slow the build.
+    constexpr int minimumEdits = 16;
+    auto elapsed = [start] { return (int) (juce::Time::getMillisecondCounter() - start); };
+    while ((elapsed() < stressMilliseconds() || blocks.load() < minimumBlocks || edits < minimumEdits)
+           && elapsed() < stressMilliseconds() + giveUpMilliseconds)
+    {
+        editor.clickPageButton (0);
+        osc1.setFramePosition (0.0f);
+        switch (edits % 8)
+        {
+            case 0:
+                osc1.setDivisions (1 << random.nextInt (4), 1 << random.nextInt (4));
+                osc1.palette.setValue (random.nextInt (WaveshapePalette::numShapes), juce::sendNotificationSync);
+                if (auto* shown = osc1.getShownEditor())
+                    osc1.stampShape (*shown);
+                break;
+            case 1:
+                for (int h = 1; h < 48; ++h)
+                    osc1.harmonics.getFader (h).setValue (random.nextDouble(), juce::sendNotificationSync);
+                break;
+            case 2: osc1.addKeyFrame (1 + random.nextInt (250)); break;
+            case 3:
+                if (osc1.getTable()->getNumKeySources() > 2)
+                    osc1.removeKeyFrame (osc1.getTable()->getKeySource (1)->getPosition());
+                break;
+            case 4:
+                editor.clickPageButton (2);
+                editor.lfo1Page.setFramePosition (0.0f);
+                if (auto* line = editor.lfo1Page.getShownEditor())
+                {
+                    line->setBounds (0, 0, 1375, 451);
+                    line->bendSegment (line->findSegment ({ 600.0f, 200.0f }), { 600.0f, (float) random.nextInt (451) });
+                    line->movePoint (1, { (float) random.nextInt (1375), (float) random.nextInt (451) }, false);
+                }
+                break;
+            case 5: editor.loadTableFile (file); break;
+            case 6: editor.copyTable (0, 1); break;
+            case 7: editor.revertCurrentTable(); break;
+            default: break;
+        }
+        ++edits;
+        tvxtest::pumpMessagesFor (2);
+    }
+
+    stop = true;
+    audio.join();
+    file.deleteFile();
+
+    EXPECT_GE (edits, minimumEdits);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_EQ (allocations.load(), 0u) << "the audio thread allocated while the tables were edited";
 }

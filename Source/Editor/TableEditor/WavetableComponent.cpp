@@ -15,51 +15,6 @@ namespace
 }
 
 //==============================================================================
-TablePageControl::TablePageControl (Kind k, juce::AudioProcessorValueTreeState* parameters, const juce::String& id)
-    : FilmStripImage (TableEditorLayout::getImage (k == knob ? "Wavetable-3D/waveform-editor-knob.png" : "3D/buttons/user_wave_lfo_button.png"),
-                      k == knob ? 127 : 2),
-      kind (k),
-      parameterId (id)
-{
-    setName (id);
-    setTextBoxStyle (NoTextBox, true, 0, 0);
-    setSliderStyle (kind == knob ? RotaryHorizontalVerticalDrag : LinearHorizontal);
-    setScrollWheelEnabled (kind == knob);
-    if (kind == sourceSwitch)
-        setRange (0.0, 1.0, 1.0);
-
-    parameter = parameters != nullptr ? parameters->getParameter (id) : nullptr;
-    if (parameter != nullptr)
-        attachment = std::make_unique<varnek::gui::SliderAttachment> (parameter, *this, parameters->undoManager);
-}
-
-TablePageControl::~TablePageControl()
-{
-    attachment.reset();
-}
-
-void TablePageControl::mouseDown (const juce::MouseEvent& e)
-{
-    if (kind == knob)
-        return FilmStripImage::mouseDown (e);
-
-    // The source switch flips between its two LFOs on a click (the attachment makes
-    // that one gesture of the parameter).
-    setValue (getValue() < 0.5 ? 1.0 : 0.0, juce::sendNotificationSync);
-}
-
-void TablePageControl::mouseDrag (const juce::MouseEvent& e)
-{
-    if (kind == knob)
-        FilmStripImage::mouseDrag (e);
-}
-
-void TablePageControl::mouseUp (const juce::MouseEvent& e)
-{
-    if (kind == knob)
-        FilmStripImage::mouseUp (e);
-}
-
 MorphModeSwitch::MorphModeSwitch()
     : Tvx_Switch_Non_CC (TableEditorLayout::getImage ("Wavetable-3D/buttons/button-morph-mode.png"), 2)
 {
@@ -138,13 +93,33 @@ void WavetableComponent::createPageControls()
     const bool first = wavetable == nullptr || wavetable->getPositionParameterId() != "Osc2WavetablePosition";
     const juce::String positionId = wavetable != nullptr ? wavetable->getPositionParameterId() : juce::String ("Osc1WavetablePosition");
 
-    controls[0] = std::make_unique<TablePageControl> (TablePageControl::knob, parameters, positionId);
-    controls[1] = std::make_unique<TablePageControl> (TablePageControl::knob, parameters, first ? "LFOToTable1Position" : "LFOToTable2Position");
-    controls[2] = std::make_unique<TablePageControl> (TablePageControl::sourceSwitch, parameters, first ? "LFOToTable1Source" : "LFOToTable2Source");
-    controls[3] = std::make_unique<TablePageControl> (TablePageControl::knob, parameters, "OscMix");
+    controlIds = { positionId, first ? "LFOToTable1Position" : "LFOToTable2Position",
+                   first ? "LFOToTable1Source" : "LFOToTable2Source", "OscMix" };
+    for (auto& c : controls)
+        c.reset();
+    if (parameters == nullptr)
+        return;
+
+    const auto strip = TableEditorLayout::getImage ("Wavetable-3D/waveform-editor-knob.png");
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        if (parameters->getParameter (controlIds[i]) == nullptr)
+            continue;
+        if (i == 2)
+        {
+            controls[i] = std::make_unique<Tvx_GUI_Helpers::LFO_Source_Switch> (controlIds[i], *parameters);
+            continue;
+        }
+        auto knob = std::make_unique<Tvx_Knob> (controlIds[i], *parameters);
+        if (strip.isValid())
+            knob->setKnobImage (strip);
+        knob->disableMacros();
+        controls[i] = std::move (knob);
+    }
 
     for (auto& c : controls)
-        addAndMakeVisible (*c);
+        if (c != nullptr)
+            addAndMakeVisible (*c);
     resized();
 }
 
@@ -435,11 +410,12 @@ void WavetableComponent::resized()
     morphSwitch.setBounds (designToLocal (*this, juce::Rectangle<int> (1815, 168, 124, 85)));
     dropMessage.setBounds (drawingArea.toNearestInt().withSizeKeepingCentre (700, 60));
 
-    if (controls[0] != nullptr)
     {
-        controls[0]->setBounds (getKnobBounds ({ 124, 341 }));
-        controls[1]->setBounds (getKnobBounds ({ 124, 597 }));
-        controls[2]->setBounds (designToLocal (*this, juce::Rectangle<int> (40, 710, 175, 43)));
-        controls[3]->setBounds (getKnobBounds ({ 124, 864 }));
+        const juce::Rectangle<int> places[] = { getKnobBounds ({ 124, 341 }), getKnobBounds ({ 124, 597 }),
+                                                designToLocal (*this, juce::Rectangle<int> (40, 710, 175, 43)),
+                                                getKnobBounds ({ 124, 864 }) };
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (controls[i] != nullptr)
+                controls[i]->setBounds (places[i]);
     }
 }

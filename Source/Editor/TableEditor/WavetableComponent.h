@@ -2,6 +2,7 @@
 
 #include "HarmonicSliderPanel.h"
 #include "TableComponentBase.h"
+#include "../Tvx_Knob.h"
 #include "WaveshapePalette.h"
 
 #include "Engine/Tables/Wavetable.h"
@@ -9,35 +10,6 @@
 
 #include <atomic>
 #include <memory>
-
-// A film-strip control of the table page bound to a parameter (the position and
-// LFO-amount knobs, the mix knob and the LFO source switch). They stand in for the
-// instrument editor's knob and LFO source switch and take their place once those
-// are shared.
-class TablePageControl : public varnek::gui::FilmStripImage
-{
-public:
-    enum Kind { knob, sourceSwitch };
-
-    TablePageControl (Kind, juce::AudioProcessorValueTreeState* parameters, const juce::String& parameterId);
-    ~TablePageControl() override;
-
-    const juce::String& getParameterId() const noexcept { return parameterId; }
-    juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
-
-    void setMidiCCManager (varnek::MidiCCManager&) override {}
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-private:
-    Kind kind;
-    juce::String parameterId;
-    juce::RangedAudioParameter* parameter = nullptr;
-    std::unique_ptr<varnek::gui::SliderAttachment> attachment;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TablePageControl)
-};
 
 // A two-position switch whose upper half is position 0 and lower half position 1.
 class MorphModeSwitch : public Tvx_Switch_Non_CC
@@ -94,7 +66,9 @@ public:
     const juce::OwnedArray<WaveSourceEditor>& getFrameEditors() const noexcept { return frameEditors; }
     const juce::Path& getOutline() { if (outlineDirty) rebuildFrameOutline(); return outline; }
     Wavetable* getWavetable() const noexcept { return wavetable; }
-    TablePageControl* getControl (int index) const { return index >= 0 && index < 4 ? controls[(size_t) index].get() : nullptr; }
+    // The position, LFO-amount and mix knobs (0, 1, 3) and the LFO source switch (2).
+    juce::Slider* getControl (int index) const { return index >= 0 && index < 4 ? controls[(size_t) index].get() : nullptr; }
+    juce::String getControlParameterId (int index) const { return index >= 0 && index < 4 ? controlIds[(size_t) index] : juce::String(); }
     // The import's message after a refused drop (shown on the page), else empty.
     juce::String getDropMessage() const { return dropMessage.isVisible() ? dropMessage.getText() : juce::String(); }
 
@@ -112,7 +86,8 @@ private:
 
     Wavetable* wavetable = nullptr;
     juce::OwnedArray<WaveSourceEditor> frameEditors;
-    std::array<std::unique_ptr<TablePageControl>, 4> controls;
+    std::array<std::unique_ptr<juce::Slider>, 4> controls;
+    std::array<juce::String, 4> controlIds;
     std::atomic<bool> keysStale { false };
     juce::Label dropMessage;
 

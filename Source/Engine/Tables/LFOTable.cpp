@@ -32,8 +32,8 @@ namespace
 
 LFOTable::LFOTable() : TableBase (frameLength)
 {
-    auto triangle = std::make_unique<LineSource> (0);
-    auto ramp = std::make_unique<LineSource> (numFrames - 1);
+    auto triangle = std::make_shared<LineSource> (0);
+    auto ramp = std::make_shared<LineSource> (numFrames - 1);
     ramp->setRampShape();
 
     keySources.push_back (std::move (triangle));
@@ -75,7 +75,7 @@ std::vector<SourceBase*> LFOTable::getKeySources() const
 SourceBase* LFOTable::addKeySource (int position)
 {
     const juce::ScopedLock sl (writerLock);
-    auto key = std::make_unique<LineSource> (position);
+    auto key = std::make_shared<LineSource> (position);
     auto* raw = key.get();
 
     const auto where = std::upper_bound (keySources.begin(), keySources.end(), position,
@@ -85,6 +85,12 @@ SourceBase* LFOTable::addKeySource (int position)
     // Not listened to: the editor rebuilds explicitly after drawing on a new key.
     rebuild();
     return raw;
+}
+
+std::shared_ptr<LineSource> LFOTable::shareLineKey (int index) const
+{
+    const juce::ScopedLock sl (writerLock);
+    return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index] : nullptr;
 }
 
 bool LFOTable::setState (const juce::ValueTree& tree)
@@ -121,7 +127,7 @@ bool LFOTable::setState (const juce::ValueTree& tree)
 
     for (const auto& child : tree)
     {
-        auto key = std::make_unique<LineSource>();
+        auto key = std::make_shared<LineSource>();
         key->getState().copyPropertiesAndChildrenFrom (child, nullptr);
         key->addListener (this);
         keySources.push_back (std::move (key));
@@ -131,6 +137,7 @@ bool LFOTable::setState (const juce::ValueTree& tree)
                       [] (const auto& a, const auto& b) { return a->getPosition() < b->getPosition(); });
 
     rebuild();
+    noteReplaced();
     return true;
 }
 

@@ -27,8 +27,14 @@ public:
 
     LineSource* getLineKey (int index) const { return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index].get() : nullptr; }
 
+    // A key kept alive for an editor's view: when a state restore on another thread
+    // replaces the keys, a view still bound to an old key can neither reach freed
+    // memory nor change the table (the table no longer listens to it). The view
+    // drops it once it is rebuilt on the message thread. Null out of range.
+    std::shared_ptr<LineSource> shareLineKey (int index) const;
+
 private:
     void fillPublished (float* destination, int frame) const override;
 
-    std::vector<std::unique_ptr<LineSource>> keySources;
+    std::vector<std::shared_ptr<LineSource>> keySources;
 };

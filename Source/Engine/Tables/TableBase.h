@@ -108,6 +108,10 @@ public:
     // the render read one publication.
     uint32_t getPublicationStamp() const noexcept { return publishSequence.load (std::memory_order_acquire); }
 
+    // How many times a state replaced the keys (any thread): a view polls it to learn
+    // of a replacement it was not told about, such as a host's state restore.
+    uint32_t getReplacementCount() const noexcept { return replacements.load(); }
+
     // How many publications ran (tests and diagnostics).
     uint32_t getPublicationCount() const noexcept { return publishSequence.load() >> 1; }
 
@@ -130,6 +134,8 @@ protected:
     // overlapped.
     bool readPublished (int frame, float* destination, int count = -1) const noexcept;
 
+    void noteReplaced() noexcept { replacements.fetch_add (1); }
+
     static int clampPosition (int p) noexcept { return juce::jlimit (0, numFrames - 1, p); }
 
     std::atomic<float> sampleRate { 48000.0f };
@@ -145,6 +151,7 @@ private:
     const int publishedFloats;
     std::unique_ptr<std::atomic<float>[]> published;
     std::atomic<uint32_t> publishSequence { 0 };
+    std::atomic<uint32_t> replacements { 0 };
 
     mutable juce::SpinLock idLock;
     juce::String positionParameterId;

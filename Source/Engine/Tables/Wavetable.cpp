@@ -164,6 +164,7 @@ bool Wavetable::setState (const juce::ValueTree& tree)
         rebuild();
     }
 
+    noteReplaced();
     listeners.call ([] (Listener& l) { l.tableReplaced(); });
     return true;
 }

@@ -346,6 +346,9 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
     if (auto* mipMap = oscillators->getMipMap())
         if (mipMap->isRebuildPending())
             mipMap->advanceRebuild();
+
+    for (size_t k = 0; k < lfoPlayPositions.size(); ++k)
+        lfoPlayPositions[k].store ((float) lfos[k].getPhase() / 65536.0f, std::memory_order_relaxed);
 }
 
 void Voice::startFilter (int v, int startSubBlock) noexcept

@@ -110,6 +110,9 @@ public:
     int getIntroIncrement (int lfo) const noexcept { return lfoSettings[(size_t) lfo].introIncrement; }
     TableSet& getTables() noexcept { return tables; }
     const Lfo& getLfo (int k) const noexcept { return lfos[(size_t) k]; }
+    // Where the engine-wide LFO k stands in its shape (0 .. 256), published once per
+    // block for displays on other threads.
+    const std::atomic<float>& getLfoPlayPosition (int k) const noexcept { return lfoPlayPositions[(size_t) (k & 1)]; }
     const LfoSettings& getLfoSettings (int k) const noexcept { return lfoSettings[(size_t) k]; }
     const VoiceBufferPointers& getBufferPointers (int v) const noexcept { return pointers[(size_t) v]; }
 
@@ -149,6 +152,7 @@ private:
     TableSet tables;
     std::array<LfoSettings, 2> lfoSettings {};
     std::array<Lfo, 2> lfos;
+    std::array<std::atomic<float>, 2> lfoPlayPositions {};
     std::unique_ptr<tvx3::Oscillators> oscillators;
     OscillatorMixer mixer;
     OscillatorSettings oscillatorSettings;

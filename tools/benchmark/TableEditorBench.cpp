@@ -1,0 +1,83 @@
+// What the wavetable editor costs on the message thread: the time from the edit
+// button's click until the window has painted once, and the cost of one drag event on
+// an oscillator page (a stamp into the key, the table's rebuild, the page's repaint).
+// The figures are medians over several runs, in milliseconds; the editor is painted
+// offscreen, so no display is needed.
+
+#include "Editor/TableEditor/TableEditorWindow.h"
+#include "Editor/Tvx_GUI.h"
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <vector>
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+namespace
+{
+    // The window goes on a later message: let it.
+    void pumpMessages (double milliseconds)
+    {
+        const double end = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count() + milliseconds;
+        while (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    double now() { return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+    double median (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0.0 : (v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]));
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    const int runs = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 9;
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    Tarnovex3AudioProcessor processor;
+    Tvx_GUI area (processor, processor.getTreeState());
+    area.setBounds (0, 0, Tvx_GUI::designWidth, Tvx_GUI::designHeight);
+
+    std::vector<double> open, drag;
+    for (int run = 0; run < runs; ++run)
+    {
+        const double start = now();
+        area.openTableEditor (0);
+        auto* window = dynamic_cast<TableEditorWindow*> (area.getTableEditorWindow());
+        if (window == nullptr)
+        {
+            std::cerr << "the table editor did not open\n";
+            return 1;
+        }
+        (void) window->createComponentSnapshot (window->getLocalBounds());
+        open.push_back (now() - start);
+
+        auto& page = window->editor.osc1Page;
+        page.setDivisions (8, 8);
+        for (int step = 0; step < 16; ++step)
+        {
+            page.palette.setValue (step % WaveshapePalette::numShapes, juce::sendNotificationSync);
+            auto* shown = page.getShownEditor();
+            if (shown == nullptr)
+                break;
+            const double t = now();
+            page.stampShape (*shown);
+            (void) page.createComponentSnapshot (page.getLocalBounds());
+            drag.push_back (now() - t);
+        }
+
+        window->closeWindow();
+        pumpMessages (20.0);
+    }
+
+    std::cout << "Table editor (message thread, offscreen, median of " << runs << " runs)\n"
+              << "  window open until first paint: " << juce::String (median (open), 2) << " ms\n"
+              << "  one drag event (stamp, rebuild, repaint): " << juce::String (median (drag), 3) << " ms\n";
+    return 0;
+}
