@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "InstrumentAreaTest.h"
 
 #include "Editor/Panels/Tvx_Display.h"
 #include "Editor/Panels/Tvx_Performance_Panels.h"
@@ -141,24 +141,9 @@ namespace
         return std::nullopt;
     }
 
-    class Binding : public DataRootTest
+    class Binding : public InstrumentAreaTest
     {
     protected:
-        void SetUp() override
-        {
-            DataRootTest::SetUp();
-            processor = std::make_unique<Tarnovex3AudioProcessor>();
-            gui = std::make_unique<Tvx_GUI> (*processor, processor->getTreeState());
-            gui->setBounds (0, 0, Tvx_GUI::designWidth, Tvx_GUI::designHeight);
-        }
-
-        void TearDown() override
-        {
-            gui.reset();
-            processor.reset();
-            DataRootTest::TearDown();
-        }
-
         // Every control below the instrument area, with its kind.
         std::vector<std::pair<juce::Component*, W>> controls()
         {
@@ -185,9 +170,6 @@ namespace
             auto* p = processor->getTreeState().getParameter (id);
             p->setValueNotifyingHost (p->convertTo0to1 (v));
         }
-
-        std::unique_ptr<Tarnovex3AudioProcessor> processor;
-        std::unique_ptr<Tvx_GUI> gui;
     };
 
     juce::Rectangle<int> designBounds (const Expected& e, juce::Component& c)

@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "InstrumentAreaTest.h"
 
 #include "Editor/Panels/Tvx_Effects_Panels.h"
 #include "Editor/Panels/Tvx_Performance_Panels.h"
@@ -17,27 +17,9 @@ using tvxtest::pumpMessagesUntil;
 namespace
 {
     // The instrument area of a fresh processor, on the desktop for injected clicks.
-    class PlayingPanels : public DataRootTest
+    class PlayingPanels : public InstrumentAreaTest
     {
     protected:
-        void SetUp() override
-        {
-            DataRootTest::SetUp();
-            processor = std::make_unique<Tarnovex3AudioProcessor>();
-            gui = std::make_unique<Tvx_GUI> (*processor, processor->getTreeState());
-            gui->setBounds (0, 0, Tvx_GUI::designWidth, Tvx_GUI::designHeight);
-        }
-
-        void TearDown() override
-        {
-            if (gui != nullptr && gui->isOnDesktop())
-                gui->removeFromDesktop();
-            gui.reset();
-            processor.reset();
-            pumpMessagesFor (20);
-            DataRootTest::TearDown();
-        }
-
         void show() { ASSERT_TRUE (showOnDesktop (*gui, { 0, 0 })); }
 
         template <typename T = juce::Component>
@@ -85,9 +67,6 @@ namespace
             processor->getPatchManager().loadPatchTree (patch);
             pumpMessagesFor (20);
         }
-
-        std::unique_ptr<Tarnovex3AudioProcessor> processor;
-        std::unique_ptr<Tvx_GUI> gui;
     };
 
     struct LockCase

@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "InstrumentAreaTest.h"
 
 #include "Editor/Panels/Tvx_Display.h"
 #include "Editor/Panels/Tvx_Synth_Panels.h"
@@ -14,24 +14,9 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    class SynthPanels : public DataRootTest
+    class SynthPanels : public InstrumentAreaTest
     {
     protected:
-        void SetUp() override
-        {
-            DataRootTest::SetUp();
-            processor = std::make_unique<Tarnovex3AudioProcessor>();
-            gui = std::make_unique<Tvx_GUI> (*processor, processor->getTreeState());
-            gui->setBounds (0, 0, Tvx_GUI::designWidth, Tvx_GUI::designHeight);
-        }
-
-        void TearDown() override
-        {
-            gui.reset();
-            processor.reset();
-            DataRootTest::TearDown();
-        }
-
         // Every descendant of that name, in the instrument area's coordinates.
         std::vector<juce::Component*> find (const juce::String& name)
         {
@@ -51,9 +36,6 @@ namespace
             auto* p = processor->getTreeState().getParameter (id);
             p->setValueNotifyingHost (p->convertTo0to1 (value));
         }
-
-        std::unique_ptr<Tarnovex3AudioProcessor> processor;
-        std::unique_ptr<Tvx_GUI> gui;
     };
 
     juce::Point<int> frameSize (const char* imagePath, int frames)

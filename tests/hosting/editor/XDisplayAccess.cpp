@@ -58,19 +58,9 @@ namespace xaccess
 
     void click (unsigned long window, int x, int y)
     {
-        Connection c;
-        if (c.display == nullptr)
-            return;
-
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates (c.display, (Window) window, DefaultRootWindow (c.display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent (c.display, -1, rootX, rootY, CurrentTime);
-        XSync (c.display, False);
-        XTestFakeButtonEvent (c.display, 1, True, CurrentTime);
-        XSync (c.display, False);
-        XTestFakeButtonEvent (c.display, 1, False, CurrentTime);
-        XSync (c.display, False);
+        moveTo (window, x, y);
+        button (1, true);
+        button (1, false);
     }
 
     unsigned long rootWindow()
