@@ -115,6 +115,8 @@ TEST_F (PlayingPanels, LocksKeepTheirGroupShieldThePanelAndUndo)
     for (const auto& c : lockCases())
     {
         SCOPED_TRACE (c.panel);
+        // The previous panel's automation may have left a value tip up; it may cover this lock.
+        gui->getTipHandler().hideTip();
         auto* panel = find (c.panel);
         ASSERT_NE (panel, nullptr);
         auto* lockable = dynamic_cast<Tvx_Lockable_Panel_Base*> (panel);

@@ -4,6 +4,7 @@
 #include "StandInProcessor.h"
 
 #include "VK_Shared_Lib/GUI/Tooltips.h"
+#include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,23 @@ namespace
         juce::String fixedText;
     };
 
+    // A parameter that a lock button can hold, as the product's parameters are.
+    struct LockableFloat : juce::AudioParameterFloat, varnek::ProcessorParameterBase
+    {
+        LockableFloat() : juce::AudioParameterFloat (juce::ParameterID { "Pan", 1 }, "Pan", 0.0f, 1.0f, 0.5f) {}
+
+        float getValue() const override { return normalised.load(); }
+        void setValue (float newValue) override
+        {
+            if (! isLocked())
+                normalised.store (newValue);
+        }
+
+        std::atomic<float> normalised { 0.5f };
+    };
+
     // A panel of the editor's height with three knobs, the last one at the right edge,
-    // and a fourth parameter that no knob shows.
+    // a fourth parameter that no knob shows and a lockable one with a knob of its own.
     struct TipPanel : juce::Component
     {
         TipPanel()
@@ -68,12 +84,14 @@ namespace
                 juce::ParameterID { "Level", 1 }, "Level", juce::NormalisableRange<float> (0.0f, 100.0f), 50.0f,
                 juce::AudioParameterFloatAttributes().withLabel ("%")));
             layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "Unshown", 1 }, "Unshown", 0.0f, 1.0f, 0.5f));
+            layout.add (std::make_unique<LockableFloat>());
             state = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, "STATE", std::move (layout));
 
             setSize (2600, 1313);
             add ("Cutoff", { 300, 400, 120, 120 });
             add ("Decay", { 700, 400, 120, 120 });
             add ("Level", { 2470, 400, 120, 120 });
+            add ("Pan", { 1100, 400, 120, 120 });
 
             handler = std::make_unique<TooltipHandler> (this, state.get());
             handler->registerAllClients (*this);
@@ -230,6 +248,30 @@ namespace
         decay.setValueNotifyingHost (0.3f);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.handler->getCurrentClient() == &panel.knob (1); }, 4000));
         EXPECT_EQ (panel.tip().label.getText(), panel.knob (1).getTipText());
+    }
+
+    TEST_F (TipTest, ALockedParameterShowsNoTipForTheChangeItRefused)
+    {
+        auto& pan = dynamic_cast<LockableFloat&> (panel.parameter ("Pan"));
+        auto& panKnob = panel.knob (3);
+        pan.setLocked (true);
+        waitForTip (false);
+
+        // The refused change comes first; a change of another parameter queued behind
+        // it would find the tip taken if the refused one had shown it.
+        pan.setValueNotifyingHost (0.9f);
+        panel.parameter ("Cutoff").setValueNotifyingHost (0.3f);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.tipShows(); }));
+        EXPECT_EQ (panel.handler->getCurrentClient(), &panel.knob (0));
+        EXPECT_FLOAT_EQ (pan.getValue(), 0.5f);
+
+        // Unlocked, the same parameter's changes show its tip again.
+        pan.setLocked (false);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.tipShows(); }));
+        pumpMessagesFor (TooltipHandler::settleMs + 100);
+        pan.setValueNotifyingHost (0.9f);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.tipShows(); }));
+        EXPECT_EQ (panel.handler->getCurrentClient(), &panKnob);
     }
 
     TEST_F (TipTest, SizeFollowsTheParentAndTheTextAndStaysInsideIt)

@@ -67,6 +67,7 @@ namespace varnek::gui
 
                 const int slot = (int) slotParameters.size();
                 slotParameters.push_back (parameter);
+                slotLockables.push_back (dynamic_cast<const varnek::ProcessorParameterBase*> (parameter));
                 slotById[id] = slot;
 
                 const int index = parameter->getParameterIndex();
@@ -330,6 +331,11 @@ namespace varnek::gui
             return;
 
         if (changeTipActive.load() && slot != currentSlot.load())
+            return;
+
+        // A locked parameter refuses the change but its listeners still hear of it:
+        // a tip would show a value that did not move, over a panel the user locked.
+        if (const auto* lockable = slotLockables[(size_t) slot]; lockable != nullptr && lockable->isLocked())
             return;
 
         changedSlots.push (slot);

@@ -2,6 +2,7 @@
 
 #include "SmallUtilities.h"
 #include "../PatchBrowser/PatchManager.h"
+#include "../Parameters/ProcessorParameterBase.h"
 #include "../Threads/MultiProducerQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -165,6 +166,7 @@ namespace varnek::gui
 
         // Fixed before any listening starts. The audio thread reads them only.
         std::vector<juce::RangedAudioParameter*> slotParameters;   // slot -> parameter
+        std::vector<const varnek::ProcessorParameterBase*> slotLockables;   // slot -> its lock, if it has one
         std::vector<int> slotOfProcessorIndex;                      // processor index -> slot, or -1
         std::map<juce::String, int> slotById;                       // parameter id -> slot
         std::unique_ptr<std::atomic<int>[]> clientCounts;           // slot -> clients filed
