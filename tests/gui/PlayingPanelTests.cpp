@@ -554,16 +554,18 @@ TEST_F (PlayingPanels, CoronasShowOnActivityAndHideTenSecondsAfter)
     EXPECT_TRUE (waitForWindowCount ([&] (int n) { return n <= windows; }));
 
     // A patch load shows all, and ten seconds after the last activity they hide.
+    // The hiding counts from inside the load: stamped before it, the time to the hiding
+    // is at least ten seconds (less a timer's early tick).
     panel->setCoronas (0);
+    const auto loadStarted = juce::Time::getMillisecondCounterHiRes();
     loadPatch ({ { "FilterFreq", 2000.0f } });
     EXPECT_EQ (panel->getCoronas(), 5);
-    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
-    pumpMessagesFor (9000);
-    if (juce::Time::getMillisecondCounterHiRes() - shownAt < 9900.0)
+    pumpMessagesFor (8000);
+    if (juce::Time::getMillisecondCounterHiRes() - loadStarted < 10000.0 - timerEarlyMs)
     {
         EXPECT_EQ (panel->getCoronas(), 5) << "hidden before ten seconds";
     }
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return panel->getCoronas() == 0; }, 8000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - shownAt, 9900.0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return panel->getCoronas() == 0; }));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - loadStarted, 10000.0 - timerEarlyMs);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! cutoff->getCoronaVisible(); }));
 }
