@@ -195,6 +195,21 @@ namespace
             ASSERT_TRUE (pumpMessagesUntil ([&] { return manager->getCurrentPatchPath() == pathOf (name); }));
         }
 
+        // A snapshot once the form's fields have taken up their last text (they learn
+        // it a message later).
+        void snap (const juce::String& name)
+        {
+            pumpMessagesUntil ([&]
+            {
+                for (auto* f : { &menu->nameField, &menu->authorField, &menu->notesField, &menu->macro1Field,
+                                 &menu->macro2Field, &menu->macro3Field, &menu->macro4Field })
+                    if (f->isEmpty != f->getText().isEmpty())
+                        return false;
+                return true;
+            });
+            tvxtest::gui::saveSnapshot (host, name);
+        }
+
         // Every file under the data root with its text: what "no user file lost" compares.
         std::map<juce::String, juce::String> filesOnDisk() const
         {
@@ -232,6 +247,23 @@ namespace
                     return;
                 }
             FAIL() << "no button " << text << " on " << alert->getTitle();
+        }
+
+        // Presses a button of the top alert without handling any message meanwhile, and
+        // returns the title of the alert on top then: a progress alert the answer
+        // started is seen before its job can end.
+        juce::String answerAndSeeNext (const juce::String& text)
+        {
+            auto* alert = topAlert();
+            if (alert == nullptr)
+                return "(no alert)";
+            for (int i = 0; i < alert->getNumButtons(); ++i)
+                if (alert->getButton (i)->getButtonText() == text)
+                {
+                    alert->getButton (i)->onClick();
+                    return alerts.getTopAlert() != nullptr ? alerts.getTopAlert()->getTitle() : juce::String ("(none)");
+                }
+            return "(no button " + text + ")";
         }
 
         // Waits until every progress alert has finished; what its completion shows is up then.
@@ -378,7 +410,7 @@ TEST_F (BrowserFlowsTest, QuickSaveRefusesWhatWouldWriteTheWrongFileAndWritesNot
         EXPECT_EQ (topAlert()->getMessage(), c.message);
         EXPECT_EQ (buttonsOf (*topAlert()), c.buttons);
         if (shot++ < 2 || c.current != nullptr)
-            tvxtest::gui::saveSnapshot (host, "BrowserFlows-quicksave-" + juce::String (shot));
+            snap ("BrowserFlows-quicksave-" + juce::String (shot));
         answer (juce::StringArray::fromTokens (c.buttons, "|", {})[juce::StringArray::fromTokens (c.buttons, "|", {}).size() - 1]);
         EXPECT_EQ (alerts.getNumAlerts(), 0);
         EXPECT_EQ (filesOnDisk(), before);
@@ -466,7 +498,7 @@ TEST_F (BrowserFlowsTest, SaveAsChecksTheFolderAndTheNameBeforeOfferingTheChoose
             ASSERT_NE (topAlert(), nullptr);
             EXPECT_EQ (topAlert()->getMessage(), c.message);
             EXPECT_TRUE (chooser.empty());
-            tvxtest::gui::saveSnapshot (host, "BrowserFlows-saveas-" + juce::String (++shot));
+            snap ("BrowserFlows-saveas-" + juce::String (++shot));
             answer ("Close");
         }
         else
@@ -527,7 +559,7 @@ TEST_F (BrowserFlowsTest, TheChosenFileNamesTheNewPatchAndAFolderOutsideThePatch
             EXPECT_EQ (topAlert()->getMessage(), "Could not find the directory for your newly saved patch. Would you like "
                                                  "to add this directory now?\n This process will rescan all patches.");
             EXPECT_EQ (buttonsOf (*topAlert()), "Yes|No");
-            tvxtest::gui::saveSnapshot (host, "BrowserFlows-add-directory");
+            snap ("BrowserFlows-add-directory");
             answer ("Yes");
             EXPECT_TRUE (manager->directories.contains (folder));
             ASSERT_TRUE (waitForJobs());
@@ -577,7 +609,7 @@ TEST_F (BrowserFlowsTest, AFailedSaveShowsAnErrorAndLeavesTheLibraryAndFilesAlon
     ASSERT_NE (topAlert(), nullptr);
     EXPECT_EQ (topAlert()->getTitle(), "ERROR");
     EXPECT_TRUE (topAlert()->getMessage().contains (user.getChildFile ("Alpha").getChildFile ("Blocked.xml").getFullPathName()));
-    tvxtest::gui::saveSnapshot (host, "BrowserFlows-save-error");
+    snap ("BrowserFlows-save-error");
     EXPECT_EQ (filesOnDisk(), before);
     EXPECT_EQ (library->getLibrary().getNumChildren(), entries);
     EXPECT_EQ (saveMenuHidden, 0);
@@ -821,7 +853,7 @@ TEST_F (BrowserFlowsTest, TheImportReportCountsAndRescansWhenClosed)
     };
 
     start();
-    int shot = 0;
+    int shot = 0, arrivals = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.message);
@@ -831,13 +863,12 @@ TEST_F (BrowserFlowsTest, TheImportReportCountsAndRescansWhenClosed)
         EXPECT_EQ (topAlert()->getMessage(), c.message);
         EXPECT_EQ (buttonsOf (*topAlert()), "Close");
         if (shot < 2)
-            tvxtest::gui::saveSnapshot (host, "BrowserFlows-import-" + juce::String (++shot));
+            snap ("BrowserFlows-import-" + juce::String (++shot));
 
         // A patch that arrived meanwhile is listed once the report is closed.
-        const auto arrived = write (user.getChildFile ("Imported"), "Arrived " + juce::String (shot), "Imported");
-        answer ("Close");
-        ASSERT_NE (alerts.getTopAlert(), nullptr);
-        EXPECT_EQ (alerts.getTopAlert()->getTitle(), "REFRESHING...");
+        const auto arrived = write (user.getChildFile ("Imported"), "Arrived " + juce::String (++arrivals), "Imported");
+        EXPECT_FALSE (library->findEntryByPath (arrived.getFullPathName()).isValid());
+        EXPECT_EQ (answerAndSeeNext ("Close"), "REFRESHING...");
         ASSERT_TRUE (waitForJobs());
         EXPECT_TRUE (library->findEntryByPath (arrived.getFullPathName()).isValid());
     }
@@ -878,13 +909,12 @@ TEST_F (BrowserFlowsTest, LegacyPresetsAreOfferedAndConvertedOnlyOnYes)
         EXPECT_EQ (buttonsOf (*topAlert()), "Yes|No");
         EXPECT_EQ (alerts.getNumAlerts(), 1) << "the invalid-file report waits for the answer";
         if (c.converted)
-            tvxtest::gui::saveSnapshot (host, "BrowserFlows-legacy");
+            snap ("BrowserFlows-legacy");
 
-        answer (c.button);
+        const auto next = answerAndSeeNext (c.button);
         if (c.converted)
         {
-            ASSERT_NE (alerts.getTopAlert(), nullptr);
-            EXPECT_EQ (alerts.getTopAlert()->getTitle(), "CONVERTING...");
+            EXPECT_EQ (next, "CONVERTING...");
             ASSERT_TRUE (waitForJobs());
             EXPECT_EQ (static_cast<ConvertingManager&> (*manager).convertedInto, saveFolder.getFullPathName());
             EXPECT_TRUE (pathOf ("Bass").isNotEmpty());
@@ -976,7 +1006,7 @@ TEST_F (BrowserFlowsTest, UnreadableAndClashingFilesAreReportedByNameInvalidOnTo
                             "like to move these files to trash?\n\n", badNames, c.invalidListed, c.cutShort);
             EXPECT_EQ (buttonsOf (*topAlert()), "Yes|No");
             if (c.duplicates > 0 || c.cutShort)
-                tvxtest::gui::saveSnapshot (host, "BrowserFlows-invalid-files-" + juce::String (c.invalid));
+                snap ("BrowserFlows-invalid-files-" + juce::String (c.invalid));
             answer ("No");
         }
         if (c.duplicates > 0)
@@ -987,7 +1017,7 @@ TEST_F (BrowserFlowsTest, UnreadableAndClashingFilesAreReportedByNameInvalidOnTo
                             "the patches or saving them into unique collections.\n\n", clashNames, c.duplicates, false);
             EXPECT_EQ (buttonsOf (*topAlert()), "Close");
             if (c.invalid > 0)
-                tvxtest::gui::saveSnapshot (host, "BrowserFlows-duplicates");
+                snap ("BrowserFlows-duplicates");
             answer ("Close");
         }
         EXPECT_EQ (alerts.getNumAlerts(), 0);
@@ -1032,7 +1062,7 @@ TEST_F (BrowserFlowsTest, MovingUnreadableFilesToTheTrashChecksEachAndNamesThose
             EXPECT_TRUE (topAlert()->getMessage().startsWith ("2 file(s) could not be moved to the trash"));
             EXPECT_TRUE (topAlert()->getMessage().contains (badOne.getFullPathName()));
             EXPECT_TRUE (topAlert()->getMessage().contains (badTwo.getFullPathName()));
-            tvxtest::gui::saveSnapshot (host, "BrowserFlows-trash-error");
+            snap ("BrowserFlows-trash-error");
             answer ("Close");
         }
     }
