@@ -28,6 +28,18 @@ namespace varnek::lyx
     // Message thread only, except the collection rename's job, which runs on a
     // progress alert's worker on copies of the library entries and only writes files;
     // the library takes the change on the message thread once the job has ended.
+    //
+    // What the frame forwards here:
+    //   bottom bar / header "Save"          quickSaveMode ? doQuickSave() : doSaveAs()
+    //   header "Init Patch"                 loadInitPatch()
+    //   PatchLibrary::onFavouriteChanged    setPatchFavState (favourite, row)
+    //   PatchLibrary::onAlphaChanged        setPatchAlphaState (alpha, row)
+    //   patch list onRenamePatch (newPath, oldPath)      renamePatch (oldPath, newPath)
+    //   collection list onRenameCollection (new, old)    renameCollection (new, old)
+    //   import finished (imported, invalid, duplicates)  showImportAlert (...)
+    // The rescan's reports (older presets, unreadable and clashing files) are the
+    // library panel's own (PatchLibrary::refreshFromPatchFiles); the frame sets its
+    // getSaveDirectory to the save form's folder.
     class BrowserFlows
     {
     public:
