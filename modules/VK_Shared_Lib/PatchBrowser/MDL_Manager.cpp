@@ -496,13 +496,15 @@ juce::ValueTree MDL_Manager::copyWithoutSelection() const
     return copy;
 }
 
-void MDL_Manager::moveInvalidFilesToTrash (int answer)
+juce::Array<juce::File> MDL_Manager::moveInvalidFilesToTrash()
 {
-    if (answer <= 0)
-        return;
-
+    juce::Array<juce::File> stayed;
     for (const auto& file : invalidFiles)
-        moveToTrashIfOurs (file);
+        if (! moveToTrashIfOurs (file))
+            stayed.add (file);
+
+    invalidFiles = stayed;
+    return stayed;
 }
 
 void MDL_Manager::notifyPatchRemoved (juce::ValueTree& entry)

@@ -120,7 +120,9 @@ namespace varnek::lyx
         static void splitTagList (juce::ValueTree& entry, const juce::Identifier& base, const juce::String& text);
 
         juce::ValueTree copyWithoutSelection() const;
-        void moveInvalidFilesToTrash (int answer);
+        // Moves every file of the invalid list that lies in the patch folders to the
+        // trash, one by one, and drops it from the list. Returns the files that stayed.
+        juce::Array<juce::File> moveInvalidFilesToTrash();
         void notifyPatchRemoved (juce::ValueTree& entry);
 
         juce::ValueTree getLibrary() const { return library; }

@@ -1,5 +1,6 @@
 #include "PatchLibrary.h"
 
+#include "PatchFile.h"
 #include "PatchManager.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 
@@ -396,11 +397,121 @@ void PatchLibrary::refreshFromPatchFiles()
         {
             if (self == nullptr)
                 return;
-            self->refillLists();
-            self->collectionList.selectRow (0);
-            if (self->onLibraryRefreshed)
-                self->onLibraryRefreshed();
+            self->refreshAfterScan();
+            if (! self->launchLegacyPatchesDialogue())
+                self->launchInvalidPatchesDialogue();
         });
+}
+
+void PatchLibrary::refreshAfterScan()
+{
+    refillLists();
+    collectionList.selectRow (0);
+    if (onLibraryRefreshed)
+        onLibraryRefreshed();
+}
+
+bool PatchLibrary::launchLegacyPatchesDialogue()
+{
+    const int count = metadataLibrary.legacyFiles.size();
+    if (count == 0)
+        return false;
+
+    juce::Component::SafePointer<PatchLibrary> self (this);
+    alertManager.showAlertWithButtons ("WARNING",
+        juce::String (count) + " legacy patches/banks detected.\n Would you like to convert them to be compatible with "
+                               "this instrument?\n(These will be saved into your default save location).",
+        [self] (gui::AlertWithButtons*, juce::TextButton* button)
+        {
+            if (self != nullptr && button != nullptr && button->getButtonText() == "Yes")
+                self->launchScanLegacyPatchesTask();
+        },
+        { "Yes", "No" });
+    return true;
+}
+
+void PatchLibrary::launchScanLegacyPatchesTask()
+{
+    auto folder = getSaveDirectory ? getSaveDirectory() : juce::File();
+    if (folder == juce::File())
+        folder = fileFromStoredPath (patchManager.getBrowserProperties()->getChildWithName ("LastDirectorySaved")
+                                         .getProperty ("state").toString());
+    if (! folder.isDirectory())
+        folder = patchManager.getUserPatchDirectory();
+
+    auto* manager = &patchManager;
+    const auto path = folder.getFullPathName();
+    juce::Component::SafePointer<PatchLibrary> self (this);
+
+    alertManager.showAlertWithThread ("CONVERTING...",
+        [manager, path] (gui::AlertThreadJob* job) { manager->convertLegacyPatches (job, path); },
+        [self]
+        {
+            if (self == nullptr)
+                return;
+            self->refreshAfterScan();
+            self->launchInvalidPatchesDialogue();
+        });
+}
+
+juce::String PatchLibrary::listDisplayNames (const juce::Array<juce::File>& files)
+{
+    juce::String text;
+    for (int i = 0; i < files.size(); ++i)
+    {
+        if (i == 11)
+            return text + "...";
+
+        const auto name = files[i].getFileNameWithoutExtension();
+        text << (name.isNotEmpty() ? name : files[i].getFileName()) << ", ";
+    }
+    return text;
+}
+
+bool PatchLibrary::launchInvalidPatchesDialogue()
+{
+    const auto& duplicates = metadataLibrary.duplicateFiles;
+    const auto& invalid = metadataLibrary.invalidFiles;
+
+    if (! duplicates.isEmpty())
+        alertManager.showAlertWithButtons ("WARNING",
+            juce::String (duplicates.size()) + " patch(es) with identical Name and Collection detected.\nOnly one version "
+                "of these patches will be available. Consider renaming the patches or saving them into unique "
+                "collections.\n\n" + listDisplayNames (duplicates),
+            [] (gui::AlertWithButtons*, juce::TextButton*) {}, { "Close" });
+
+    if (! invalid.isEmpty())
+    {
+        juce::Component::SafePointer<PatchLibrary> self (this);
+        alertManager.showAlertWithButtons ("WARNING",
+            juce::String (invalid.size()) + " invalid patch(es) detected.\nWould you like to move these files to "
+                "trash?\n\n" + listDisplayNames (invalid),
+            [self] (gui::AlertWithButtons*, juce::TextButton* button)
+            {
+                if (self != nullptr && button != nullptr && button->getButtonText() == "Yes")
+                    self->moveInvalidFilesToTrash();
+            },
+            { "Yes", "No" });
+    }
+
+    return ! duplicates.isEmpty() || ! invalid.isEmpty();
+}
+
+void PatchLibrary::moveInvalidFilesToTrash()
+{
+    // Each file is checked: one that could not be moved is named, not passed over.
+    const auto stayed = metadataLibrary.moveInvalidFilesToTrash();
+    if (stayed.isEmpty())
+        return;
+
+    juce::StringArray paths;
+    for (const auto& file : stayed)
+        paths.add (file.getFullPathName());
+
+    alertManager.showAlertWithButtons ("ERROR",
+        juce::String (stayed.size()) + " file(s) could not be moved to the trash and are still in place:\n\n"
+            + paths.joinIntoString ("\n"),
+        [] (gui::AlertWithButtons*, juce::TextButton*) {}, { "Close" });
 }
 
 void PatchLibrary::setProgramChangeVisible (bool show)

@@ -43,8 +43,22 @@ namespace varnek::lyx
         void paint (juce::Graphics&) override;
         void resized() override;
 
-        // Rescans the patch folders under "REFRESHING..." and refills from "ALL".
+        // Rescans the patch folders under "REFRESHING..." and refills from "ALL"; then
+        // offers to convert older presets the scan found or, when there are none,
+        // reports unreadable and clashing files.
         void refreshFromPatchFiles();
+
+        // The conversion question; true when it was shown ("Yes" converts).
+        virtual bool launchLegacyPatchesDialogue();
+        // The duplicate notice and the question whether to move unreadable files to
+        // the trash (on top when both show); true when at least one was shown.
+        bool launchInvalidPatchesDialogue();
+        // "a, b, c, " of the files' display names: eleven at most, then "...".
+        static juce::String listDisplayNames (const juce::Array<juce::File>& files);
+
+        // Where converted presets go: the save form's folder. Empty: the last folder
+        // saved to, else the user patch folder.
+        std::function<juce::File()> getSaveDirectory;
         // Empties the five lists and offers the library's collections again.
         void refillLists();
         void reloadLibrary();
@@ -90,7 +104,13 @@ namespace varnek::lyx
         bool typeAndMode = false, timbreAndMode = false;
         WhiteBorder whiteBorder;
 
+    protected:
+        // Converts the library's legacy files under "CONVERTING...", then reports.
+        void launchScanLegacyPatchesTask();
+
     private:
+        void refreshAfterScan();
+        void moveInvalidFilesToTrash();
         void textEditorTextChanged (juce::TextEditor&) override;
         void initSortTypesPopup();
         void restoreListStates();

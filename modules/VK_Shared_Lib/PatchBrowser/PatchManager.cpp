@@ -526,6 +526,14 @@ PatchManager::FileResult PatchManager::savePatch (juce::ValueTree inputs, juce::
     if (target == juce::File())
         return FileResult::unusableName;
 
+    return savePatchToFile (inputs, target, overwrite);
+}
+
+PatchManager::FileResult PatchManager::savePatchToFile (juce::ValueTree inputs, juce::File target, bool overwrite)
+{
+    if (target == juce::File() || makeSafeFileName (inputs.getProperty (nameId).toString()).isEmpty())
+        return FileResult::unusableName;
+
     const auto targetPath = target.getFullPathName();
     const bool differs = targetPath != getCurrentPatchPath();
 
@@ -610,14 +618,30 @@ PatchManager::FileResult PatchManager::renamePatchFile (juce::ValueTree entry, j
     if (target == juce::File())
         return FileResult::unusableName;
 
+    auto tree = valueTreeFromXml (*xml);
+    auto metadata = tree.getChildWithName (metadataType);
+
     if (target == source)
+    {
+        // The file keeps its name, but the name it holds is the new one: otherwise the
+        // next rescan would bring the old name back.
+        if (metadata.isValid() && metadata.getProperty (nameId).toString() != newName)
+        {
+            metadata.setProperty (nameId, newName, nullptr);
+            if (! writePatchFile (tree, source))
+                return FileResult::writeFailed;
+        }
+
+        if (source.getFullPathName() == getCurrentPatchPath())
+            currentPatch.getChildWithName (metadataType).setProperty (nameId, newName, nullptr);
+
         return FileResult::done;
+    }
 
     if (target.exists())
         return FileResult::fileExists;
 
-    auto tree = valueTreeFromXml (*xml);
-    tree.getChildWithName (metadataType).setProperty (nameId, newName, nullptr);
+    metadata.setProperty (nameId, newName, nullptr);
 
     if (! writePatchFile (tree, target))
         return FileResult::writeFailed;
@@ -657,7 +681,10 @@ PatchManager::FileResult PatchManager::movePatchToCollection (juce::ValueTree en
     if (xml == nullptr)
         return FileResult::sourceMissing;
 
-    const auto target = patchFileIn (folder, entry.getProperty (nameId).toString());
+    // A file already in that folder is rewritten where it is, whatever its name: a
+    // patch whose file name differs from its name must not be copied beside itself.
+    const auto target = source.getParentDirectory() == fileFromStoredPath (folder)
+                            ? source : patchFileIn (folder, entry.getProperty (nameId).toString());
     if (target == juce::File())
         return FileResult::unusableName;
 

@@ -129,11 +129,18 @@ namespace varnek::lyx
         // is not an overwrite never replaces another patch's file.
         virtual FileResult savePatch (juce::ValueTree inputs, juce::String folder, bool overwrite);
 
+        // The same, written to `target` itself (the current patch's own file for a
+        // quick save, whatever its file name). The inputs' name must still be usable.
+        virtual FileResult savePatchToFile (juce::ValueTree inputs, juce::File target, bool overwrite);
+
         // Renames the patch file at oldPath to folder/<entry's "name">.xml. The old file
-        // goes only after the new one has been written and read back.
+        // goes only after the new one has been written and read back. When that is the
+        // file itself, the new name is written into it.
         FileResult renamePatchFile (juce::ValueTree entry, juce::String folder, juce::String oldPath);
 
-        // Rewrites the entry's file with the entry's "collection" into folder.
+        // Rewrites the entry's file with the entry's "collection" into folder: in place
+        // when the file is already there, else as folder/<name>.xml. Touches neither
+        // the library nor the current patch, so a background job may call it.
         FileResult movePatchToCollection (juce::ValueTree entry, juce::String folder);
 
         virtual void createIcons();

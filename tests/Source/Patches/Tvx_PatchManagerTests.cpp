@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CleanDataRoot.h"
+#include "ScopedHome.h"
+#include "Scratch.h"
 #include "../../support/MessagePump.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -583,6 +585,63 @@ TEST_F (ProductPatches, MovingToACollectionRewritesTheCollectionInPlace)
 
     EXPECT_EQ (manager().movePatchToCollection (entry, coll.getFullPathName()), FileResult::done);
     EXPECT_EQ (varnek::lyx::readPatchFile (lead).getChildWithName ("metadata")["collection"].toString(), "Renamed");
+}
+
+TEST_F (ProductPatches, APatchWhoseFileNameIsNotItsNameIsRewrittenInItsOwnFile)
+{
+    // "Lead Old.xml" holds the patch "Lead"; "Lead.xml" must neither appear nor be
+    // written over, whichever operation rewrites the patch.
+    struct Case { const char* what; std::function<FileResult (Tvx_PatchManager&, juce::ValueTree, const juce::File&)> run;
+                  const char* property; const char* expected; };
+    const Case cases[] = {
+        { "quick save onto its own file",
+          [this] (Tvx_PatchManager& m, juce::ValueTree, const juce::File& f)
+          {
+              auto form = saveForm ("Lead");
+              form.setProperty ("author", "Someone Else", nullptr);
+              return m.savePatchToFile (form, f, true);
+          }, "author", "Someone Else" },
+        { "collection rename in place",
+          [] (Tvx_PatchManager& m, juce::ValueTree entry, const juce::File& f)
+          {
+              entry.setProperty ("collection", "Renamed", nullptr);
+              return m.movePatchToCollection (entry, f.getParentDirectory().getFullPathName());
+          }, "collection", "Renamed" },
+        { "rename onto its own file name",
+          [] (Tvx_PatchManager& m, juce::ValueTree entry, const juce::File& f)
+          {
+              entry.setProperty ("name", "Lead Old", nullptr);
+              return m.renamePatchFile (entry, f.getParentDirectory().getFullPathName(), f.getFullPathName());
+          }, "name", "Lead Old" },
+    };
+
+    // An overwrite sends the old file to the trash: a trash of the test's own.
+    const auto home = tvxtest::makeScratchFolder ("tvx-own-file-home");
+    const tvxtest::ScopedHome scopedHome (home);
+    start();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        coll.deleteRecursively();
+        const auto other = writePatch (coll.getChildFile ("Other"), "Lead", {},
+                                       [] (juce::ValueTree& p) { p.getChildWithName ("metadata").setProperty ("collection", "Elsewhere", nullptr); });
+        const auto otherText = other.loadFileAsString();
+        auto patch = varnek::lyx::readPatchFile (writePatch (coll, "Lead"));
+        coll.getChildFile ("Lead.xml").deleteFile();
+        const auto own = coll.getChildFile ("Lead Old.xml");
+        ASSERT_TRUE (varnek::lyx::writePatchFile (patch, own));
+        rescan();
+        manager().selectPatchInLibrary (own.getFullPathName());
+        auto entry = manager().library->findEntryByPath (own.getFullPathName()).createCopy();
+        ASSERT_TRUE (entry.isValid());
+
+        EXPECT_EQ (c.run (manager(), entry, own), FileResult::done);
+        EXPECT_EQ (varnek::lyx::readPatchFile (own).getChildWithName ("metadata")[c.property].toString(), c.expected);
+        EXPECT_FALSE (coll.getChildFile ("Lead.xml").exists());
+        EXPECT_EQ (coll.findChildFiles (juce::File::findFiles, false, "*.xml").size(), 1);
+        EXPECT_EQ (other.loadFileAsString(), otherText);
+    }
+    home.deleteRecursively();
 }
 
 //==============================================================================
