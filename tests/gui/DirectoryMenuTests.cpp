@@ -86,6 +86,13 @@ namespace
                 menu->list.selectRow (row);
         }
 
+        // What a click on an enabled button does, at once.
+        static void press (juce::Button& button)
+        {
+            if (button.isEnabled() && button.onClick)
+                button.onClick();
+        }
+
         varnek::gui::AlertWithButtons* topAlert() { return dynamic_cast<varnek::gui::AlertWithButtons*> (alerts.getTopAlert()); }
 
         // Presses the top alert's button of that text and waits for the alert to go.
@@ -93,12 +100,13 @@ namespace
         {
             auto* alert = topAlert();
             ASSERT_NE (alert, nullptr);
-            const int before = alerts.getNumAlerts();
+            juce::Component::SafePointer<juce::Component> answered (alert);
             for (int i = 0; i < alert->getNumButtons(); ++i)
                 if (alert->getButton (i)->getName() == text)
                 {
                     alert->getButton (i)->triggerClick();
-                    ASSERT_TRUE (pumpMessagesUntil ([&] { return alerts.getNumAlerts() < before; }));
+                    // The answer may raise the next alert: wait for this one to go.
+                    ASSERT_TRUE (pumpMessagesUntil ([&] { return answered == nullptr || ! answered->isVisible(); }));
                     return;
                 }
             FAIL() << "no button " << text;
@@ -107,7 +115,10 @@ namespace
         void closeAllAlerts()
         {
             while (auto* alert = topAlert())
+            {
                 answer (alert->getButton (alert->getNumButtons() - 1)->getName());
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return topAlert() != alert; }));
+            }
         }
 
         juce::File makeFolder (const juce::String& relative)
@@ -156,6 +167,7 @@ TEST_F (DirectoryMenuTest, RowsNameTheirFolderAndFlagMissingOnes)
     EXPECT_TRUE (DirectoryMenu_List::isFlagged (juce::File())) << "a blank row is red";
 
     EXPECT_EQ (menu->list.getRowHeight(), 72) << "twice the look's row height at font scale 1";
+    select (2);
     auto image = tvxtest::gui::saveSnapshot (*menu, "directory-menu");
     EXPECT_TRUE (image.isValid());
 }
@@ -177,7 +189,7 @@ TEST_F (DirectoryMenuTest, RemovingKeepsTheFirstTwoRowsBlankAndAddFillsThem)
     for (const auto& c : cases)
     {
         select (c.row);
-        menu->removeButton.triggerClick();
+        press (menu->removeButton);
         ASSERT_EQ (dirs().size(), c.count) << c.row;
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ (dirs()[i].getFullPathName(), c.paths[i]) << "after removing row " << c.row << ", entry " << i;
@@ -284,7 +296,7 @@ TEST_F (DirectoryMenuTest, ResetAsksAndRestoresOnlyTheDefaultFolders)
 
     for (const char* answerText : { "No", "Yes" })
     {
-        menu->resetButton.triggerClick();
+        press (menu->resetButton);
         ASSERT_EQ (alerts.getNumAlerts(), 1);
         EXPECT_EQ (topAlert()->getTitle(), "WARNING");
         EXPECT_EQ (topAlert()->getMessage(), DirectoryMenu::resetMessage);
@@ -499,7 +511,7 @@ TEST_F (DirectoryMenuTest, DeleteAsksThenTrashesAndKeepsWhatCouldNotGo)
         ASSERT_EQ (paths.size(), 2);
 
         io.selectedCollection = c.collection;
-        io.deleteButton.triggerClick();
+        press (io.deleteButton);
         ASSERT_EQ (alerts.getNumAlerts(), 1);
         EXPECT_EQ (topAlert()->getTitle(), "WARNING");
         EXPECT_EQ (topAlert()->getMessage(), "Move the selected collection to the trash?\nThis action cannot be undone.");

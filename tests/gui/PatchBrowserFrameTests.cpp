@@ -100,6 +100,9 @@ namespace
 
         Tvx_PluginGUIContainer& openEditor (int width)
         {
+            // The instance started before its Init patch was written: its start-up
+            // warning would cover the editor.
+            manager().takePendingAlert();
             editor.reset (dynamic_cast<Editor*> (processor->createEditor()));
             EXPECT_NE (editor, nullptr);
             editor->setSize (width, width * 1313 / 2600);
@@ -158,10 +161,10 @@ TEST_F (BrowserFrame, TheFirstBrowserBuildsTheDefaultPropertiesAndLaterOnesShare
 
     // The search text and the open save menu survive a new browser.
     first.patchLibrary.patchHeader.searchBar.setText ("Glass", true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return tree["searchBarText"].toString() == "Glass"; }));
     first.showSaveMenu();
     auto& second = makeBrowser();
     EXPECT_EQ (second.guiProperties.get(), &tree);
-    EXPECT_EQ (tree["searchBarText"].toString(), "Glass");
     EXPECT_EQ (second.patchLibrary.patchHeader.searchBar.getText(), "Glass");
     EXPECT_TRUE (second.isSaveMenuVisible());
 }
@@ -289,7 +292,9 @@ TEST_F (BrowserFrame, InTheEditorBrowseShowsItAndADoubleClickLoadsAndCloses)
     EXPECT_FALSE (b.isVisible());
 
     mouse.click (c.frame.header.browseButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return b.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return b.isShowing(); }))
+        << "setting " << (int) browserSetting() << ", visible " << (int) b.isVisible() << ", button at "
+        << c.frame.header.browseButton.getScreenBounds().toString() << ", shown " << (int) c.frame.header.browseButton.isShowing();
     EXPECT_TRUE (browserSetting());
 
     auto& list = b.patchLibrary.patchList;
@@ -298,7 +303,8 @@ TEST_F (BrowserFrame, InTheEditorBrowseShowsItAndADoubleClickLoadsAndCloses)
     list.scrollToEnsureRowIsOnscreen (row);
     HostView host (rate->getParameterIndex());
     processor->addListener (&host);
-    mouse.doubleClick (list, list.getRowPosition (row, true).getCentre().toFloat());
+    const auto rowPoint = list.getRowPosition (row, true).getCentre().toFloat();
+    mouse.doubleClick (list, rowPoint);
     const bool closed = pumpMessagesUntil ([&] { return ! browserSetting() && ! b.isVisible(); });
     processor->removeListener (&host);
     EXPECT_TRUE (closed);
@@ -325,18 +331,21 @@ TEST_F (BrowserFrame, CloseAndInitHideTheBrowserAndClosingEndsTheAuditionNote)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return b.isVisible(); })) << k.button;
         if (k.auditioning)
         {
-            audition.setAuditionModeActive (true);
+            // As the audition switch does: through the browser's state.
+            b.guiProperties->setProperty ("auditionModeActive", true, nullptr);
+            ASSERT_TRUE (audition.isAuditionModeActive());
             audition.playAuditionNote();
             ASSERT_TRUE (audition.isNoteSounding());
         }
 
+        const bool modeBefore = audition.isAuditionModeActive();
         auto& button = juce::String (k.button) == "Close" ? b.getCloseButton() : b.getInitPatchButton();
         EXPECT_EQ (button.getButtonText(), k.button);
         button.triggerClick();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! b.isVisible(); })) << k.button;
         EXPECT_FALSE (browserSetting()) << k.button;
         EXPECT_FALSE (audition.isNoteSounding()) << k.button;
-        EXPECT_EQ (audition.isAuditionModeActive(), k.auditioning) << k.button << ": the switch stays as it was";
+        EXPECT_EQ (audition.isAuditionModeActive(), modeBefore) << k.button << ": the switch stays as it was";
         if (k.loaded.isNotEmpty())
             EXPECT_TRUE (pumpMessagesUntil ([&] { return manager().getCurrentPatchPath() == k.loaded; })) << k.button;
     }
