@@ -371,3 +371,61 @@ TEST_F (BrowserFrame, EditorSnapshotsWithTheBrowserAndDirectoryMenu)
         editor.reset();
     }
 }
+
+// Every event a panel raises reaches the operation it stands for; the flows are
+// seen through their hooks.
+TEST_F (BrowserFrame, PanelEventsReachTheirOperations)
+{
+    auto& b = makeBrowser();
+    juce::StringArray calls;
+    b.flows.saveAs = [&] { calls.add ("saveAs"); };
+    b.flows.quickSave = [&] { calls.add ("quickSave"); };
+    b.flows.setFavourite = [&] (bool f, juce::ValueTree e) { calls.add ("favourite " + juce::String ((int) f) + " " + e["name"].toString()); };
+    b.flows.setAlpha = [&] (int a, juce::ValueTree e) { calls.add ("alpha " + juce::String (a) + " " + e["name"].toString()); };
+    b.flows.renamePatch = [&] (juce::String current, juce::String next) { calls.add ("renamePatch " + current + " > " + next); };
+    b.flows.renameCollection = [&] (juce::String next, juce::String old) { calls.add ("renameCollection " + old + " > " + next); };
+    b.flows.importResult = [&] (int i, int v, int d) { calls.add ("import " + juce::String (i) + juce::String (v) + juce::String (d)); };
+
+    juce::ValueTree row ("PatchLibraryListItem");
+    row.setProperty ("name", "Row", nullptr);
+    auto& gui = *b.guiProperties;
+    juce::String before;
+
+    struct Case { const char* what; std::function<void()> event; std::function<bool()> done; };
+    const Case cases[] = {
+        { "Save", [&] { b.bottomBar.saveButton.quickSaveMode = false; b.bottomBar.saveButton.onClick(); },
+          [&] { return calls.contains ("saveAs"); } },
+        { "Quick Save", [&] { b.bottomBar.saveButton.quickSaveMode = true; b.bottomBar.saveButton.onClick(); },
+          [&] { return calls.contains ("quickSave"); } },
+        { "favourite of a row", [&] { b.patchLibrary.onFavouriteChanged (true, row); }, [&] { return calls.contains ("favourite 1 Row"); } },
+        { "alpha of a row", [&] { b.patchLibrary.onAlphaChanged (2, row); }, [&] { return calls.contains ("alpha 2 Row"); } },
+        { "patch rename", [&] { b.patchLibrary.patchList.onRenamePatch ("/new.xml", "/old.xml"); },
+          [&] { return calls.contains ("renamePatch /old.xml > /new.xml"); } },
+        { "collection rename", [&] { b.patchLibrary.collectionList.onRenameCollection ("New", "Old"); },
+          [&] { return calls.contains ("renameCollection Old > New"); } },
+        { "import finished", [&] { b.directoryMenu.importExportMenu.onImportFinished (3, 1, 2); }, [&] { return calls.contains ("import 312"); } },
+        { "Open Collection Menu", [&] { b.patchLibrary.openCollectionMenuButton.onClick(); },
+          [&] { return b.directoryMenu.isVisible() && (bool) gui["addCollectionVisible"] && ! b.bottomBar.prevButton.isVisible(); } },
+        { "CLOSE of the folders", [&] { b.directoryMenu.closeButton.onClick(); },
+          [&] { return ! b.directoryMenu.isVisible() && ! (bool) gui["addCollectionVisible"] && b.bottomBar.prevButton.isVisible(); } },
+        { "Open Directory Menu of the save form", [&] { b.saveMenu.directoryButton.onClick(); }, [&] { return b.directoryMenu.isVisible(); } },
+        { "a save folder chosen", [&] { b.saveMenu.onDirectoryChosen ("/some/folder"); },
+          [&] { return b.directoryMenu.saveLocationLabel.getText() == "Save Location: /some/folder"; } },
+        { "Prog Change", [&] { b.bottomBar.progChangeButton.onClick(); },
+          [&] { return b.patchLibrary.isProgramChangeVisible() && (bool) gui["showProgChange"]; } },
+        { "Prog Change again", [&] { b.bottomBar.progChangeButton.onClick(); },
+          [&] { return ! b.patchLibrary.isProgramChangeVisible() && ! (bool) gui["showProgChange"]; } },
+        { "Next", [&] { before = manager().getCurrentPatchPath(); b.bottomBar.nextButton.onClick(); },
+          [&] { return manager().getCurrentPatchPath().isNotEmpty() && manager().getCurrentPatchPath() != before; } },
+        { "Prev", [&] { before = manager().getCurrentPatchPath(); b.bottomBar.prevButton.onClick(); },
+          [&] { return manager().getCurrentPatchPath().isNotEmpty() && manager().getCurrentPatchPath() != before; } },
+        { "Clear Boxes", [&] { b.saveMenu.nameField.setText ("Typed"); b.bottomBar.clearBoxesButton.onClick(); },
+          [&] { return b.saveMenu.nameField.getText().isEmpty(); } },
+        { "Close", [&] { b.setVisible (true); b.bottomBar.closeButton.onClick(); }, [&] { return ! b.isVisible(); } },
+    };
+    for (const auto& c : cases)
+    {
+        c.event();
+        EXPECT_TRUE (pumpMessagesUntil (c.done, 5000)) << c.what << ": " << calls.joinIntoString (", ");
+    }
+}

@@ -92,21 +92,32 @@ int main (int argc, char** argv)
         patch.getChildWithName ("metadata").setProperty ("name", "Loaded", nullptr);
         manager.setCurrentPatch (patch);
 
-        std::vector<double> times;
+        auto msSince = [] (juce::int64 start)
+        {
+            return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0;
+        };
+        std::vector<double> opens, scales;
         for (int r = 0; r < runs; ++r)
         {
-            const auto start = juce::Time::getHighResolutionTicks();
-            {
-                varnek::lyx::StandardPatchBrowser browser (manager);
-                browser.setBounds (0, 0, 2494, 1092);
-                browser.setFontScale (1.0f);
-                times.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0);
-            }
+            auto start = juce::Time::getHighResolutionTicks();
+            varnek::lyx::StandardPatchBrowser browser (manager);
+            browser.setBounds (0, 0, 2494, 1092);
+            opens.push_back (msSince (start));
+
+            // The user's font size changing while the browser shows.
+            start = juce::Time::getHighResolutionTicks();
+            browser.setFontScale (1.5f);
+            scales.push_back (msSince (start));
         }
-        std::sort (times.begin(), times.end());
-        std::printf ("%d library entries: browser opened in %.1f ms (median of %d; fastest %.1f, slowest %.1f)\n", count,
-                     times[times.size() / 2], runs, times.front(), times.back());
-        result = times.empty() ? 1 : 0;
+        auto report = [&] (const char* what, std::vector<double>& times)
+        {
+            std::sort (times.begin(), times.end());
+            std::printf ("  %-22s %9.1f ms  (median of %d; fastest %.1f, slowest %.1f)\n", what, times[times.size() / 2],
+                         runs, times.front(), times.back());
+        };
+        std::printf ("%d library entries\n", count);
+        report ("browser opened", opens);
+        report ("font scale 1.5", scales);
     }
     root.deleteRecursively();
     return result;
