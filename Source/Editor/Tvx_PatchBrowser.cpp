@@ -1,87 +1,39 @@
 #include "Tvx_PatchBrowser.h"
 
-#include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"
-
-void Tvx_PatchBrowser::PatchList::step (int delta)
-{
-    if (manager.library == nullptr)
-        return;
-
-    const auto library = manager.library->getLibrary();
-    const int count = library.getNumChildren();
-    if (count == 0)
-        return;
-
-    const auto current = library.getChildWithProperty ("path", manager.getCurrentPatchPath());
-    const int index = current.isValid() ? library.indexOf (current) : (delta > 0 ? -1 : count);
-    const int next = (index + delta + count) % count;
-    manager.selectPatchInLibrary (library.getChild (next).getProperty ("path").toString());
-}
-
-Tvx_PatchBrowser::Tvx_PatchBrowser (Tvx_PatchManager& manager)
-    : patchManager (manager),
-      browserProperties (manager.getBrowserProperties()),
-      patchList (std::make_unique<PatchList> (manager))
-{
-    // The browser's list states outlive it in the manager, across editor openings.
-    if (manager.guiProperties != nullptr)
-    {
-        if (! manager.guiProperties->isValid())
-            *manager.guiProperties = juce::ValueTree ("GUIProperties");
-        guiProperties = *manager.guiProperties;
-    }
-    else
-    {
-        guiProperties = juce::ValueTree ("GUIProperties");
-    }
-
-    initPatchButton.setName ("Init Patch");
-    closeButton.setName ("Close");
-    addAndMakeVisible (initPatchButton);
-    addAndMakeVisible (closeButton);
-}
-
-void Tvx_PatchBrowser::showSaveMenu() { guiProperties.setProperty ("saveMenuVisible", true, nullptr); }
-
-void Tvx_PatchBrowser::hideSaveMenu()
-{
-    guiProperties.setProperty ("saveMenuVisible", false, nullptr);
-    guiProperties.setProperty ("addCollectionVisible", false, nullptr);
-}
-
-// The stand-in has no confirmation: the real browser checks and asks first.
-void Tvx_PatchBrowser::doQuickSave() {}
-
-void Tvx_PatchBrowser::setFontScale (float scale)
-{
-    fontScale = juce::jlimit (1.0f, 1.5f, scale);
-    resized();
-}
-
-void Tvx_PatchBrowser::setPatchFavState (bool favourite, juce::ValueTree entry)
-{
-    if (entry.isValid())
-        entry.setProperty ("favourite", favourite, nullptr);
-}
-
-bool Tvx_PatchBrowser::loadInitPatch()
-{
-    const auto init = patchManager.getInitPatchFile();
-    if (! init.existsAsFile())
-        return false;
-    patchManager.selectPatchInLibrary (init.getFullPathName());
-    return true;
-}
-
 void Tvx_PatchBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1f201f));
+    const float w = (float) getWidth(), h = (float) getHeight(), corner = 3.0f;
+    g.fillAll (juce::Colour (dimColour));
+    g.setColour (juce::Colour (rimColour));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (5.0f, 5.0f, juce::jmax (0.0f, w - 10.0f), juce::jmax (0.0f, h - 10.0f), corner);
+    g.setColour (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRect (10.0f, 10.0f, juce::jmax (0.0f, w - 20.0f), juce::jmax (0.0f, h - 20.0f));
+}
+
+void Tvx_PatchBrowser::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (getLookAndFeel().findColour (juce::ListBox::outlineColourId));
+    for (auto* child : { (juce::Component*) &patchLibrary, (juce::Component*) &bottomBar })
+    {
+        const auto b = child->getBounds().toFloat();
+        g.drawLine (b.getX(), b.getY(), b.getRight(), b.getY(), 2.0f);
+    }
 }
 
 void Tvx_PatchBrowser::resized()
 {
-    auto bar = getLocalBounds().removeFromBottom (juce::roundToInt (48.0f * fontScale)).reduced (8);
-    closeButton.setBounds (bar.removeFromRight (120));
-    bar.removeFromRight (8);
-    initPatchButton.setBounds (bar.removeFromRight (120));
+    const int W = juce::jmax (0, getWidth() - 20), H = juce::jmax (0, getHeight() - 20);
+    const int top = juce::jmin (H, 250);
+    const int rest = H - top, bottom = juce::jmin (rest, 120);
+    patchLibrary.setBounds (10, top + 10, W, rest - bottom);
+    bottomBar.setBounds (10, top + 10 + rest - bottom, W, bottom);
+    const int lw = juce::jmin (W, 320);
+    logo.setBounds (70, 70, juce::jmax (0, lw - 120), juce::jmax (0, top - 120));
+    const int mw = juce::jmin (W - lw, 800);
+    macroSection.setBounds (lw + 40, 30, juce::jmax (0, mw - 60), juce::jmax (0, top - 40));
+    metadataDisplay.setBounds (lw + mw + 30, 30, juce::jmax (0, W - lw - mw - 40), juce::jmax (0, top - 40));
+    saveMenu.setBounds (patchLibrary.getBounds());
+    directoryMenu.setBounds (patchLibrary.getBounds());
 }

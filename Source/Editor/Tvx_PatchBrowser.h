@@ -2,60 +2,23 @@
 
 #include "../Patches/Tvx_PatchManager.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "VK_Shared_Lib/PatchBrowser/PatchBrowser.h"
 
-// A plain panel standing where the patch browser goes, with the operations the
-// header drives: the save menu, quick save, font scale, the favourite mark, the Init
-// patch, Close, and the patch list's previous and next. The browser proper replaces it.
-class Tvx_PatchBrowser : public juce::Component
+// The product's patch browser: the shared browser with this product's own layout
+// inside a rim, over the instrument editor.
+class Tvx_PatchBrowser : public varnek::lyx::PatchBrowser<varnek::lyx::PatchLibrary, varnek::lyx::BottomBar,
+                                                          varnek::lyx::MetadataDisplay, varnek::lyx::DirectoryMenu,
+                                                          varnek::lyx::SaveMenu>
 {
 public:
-    class PatchList
-    {
-    public:
-        explicit PatchList (varnek::lyx::PatchManager& m) : manager (m) {}
-        virtual ~PatchList() = default;
+    explicit Tvx_PatchBrowser (varnek::lyx::PatchManager& manager) : PatchBrowser (manager) {}
 
-        // Selects the library entry before or after the current patch, which loads it.
-        virtual void selectPreviousPatch (int) { step (-1); }
-        virtual void selectNextPatch (int) { step (1); }
-
-    private:
-        void step (int delta);
-        varnek::lyx::PatchManager& manager;
-    };
-
-    explicit Tvx_PatchBrowser (Tvx_PatchManager& manager);
-    ~Tvx_PatchBrowser() override = default;
-
-    void setParentTransform (juce::AffineTransform transform) { parentTransform = transform; }
-
-    bool isSaveMenuVisible() const { return (bool) guiProperties.getProperty ("saveMenuVisible", false); }
-    virtual void showSaveMenu();
-    virtual void hideSaveMenu();
-    virtual void doQuickSave();
-    virtual void setFontScale (float scale);
-    float getFontScale() const noexcept { return fontScale; }
-    virtual void setPatchFavState (bool favourite, juce::ValueTree entry);
-    virtual bool loadInitPatch();
-
-    PatchList& getPatchList() noexcept { return *patchList; }
-    juce::TextButton& getInitPatchButton() noexcept { return initPatchButton; }
-    juce::TextButton& getCloseButton() noexcept { return closeButton; }
+    static constexpr juce::uint32 rimColour = 0xffb23f23, dimColour = 0x66000000;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-protected:
-    Tvx_PatchManager& patchManager;
-    juce::ValueTree guiProperties;
-
 private:
-    std::shared_ptr<juce::ValueTree> browserProperties;
-    std::unique_ptr<PatchList> patchList;
-    juce::TextButton initPatchButton { "Init Patch" }, closeButton { "Close" };
-    juce::AffineTransform parentTransform;
-    float fontScale = 1.0f;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_PatchBrowser)
 };

@@ -164,6 +164,9 @@ namespace varnek::lyx
         juce::File getCurrentPatchFile() const;
         juce::String getCurrentPatchName() const;
 
+        // The parameters patches are applied to (the browser's macro knobs bind to them).
+        juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
         void selectPatchInLibrary (const juce::String& path);
         void rescanLibrary (gui::AlertThreadJob* job);
 
