@@ -41,11 +41,11 @@ Tvx_PatchBrowser::Tvx_PatchBrowser (Tvx_PatchManager& manager)
     addAndMakeVisible (closeButton);
 }
 
-void Tvx_PatchBrowser::showSaveMenu() { guiProperties.setProperty ("saveMenuVisible", true, nullptr); }
+void Tvx_PatchBrowser::showSaveMenu() { guiProperties.setProperty (varnek::IDs::saveMenuVisible, true, nullptr); }
 
 void Tvx_PatchBrowser::hideSaveMenu()
 {
-    guiProperties.setProperty ("saveMenuVisible", false, nullptr);
+    guiProperties.setProperty (varnek::IDs::saveMenuVisible, false, nullptr);
     guiProperties.setProperty ("addCollectionVisible", false, nullptr);
 }
 

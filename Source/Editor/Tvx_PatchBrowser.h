@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Patches/Tvx_PatchManager.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +31,7 @@ public:
 
     void setParentTransform (juce::AffineTransform transform) { parentTransform = transform; }
 
-    bool isSaveMenuVisible() const { return (bool) guiProperties.getProperty ("saveMenuVisible", false); }
+    bool isSaveMenuVisible() const { return (bool) guiProperties.getProperty (varnek::IDs::saveMenuVisible, false); }
     virtual void showSaveMenu();
     virtual void hideSaveMenu();
     virtual void doQuickSave();
