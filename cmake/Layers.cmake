@@ -10,9 +10,10 @@
 # Every layer compiles against an include root of its own in the build tree: a
 # folder of links to exactly the source folders (and, for the lower layers, the JUCE
 # modules) it may include. An include that points up, or at a JUCE module the layer
-# has no business with, is not found and the file fails to compile. Relative
-# includes that climb out of a folder ("../") are the one way around this; none of
-# our files uses them.
+# has no business with, is not found and the file fails to compile (tests/layers
+# tries that for each layer). Relative includes that climb out of a folder ("../")
+# are the one way around this; ours stay inside their own layer, except the
+# editor's few that reach the product's headers below it.
 
 set(TVX_LAYER_ROOTS "${CMAKE_BINARY_DIR}/layer-roots")
 get_target_property(TVX_JUCE_MODULES_DIR juce::juce_core INTERFACE_JUCE_MODULE_PATH)

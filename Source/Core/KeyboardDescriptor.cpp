@@ -4,12 +4,6 @@
 
 #include <cstdlib>
 
-KeyboardDescriptor::KeyboardDescriptor() = default;
-
-KeyboardDescriptor::KeyboardDescriptor (juce::UndoManager* um) : undoManager (um) {}
-
-KeyboardDescriptor::KeyboardDescriptor (WithoutTree) noexcept : mirrorsTree (false) {}
-
 void KeyboardDescriptor::unlink (int note) noexcept
 {
     auto& slot = slots[(size_t) note];
@@ -56,14 +50,7 @@ void KeyboardDescriptor::addNote (int note, int velocity, int aftertouch)
         first = note;
     last = note;
 
-    if (mirrorsTree && ! tree.getChildWithProperty ("note", note).isValid())
-    {
-        juce::ValueTree key ("key");
-        key.setProperty ("note", note, nullptr);
-        key.setProperty ("velocity", velocity, nullptr);
-        key.setProperty ("aftertouch", aftertouch, nullptr);
-        tree.appendChild (key, undoManager);
-    }
+    noteAdded (note, velocity, aftertouch);
 }
 
 int KeyboardDescriptor::heldAbove (int note) const noexcept
@@ -104,12 +91,7 @@ void KeyboardDescriptor::removeNote (int note)
             highest = count == 1 ? lowest : heldBelow (note);
     }
 
-    if (! mirrorsTree)
-        return;
-
-    const auto child = tree.getChildWithProperty ("note", note);
-    if (child.isValid())
-        tree.removeChild (child, undoManager);
+    noteRemoved (note);
 }
 
 void KeyboardDescriptor::clear()
@@ -119,24 +101,13 @@ void KeyboardDescriptor::clear()
     lowest = 128;
     highest = first = last = -1;
 
-    if (undoManager != nullptr && ! undoManager->isPerformingUndoRedo())
-    {
-        tree.removeAllChildren (undoManager);
-        tree.removeAllProperties (undoManager);
-    }
+    notesCleared();
 }
 
-void KeyboardDescriptor::restoreFromTree()
+void KeyboardDescriptor::clearAll()
 {
-    // Iterate over a copy: adding notes never adds children that are already there,
-    // but the tree must not change under the loop.
-    const auto children = tree.createCopy();
-    for (const auto& child : children)
-    {
-        const int note = (int) child.getProperty ("note", 0);
-        if (note >= 0 && note <= 127)
-            addNote (note, (int) child.getProperty ("velocity", 0), (int) child.getProperty ("aftertouch", 0));
-    }
+    clear();
+    mirrorCleared();
 }
 
 void KeyboardDescriptor::copyFrom (const KeyboardDescriptor& other)

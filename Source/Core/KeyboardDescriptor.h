@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <cstdint>
@@ -8,19 +8,14 @@
 class EngineRandom;
 
 // A set of held MIDI notes with velocity and aftertouch, kept in pitch order and in
-// the order of adding at once. One instance, owned by the parameter tree, is the
-// chord memory: it mirrors its notes into a "chords" tree that is saved with the
-// host state and with patches.
+// the order of adding at once. Plain data: adding and removing notes allocates
+// nothing, so the audio thread keeps its working copies in it. The chord memory
+// that is saved with the host state and with patches is a subclass in the product
+// layer that mirrors the notes into its saved form through the hooks below.
 class KeyboardDescriptor
 {
 public:
-    KeyboardDescriptor();
-    explicit KeyboardDescriptor (juce::UndoManager* undoManager);
-
-    // A working copy for the audio thread: it never touches its tree, so adding and
-    // removing notes allocates nothing.
-    struct WithoutTree {};
-    explicit KeyboardDescriptor (WithoutTree) noexcept;
+    KeyboardDescriptor() noexcept = default;
     virtual ~KeyboardDescriptor() = default;
 
     static constexpr int pitchOrder = 1;
@@ -30,14 +25,12 @@ public:
     void removeNote (int note);
     void clear();
 
-    // Re-adds every child of the tree (used to rebuild the slots of the chord memory).
-    // Children whose note lies outside 0..127 (a damaged file) are skipped.
-    void restoreFromTree();
+    // Empties the set and whatever mirrors it, outside any undo history: a chord
+    // that replaces the stored one leaves nothing of the one before.
+    void clearAll();
 
     // Takes other's notes in their order of adding (aftertouch 0) and its order mode.
     void copyFrom (const KeyboardDescriptor& other);
-
-    juce::ValueTree& getTree() noexcept { return tree; }
 
     // Each query fills note, velocity and aftertouch; all return false and leave the
     // outputs untouched when the set is empty.
@@ -62,6 +55,14 @@ public:
     int getFirst() const noexcept { return first; }
     int getLast() const noexcept { return last; }
 
+protected:
+    // What a mirror hears: a note joined the set (also when it was there already,
+    // moved to the end), a note left it, clear() ran, clearAll() ran after clear().
+    virtual void noteAdded (int /*note*/, int /*velocity*/, int /*aftertouch*/) {}
+    virtual void noteRemoved (int /*note*/) {}
+    virtual void notesCleared() {}
+    virtual void mirrorCleared() {}
+
 private:
     struct Slot
     {
@@ -75,10 +76,7 @@ private:
     int heldBelow (int note) const noexcept; // next held slot below, or -1
 
     int count = 0;
-    juce::UndoManager* undoManager = nullptr;
     std::array<Slot, 128> slots {};
     int lowest = 128, highest = -1, first = -1, last = -1;
     int order = 0;
-    bool mirrorsTree = true;
-    juce::ValueTree tree { "chords" };
 };

@@ -31,11 +31,11 @@ std::vector<varnek::gui::PluginSettingsComponent::Setting> Tvx_PluginHeaderCompo
     using Setting = varnek::gui::PluginSettingsComponent::Setting;
     const juce::StringArray modifiers { "Ctrl", "Right-click", "Alt" };
     std::vector<Setting> settings;
-    settings.emplace_back (juce::StringArray { "Off", "On" }, "Allow tail-off on host transport stop", "allowTailOffOnTransportStop");
-    settings.emplace_back (juce::StringArray { "100%", "110%", "120%", "130%", "140%", "150%" }, "Patch browser font scale", "lyxFontSize");
-    settings.emplace_back (juce::StringArray { "1", "2", "3", "4", "5" }, "Tooltip timeout length (seconds)", "TimeoutLength");
-    settings.emplace_back (modifiers, "Macro amount adjustment modifier", "macroAmountAdjustmentModifier");
-    settings.emplace_back (modifiers, "Stepped VCO2 detune adjustment modifier", "steppedVcoTuneModifier");
+    settings.emplace_back (juce::StringArray { "Off", "On" }, "Allow tail-off on host transport stop", varnek::IDs::allowTailOffOnTransportStop);
+    settings.emplace_back (juce::StringArray { "100%", "110%", "120%", "130%", "140%", "150%" }, "Patch browser font scale", varnek::IDs::lyxFontSize);
+    settings.emplace_back (juce::StringArray { "1", "2", "3", "4", "5" }, "Tooltip timeout length (seconds)", varnek::IDs::TimeoutLength);
+    settings.emplace_back (modifiers, "Macro amount adjustment modifier", varnek::IDs::macroAmountAdjustmentModifier);
+    settings.emplace_back (modifiers, "Stepped VCO2 detune adjustment modifier", varnek::IDs::steppedVcoTuneModifier);
     return settings;
 }
 

@@ -369,11 +369,9 @@ bool Tvx_ValueTreeState::isArpeggioOrderPitch() const
 
 void Tvx_ValueTreeState::clearChordMemory()
 {
-    // The chord memory has no undo manager here, and a descriptor without one keeps
-    // its tree on clear(): empty the tree too, or a loaded chord would be saved
-    // merged with the one before it.
-    chordMemory.clear();
-    chordMemory.getTree().removeAllChildren (nullptr);
+    // The chord memory has no undo manager here, and clear() alone would keep its
+    // tree: a loaded chord would be saved merged with the one before it.
+    chordMemory.clearAll();
 }
 
 void Tvx_ValueTreeState::resetChordsUnlessLocked()

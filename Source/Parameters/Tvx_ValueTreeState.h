@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/KeyboardDescriptor.h"
+#include "Parameters/ChordMemory.h"
 #include "Parameters/FloatParameters.h"
 #include "Parameters/IntParameters.h"
 #include "Parameters/ParameterNames.h"
@@ -66,7 +66,7 @@ private:
 
 public:
     // The stored chord of the chord memory, mirrored into its "chords" tree.
-    KeyboardDescriptor chordMemory;
+    ChordMemory chordMemory;
 
 private:
     varnek::ValueTreeListener perInstanceSettingsListener;

@@ -86,10 +86,8 @@ bool ChordHandover::applyCapturedChord()
     if (current.sameChordAs (captured))
         return false;
 
-    // The descriptor clears its tree only through an undo manager; the tree must
-    // not keep notes of the previous chord either way.
-    chordMemory.clear();
-    chordMemory.getTree().removeAllChildren (nullptr);
+    // What mirrors the chord memory must not keep notes of the previous chord.
+    chordMemory.clearAll();
     captured.writeTo (chordMemory);
     return true;
 }

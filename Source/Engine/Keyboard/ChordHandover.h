@@ -27,13 +27,13 @@ struct ChordSnapshot
     uint32_t generation = 0;
 
     // Reads the descriptor in its order of adding (its order mode is switched for the
-    // walk and restored, nothing else changes). Allocation-free for a descriptor
-    // without a tree.
+    // walk and restored, nothing else changes). Allocation-free for a plain
+    // descriptor.
     void readFrom (KeyboardDescriptor& descriptor) noexcept;
 
-    // Replaces the descriptor's notes. On a working copy without a tree this touches
-    // no tree and allocates nothing; on the chord memory it also rewrites its "chords"
-    // tree, so only the message thread may do that.
+    // Replaces the descriptor's notes. On a plain working copy this allocates
+    // nothing; the chord memory also rewrites what mirrors it (its "chords" tree), so
+    // only the message thread may do that.
     void writeTo (KeyboardDescriptor& descriptor) const;
 
     bool sameChordAs (const ChordSnapshot& other) const noexcept;

@@ -175,9 +175,9 @@ protected:
     int phase = 0;
     int octaveDirectionMode = 1;
 
-    KeyboardDescriptor heldKeys { KeyboardDescriptor::WithoutTree {} };
-    KeyboardDescriptor latchedKeys { KeyboardDescriptor::WithoutTree {} };
-    KeyboardDescriptor chordStore { KeyboardDescriptor::WithoutTree {} };
+    KeyboardDescriptor heldKeys;
+    KeyboardDescriptor latchedKeys;
+    KeyboardDescriptor chordStore;
 
     std::array<int, numRows> arpeggioOctave {};
     std::array<uint8_t, numRows> octaveDirection {};

@@ -1,5 +1,7 @@
 #include "AudioMidiSettings.h"
 
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 namespace varnek::gui
@@ -263,7 +265,7 @@ namespace varnek::gui
 
     void AudioMidiSettingsWindow::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
     {
-        if (property != juce::Identifier ("activeMidiChannel"))
+        if (property != IDs::activeMidiChannel)
             return;
         if (auto channels = selector.getMidiChannelSelector())
             channels->setSelectedItemIndex ((int) tree.getProperty (property), juce::dontSendNotification);

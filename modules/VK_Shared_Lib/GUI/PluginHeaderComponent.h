@@ -4,6 +4,7 @@
 #include "GlobalLookAndFeel.h"
 #include "KitIcons.h"
 
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -99,7 +100,7 @@ namespace varnek::gui
                     setBrowserVisibleSetting (false);
             };
 
-            const int fontSize = userSettings != nullptr ? (int) userSettings->getProperty ("lyxFontSize", 0) : 0;
+            const int fontSize = userSettings != nullptr ? (int) userSettings->getProperty (IDs::lyxFontSize, 0) : 0;
             browser->setFontScale ((float) fontSize * 0.1f + 1.0f);
             resized();
         }
@@ -197,7 +198,7 @@ namespace varnek::gui
             {
                 browserVisibilityChanged ((bool) tree.getProperty (property));
             }
-            else if (property == juce::Identifier ("lyxFontSize") && patchBrowser != nullptr)
+            else if (property == IDs::lyxFontSize && patchBrowser != nullptr)
             {
                 patchBrowser->setFontScale ((float) (int) tree.getProperty (property) * 0.1f + 1.0f);
             }

@@ -1,5 +1,7 @@
 #include "PluginSettingsDialogue.h"
 
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -104,7 +106,8 @@ namespace varnek::gui
     // modifier hands that row this row's previous one.
     void PluginSettingsComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
     {
-        static const juce::Identifier macroKey ("macroAmountAdjustmentModifier"), steppedKey ("steppedVcoTuneModifier");
+        const auto& macroKey = IDs::macroAmountAdjustmentModifier;
+        const auto& steppedKey = IDs::steppedVcoTuneModifier;
         if (property != macroKey && property != steppedKey)
             return;
 
@@ -120,7 +123,7 @@ namespace varnek::gui
     //==============================================================================
     namespace
     {
-        const juce::Identifier activeMidiChannelKey ("activeMidiChannel");
+        const juce::Identifier& activeMidiChannelKey = IDs::activeMidiChannel;
 
         juce::StandalonePluginHolder* findStandaloneHolder()
         {

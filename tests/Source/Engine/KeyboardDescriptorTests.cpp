@@ -1,4 +1,5 @@
 #include "Core/KeyboardDescriptor.h"
+#include "Parameters/ChordMemory.h"
 #include "AllocationCounter.h"
 #include "Core/EngineRandom.h"
 
@@ -23,7 +24,7 @@ namespace
 
 TEST (KeyboardDescriptor, ReAddingMovesANoteToTheEndButKeepsItsFirstTreeVelocity)
 {
-    KeyboardDescriptor d;
+    ChordMemory d;
     d.addNote (60, 100, 0);
     d.addNote (64, 90, 0);
     d.addNote (67, 80, 0);
@@ -50,7 +51,7 @@ TEST (KeyboardDescriptor, ReAddingTheLastNoteOnlyReplacesItsVelocity)
 
 TEST (KeyboardDescriptor, RemovingKeepsLowestHighestAndLinksConsistent)
 {
-    KeyboardDescriptor d;
+    ChordMemory d;
     d.addNote (60, 1, 0);
     d.addNote (64, 1, 0);
     d.removeNote (60);
@@ -103,14 +104,14 @@ TEST (KeyboardDescriptor, QueriesInPitchOrderAndAtTheEnds)
 
 TEST (KeyboardDescriptor, ClearKeepsTheTreeOfAWorkingCopyAndEmptiesTheChordMemory)
 {
-    KeyboardDescriptor working;
+    ChordMemory working;
     working.addNote (60, 1, 0);
     working.clear();
     EXPECT_TRUE (working.isEmpty());
     EXPECT_EQ (working.getTree().getNumChildren(), 1);
 
     juce::UndoManager undo;
-    KeyboardDescriptor memory (&undo);
+    ChordMemory memory (&undo);
     memory.addNote (60, 1, 0);
     memory.clear();
     EXPECT_EQ (memory.getTree().getNumChildren(), 0);
@@ -118,17 +119,17 @@ TEST (KeyboardDescriptor, ClearKeepsTheTreeOfAWorkingCopyAndEmptiesTheChordMemor
 
 TEST (KeyboardDescriptor, RestoreAndCopyKeepTheOrderOfAdding)
 {
-    KeyboardDescriptor source;
+    ChordMemory source;
     source.addNote (67, 10, 3);
     source.addNote (60, 20, 4);
     source.setOrder (KeyboardDescriptor::pitchOrder);
 
-    KeyboardDescriptor copy;
+    ChordMemory copy;
     copy.copyFrom (source);
     EXPECT_EQ (copy.getFirst(), 67);
     EXPECT_EQ (copy.getOrder(), KeyboardDescriptor::pitchOrder);
 
-    KeyboardDescriptor restored;
+    ChordMemory restored;
     restored.getTree().copyPropertiesAndChildrenFrom (source.getTree(), nullptr);
     restored.restoreFromTree();
     EXPECT_EQ (playOrder (restored), (std::vector<int> { 67, 60 }));
@@ -152,7 +153,7 @@ TEST (KeyboardDescriptor, RandomPickStepsUpFromTheLowest)
 
 TEST (KeyboardDescriptor, AWorkingCopyKeepsNoTreeAndAllocatesNothing)
 {
-    KeyboardDescriptor d { KeyboardDescriptor::WithoutTree {} };
+    KeyboardDescriptor d;
     d.addNote (1, 1, 1); // the first change may not allocate either, but warm up anyway
 
     AllocationCounter allocations;
@@ -163,14 +164,12 @@ TEST (KeyboardDescriptor, AWorkingCopyKeepsNoTreeAndAllocatesNothing)
     d.clear();
     d.addNote (64, 10, 0);
     EXPECT_EQ (allocations.count(), 0u);
-
-    EXPECT_EQ (d.getTree().getNumChildren(), 0);
     EXPECT_TRUE (d.isNoteHeld (64));
 }
 
 TEST (KeyboardDescriptor, NotesOutsideTheKeyboardAreIgnoredAndValuesClamped)
 {
-    KeyboardDescriptor d;
+    ChordMemory d;
     for (int note : { -1, 128, 255, 1000, -129 })
         d.addNote (note, 100, 0);
     EXPECT_TRUE (d.isEmpty());
@@ -191,7 +190,7 @@ TEST (KeyboardDescriptor, NotesOutsideTheKeyboardAreIgnoredAndValuesClamped)
 
 TEST (KeyboardDescriptor, RestoringADamagedTreeSkipsNotesOutOfRange)
 {
-    KeyboardDescriptor d;
+    ChordMemory d;
     auto& tree = d.getTree();
     for (int note : { 60, 300, -4, 64 })
     {

@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "Engine/Keyboard/ChordHandover.h"
+#include "Parameters/ChordMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace arptest;
 
 namespace
 {
-    std::vector<int> treeNotes (KeyboardDescriptor& memory)
+    std::vector<int> treeNotes (ChordMemory& memory)
     {
         std::vector<int> notes;
         for (const auto& child : memory.getTree())
@@ -20,10 +21,9 @@ namespace
         return notes;
     }
 
-    void setChord (KeyboardDescriptor& memory, std::initializer_list<int> notes, int velocity = 100)
+    void setChord (ChordMemory& memory, std::initializer_list<int> notes, int velocity = 100)
     {
-        memory.clear();
-        memory.getTree().removeAllChildren (nullptr);
+        memory.clearAll();
         for (int n : notes)
             memory.addNote (n, velocity, 0);
     }
@@ -32,7 +32,7 @@ namespace
     // initial publication taken.
     struct Bound
     {
-        KeyboardDescriptor memory;
+        ChordMemory memory;
         std::unique_ptr<ChordHandover> handover;
         Keyboard kb { poly8 };
 
@@ -129,10 +129,10 @@ TEST (ChordHandover, ACaptureOvertakenByAStoredChordIsDropped)
 
 TEST (ChordHandover, TheAudioSideAllocatesNothing)
 {
-    KeyboardDescriptor memory;
+    ChordMemory memory;
     setChord (memory, { 60, 64, 67 });
     ChordHandover handover (memory, 0);
-    KeyboardDescriptor workingCopy { KeyboardDescriptor::WithoutTree {} };
+    KeyboardDescriptor workingCopy;
 
     AllocationCounter allocations;
     const auto* stored = handover.takeStoredChord();
@@ -161,7 +161,7 @@ TEST (ChordHandover, ThreadsOnlyEverSeeWholeChords)
     constexpr int rounds = 20000;
 
     {
-        KeyboardDescriptor memory;
+        ChordMemory memory;
         setChord (memory, { 0, 4, 7 }, 1);
         ChordHandover handover (memory, 0);
         std::atomic<bool> done { false };
@@ -193,14 +193,14 @@ TEST (ChordHandover, ThreadsOnlyEverSeeWholeChords)
     }
 
     {
-        KeyboardDescriptor memory;
+        ChordMemory memory;
         ChordHandover handover (memory, 0);
         std::atomic<bool> done { false };
 
         std::thread audio ([&]
         {
             handover.takeStoredChord();
-            KeyboardDescriptor workingCopy { KeyboardDescriptor::WithoutTree {} };
+            KeyboardDescriptor workingCopy;
             for (int i = 0; i < rounds; ++i)
             {
                 const int b = i % 100;
