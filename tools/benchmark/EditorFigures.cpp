@@ -100,6 +100,7 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
     auto open = [&] (const char* which)
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
+        const double cpuAtStart = cpuMs();
         editor.reset (plugin.createEditorIfNeeded());
         if (editor == nullptr)
             return false;
@@ -130,6 +131,7 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
         };
         const bool shown = pumpUntil (painted, 20000.0);
         const double openMs = juce::Time::getMillisecondCounterHiRes() - start;
+        const double openCpuMs = cpuMs() - cpuAtStart;
         const auto window = pluginWindow (*editor);
         if (! shown)
             for (auto spot : spots)
@@ -138,9 +140,10 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
                 out << "editor: at " << spot.toString() << " of window " << (int) window.id << ": "
                     << (p.empty() ? juce::String ("nothing") : juce::String::toHexString ((int) p.front())) << "\n";
             }
-        out << "editor, " << which << ": " << (shown ? juce::String (openMs, 0) + " ms" : juce::String ("no full picture within 20 s"))
+        out << "editor, " << which << ": " << (shown ? juce::String (juce::roundToInt (openMs)) + " ms" : juce::String ("no full picture within 20 s"))
             << " from the request to the whole instrument shown at " << window.width << "x" << window.height
-            << " (" << juce::String (builtMs, 0) << " ms of it building the editor)\n";
+            << " (" << juce::String (juce::roundToInt (builtMs)) << " ms of it building the editor; " << juce::String (juce::roundToInt (openCpuMs))
+            << " ms of CPU, which a busy machine inflates less)\n";
         return true;
     };
     auto close = [&]
