@@ -552,10 +552,11 @@ TEST_F (PlayingPanels, CoronasShowOnActivityAndHideTenSecondsAfter)
     EXPECT_TRUE (waitForWindowCount ([&] (int n) { return n <= windows; }));
 
     // A patch load shows all, and ten seconds after the last activity they hide.
+    // (The clock starts before the load: the hiding timer starts within it.)
     panel->setCoronas (0);
+    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
     loadPatch ({ { "FilterFreq", 2000.0f } });
     EXPECT_EQ (panel->getCoronas(), 5);
-    const auto shownAt = juce::Time::getMillisecondCounterHiRes();
     pumpMessagesFor (9000);
     if (juce::Time::getMillisecondCounterHiRes() - shownAt < 9900.0)
     {
