@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev
           libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core lilv-utils libtinyxml-dev
-          libxtst-dev  # the hosted editor tests send X events to the plug-in's window
+          libxtst-dev libxdamage-dev  # the hosted editor tests send X events to the plug-in's window; the benchmark counts its paints
           fonts-roboto-unhinted fonts-lato  # the kit's embedded typefaces, also drawn by the artwork generator
           clang libclang-rt-14-dev lld)  # the sanitizer build and libFuzzer
 

@@ -686,7 +686,7 @@ int main (int argc, char** argv)
 
     if (options.editor)
     {
-        emit (measureEditorFigures (tvxhost::guessFormat (ours), ours, options.rate, options.block));
+        emit (measureEditorFigures (tvxhost::guessFormat (ours), ours, options.rate, options.block, outFile.getParentDirectory()));
         outStream->setPosition (0);
         outStream->truncate();
         outStream->writeText (report, false, false, "\n");

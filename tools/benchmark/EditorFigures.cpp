@@ -37,6 +37,19 @@ namespace
              + (double) usage.ru_stime.tv_sec * 1000.0 + (double) usage.ru_stime.tv_usec / 1000.0;
     }
 
+    void savePicture (const std::vector<std::uint32_t>& p, const xpixels::Window& w, const juce::File& file)
+    {
+        if (p.size() != (size_t) (w.width * w.height))
+            return;
+        juce::Image image (juce::Image::RGB, w.width, w.height, false);
+        for (int y = 0; y < w.height; ++y)
+            for (int x = 0; x < w.width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | p[(size_t) (y * w.width + x)])));
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
     // The plug-in's own window: the innermost one of the editor's size.
     xpixels::Window pluginWindow (juce::Component& editor)
     {
@@ -49,17 +62,24 @@ namespace
     }
 }
 
-juce::String measureEditorFigures (tvxhost::Format format, const juce::String& location, double rate, int block)
+juce::String measureEditorFigures (tvxhost::Format format, const juce::String& location, double rate, int block,
+                                   const juce::File& pictureFolder)
 {
     juce::String out;
     juce::Desktop::getInstance();
     xpixels::tolerateErrors();
 
-    // The editor's pictures come from the data archive the build made.
+    // The editor's pictures come from the data archive the build made, and the
+    // factory folder holds the Init patch as an installation's does: without it the
+    // editor opens with a warning over the instrument, which is not what a user sees.
     const auto archive = varnek::getDataArchiveFile();
     archive.getParentDirectory().createDirectory();
     if (! juce::File (TVX_DATA_ARCHIVE_FILE).copyFileTo (archive))
         out << "editor: no data archive at " << TVX_DATA_ARCHIVE_FILE << ", the instrument shows black\n";
+    const auto init = varnek::getFactoryPatchFolder().getChildFile ("Init.xml");
+    init.getParentDirectory().createDirectory();
+    if (! juce::File (TVX_INIT_PATCH_FILE).copyFileTo (init))
+        out << "editor: no Init patch at " << TVX_INIT_PATCH_FILE << ", a warning covers the instrument\n";
 
     auto loaded = tvxhost::loadPlugin (format, location, rate, block);
     if (loaded.instance == nullptr)
@@ -73,61 +93,99 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
     const double baselinePerSecond = (cpuMs() - baselineCpuBefore) / ((juce::Time::getMillisecondCounterHiRes() - baselineStart) / 1000.0);
 
     // Open: from the host's request to the window showing the instrument's picture at
-    // the header, the middle, the macro corner and the footer.
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
-    if (editor == nullptr)
-        return "editor: the plug-in made none\n";
-    editor->setTopLeftPosition (10, 10);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-
+    // the header, the middle, the macro corner and the footer. The first open reads
+    // the data archive; a later one finds its pictures loaded.
     const auto spots = { juce::Point<float> (0.05f, 0.3f), { 0.5f, 0.45f }, { 0.9f, 0.85f }, { 0.95f, 0.15f } };
-    auto painted = [&]
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    auto open = [&] (const char* which)
     {
-        const auto w = pluginWindow (*editor);
-        if (w.id == 0)
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        const double cpuAtStart = cpuMs();
+        editor.reset (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
             return false;
-        for (auto s : spots)
+        const double builtMs = juce::Time::getMillisecondCounterHiRes() - start;
+        editor->setTopLeftPosition (10, 10);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        // The window is looked at between messages, at most every few milliseconds,
+        // so that looking does not hold up the painting it waits for.
+        double lastLook = 0.0;
+        auto painted = [&]
         {
-            const auto p = xpixels::pixels (w.id, (int) ((float) w.width * s.x), (int) ((float) w.height * s.y), 1, 1);
-            if (p.empty() || p.front() == 0u)
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (now - lastLook < 4.0)
                 return false;
-        }
+            lastLook = now;
+            const auto w = pluginWindow (*editor);
+            if (w.id == 0)
+                return false;
+            for (auto spot : spots)
+            {
+                const auto p = xpixels::pixels (w.id, (int) ((float) w.width * spot.x), (int) ((float) w.height * spot.y), 1, 1);
+                if (p.empty() || p.front() == 0u)
+                    return false;
+            }
+            return true;
+        };
+        const bool shown = pumpUntil (painted, 20000.0);
+        const double openMs = juce::Time::getMillisecondCounterHiRes() - start;
+        const double openCpuMs = cpuMs() - cpuAtStart;
+        const auto window = pluginWindow (*editor);
+        if (! shown)
+            for (auto spot : spots)
+            {
+                const auto p = xpixels::pixels (window.id, (int) ((float) window.width * spot.x), (int) ((float) window.height * spot.y), 1, 1);
+                out << "editor: at " << spot.toString() << " of window " << (int) window.id << ": "
+                    << (p.empty() ? juce::String ("nothing") : juce::String::toHexString ((int) p.front())) << "\n";
+            }
+        out << "editor, " << which << ": " << (shown ? juce::String (juce::roundToInt (openMs)) + " ms" : juce::String ("no full picture within 20 s"))
+            << " from the request to the whole instrument shown at " << window.width << "x" << window.height
+            << " (" << juce::String (juce::roundToInt (builtMs)) << " ms of it building the editor; " << juce::String (juce::roundToInt (openCpuMs))
+            << " ms of CPU, which a busy machine inflates less)\n";
         return true;
     };
-    const bool shown = pumpUntil (painted, 20000.0);
-    const double openMs = juce::Time::getMillisecondCounterHiRes() - start;
-    const auto window = pluginWindow (*editor);
-    if (! shown)
-        for (auto spot : spots)
-        {
-            const auto p = xpixels::pixels (window.id, (int) ((float) window.width * spot.x), (int) ((float) window.height * spot.y), 1, 1);
-            out << "editor: at " << spot.toString() << " of window " << (int) window.id << ": "
-                << (p.empty() ? juce::String ("nothing") : juce::String::toHexString ((int) p.front())) << "\n";
-        }
-    out << "editor: " << (shown ? juce::String (openMs, 0) + " ms" : juce::String ("no full picture within 20 s"))
-        << " from the request to the whole instrument shown at " << window.width << "x" << window.height << "\n";
+    auto close = [&]
+    {
+        plugin.editorBeingDeleted (editor.get());
+        editor->removeFromDesktop();
+        editor.reset();
+    };
 
-    // Idle: CPU of the whole process over ten seconds without input or audio.
+    if (! open ("first open"))
+        return out + "editor: the plug-in made none\n";
+    pumpFor (1000.0);
+    close();
+    pumpFor (1000.0);
+    if (! open ("opened again"))
+        return out + "editor: the plug-in made none the second time\n";
+    const auto window = pluginWindow (*editor);
+
+    // Idle: what the window system was asked to paint, and the CPU of the whole
+    // process, over ten seconds without input or audio.
     pumpFor (2000.0);
+    xpixels::PaintWatch paints (window.id);
     const double cpuBefore = cpuMs();
     const double idleStart = juce::Time::getMillisecondCounterHiRes();
     pumpFor (10000.0);
     const double idleMs = juce::Time::getMillisecondCounterHiRes() - idleStart;
     const double cpu = cpuMs() - cpuBefore;
-    out << "editor idle: " << juce::String (cpu / (idleMs / 1000.0), 2) << " ms CPU per second over "
-        << juce::String (idleMs / 1000.0, 1) << " s without input (the host alone: "
-        << juce::String (baselinePerSecond, 2) << " ms per second)\n";
+    const auto idlePaints = paints.take();
+    out << "editor idle: " << (paints.isWatching() ? juce::String (idlePaints.paints) + " paints of " + juce::String (idlePaints.area) + " pixels"
+                                                   : juce::String ("paints not watched (no damage extension)"))
+        << ", " << juce::String (cpu / (idleMs / 1000.0), 2) << " ms CPU per second over " << juce::String (idleMs / 1000.0, 1)
+        << " s without input (the host alone: " << juce::String (baselinePerSecond, 2) << " ms per second)\n";
 
-    // One automated parameter: the part of the window that changed.
-    // (The chorus depth: the start-up warning of a data root without patches covers
-    // the middle of the window.)
-    if (auto* cutoff = tvxhost::findParameter (plugin, "ChorusDepth"); cutoff != nullptr && window.id != 0)
+    // One automated parameter: where the plug-in painted, and which pixels changed.
+    // The chorus depth moves its knob and shows its value in the chorus panel's tip.
+    if (auto* depth = tvxhost::findParameter (plugin, "ChorusDepth"); depth != nullptr && window.id != 0)
     {
         const auto before = xpixels::pixels (window.id, 0, 0, window.width, window.height);
-        cutoff->setValueNotifyingHost (cutoff->getValue() < 0.5f ? 0.9f : 0.1f);
+        paints.take();
+        depth->setValueNotifyingHost (depth->getValue() < 0.5f ? 0.9f : 0.1f);
         pumpFor (1500.0);
+        const auto painted = paints.take();
         const auto after = xpixels::pixels (window.id, 0, 0, window.width, window.height);
         juce::Rectangle<int> changed;
         if (before.size() == after.size())
@@ -136,14 +194,17 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
                     if (before[(size_t) (y * window.width + x)] != after[(size_t) (y * window.width + x)])
                         changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
         const float s = 2600.0f / (float) window.width;
-        const auto design = (changed.toFloat() * s).toNearestInt();
-        out << "editor automation: ChorusDepth changed pixels within " << design.toString()
-            << " (design pixels; the knob's box is 2114 149 90 103)\n";
+        auto design = [s] (juce::Rectangle<int> r) { return (r.toFloat() * s).toNearestInt().toString(); };
+        out << "editor automation: ChorusDepth painted " << painted.paints << " rectangles within "
+            << design (juce::Rectangle<int>::leftTopRightBottom (painted.left, painted.top, painted.right, painted.bottom))
+            << ", changed pixels within " << design (changed)
+            << " (design pixels; the knob's box is 2114 149 90 103, the panel 2103 104 110 445)\n";
+
+        savePicture (before, window, pictureFolder.getChildFile ("editor-before-automation.png"));
+        savePicture (after, window, pictureFolder.getChildFile ("editor-after-automation.png"));
     }
 
-    plugin.editorBeingDeleted (editor.get());
-    editor->removeFromDesktop();
-    editor.reset();
+    close();
     pumpFor (2500.0);
     return out;
 }

@@ -21,4 +21,35 @@ namespace xpixels
 
     // The window's pixels in the rectangle, as 0xRRGGBB, row by row; empty on failure.
     std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h);
+
+    // What was drawn into a window: every rectangle the window system reports as
+    // painted, whether or not its pixels changed. Created on a connection of its own,
+    // so the plug-in's and the host's connections are left as they are.
+    class PaintWatch
+    {
+    public:
+        struct Totals
+        {
+            int paints = 0;              // reported rectangles
+            long long area = 0;          // their pixels added up
+            int left = 0, top = 0, right = 0, bottom = 0;   // the box around them all
+        };
+
+        explicit PaintWatch (unsigned long window);
+        ~PaintWatch();
+        PaintWatch (const PaintWatch&) = delete;
+        PaintWatch& operator= (const PaintWatch&) = delete;
+
+        bool isWatching() const noexcept { return watching; }
+
+        // The paints reported since the last call (or since creation).
+        Totals take();
+
+    private:
+        void* display = nullptr;
+        unsigned long damage = 0;
+        int eventBase = 0;
+        bool watching = false;
+        Totals totals;
+    };
 }

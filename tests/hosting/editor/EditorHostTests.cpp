@@ -14,6 +14,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using tvxtest::pumpMessagesFor;
@@ -28,11 +29,48 @@ namespace
     const juce::Rectangle<float> ccButton (2400.0f, 1273.0f, 80.0f, 40.0f);
     const juce::Rectangle<float> clearButton (2325.0f, 1278.0f, 70.0f, 30.0f);
 
-    // The built VST3 in a host window on the virtual display.
+    // The host's audio thread: blocks of 512 samples, about as often as they play.
+    // Some formats carry parameter changes between the plug-in's editor and the host
+    // only with the audio, and the framework's LV2 host brings the plug-in's editor
+    // to paint only once parameter values have passed (the first blocks send them).
+    struct HostAudio
+    {
+        explicit HostAudio (juce::AudioPluginInstance& p) : plugin (p)
+        {
+            plugin.prepareToPlay (48000.0, 512);
+            thread = std::thread ([this]
+            {
+                juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+                juce::MidiBuffer midi;
+                while (running.load())
+                {
+                    buffer.clear();
+                    midi.clear();
+                    plugin.processBlock (buffer, midi);
+                    ++blocks;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                }
+            });
+        }
+
+        ~HostAudio()
+        {
+            running = false;
+            thread.join();
+            plugin.releaseResources();
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+    };
+
+    // A built plug-in (the VST3 unless told) in a host window on the virtual display.
     struct HostedEditor
     {
         explicit HostedEditor (bool withArchive, tvxhost::Format format = tvxhost::Format::vst3,
-                               const char* location = TVX_DEFAULT_VST3)
+                               const char* location = TVX_DEFAULT_VST3, bool playing = false)
         {
             if (withArchive)
             {
@@ -40,6 +78,12 @@ namespace
                 installed.getParentDirectory().createDirectory();
                 EXPECT_TRUE (juce::File (TVX_DATA_ARCHIVE_FILE).copyFileTo (installed));
             }
+
+            // The factory folder holds the Init patch, as an installation's does:
+            // without it the editor opens with a warning that takes every click.
+            const auto init = varnek::getFactoryPatchFolder().getChildFile ("Init.xml");
+            init.getParentDirectory().createDirectory();
+            EXPECT_TRUE (juce::File (TVX_INIT_PATCH_FILE).copyFileTo (init));
 
             juce::Desktop::getInstance();
             xaccess::installTolerantErrorHandler();
@@ -50,6 +94,13 @@ namespace
             if (instance == nullptr)
                 return;
 
+            // A playing host has played a few blocks when its user opens the editor.
+            if (playing)
+            {
+                audio = std::make_unique<HostAudio> (*instance);
+                pumpMessagesUntil ([this] { return audio->blocks.load() >= 10; });
+            }
+
             editor.reset (instance->createEditorIfNeeded());
             if (editor == nullptr)
                 return;
@@ -58,24 +109,9 @@ namespace
             editor->addToDesktop (0);
             editor->setVisible (true);
             pumpMessagesUntil ([this] { return editor->isShowing() && pluginWindow().id != 0; });
-            pumpMessagesFor (300);
-
-            // A fresh data root has no Init patch: the editor opens with that warning,
-            // which takes every click until its OK is pressed. The alert fills the
-            // middle 0.5 x 0.35 of the window; OK is centred near its bottom edge. It
-            // is clicked once the alert shows, and again should a busy machine have
-            // let the click arrive before the alert could take it.
-            const auto w = pluginWindow();
-            const int alertTop = (w.height - (int) ((float) w.height * 0.35f)) / 2;
-            const int alertBottom = (w.height + (int) ((float) w.height * 0.35f)) / 2;
-            auto insideAlert = [&] { const auto p = xaccess::pixels (w.id, w.width / 2, alertTop + 12, 1, 1); return p.empty() ? 0u : p.front(); };
-            pumpMessagesUntil ([&] { return insideAlert() != 0u; });
-            const auto alertColour = insideAlert();
-            for (int attempt = 0; attempt < 3 && insideAlert() == alertColour; ++attempt)
-            {
-                xaccess::click (w.id, w.width / 2, alertBottom - 35);
-                pumpMessagesUntil ([&] { return insideAlert() != alertColour; }, 2000);
-            }
+            // Painted once the footer's learn button shows (the bars are drawn with
+            // or without the archive's pictures).
+            painted = pumpMessagesUntil ([this] { return variedPixels (scaled (ccButton.reduced (5.0f))) > 20; });
             pumpMessagesFor (200);
         }
 
@@ -87,6 +123,7 @@ namespace
                 editor->removeFromDesktop();
             }
             editor.reset();
+            audio.reset();
             // As a host's user would: the plug-in's image cache checks every two
             // seconds whether it is empty and only then stops its timer, which must
             // not be running when the plug-in's framework shuts down.
@@ -165,7 +202,9 @@ namespace
         bool learning() const { return variedPixels (scaled (clearButton)) > 20; }
 
         std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<HostAudio> audio;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+        bool painted = false;
     };
 
     void expectCCTogglesLearning (HostedEditor& host)
@@ -389,85 +428,63 @@ namespace
         int changesOutsideGestures = 0;
     };
 
-    int indexOf (juce::AudioPluginInstance& plugin, const juce::String& id)
+    // The plug-in of the format open in a host window.
+    // The plug-in of the test's format open in a host window.
+    class HostedEditorPlaying : public ::testing::TestWithParam<tvxtest::FormatCase>
     {
-        auto* p = tvxhost::findParameter (plugin, id);
-        return p != nullptr ? p->getParameterIndex() : -1;
-    }
-
-    class HostedEditorPlaying : public ::testing::TestWithParam<tvxtest::FormatCase> {};
-
-    // The host's audio thread: blocks of 512 samples, about as often as they play.
-    // Some formats carry parameter changes between the plug-in's editor and the host
-    // only with the audio.
-    struct HostAudio
-    {
-        explicit HostAudio (juce::AudioPluginInstance& p) : plugin (p)
+    protected:
+        // Opens the editor in a host that plays; fails the test when the editor is
+        // missing, or its picture where the test looks at it.
+        void open (bool needsPicture)
         {
-            plugin.prepareToPlay (48000.0, 512);
-            thread = std::thread ([this]
-            {
-                juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
-                juce::MidiBuffer midi;
-                while (running.load())
-                {
-                    buffer.clear();
-                    midi.clear();
-                    plugin.processBlock (buffer, midi);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                }
-            });
+            host = std::make_unique<HostedEditor> (true, GetParam().format, GetParam().location, true);
+            ASSERT_NE (host->editor, nullptr);
+            ASSERT_NE (host->pluginWindow().id, 0u);
+            if (needsPicture)
+                ASSERT_TRUE (host->painted) << "the plug-in painted its window";
         }
 
-        ~HostAudio()
+        void TearDown() override { host.reset(); }
+
+        // The host's parameter of that identifier; a test without it fails here.
+        juce::AudioProcessorParameter& parameter (const char* id) const
         {
-            running = false;
-            thread.join();
-            plugin.releaseResources();
+            auto* p = tvxhost::findParameter (*host->instance, id);
+            if (p == nullptr)
+                throw std::runtime_error (std::string ("the host has no parameter ") + id);
+            return *p;
         }
 
-        juce::AudioPluginInstance& plugin;
-        std::atomic<bool> running { true };
-        std::thread thread;
+        std::unique_ptr<HostedEditor> host;
     };
 
-    // Some formats show the editor, and so its start-up warning, later than the
-    // fixture looks for it: OK is pressed once more when things have settled. Where
-    // no warning shows, the click lands on a bare stretch of the filter panel.
-    // Under the framework's LV2 host the editor's edits and the host's automation did
-    // not reach the other side within these tests, audio running or not; until that is
-    // understood, those two tests cover the VST3 only.
-    bool carriesEditsBetweenEditorAndHost (const tvxtest::FormatCase& format)
+    // Only the VST3 shows its editor reliably here. Under the framework's LV2 host
+    // (JUCE 7.0.5) the plug-in's window often stays unpainted (black) for 20 s and
+    // more, whether the host plays or not, and an Expose sent to it changes nothing;
+    // in the runs where it did paint, a drag changed "ChorusDepth" alone and host
+    // automation of "FilterFreq" moved its knob, so values do cross both ways once
+    // the host plays. A check on the picture cannot rely on that. Gestures would not
+    // pass either way: that LV2 wrapper sends a new value as an LV2 patch message but
+    // leaves a gesture's start and end unsent (its run() marks them as not yet
+    // supported by LV2), and that host's only gesture path is the UI's touch feature
+    // for control ports, which the wrapper's parameters are not.
+    bool showsTheEditorReliably (const tvxtest::FormatCase& format)
     {
         return format.format == tvxhost::Format::vst3;
-    }
-
-    void pressTheWarningsOkAgain (HostedEditor& host)
-    {
-        pumpMessagesFor (1500);
-        const auto w = host.pluginWindow();
-        const int alertBottom = (w.height + (int) ((float) w.height * 0.35f)) / 2;
-        xaccess::click (w.id, w.width / 2, alertBottom - 35);
-        pumpMessagesFor (500);
     }
 }
 
 TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
 {
-    if (! carriesEditsBetweenEditorAndHost (GetParam()))
-        GTEST_SKIP() << "edits between the editor and the host are not carried by this format's host here";
+    if (! showsTheEditorReliably (GetParam()))
+        GTEST_SKIP() << "this format's editor does not paint reliably in the framework's host";
+    ASSERT_NO_FATAL_FAILURE (open (true));
+    auto& depth = parameter ("ChorusDepth");
+    const int index = depth.getParameterIndex();
+    const float before = depth.getValue();
 
-    HostedEditor host (true, GetParam().format, GetParam().location);
-    ASSERT_NE (host.editor, nullptr);
-    pressTheWarningsOkAgain (host);
-    HostAudio audio (*host.instance);
-    const int depth = indexOf (*host.instance, "ChorusDepth");
-    ASSERT_GE (depth, 0);
-    auto* parameter = host.instance->getParameters()[depth];
-    const float before = parameter->getValue();
-
-    HostRecorder recorder (*host.instance);
-    const auto w = host.pluginWindow();
+    HostRecorder recorder (*host->instance);
+    const auto w = host->pluginWindow();
     const float s = (float) w.width / designWidth;
     const int x = juce::roundToInt (2159.0f * s), y = juce::roundToInt ((73.0f + 109.0f) * s);
     xaccess::press (w.id, x, y);
@@ -478,14 +495,17 @@ TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
         pumpMessagesFor (30);
     }
     xaccess::release (w.id, x, y - 60);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { const juce::ScopedLock sl (recorder.lock); return recorder.gestureEnds[depth] > 0; }, 3000));
-    pumpMessagesFor (300);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { const juce::ScopedLock sl (recorder.lock); return recorder.gestureEnds[index] > 0; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return depth.getValue() != before; })) << "the drag turned the dial";
+    // Anything else the drag might change has time to arrive.
+    const int blocks = host->audio->blocks.load();
+    pumpMessagesUntil ([&] { return host->audio->blocks.load() >= blocks + 20; });
+    pumpMessagesFor (100);
 
-    EXPECT_NE (parameter->getValue(), before) << "the drag turned the dial";
     const juce::ScopedLock sl (recorder.lock);
-    EXPECT_EQ (recorder.changed, std::set<int> { depth }) << "no other parameter changed";
-    EXPECT_EQ (recorder.gestureStarts[depth], 1);
-    EXPECT_EQ (recorder.gestureEnds[depth], 1);
+    EXPECT_EQ (recorder.changed, std::set<int> { index }) << "no other parameter changed";
+    EXPECT_EQ (recorder.gestureStarts[index], 1);
+    EXPECT_EQ (recorder.gestureEnds[index], 1);
     EXPECT_EQ (recorder.gestureStarts.size(), 1u);
     EXPECT_TRUE (recorder.openGestures.empty());
     EXPECT_EQ (recorder.changesOutsideGestures, 0) << "every change inside the gesture";
@@ -493,67 +513,59 @@ TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
 
 TEST_P (HostedEditorPlaying, HostAutomationOfTheCutoffMovesItsKnob)
 {
-    if (! carriesEditsBetweenEditorAndHost (GetParam()))
-        GTEST_SKIP() << "edits between the editor and the host are not carried by this format's host here";
-
-    HostedEditor host (true, GetParam().format, GetParam().location);
-    ASSERT_NE (host.editor, nullptr);
-    pressTheWarningsOkAgain (host);
-    HostAudio audio (*host.instance);
-    const int cutoff = indexOf (*host.instance, "FilterFreq");
-    ASSERT_GE (cutoff, 0);
-    auto* parameter = host.instance->getParameters()[cutoff];
+    if (! showsTheEditorReliably (GetParam()))
+        GTEST_SKIP() << "this format's editor does not paint reliably in the framework's host";
+    ASSERT_NO_FATAL_FAILURE (open (true));
+    auto& cutoff = parameter ("FilterFreq");
 
     // The dial of the cutoff knob, and for comparison the resonance knob's.
     auto dial = [&] (int cx, int cy)
     {
-        const auto area = host.scaled ({ (float) cx - 30.0f, 73.0f + (float) cy - 30.0f, 60.0f, 60.0f });
-        return xaccess::pixels (host.pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        const auto area = host->scaled ({ (float) cx - 30.0f, 73.0f + (float) cy - 30.0f, 60.0f, 60.0f });
+        return xaccess::pixels (host->pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
     };
-    parameter->setValueNotifyingHost (0.1f);
-    pumpMessagesFor (500);
-    host.saveWindow (juce::String ("hosted-editor-before-automation-") + GetParam().name);
+    cutoff.setValueNotifyingHost (0.1f);
+    const int blocks = host->audio->blocks.load();
+    pumpMessagesUntil ([&] { return host->audio->blocks.load() >= blocks + 20; });
+    pumpMessagesFor (300);
+    host->saveWindow (juce::String ("hosted-editor-before-automation-") + GetParam().name);
     const auto cutoffBefore = dial (1329, 391);
     const auto resonanceBefore = dial (1329, 250);
 
-    parameter->setValueNotifyingHost (0.9f);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return dial (1329, 391) != cutoffBefore; }, 3000)) << "the knob's frame follows";
+    cutoff.setValueNotifyingHost (0.9f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return dial (1329, 391) != cutoffBefore; })) << "the knob's frame follows";
     EXPECT_EQ (dial (1329, 250), resonanceBefore) << "another knob stays as it was";
-    host.saveWindow (juce::String ("hosted-editor-cutoff-automated-") + GetParam().name);
+    host->saveWindow (juce::String ("hosted-editor-cutoff-automated-") + GetParam().name);
 }
 
 TEST_P (HostedEditorPlaying, EditorsOpenAndCloseWhileTheHostAutomates)
 {
-    HostedEditor host (true, GetParam().format, GetParam().location);
-    ASSERT_NE (host.editor, nullptr);
-    host.instance->editorBeingDeleted (host.editor.get());
-    host.editor->removeFromDesktop();
-    host.editor.reset();
+    ASSERT_NO_FATAL_FAILURE (open (false));
+    host->instance->editorBeingDeleted (host->editor.get());
+    host->editor->removeFromDesktop();
+    host->editor.reset();
 
-    const int cutoff = indexOf (*host.instance, "FilterFreq");
-    ASSERT_GE (cutoff, 0);
-    auto* parameter = host.instance->getParameters()[cutoff];
-
+    auto& cutoff = parameter ("FilterFreq");
     std::atomic<bool> running { true };
     std::thread automation ([&]
     {
         for (int i = 0; running.load(); ++i)
         {
-            parameter->setValue ((float) (i % 100) / 100.0f);
+            cutoff.setValue ((float) (i % 100) / 100.0f);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
 
     for (int cycle = 0; cycle < 20; ++cycle)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (host.instance->createEditorIfNeeded());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (host->instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << "cycle " << cycle;
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
         EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing(); }, 3000));
         pumpMessagesFor (50);
-        host.instance->editorBeingDeleted (editor.get());
+        host->instance->editorBeingDeleted (editor.get());
         editor->removeFromDesktop();
         editor.reset();
         pumpMessagesFor (20);
