@@ -97,9 +97,14 @@ TVX_KERNELS_AVX2_BEGIN
 namespace
 {
     // readAheadPlain eight samples at a time, every operation the plain form's in the
-    // same order (no fused multiply-adds), so the two give the same samples.
-    bool readAheadAvx2 (const LineView& line, float base, float sign, float offset, const float* lfo,
-                        float* out, int n) noexcept
+    // same order (no fused multiply-adds), so the two give the same samples. Returns
+    // how many samples it read (a multiple of eight; the caller reads the rest), or
+    // -1 where readAheadPlain would return false. It returns rather than calling the
+    // plain form itself, so that the compiler clears the wide registers' upper
+    // halves on the way out: a tail call skipped that, and the plain SSE code run
+    // after it (the chorus, the echo, the decimator) slowed down several times over.
+    int readAheadAvx2 (const LineView& line, float base, float sign, float offset, const float* lfo,
+                       float* out, int n) noexcept
     {
         const __m256 shortest = _mm256_set1_ps ((float) (n + 4));
         const __m256 zero = _mm256_setzero_ps();
@@ -129,7 +134,7 @@ namespace
             const __m256 delaySeconds = _mm256_add_ps (baseLanes, _mm256_mul_ps (signLanes, _mm256_add_ps (offsetLanes, _mm256_loadu_ps (lfo + i))));
             const __m256 d = _mm256_min_ps (maxDelay, _mm256_max_ps (zero, _mm256_mul_ps (delaySeconds, rate)));
             if (_mm256_movemask_ps (_mm256_cmp_ps (d, shortest, _CMP_GE_OQ)) != 0xff)
-                return false;
+                return -1;
 
             __m256 p = _mm256_sub_ps (_mm256_cvtepi32_ps (at), d);
             p = _mm256_blendv_ps (p, _mm256_add_ps (p, capacityF), _mm256_cmp_ps (p, zero, _CMP_LT_OQ));
@@ -154,7 +159,7 @@ namespace
             _mm256_storeu_ps (out + i, y);
         }
 
-        return readAheadPlain (line, base, sign, offset, lfo, out, i, n);
+        return i;
     }
 }
 TVX_KERNELS_AVX2_END
@@ -166,7 +171,10 @@ namespace
     {
        #if TVX_KERNELS_AVX2
         if (KernelLevel::current() == KernelLevel::avx2)
-            return readAheadAvx2 (line, base, sign, offset, lfo, out, n);
+        {
+            const int done = readAheadAvx2 (line, base, sign, offset, lfo, out, n);
+            return done >= 0 && readAheadPlain (line, base, sign, offset, lfo, out, done, n);
+        }
        #endif
         return readAheadPlain (line, base, sign, offset, lfo, out, 0, n);
     }
@@ -348,24 +356,49 @@ bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedb
             return false;
     }
 
+    // The matrix and the damping as processSamples computes them, the operations in
+    // the same order, with the state in locals.
+    float p0 = previousOutputs[0], p1 = previousOutputs[1], p2 = previousOutputs[2], p3 = previousOutputs[3];
+    float p4 = previousOutputs[4], p5 = previousOutputs[5], p6 = previousOutputs[6], p7 = previousOutputs[7];
+    float highState = highpass.state, lowState = lowpass.state;
+    const float highCoefficient = highpass.coefficient, lowCoefficient = lowpass.coefficient;
+
     for (int i = 0; i < n; ++i)
     {
         const float x = inOut[i];
+        const float g = feedbackGains[i];
 
-        float mixed[numLines];
-        std::copy (previousOutputs.begin(), previousOutputs.end(), mixed);
-        hadamard8 (mixed);
+        // hadamard8: strides 1, 2, 4.
+        const float a0 = p0 + p1, a1 = p0 - p1, a2 = p2 + p3, a3 = p2 - p3;
+        const float a4 = p4 + p5, a5 = p4 - p5, a6 = p6 + p7, a7 = p6 - p7;
+        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
 
-        for (int k = 0; k < numLines; ++k)
-        {
-            inputs[k][i] = mixed[k] * feedbackGains[i] + x;
-            outputs[(size_t) k] = reads[k][i];
-        }
+        inputs[0][i] = (b0 + b4) * g + x;
+        inputs[1][i] = (b1 + b5) * g + x;
+        inputs[2][i] = (b2 + b6) * g + x;
+        inputs[3][i] = (b3 + b7) * g + x;
+        inputs[4][i] = (b0 - b4) * g + x;
+        inputs[5][i] = (b1 - b5) * g + x;
+        inputs[6][i] = (b2 - b6) * g + x;
+        inputs[7][i] = (b3 - b7) * g + x;
 
-        damp();
-        inOut[i] = 0.35f * outputs[0];
-        previousOutputs = outputs;
+        // Damping on line 0: highpass, then lowpass.
+        const float y = reads[0][i];
+        highState += (y - highState) * highCoefficient;
+        const float h = y - highState;
+        lowState += (h - lowState) * lowCoefficient;
+
+        p0 = lowState;
+        p1 = reads[1][i]; p2 = reads[2][i]; p3 = reads[3][i];
+        p4 = reads[4][i]; p5 = reads[5][i]; p6 = reads[6][i]; p7 = reads[7][i];
+        inOut[i] = 0.35f * p0;
     }
+
+    highpass.state = highState;
+    lowpass.state = lowState;
+    outputs = { p0, p1, p2, p3, p4, p5, p6, p7 };
+    previousOutputs = outputs;
 
     for (int k = 0; k < numLines; ++k)
     {
