@@ -1,5 +1,8 @@
 #include "Effects/Reverb.h"
 
+#include "Engine/Kernels/KernelLevel.h"
+#include "Engine/Kernels/KernelTarget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +24,159 @@ namespace
                     v[j] = a + b;
                     v[j + h] = a - b;
                 }
+    }
+
+    // The line's cubic read d samples behind the write position w (d clamped to the
+    // line's range). tick and the tank's block form both read through it, so the two
+    // compute the same numbers.
+    inline float readBehind (const float* b, int capacity, int w, float d) noexcept
+    {
+        float p = (float) w - d;
+        if (p < 0.0f)
+            p += (float) capacity;
+
+        int k = (int) p;
+        const float f = p - (float) k;
+        if (k >= capacity) // float rounding at the wrap
+            k -= capacity;
+
+        auto at = [&] (int i) noexcept
+        {
+            if (i < 0) i += capacity;
+            else if (i >= capacity) i -= capacity;
+            return b[i];
+        };
+
+        const float ym1 = at (k - 1), y0 = b[k], y1 = at (k + 1), y2 = at (k + 2);
+        const float c1 = (y1 - ym1) * 0.5f;
+        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const float c3 = (y2 - ym1) * 0.5f + 1.5f * (y0 - y1);
+
+        return ((c3 * f + c2) * f + c1) * f + y0;
+    }
+
+    // One delay line as the block form reads it.
+    struct LineView
+    {
+        const float* b;
+        int capacity, writeIndex;
+        float rate, maxDelay;
+    };
+
+    // Samples from..n-1 of a stretch of n read ahead, before any of the stretch is
+    // written: sample i is what tick would read i samples on, at the delay (in
+    // seconds) base + sign * (offset + lfo[i]). That holds while every delay is at
+    // least n + 4 samples (a tick then reads nothing written in the stretch, the
+    // taps reach two samples past the delay); false when one is shorter or not a
+    // number, and the stretch must run sample by sample.
+    bool readAheadPlain (const LineView& line, float base, float sign, float offset, const float* lfo,
+                         float* out, int from, int n) noexcept
+    {
+        const float shortest = (float) (n + 4);
+        int w = line.writeIndex + from;
+        if (w >= line.capacity)
+            w -= line.capacity;
+
+        for (int i = from; i < n; ++i)
+        {
+            const float delaySeconds = base + sign * (offset + lfo[i]);
+            const float d = std::clamp (delaySeconds * line.rate, 0.0f, line.maxDelay);
+            if (! (d >= shortest))
+                return false;
+
+            out[i] = readBehind (line.b, line.capacity, w, d);
+            if (++w >= line.capacity)
+                w = 0;
+        }
+        return true;
+    }
+}
+
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+    // readAheadPlain eight samples at a time, every operation the plain form's in the
+    // same order (no fused multiply-adds), so the two give the same samples. Returns
+    // how many samples it read (a multiple of eight; the caller reads the rest), or
+    // -1 where readAheadPlain would return false. It returns rather than calling the
+    // plain form itself, so that the compiler clears the wide registers' upper
+    // halves on the way out: a tail call skipped that, and the plain SSE code run
+    // after it (the chorus, the echo, the decimator) slowed down several times over.
+    int readAheadAvx2 (const LineView& line, float base, float sign, float offset, const float* lfo,
+                       float* out, int n) noexcept
+    {
+        const __m256 shortest = _mm256_set1_ps ((float) (n + 4));
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 maxDelay = _mm256_set1_ps (line.maxDelay);
+        const __m256 rate = _mm256_set1_ps (line.rate);
+        const __m256 baseLanes = _mm256_set1_ps (base), signLanes = _mm256_set1_ps (sign), offsetLanes = _mm256_set1_ps (offset);
+        const __m256 capacityF = _mm256_set1_ps ((float) line.capacity);
+        const __m256i capacity = _mm256_set1_epi32 (line.capacity);
+        const __m256i last = _mm256_set1_epi32 (line.capacity - 1);
+        const __m256i zeroI = _mm256_setzero_si256();
+        const __m256i one = _mm256_set1_epi32 (1), two = _mm256_set1_epi32 (2), eight = _mm256_set1_epi32 (8);
+        const __m256 half = _mm256_set1_ps (0.5f), oneAndHalf = _mm256_set1_ps (1.5f);
+        const __m256 twoAndHalf = _mm256_set1_ps (2.5f), twoF = _mm256_set1_ps (2.0f);
+
+        // Beyond the end wraps to the start; below zero to the end.
+        auto wrapHigh = [&] (__m256i x) noexcept { return _mm256_sub_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (x, last), capacity)); };
+        auto wrapLow = [&] (__m256i x) noexcept { return _mm256_add_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (zeroI, x), capacity)); };
+
+        __m256i w = _mm256_add_epi32 (_mm256_set1_epi32 (line.writeIndex), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m256i at = wrapHigh (w);
+            w = _mm256_add_epi32 (w, eight);
+
+            const __m256 delaySeconds = _mm256_add_ps (baseLanes, _mm256_mul_ps (signLanes, _mm256_add_ps (offsetLanes, _mm256_loadu_ps (lfo + i))));
+            const __m256 d = _mm256_min_ps (maxDelay, _mm256_max_ps (zero, _mm256_mul_ps (delaySeconds, rate)));
+            if (_mm256_movemask_ps (_mm256_cmp_ps (d, shortest, _CMP_GE_OQ)) != 0xff)
+                return -1;
+
+            __m256 p = _mm256_sub_ps (_mm256_cvtepi32_ps (at), d);
+            p = _mm256_blendv_ps (p, _mm256_add_ps (p, capacityF), _mm256_cmp_ps (p, zero, _CMP_LT_OQ));
+
+            __m256i k = _mm256_cvttps_epi32 (p);
+            const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (k));
+            k = wrapHigh (k);
+
+            const __m256 ym1 = _mm256_i32gather_ps (line.b, wrapLow (_mm256_sub_epi32 (k, one)), 4);
+            const __m256 y0 = _mm256_i32gather_ps (line.b, k, 4);
+            const __m256 y1 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, one)), 4);
+            const __m256 y2 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, two)), 4);
+
+            const __m256 c1 = _mm256_mul_ps (_mm256_sub_ps (y1, ym1), half);
+            const __m256 c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (ym1, _mm256_mul_ps (twoAndHalf, y0)), _mm256_mul_ps (twoF, y1)),
+                                             _mm256_mul_ps (half, y2));
+            const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y2, ym1), half), _mm256_mul_ps (oneAndHalf, _mm256_sub_ps (y0, y1)));
+
+            __m256 y = _mm256_add_ps (_mm256_mul_ps (c3, f), c2);
+            y = _mm256_add_ps (_mm256_mul_ps (y, f), c1);
+            y = _mm256_add_ps (_mm256_mul_ps (y, f), y0);
+            _mm256_storeu_ps (out + i, y);
+        }
+
+        return i;
+    }
+}
+TVX_KERNELS_AVX2_END
+#endif
+
+namespace
+{
+    bool readAhead (const LineView& line, float base, float sign, float offset, const float* lfo, float* out, int n) noexcept
+    {
+       #if TVX_KERNELS_AVX2
+        if (KernelLevel::current() == KernelLevel::avx2)
+        {
+            const int done = readAheadAvx2 (line, base, sign, offset, lfo, out, n);
+            return done >= 0 && readAheadPlain (line, base, sign, offset, lfo, out, done, n);
+        }
+       #endif
+        return readAheadPlain (line, base, sign, offset, lfo, out, 0, n);
     }
 }
 
@@ -47,31 +203,23 @@ float ReverbDelayLine::tick (float input, float delaySeconds) noexcept
     b[writeIndex] = input;
 
     const float d = std::clamp (delaySeconds * sampleRate, 0.0f, (float) maxDelaySamples);
-    float p = (float) writeIndex - d;
-    if (p < 0.0f)
-        p += (float) capacity;
-
-    int k = (int) p;
-    const float f = p - (float) k;
-    if (k >= capacity) // float rounding at the wrap
-        k -= capacity;
-
-    auto at = [&] (int i) noexcept
-    {
-        if (i < 0) i += capacity;
-        else if (i >= capacity) i -= capacity;
-        return b[i];
-    };
-
-    const float ym1 = at (k - 1), y0 = b[k], y1 = at (k + 1), y2 = at (k + 2);
-    const float c1 = (y1 - ym1) * 0.5f;
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = (y2 - ym1) * 0.5f + 1.5f * (y0 - y1);
+    const float y = readBehind (b, capacity, writeIndex, d);
 
     if (++writeIndex >= capacity)
         writeIndex = 0;
 
-    return ((c3 * f + c2) * f + c1) * f + y0;
+    return y;
+}
+
+void ReverbDelayLine::write (const float* input, int n) noexcept
+{
+    if (n <= 0 || capacity <= 0)
+        return;
+
+    const int first = std::min (n, capacity - writeIndex);
+    std::copy (input, input + first, buffer.data() + writeIndex);
+    std::copy (input + first, input + n, buffer.data());
+    writeIndex = (writeIndex + n) % capacity;
 }
 
 //==============================================================================
@@ -147,7 +295,29 @@ void ReverbTank::process (float* inOut, float size, const float* feedbackGains, 
 
     const float stretch = 1.0f + 9.0f * size * sizeScale;
 
-    for (int i = 0; i < n; ++i)
+    if (KernelLevel::current() == KernelLevel::portable)
+    {
+        processSamples (inOut, stretch, feedbackGains, lfoValues, stereoOffset, 0, n);
+        return;
+    }
+
+    // The lines' shortest delays are hundreds of samples, so a stretch of samples
+    // reads nothing that the stretch itself writes: each line is read ahead for the
+    // whole stretch, the matrix runs on the values read, and the lines take their
+    // inputs after. Delays modulated shorter than a stretch run sample by sample.
+    for (int from = 0; from < n;)
+    {
+        const int m = std::min (n - from, maxStretch);
+        if (! processStretch (inOut + from, stretch, feedbackGains + from, lfoValues + from, stereoOffset, m))
+            processSamples (inOut, stretch, feedbackGains, lfoValues, stereoOffset, from, from + m);
+        from += m;
+    }
+}
+
+void ReverbTank::processSamples (float* inOut, float stretch, const float* feedbackGains, const float* lfoValues,
+                                 float stereoOffset, int from, int to) noexcept
+{
+    for (int i = from; i < to; ++i)
     {
         const float x = inOut[i];
 
@@ -164,16 +334,89 @@ void ReverbTank::process (float* inOut, float size, const float* feedbackGains, 
             outputs[(size_t) k] = lines[(size_t) k].tick (u, delay);
         }
 
-        // Damping on line 0: highpass, then lowpass.
-        const float y = outputs[0];
-        highpass.state += (y - highpass.state) * highpass.coefficient;
-        const float h = y - highpass.state;
-        lowpass.state += (h - lowpass.state) * lowpass.coefficient;
-        outputs[0] = lowpass.state;
-
+        damp();
         inOut[i] = 0.35f * outputs[0];
         previousOutputs = outputs;
     }
+}
+
+bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedbackGains, const float* lfoValues,
+                                 float stereoOffset, int n) noexcept
+{
+    alignas (32) float reads[numLines][maxStretch];
+    alignas (32) float inputs[numLines][maxStretch];
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        const auto& line = lines[(size_t) k];
+        const LineView view { line.data(), line.getCapacity(), line.getWriteIndex(), line.getSampleRate(),
+                              (float) line.getMaxDelaySamples() };
+        const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
+        if (! readAhead (view, stretch * lineBaseSeconds[k], sign, stereoOffset, lfoValues, reads[k], n))
+            return false;
+    }
+
+    // The matrix and the damping as processSamples computes them, the operations in
+    // the same order, with the state in locals.
+    float p0 = previousOutputs[0], p1 = previousOutputs[1], p2 = previousOutputs[2], p3 = previousOutputs[3];
+    float p4 = previousOutputs[4], p5 = previousOutputs[5], p6 = previousOutputs[6], p7 = previousOutputs[7];
+    float highState = highpass.state, lowState = lowpass.state;
+    const float highCoefficient = highpass.coefficient, lowCoefficient = lowpass.coefficient;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = inOut[i];
+        const float g = feedbackGains[i];
+
+        // hadamard8: strides 1, 2, 4.
+        const float a0 = p0 + p1, a1 = p0 - p1, a2 = p2 + p3, a3 = p2 - p3;
+        const float a4 = p4 + p5, a5 = p4 - p5, a6 = p6 + p7, a7 = p6 - p7;
+        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+
+        inputs[0][i] = (b0 + b4) * g + x;
+        inputs[1][i] = (b1 + b5) * g + x;
+        inputs[2][i] = (b2 + b6) * g + x;
+        inputs[3][i] = (b3 + b7) * g + x;
+        inputs[4][i] = (b0 - b4) * g + x;
+        inputs[5][i] = (b1 - b5) * g + x;
+        inputs[6][i] = (b2 - b6) * g + x;
+        inputs[7][i] = (b3 - b7) * g + x;
+
+        // Damping on line 0: highpass, then lowpass.
+        const float y = reads[0][i];
+        highState += (y - highState) * highCoefficient;
+        const float h = y - highState;
+        lowState += (h - lowState) * lowCoefficient;
+
+        p0 = lowState;
+        p1 = reads[1][i]; p2 = reads[2][i]; p3 = reads[3][i];
+        p4 = reads[4][i]; p5 = reads[5][i]; p6 = reads[6][i]; p7 = reads[7][i];
+        inOut[i] = 0.35f * p0;
+    }
+
+    highpass.state = highState;
+    lowpass.state = lowState;
+    outputs = { p0, p1, p2, p3, p4, p5, p6, p7 };
+    previousOutputs = outputs;
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        lineInputs[(size_t) k] = inputs[k][n - 1];
+        lines[(size_t) k].write (inputs[k], n);
+    }
+
+    return true;
+}
+
+void ReverbTank::damp() noexcept
+{
+    // Damping on line 0: highpass, then lowpass.
+    const float y = outputs[0];
+    highpass.state += (y - highpass.state) * highpass.coefficient;
+    const float h = y - highpass.state;
+    lowpass.state += (h - lowpass.state) * lowpass.coefficient;
+    outputs[0] = lowpass.state;
 }
 
 //==============================================================================

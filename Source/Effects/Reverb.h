@@ -14,6 +14,15 @@ public:
     void clear() noexcept;
     float tick (float input, float delaySeconds) noexcept;
 
+    // For the tank's block form: the storage, where the next sample goes, and a
+    // stretch of samples written at once from there.
+    const float* data() const noexcept { return buffer.data(); }
+    int getCapacity() const noexcept { return capacity; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    void write (const float* input, int n) noexcept;
+
 private:
     std::vector<float> buffer;
     int capacity = 0;
@@ -53,7 +62,16 @@ public:
     void process (float* inOut, float size, const float* feedbackGains, const float* lfoValues,
                   float damping, float stereoOffset, int n) noexcept;
 
+    // The longest stretch the block form reads ahead.
+    static constexpr int maxStretch = 128;
+
 private:
+    void processSamples (float* inOut, float stretch, const float* feedbackGains, const float* lfoValues,
+                         float stereoOffset, int from, int to) noexcept;
+    bool processStretch (float* inOut, float stretch, const float* feedbackGains, const float* lfoValues,
+                         float stereoOffset, int n) noexcept;
+    void damp() noexcept;
+
     std::array<ReverbDelayLine, numLines> lines;
 
     struct DampingFilter

@@ -158,6 +158,21 @@ void Oscillators::adoptSettingsTypes() noexcept
     }
 }
 
+bool Oscillators::noiseIsMuted (int voice, int from, int to) const noexcept
+{
+    if (noiseGainSource == nullptr)
+        return false;
+
+    const float* gains = noiseGainSource[voice].noiseGain;
+    if (gains == nullptr)
+        return false;
+
+    for (int i = from; i < to; ++i)
+        if (gains[i] != 0.0f)
+            return false;
+    return true;
+}
+
 void Oscillators::render (int from, int to, const uint8_t* activeMask, bool allVoices) noexcept
 {
     to = std::min (to, capacity);
@@ -170,7 +185,12 @@ void Oscillators::render (int from, int to, const uint8_t* activeMask, bool allV
             continue;
 
         if (noiseType == 0)
-            renderWhiteNoise (v, from, to);
+        {
+            if (noiseIsMuted (v, from, to))
+                skipNoise (v, to - from);
+            else
+                renderWhiteNoise (v, from, to);
+        }
         else if (noiseType == 1)
             renderPinkNoise (v, from, to);
     }
@@ -391,6 +411,20 @@ namespace
 
     constexpr uint32_t nextNoiseState (uint32_t s) noexcept { return s * noiseMultiplier + noiseIncrement; }
 
+    // The sequence moved on by one sub-block at once: state x becomes
+    // x * multiplier + increment.
+    struct NoiseJump { uint32_t multiplier, increment; };
+
+    constexpr NoiseJump noiseJump (int steps) noexcept
+    {
+        NoiseJump j { 1u, 0u };
+        for (int n = 0; n < steps; ++n)
+            j = { j.multiplier * noiseMultiplier, j.increment * noiseMultiplier + noiseIncrement };
+        return j;
+    }
+
+    constexpr NoiseJump subBlockNoiseJump = noiseJump (Oscillators::subBlockLength);
+
     // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
     inline float noiseSample (uint32_t s) noexcept
     {
@@ -399,6 +433,14 @@ namespace
         std::memcpy (&sample, &bits, sizeof (sample));
         return sample;
     }
+}
+
+void Oscillators::skipNoise (int voice, int subBlocks) noexcept
+{
+    uint32_t s = noiseState[(size_t) voice];
+    for (int i = 0; i < subBlocks; ++i)
+        s = s * subBlockNoiseJump.multiplier + subBlockNoiseJump.increment;
+    noiseState[(size_t) voice] = s;
 }
 
 void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept

@@ -58,6 +58,16 @@ public:
     void releaseBuffers() noexcept;
     void publishBufferPointers (VoiceBufferPointers* records) noexcept;
 
+    // Prepare path: where the mixer keeps each voice's noise gain per sub-block (the
+    // records' noiseGain), or null. White noise that the mixer scales by zero in
+    // every sub-block of a render is not computed; its sequence only moves on, so
+    // what it plays once its gain opens does not depend on how long it was muted.
+    void setNoiseGainSource (const VoiceBufferPointers* records) noexcept { noiseGainSource = records; }
+
+    // Moves the voice's noise sequence on by sub-blocks x 64 samples, as rendering
+    // them would.
+    void skipNoise (int voice, int subBlocks) noexcept;
+
     void setSettings (OscillatorSettings* s) noexcept;
     OscillatorSettings* getSettings() const noexcept { return settings; }
 
@@ -90,10 +100,13 @@ public:
     uint32_t getNoiseState (int voice) const noexcept { return noiseState[(size_t) voice]; }
 
 protected:
+    bool noiseIsMuted (int voice, int from, int to) const noexcept;
+
     // The row's wave changed at a segment boundary.
     virtual void reconfigureRow (int /*row*/, int /*type*/) noexcept {}
 
     std::array<uint32_t, numVoices> noiseState {};
+    const VoiceBufferPointers* noiseGainSource = nullptr;
     std::array<std::vector<int16_t>, numRows> pulseWidth;
     std::array<std::array<uint32_t, numVoices>, numRows> phase {};
     std::array<std::vector<int32_t>, numRows> pitch;

@@ -114,6 +114,7 @@ void Voice::prepare (int maxBlockSize)
     mixer.allocate (capacity);
     oscillators->publishBufferPointers (pointers.data());
     mixer.exchangeBufferPointers (pointers.data());
+    oscillators->setNoiseGainSource (pointers.data());
     filterBank.prepare (capacity);
 
     for (int v = 0; v < numVoices; ++v)

@@ -291,7 +291,8 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     in.auxValue = s.auxValue;
     in.auxDestination = aux.destination;
 
-    const bool snap = s.snapRequest.exchange (0) != 0;
+    // A plain read first: the exchange is a locked instruction, and a request is rare.
+    const bool snap = s.snapRequest.load (std::memory_order_relaxed) != 0 && s.snapRequest.exchange (0) != 0;
     filterBank.getControlWords (s.index)[i] = FilterWord::compute (filterBank, in, s.lowCutoff, s.highCutoff, snap);
 }
 

@@ -1,6 +1,7 @@
 #include "EffectsTestRig.h"
 
 #include "Resources/ReverbPresets.h"
+#include "../Engine/Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,64 @@ TEST (Reverb, FirstReflectionThroughTheChain)
     const double gain = std::sqrt (energy (l, 700, 900) / energy (l, 0, 200));
     EXPECT_GT (gain, 0.3 * 0.8);
     EXPECT_LT (gain, 0.35 * 0.8);
+}
+
+// The tank reads its lines a stretch ahead in the wider kernel forms; it must play
+// what the sample-by-sample form plays, bit for bit, also where the modulation pulls
+// a delay shorter than a stretch (deep modulation on the smallest size) and for
+// blocks that split the stretches unevenly.
+TEST (Reverb, EveryKernelFormPlaysTheSameSamples)
+{
+    struct Case { const char* name; int preset; float modulationDepthMs; float size; int block; };
+    const Case cases[] = {
+        { "slapback preset",                  0, -1.0f, -1.0f, 1000 },
+        { "huge preset, odd blocks",          4, -1.0f, -1.0f, 37 },
+        { "delays modulated below a stretch", 1, 6.0f,  0.0f,  1000 },
+        { "delays down to nothing",           2, 9.0f,  0.0f,  256 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> referenceLeft, referenceRight;
+
+        for (auto level : kerneltest::availableLevels())
+        {
+            SCOPED_TRACE (KernelLevel::name (level));
+            kerneltest::ScopedLevel scoped (level);
+
+            ReverbRig rig;
+            rig.setPresetValues (c.preset);
+            rig.reverb.mix = 1.0f;
+            if (c.modulationDepthMs >= 0.0f)
+                rig.reverb.modulationDepth = c.modulationDepthMs;
+            if (c.size >= 0.0f)
+                rig.reverb.size = c.size;
+
+            juce::Random random (5);
+            std::vector<float> left (48000 * 2, 0.0f), right (left.size(), 0.0f);
+            for (size_t i = 0; i < 4800; ++i)
+            {
+                left[i] = random.nextFloat() - 0.5f;
+                right[i] = random.nextFloat() - 0.5f;
+            }
+
+            for (size_t pos = 0; pos < left.size(); pos += (size_t) c.block)
+            {
+                const int n = (int) std::min<size_t> ((size_t) c.block, left.size() - pos);
+                rig.reverb.process (left.data() + pos, right.data() + pos, left.data() + pos, right.data() + pos, n);
+            }
+
+            EXPECT_GT (rms (left, 24000, 48000), 1e-5);
+            if (referenceLeft.empty())
+            {
+                referenceLeft = left;
+                referenceRight = right;
+                continue;
+            }
+
+            EXPECT_EQ (left, referenceLeft);
+            EXPECT_EQ (right, referenceRight);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "Engine/Oscillators/Oscillators.h"
+#include "Engine/Oscillators/VoiceBufferPointers.h"
 #include "AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -255,6 +256,54 @@ TEST (Oscillators, NoiseStartsFromItsStateAfterAReset)
     const float before = rig.bank.getNoiseOutput (3)[17];
     rig.renderBlock();
     EXPECT_EQ (rig.bank.getNoiseOutput (3)[17], before);
+}
+
+// White noise the mixer mutes is not computed, only its sequence moves on: once the
+// gain opens, the voice plays what it would have played had it been computed all
+// along. Muted in some sub-blocks only, or pink, it is computed as before.
+TEST (Oscillators, MutedWhiteNoiseMovesItsSequenceOn)
+{
+    struct Case { const char* name; int noiseType; int mutedSubBlocks; bool skipped; };
+    const Case cases[] = {
+        { "white, muted throughout", 0, Rig::capacity, true },
+        { "white, muted in part",    0, Rig::capacity - 1, false },
+        { "pink, muted throughout",  1, Rig::capacity, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig muted (48000.0f), plain (48000.0f);
+        std::vector<VoiceBufferPointers> records (Oscillators::numVoices);
+        std::vector<float> gains ((size_t) Rig::capacity, 1.0f);
+        std::fill (gains.begin(), gains.begin() + c.mutedSubBlocks, 0.0f);
+        muted.bank.publishBufferPointers (records.data());
+        records[5].noiseGain = gains.data();
+        muted.bank.setNoiseGainSource (records.data());
+
+        for (auto* rig : { &muted, &plain })
+        {
+            rig->settings.noiseType = c.noiseType;
+            rig->activate (5);
+            rig->bank.resetAllVoices();
+            std::fill (rig->bank.getNoiseOutput (5), rig->bank.getNoiseOutput (5) + Rig::capacity * 64, 7.0f);
+        }
+
+        for (int block = 0; block < 3; ++block)
+        {
+            muted.renderBlock();
+            plain.renderBlock();
+        }
+
+        EXPECT_EQ (muted.bank.getNoiseState (5), plain.bank.getNoiseState (5));
+        const float* m = muted.bank.getNoiseOutput (5);
+        EXPECT_EQ (m[0] == 7.0f, c.skipped);
+
+        std::fill (gains.begin(), gains.end(), 1.0f);
+        muted.renderBlock();
+        plain.renderBlock();
+        EXPECT_TRUE (std::equal (m, m + Rig::capacity * 64, plain.bank.getNoiseOutput (5)));
+    }
 }
 
 TEST (Oscillators, PinkNoiseSharesOneFilterAcrossVoices)
