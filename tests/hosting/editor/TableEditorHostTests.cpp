@@ -102,6 +102,17 @@ namespace
             instance.reset();
         }
 
+        // The warning's OK once more: the warning can show later than the start-up
+        // looked for it, and then takes every click. Without it the click lands on a
+        // bare stretch of the filter panel.
+        void pressTheWarningsOk()
+        {
+            const auto w = window();
+            const int alertBottom = (w.height + (int) ((float) w.height * 0.35f)) / 2;
+            xaccess::click (w.id, w.width / 2, alertBottom - 35);
+            pumpMessagesFor (800);
+        }
+
         xaccess::WindowBox window() const
         {
             xaccess::WindowBox found;
@@ -245,17 +256,31 @@ TEST (HostedTableEditor, AStampedSquareIsHeardSavedAndLoadedBack)
     ASSERT_NE (host.window().id, 0u);
 
     // Oscillator 1 alone on its wavetable's first frame, the filter open, no effects.
+    // The edit button wakes once the editor has seen the wavetable chosen.
+    const auto buttonAsleep = host.pixels (at::osc1EditButton, 20);
     for (auto [id, value] : { std::pair<const char*, float> { "FilterType", 0.0f }, { "FilterFreq", 1.0f }, { "FilterQ", 0.0f },
                               { "Osc1Waveform", 1.0f }, { "Osc1WavetablePosition", 0.0f }, { "OscMix", 0.0f },
                               { "NoiseMix", 0.0f }, { "AmpAttack", 0.0f }, { "AmpSustain", 1.0f },
                               { "ChorusState", 0.0f }, { "DelayState", 0.0f }, { "ReverbState", 0.0f } })
         host.set (id, value);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return host.pixels (at::osc1EditButton, 20) != buttonAsleep; }, 15000));
     pumpMessagesFor (300);
     const auto sine = host.renderNote();
     ASSERT_LT (host.harmonicDb (sine, 3), -40.0) << "the oscillator starts on a sine";
 
     // The edit button under oscillator 1's waveform display opens the editor's window.
-    ASSERT_TRUE (host.clickAndSee (at::osc1EditButton, at::drawingCentre, 40)) << "the table editor's window shows";
+    // A click that a busy machine let arrive before the editor could take it, or that
+    // a late start-up warning took, is given again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && ! opened; ++attempt)
+    {
+        if (attempt > 0)
+            host.pressTheWarningsOk();
+        opened = host.clickAndSee (at::osc1EditButton, at::drawingCentre, 40);
+    }
+    if (! opened)
+        host.saveWindow ("hosted-table-editor-not-opened");
+    ASSERT_TRUE (opened) << "the table editor's window shows";
 
     // The fewest divisions both ways (a grid of one cell), the square, one click.
     EXPECT_TRUE (host.clickAndSee (at::xDivisionsFewest, at::xDivisionsFewest));
