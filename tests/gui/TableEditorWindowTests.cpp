@@ -146,6 +146,36 @@ TEST_F (TableEditorWindowTest, OpensAtItsStoredSizeOrThreeQuartersOfTheBackgroun
     }
 }
 
+// Without its background (no data archive) the window keeps the usual design size,
+// opens at three quarters of it with the editor scaled, not collapsed, and fills
+// plainly; its controls still scale with it.
+TEST_F (TableEditorWindowTest, WithoutItsBackgroundTheUsualDesignSizeAndAPlainFill)
+{
+    gui.reset();
+    ASSERT_TRUE (varnek::getDataArchiveFile().deleteFile());
+    DataArchive::reopenShared();
+    openGui();
+
+    auto& w = open (0);
+    EXPECT_FALSE (w.background.isValid());
+    EXPECT_EQ (w.getDesignWidth(), 1960);
+    EXPECT_EQ (w.getDesignHeight(), 1130);
+    EXPECT_EQ (w.getWidth(), 1470);
+    EXPECT_EQ (w.getHeight(), 847);
+    EXPECT_EQ (w.getBounds().getCentre(), gui->getLocalBounds().getCentre());
+    EXPECT_NEAR (w.editor.getTransform().mat00, 0.75f, 1.0e-6f);
+    EXPECT_FALSE (w.getLocalArea (&w.editor, w.editor.saveButton.getBounds()).isEmpty()) << "the editor's controls keep a size";
+
+    const auto image = saveSnapshot (w, "table-editor-without-background");
+    for (auto p : { juce::Point<int> (4, 423), juce::Point<int> (735, 4), juce::Point<int> (1465, 600) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), juce::Colour (TableEditorWindow::windowColour)) << p.toString();
+
+    w.setSize (980, 565);
+    EXPECT_EQ (w.resizeCorner.getWidth(), 20);
+    EXPECT_EQ (w.closeButton.getWidth(), 19);
+    closeByItsCross();
+}
+
 // The cross, the drag strip and the resize corner scale with the window, and the
 // editor inside is scaled by the window's width over the design width.
 TEST_F (TableEditorWindowTest, ItsControlsScaleWithTheWindow)
@@ -471,6 +501,65 @@ TEST_F (TableEditorWindowTest, AStateRestoredOnAHostThreadLeavesNoViewOnAFreedKe
         EXPECT_EQ (e.lfo1Page.getLineEditors().size(), 4) << round;
         EXPECT_EQ (e.getShownName(), "Restored") << round;
     }
+}
+
+// The same on an oscillator page: until the page rebuilds, its key views and its
+// timeline's markers still hold the keys they showed, never memory the restore freed
+// (or reused for the new keys).
+TEST_F (TableEditorWindowTest, AStateRestoredOnAHostThreadKeepsTheWavetableViewsKeys)
+{
+    auto& tables = processor->getSynth().getEngineVoice().getTables();
+    auto& osc1 = tables.getWavetable (0);
+    const auto model = Wavetable().getState();
+    // Sine keys shown, ramp keys restored: a view on a freed key reads the other shape.
+    auto keysOf = [&] (int modelKey, const juce::String& name, std::initializer_list<int> positions)
+    {
+        auto state = osc1.getState().createCopy();
+        state.removeAllChildren (nullptr);
+        state.setProperty ("name", name, nullptr);
+        for (int position : positions)
+        {
+            auto key = model.getChild (modelKey).createCopy();
+            key.setProperty ("position", position, nullptr);
+            state.appendChild (key, nullptr);
+        }
+        return state;
+    };
+    ASSERT_TRUE (osc1.setState (keysOf (1, "Restored", { 0, 64, 128, 255 })));
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    ASSERT_TRUE (osc1.setState (keysOf (0, "Shown", { 0, 255 })));
+
+    auto& page = open (0).editor.osc1Page;
+    ASSERT_EQ (page.getFrameEditors().size(), 2);
+    struct Seen { int position; std::vector<float> samples; };
+    auto seen = [&]
+    {
+        std::vector<Seen> out;
+        for (auto* e : page.getFrameEditors())
+            out.push_back ({ e->getSource().getPosition(), { e->getSource().getSamples(), e->getSource().getSamples() + 256 } });
+        for (auto* m : page.timeline.getMarkers())
+            out.push_back ({ m->getKeySource().getPosition(), {} });
+        return out;
+    };
+    const auto before = seen();
+
+    // The restore runs to its end before the message thread hears of it.
+    std::thread host ([&] { processor->setStateInformation (saved.getData(), (int) saved.getSize()); });
+    host.join();
+    ASSERT_EQ (osc1.getNumKeySources(), 4);
+    const auto during = seen();
+    ASSERT_EQ (during.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        EXPECT_EQ (during[i].position, before[i].position) << i;
+        EXPECT_EQ (during[i].samples, before[i].samples) << i;
+    }
+    page.createComponentSnapshot (page.getLocalBounds());
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return page.getFrameEditors().size() == 4; }));
+    for (int i = 0; i < page.getFrameEditors().size(); ++i)
+        EXPECT_EQ (&page.getFrameEditors()[i]->getSource(), osc1.getWaveKey (i)) << "the table's own keys once rebuilt";
 }
 
 // The save form at 1000 x 500 and its colours; a "/" typed in the name stays in the

@@ -136,7 +136,8 @@ void WaveshapePalette::resized()
 }
 
 //==============================================================================
-WaveSourceEditor::WaveSourceEditor (WaveSource& s, const std::atomic<bool>& isStale) : source (s), stale (isStale) {}
+WaveSourceEditor::WaveSourceEditor (std::shared_ptr<WaveSource> s, const std::atomic<bool>& isStale)
+    : sharedSource (std::move (s)), source (*sharedSource), stale (isStale) {}
 
 std::array<float, 256> WaveSourceEditor::levels (const float* samples)
 {

@@ -51,7 +51,7 @@ class WaveSourceEditor : public juce::Component
 public:
     // `stale` is raised by the page while the table's keys are being replaced
     // elsewhere: the editor then draws nothing until it is rebuilt.
-    WaveSourceEditor (WaveSource& source, const std::atomic<bool>& stale);
+    WaveSourceEditor (std::shared_ptr<WaveSource> source, const std::atomic<bool>& stale);
 
     WaveSource& getSource() const noexcept { return source; }
 
@@ -61,6 +61,9 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    // Shared with the table, so a key the table replaced stays valid until the page
+    // rebuilds its editors.
+    std::shared_ptr<WaveSource> sharedSource;
     WaveSource& source;
     const std::atomic<bool>& stale;
 

@@ -161,7 +161,7 @@ void WavetableComponent::updateFrameEditors()
     {
         for (int i = 0; i < wavetable->getNumKeySources(); ++i)
         {
-            auto* editorView = frameEditors.add (new WaveSourceEditor (*wavetable->getWaveKey (i), keysStale));
+            auto* editorView = frameEditors.add (new WaveSourceEditor (wavetable->shareWaveKey (i), keysStale));
             editorView->addMouseListener (this, false);
             addChildComponent (editorView);
         }

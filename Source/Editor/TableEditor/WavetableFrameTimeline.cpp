@@ -88,7 +88,8 @@ void FramePositionSlider::LookAndFeel::drawLinearSlider (juce::Graphics& g, int,
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
-FramePositionSlider::FramePositionSlider (SourceBase& k, TableBase& t) : key (k), table (t), lf (k)
+FramePositionSlider::FramePositionSlider (std::shared_ptr<SourceBase> k, TableBase& t)
+    : sharedKey (std::move (k)), key (*sharedKey), table (t), lf (key)
 {
     setUpFrameSlider (*this);
     setBroughtToFrontOnMouseClick (true);
@@ -332,8 +333,8 @@ void WavetableFrameTimeline::setTable (TableBase* newTable)
     {
         const int count = table->getNumKeySources();
         for (int i = 0; i < count; ++i)
-            if (auto* key = table->getKeySource (i))
-                initFrameSelector (*key);
+            if (auto key = table->shareKeySource (i))
+                initFrameSelector (std::move (key));
 
         // The first and last keys hold the table's ends.
         for (auto* m : markers)
@@ -348,9 +349,10 @@ void WavetableFrameTimeline::setTable (TableBase* newTable)
     resized();
 }
 
-void WavetableFrameTimeline::initFrameSelector (SourceBase& key)
+void WavetableFrameTimeline::initFrameSelector (std::shared_ptr<SourceBase> shared)
 {
-    auto* marker = new FramePositionSlider (key, *table);
+    const auto& key = *shared;
+    auto* marker = new FramePositionSlider (std::move (shared), *table);
     marker->addChangeListener (this);
 
     int index = 0;

@@ -54,7 +54,9 @@ public:
         SourceBase& key;
     };
 
-    FramePositionSlider (SourceBase& key, TableBase& table);
+    // The marker shares its key: a key replaced by a state restored on another
+    // thread stays valid until the timeline drops its markers.
+    FramePositionSlider (std::shared_ptr<SourceBase> key, TableBase& table);
     ~FramePositionSlider() override;
 
     SourceBase& getKeySource() const noexcept { return key; }
@@ -83,6 +85,7 @@ public:
     bool hitTest (int x, int y) override;
 
 private:
+    std::shared_ptr<SourceBase> sharedKey;
     SourceBase& key;
     TableBase& table;
     juce::Rectangle<int> hitArea;
@@ -178,7 +181,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
-    void initFrameSelector (SourceBase& key);
+    void initFrameSelector (std::shared_ptr<SourceBase> key);
     bool keyAt (int frame) const;
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;

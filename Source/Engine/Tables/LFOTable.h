@@ -32,6 +32,7 @@ public:
     // memory nor change the table (the table no longer listens to it). The view
     // drops it once it is rebuilt on the message thread. Null out of range.
     std::shared_ptr<LineSource> shareLineKey (int index) const;
+    std::shared_ptr<SourceBase> shareKeySource (int index) const override { return shareLineKey (index); }
 
 private:
     void fillPublished (float* destination, int frame) const override;

@@ -41,6 +41,10 @@ public:
 
     virtual int getType() const = 0;
     virtual SourceBase* getKeySource (int index) const = 0;
+    // The key shared with a view that may outlive its place in the table: a state
+    // restored on another thread replaces the keys, and the view's key stays valid
+    // until the view lets go of it. Null for an index out of range.
+    virtual std::shared_ptr<SourceBase> shareKeySource (int index) const = 0;
     virtual std::vector<SourceBase*> getKeySources() const = 0;
     virtual int getNumKeySources() const = 0;
     virtual SourceBase* addKeySource (int position) = 0;

@@ -58,6 +58,12 @@ SourceBase* Wavetable::getKeySource (int index) const
     return getWaveKey (index);
 }
 
+std::shared_ptr<WaveSource> Wavetable::shareWaveKey (int index) const
+{
+    const juce::ScopedLock sl (writerLock);
+    return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index] : nullptr;
+}
+
 std::vector<SourceBase*> Wavetable::getKeySources() const
 {
     std::vector<SourceBase*> result;

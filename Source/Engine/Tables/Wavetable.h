@@ -23,6 +23,7 @@ public:
 
     int getType() const override { return wavetableType; }
     SourceBase* getKeySource (int index) const override;
+    std::shared_ptr<SourceBase> shareKeySource (int index) const override { return shareWaveKey (index); }
     std::vector<SourceBase*> getKeySources() const override;
     int getNumKeySources() const override { return (int) keySources.size(); }
     // A key at `position` from the built frame there, the table rebuilt; null, and
@@ -44,6 +45,8 @@ public:
     void clearKeySources();
 
     WaveSource* getWaveKey (int index) const { return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index].get() : nullptr; }
+    // The key, kept alive for a view after a state or a removal replaced it.
+    std::shared_ptr<WaveSource> shareWaveKey (int index) const;
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
@@ -53,6 +56,8 @@ private:
     void sortKeys();
     void morphSpectra();
 
-    std::vector<std::unique_ptr<WaveSource>> keySources;
+    // Shared, so a view holding a key never reaches freed memory when the keys are
+    // replaced on another thread.
+    std::vector<std::shared_ptr<WaveSource>> keySources;
     juce::ListenerList<Listener> listeners;
 };
