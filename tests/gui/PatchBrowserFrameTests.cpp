@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
@@ -427,5 +428,124 @@ TEST_F (BrowserFrame, PanelEventsReachTheirOperations)
     {
         c.event();
         EXPECT_TRUE (pumpMessagesUntil (c.done, 5000)) << c.what << ": " << calls.joinIntoString (", ");
+    }
+}
+
+// The editor's save flow end to end: the header opens the save form, the bottom bar's
+// Save names the file after the form, the new patch is written and listed, and a
+// folder outside the patch folders is offered to the directory menu's list.
+TEST_F (BrowserFrame, TheBottomBarsSaveWritesTheFormsPatchAndListsIt)
+{
+    auto& c = openEditor (1560);
+    ASSERT_TRUE (showOnDesktop (*editor));
+    auto& b = c.patchBrowser;
+    ASSERT_NE (b.browserFlows, nullptr);
+    auto& alerts = b.alertManager;
+
+    juce::Array<juce::File> asked;
+    b.browserFlows->launchChooser = [&] (const varnek::lyx::BrowserFlows::ChooserRequest& request)
+    {
+        asked.add (request.initialFile);
+        b.browserFlows->onSaveAsFileChosen (request.initialFile.withFileExtension ("xml"));
+    };
+
+    struct Case { const char* name; juce::File folder; bool outsideThePatchFolders; };
+    const Case cases[] = {
+        { "Warm Pad", varnek::getUserPatchFolder().getChildFile ("Mine"), false },
+        { "Far Lead", root.getChildFile ("Elsewhere"), true },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        ASSERT_TRUE (k.folder.createDirectory());
+        asked.clear();
+
+        mouse.click (c.frame.header.saveButton);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return b.isShowing() && b.saveMenu.isShowing() && b.bottomBar.saveButton.isShowing(); }));
+
+        b.saveMenu.saveDirectory = k.folder;
+        b.saveMenu.nameField.setText (k.name, true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return b.saveMenu.saveInputs["name"].toString() == k.name; }));
+        b.saveMenu.saveInputs.setProperty ("collection", "Mine", nullptr);
+
+        mouse.click (b.bottomBar.saveButton);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return asked.size() == 1; })) << "the save as reached its chooser";
+        EXPECT_EQ (asked[0], k.folder.getChildFile (k.name));
+
+        const auto file = k.folder.getChildFile (juce::String (k.name) + ".xml");
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (varnek::lyx::readPatchFile (file).getChildWithName ("metadata")["name"].toString(), k.name);
+        EXPECT_FALSE (b.isSaveMenuVisible()) << "a saved form closes";
+        EXPECT_FALSE (b.saveMenu.isVisible());
+
+        if (k.outsideThePatchFolders)
+        {
+            ASSERT_NE (alerts.getTopAlert(), nullptr);
+            auto* question = dynamic_cast<varnek::gui::AlertWithButtons*> (alerts.getTopAlert());
+            ASSERT_NE (question, nullptr);
+            EXPECT_EQ (question->getTitle(), "WARNING");
+            EXPECT_FALSE (b.directoryMenu.directories.contains (k.folder));
+            juce::Button* yes = nullptr;
+            for (int i = 0; i < question->getNumButtons(); ++i)
+                if (question->getButton (i)->getButtonText() == "Yes")
+                    yes = question->getButton (i);
+            ASSERT_NE (yes, nullptr);
+            mouse.click (*yes);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return b.directoryMenu.directories.contains (k.folder); }))
+                << "the folder joins the directory menu's list";
+            EXPECT_TRUE (manager().directories.contains (k.folder));
+        }
+        else
+        {
+            EXPECT_EQ (alerts.getNumAlerts(), 0) << (alerts.getTopAlert() != nullptr ? alerts.getTopAlert()->getTitle() : "");
+        }
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return alerts.getNumAlerts() == 0
+                                                  && manager().library->findEntryByPath (file.getFullPathName()).isValid()
+                                                  && b.patchLibrary.patchList.findRowByPath (file.getFullPathName()) >= 0; }))
+            << "the new patch is listed";
+    }
+}
+
+// Init through the header: with the factory Init the form is reset and Init loads and
+// the browser closes; without it a warning says so and nothing else changes.
+TEST_F (BrowserFrame, InitThroughTheHeaderResetsTheFormAndLoadsTheInitPatch)
+{
+    struct Case { bool initPresent; };
+    for (const auto& k : { Case { true }, Case { false } })
+    {
+        SCOPED_TRACE (k.initPresent ? "with Init" : "without Init");
+        loadAndWait ("Glass Keys");
+        const juce::File initFile (paths["Init"]);
+        const juce::File setAside = initFile.withFileExtension ("aside");
+        if (! k.initPresent)
+            ASSERT_TRUE (initFile.moveFileTo (setAside));
+
+        auto& c = openEditor (1560);
+        auto& b = c.patchBrowser;
+        c.frame.header.browseButton.triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return b.isVisible(); }));
+        b.saveMenu.nameField.setText ("Typed", true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return b.saveMenu.saveInputs["name"].toString() == "Typed"; }));
+
+        b.getInitPatchButton().triggerClick();
+        if (k.initPresent)
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return manager().getCurrentPatchPath() == paths["Init"] && ! b.isVisible(); }));
+            EXPECT_FALSE (browserSetting());
+            EXPECT_TRUE (b.saveMenu.nameField.getText().isEmpty());
+            EXPECT_EQ (b.saveMenu.saveInputs["favourite"].toString(), "0");
+        }
+        else
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return b.alertManager.getTopAlert() != nullptr; }));
+            EXPECT_EQ (b.alertManager.getTopAlert()->getTitle(), "WARNING");
+            pumpMessagesFor (20);
+            EXPECT_TRUE (b.isVisible());
+            EXPECT_EQ (manager().getCurrentPatchPath(), paths["Glass Keys"]);
+            EXPECT_EQ (b.saveMenu.nameField.getText(), "Typed");
+            ASSERT_TRUE (setAside.moveFileTo (initFile));
+        }
+        editor.reset();
     }
 }

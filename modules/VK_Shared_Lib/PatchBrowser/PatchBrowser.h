@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BottomBar.h"
+#include "BrowserFlows.h"
 #include "DirectoryMenu.h"
 #include "MacroSection.h"
 #include "MetadataDisplay.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace varnek::lyx
 {
@@ -122,10 +124,14 @@ namespace varnek::lyx
             propagateLookAndFeel (*this);
 
             saveMenu.resetTagsOnSelection = true;
+            connectFlows();
         }
 
         ~PatchBrowser() override
         {
+            // Its alerts' callbacks and its hooks reach into the panels: it goes first.
+            flows = {};
+            browserFlows.reset();
             patchManager.audition.setAuditionModeActive (false);
             setLookAndFeel (nullptr);
         }
@@ -360,6 +366,9 @@ namespace varnek::lyx
         juce::ValueTree renameSnapshot;
         BrowserBorder border;
         const juce::String quickSaveKeyName { "Ctrl" };
+        // What the flows do; built after every panel and the alert manager, gone
+        // before them. Null without a metadata library or with panels it cannot drive.
+        std::unique_ptr<BrowserFlows> browserFlows;
 
     private:
         static std::shared_ptr<juce::ValueTree> takeGuiProperties (PatchManager& manager)
@@ -444,6 +453,53 @@ namespace varnek::lyx
                 if (guiProperties != nullptr)
                     guiProperties->setProperty ("showProgChange", show, nullptr);
             };
+        }
+
+        void connectFlows()
+        {
+            if constexpr (std::is_base_of_v<PatchLibrary, LibraryType> && std::is_base_of_v<SaveMenu, SaveMenuType>)
+            {
+                if (library == nullptr)
+                    return;
+
+                patchLibrary.getSaveDirectory = [this] { return saveMenu.saveDirectory; };
+
+                BrowserFlows::Hooks hooks;
+                hooks.hideSaveMenu = [this] { hideSaveMenu(); };
+                hooks.setSaveLocationText = [this] (const juce::File& folder)
+                {
+                    directoryMenu.setSaveLocationText (folder.getFullPathName());
+                };
+                hooks.isInPatchFolders = [this] (const juce::File& folder)
+                {
+                    return DirectoryMenuType::isAlreadyInList (folder, directoryMenu.directories);
+                };
+                hooks.addPatchFolder = [this] (const juce::File& folder)
+                {
+                    directoryMenu.addDirectory (folder);
+                    patchManager.getBrowserProperties(); // stores the directory list
+                };
+                browserFlows = std::make_unique<BrowserFlows> (patchManager, alertManager, saveMenu, patchLibrary,
+                                                               std::move (hooks));
+
+                auto& f = *browserFlows;
+                flows.saveAs = [&f] { f.doSaveAs(); };
+                flows.quickSave = [&f] { f.doQuickSave(); };
+                flows.loadInitPatch = [&f] { return f.loadInitPatch(); };
+                flows.setFavourite = [&f] (bool favourite, juce::ValueTree entry) { f.setPatchFavState (favourite, entry); };
+                flows.setAlpha = [&f] (int alpha, juce::ValueTree entry) { f.setPatchAlphaState (alpha, entry); };
+                flows.renamePatch = [&f] (juce::String currentPath, juce::String newPath) { f.renamePatch (currentPath, newPath); };
+                flows.renameCollection = [&f] (juce::String newName, juce::String oldName)
+                {
+                    // A collection has a name; an empty one is no rename.
+                    if (newName.isNotEmpty() && oldName.isNotEmpty())
+                        f.renameCollection (newName, oldName);
+                };
+                flows.importResult = [&f] (int imported, int invalid, int duplicates)
+                {
+                    f.showImportAlert (imported, invalid, duplicates);
+                };
+            }
         }
 
         PatchListControls patchListControls;
