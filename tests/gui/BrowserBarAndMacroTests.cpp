@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "Scratch.h"
 #include "StandInProcessor.h"
@@ -33,10 +34,7 @@ namespace
         return layout;
     }
 
-    struct Window : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
-    };
+    using Window = tvxtest::gui::DarkWindow;
 }
 
 TEST (MacroSection, KnobsBindToTheirParametersAndATurnIsOneGesture)

@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "ScopedHome.h"
 #include "StandInProcessor.h"
@@ -22,8 +23,6 @@ using FileResult = PatchManager::FileResult;
 
 namespace
 {
-    struct TinyProcessor : tvxtest::StandInProcessor {};
-
     struct Host : juce::Component, juce::DragAndDropContainer
     {
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
@@ -296,11 +295,8 @@ namespace
             return rows.joinIntoString (",");
         }
 
-        TinyProcessor processor;
-        juce::AudioProcessorValueTreeState parameters { processor, nullptr, "parameter_data",
-                                                        { std::make_unique<juce::AudioParameterFloat> (
-                                                            juce::ParameterID ("Gain", 1), "Gain",
-                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) } };
+        tvxtest::gui::OneParameterTree withParameters;
+        juce::AudioProcessorValueTreeState& parameters = withParameters.parameters;
         LookAndFeel lf;
         juce::File factory, user;
         std::unique_ptr<tvxtest::ScopedHome> home;

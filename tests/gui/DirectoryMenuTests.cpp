@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "ScopedHome.h"
 #include "StandInProcessor.h"
@@ -17,12 +18,7 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    struct TinyProcessor : tvxtest::StandInProcessor {};
-
-    struct Window : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
-    };
+    using Window = tvxtest::gui::DarkWindow;
 
     struct PatchSpec { const char* name; const char* collection; bool factory; };
     const PatchSpec fixturePatches[] = {
@@ -128,11 +124,8 @@ namespace
             return folder;
         }
 
-        TinyProcessor processor;
-        juce::AudioProcessorValueTreeState parameters { processor, nullptr, "parameter_data",
-                                                        { std::make_unique<juce::AudioParameterFloat> (
-                                                            juce::ParameterID ("Gain", 1), "Gain",
-                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) } };
+        tvxtest::gui::OneParameterTree withParameters;
+        juce::AudioProcessorValueTreeState& parameters = withParameters.parameters;
         LookAndFeel lf;
         std::unique_ptr<PatchManager> manager;
         varnek::gui::AlertManager alerts;

@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "ScopedHome.h"
 #include "StandInProcessor.h"
@@ -19,8 +20,6 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    struct TinyProcessor : tvxtest::StandInProcessor {};
-
     // A patch manager whose preferred collection order a test may set.
     struct OrderedManager : PatchManager
     {
@@ -242,11 +241,8 @@ namespace
             FAIL() << "no button " << buttonText;
         }
 
-        TinyProcessor processor;
-        juce::AudioProcessorValueTreeState parameters { processor, nullptr, "parameter_data",
-                                                        { std::make_unique<juce::AudioParameterFloat> (
-                                                            juce::ParameterID ("Gain", 1), "Gain",
-                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) } };
+        tvxtest::gui::OneParameterTree withParameters;
+        juce::AudioProcessorValueTreeState& parameters = withParameters.parameters;
         RecordingLookAndFeel lf;
         std::unique_ptr<OrderedManager> manager;
         MDL_Manager* library = nullptr;

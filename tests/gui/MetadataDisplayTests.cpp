@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "Scratch.h"
 
@@ -10,10 +11,7 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    struct Window : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
-    };
+    using Window = tvxtest::gui::DarkWindow;
 
     class MetadataDisplayTest : public ::testing::Test
     {

@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "StandInProcessor.h"
 
@@ -16,8 +17,6 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    struct TinyProcessor : tvxtest::StandInProcessor {};
-
     struct Host : juce::Component, juce::DragAndDropContainer
     {
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
@@ -174,11 +173,8 @@ namespace
             s.setProperty ("path", pathOf (name), nullptr);
         }
 
-        TinyProcessor processor;
-        juce::AudioProcessorValueTreeState parameters { processor, nullptr, "parameter_data",
-                                                        { std::make_unique<juce::AudioParameterFloat> (
-                                                            juce::ParameterID ("Gain", 1), "Gain",
-                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) } };
+        tvxtest::gui::OneParameterTree withParameters;
+        juce::AudioProcessorValueTreeState& parameters = withParameters.parameters;
         LookAndFeel lf;
         std::unique_ptr<PatchManager> manager;
         MDL_Manager* library = nullptr;

@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "StandInProcessor.h"
 
@@ -15,12 +16,7 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    struct TinyProcessor : tvxtest::StandInProcessor {};
-
-    struct Window : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2b2b2b)); }
-    };
+    using Window = tvxtest::gui::DarkWindow;
 
     struct PatchSpec { const char* name; const char* collection; const char* category; const char* types; const char* timbres;
                        const char* author; bool factory; };
@@ -107,11 +103,8 @@ namespace
             return texts.joinIntoString (",");
         }
 
-        TinyProcessor processor;
-        juce::AudioProcessorValueTreeState parameters { processor, nullptr, "parameter_data",
-                                                        { std::make_unique<juce::AudioParameterFloat> (
-                                                            juce::ParameterID ("Gain", 1), "Gain",
-                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) } };
+        tvxtest::gui::OneParameterTree withParameters;
+        juce::AudioProcessorValueTreeState& parameters = withParameters.parameters;
         LookAndFeel lf;
         std::unique_ptr<PatchManager> manager;
         varnek::gui::AlertManager alerts;
