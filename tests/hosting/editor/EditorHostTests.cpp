@@ -573,7 +573,8 @@ TEST_P (HostedEditorPlaying, EditorsOpenAndCloseWhileTheHostAutomates)
         // (juce_linux_XEmbedComponent.cpp, handleX11Event). Deleted with that callback
         // still queued, the host crashes when it runs. A host cannot cancel it, so the
         // editor is deleted only once everything queued so far has been handled.
-        pumpMessagesUntil ([] { return ! juce::dispatchNextMessageOnSystemQueue (true); });
+        if (GetParam().format == tvxhost::Format::lv2)
+            pumpMessagesUntil ([] { return ! juce::dispatchNextMessageOnSystemQueue (true); });
         editor.reset();
         pumpMessagesFor (20);
     }
