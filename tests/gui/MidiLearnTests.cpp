@@ -91,6 +91,14 @@ TEST (MidiLearn, OverlaysFollowLearnModeAndClicksPickTheTarget)
         EXPECT_EQ (box->getOverlay().getBounds(), box->getLocalBounds());
     }
 
+    // A window that gets the focus back hands it to its first control that wants
+    // it, here the first overlay, before the click that brought the focus arrives:
+    // that click still picks the control.
+    ASSERT_TRUE (tvxtest::gui::focusWindowOf (rig));
+    rig.a.getOverlay().grabKeyboardFocus();
+    ASSERT_TRUE (rig.a.getOverlay().hasKeyboardFocus (false));
+    EXPECT_EQ (rig.param(), "") << "the focus alone picks nothing";
+
     mouse.click (rig.a);
     EXPECT_EQ (rig.param(), "FilterFreq");
     EXPECT_TRUE (rig.a.getOverlay().getSelected());

@@ -24,11 +24,13 @@ namespace varnek::gui
             mappable->clearMidiMapping();
     }
 
-    void MidiMappable_GUI_Base::Overlay::focusGained (FocusChangeType cause)
+    void MidiMappable_GUI_Base::Overlay::mouseDown (const juce::MouseEvent&)
     {
-        // Only a click picks the target: tabbing through the controls must not.
-        if (cause == focusChangedByMouseClick)
-            mappable->selectForLearning (mappable->owner->getName());
+        // Only a click picks the target: tabbing through the controls must not. The
+        // press itself picks it, not the focus it brings: a window that regains the
+        // focus hands it to its first overlay before the press that brought it
+        // arrives, and that overlay would then never hear of the click.
+        mappable->selectForLearning (mappable->owner->getName());
     }
 
     void MidiMappable_GUI_Base::Overlay::focusLost (FocusChangeType cause)

@@ -29,7 +29,7 @@ namespace varnek::gui
             bool getSelected() const noexcept { return isSelected; }
 
             void mouseDoubleClick (const juce::MouseEvent&) override;
-            void focusGained (FocusChangeType cause) override;
+            void mouseDown (const juce::MouseEvent&) override;
             void focusLost (FocusChangeType cause) override;
 
             MidiMappable_GUI_Base* mappable = nullptr;

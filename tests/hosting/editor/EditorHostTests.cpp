@@ -567,6 +567,14 @@ TEST_P (HostedEditorPlaying, EditorsOpenAndCloseWhileTheHostAutomates)
         pumpMessagesFor (50);
         host->instance->editorBeingDeleted (editor.get());
         editor->removeFromDesktop();
+        // The framework's X11 embedding (JUCE 7.0.5's XEmbedComponent, which its LV2
+        // host puts the plug-in's window in) answers a ConfigureNotify of the
+        // embedded window by posting a callback that holds a raw pointer to itself
+        // (juce_linux_XEmbedComponent.cpp, handleX11Event). Deleted with that callback
+        // still queued, the host crashes when it runs. A host cannot cancel it, so the
+        // editor is deleted only once everything queued so far has been handled.
+        if (GetParam().format == tvxhost::Format::lv2)
+            pumpMessagesUntil ([] { return ! juce::dispatchNextMessageOnSystemQueue (true); });
         editor.reset();
         pumpMessagesFor (20);
     }
