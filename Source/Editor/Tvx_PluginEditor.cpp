@@ -152,7 +152,9 @@ void Tarnovex3AudioProcessorEditor::paint (juce::Graphics&)
 
 void Tarnovex3AudioProcessorEditor::resized()
 {
-    if (container == nullptr)
+    // A host may shrink the window to nothing on its way out: a zero scale has no
+    // inverse, and the user's size is not nothing.
+    if (container == nullptr || getWidth() <= 0 || getHeight() <= 0)
         return;
 
     const float scale = getScale();

@@ -143,6 +143,13 @@ TEST_F (EditorWindow, OpensAtTheStoredScaleAndWritesOnlyLaterResizes)
         EXPECT_EQ ((int) settings->getProperty (varnek::IDs::pluginWidth), 1040);
         EXPECT_EQ ((int) settings->getProperty (varnek::IDs::pluginHeight), 525);
         EXPECT_EQ (editor->getContainer().getTransform(), juce::AffineTransform::scale (0.4f));
+
+        // A host that shrinks the window to nothing (as one does on closing it) leaves
+        // the scale and the size the user chose; a zero scale has no inverse.
+        editor->setSize (0, 0);
+        EXPECT_EQ ((int) settings->getProperty (varnek::IDs::pluginWidth), 1040);
+        EXPECT_EQ ((int) settings->getProperty (varnek::IDs::pluginHeight), 525);
+        EXPECT_EQ (editor->getContainer().getTransform(), juce::AffineTransform::scale (0.4f));
     }
 
     auto editor = openEditor (processor);
