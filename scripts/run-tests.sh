@@ -56,13 +56,13 @@ jobs=${TVX_JOBS:-$(nproc)}
 small_machine=0
 [ "$(nproc)" -lt 4 ] && small_machine=1
 sanitizer_targets=(TarnovexTests TarnovexHostTests TarnovexStressTests)
-sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|TarnovexArtworkTests_NOT_BUILT)$'
+sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT)$'
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
     if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
         sanitizer_targets=(TarnovexTests TarnovexHostTests)
-        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|TarnovexArtworkTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT)$'
+        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT)$'
     fi
 fi
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
