@@ -138,7 +138,7 @@ juce::ValueTree readLegacyChunkText (Version2::TarnovexState& legacyParameters, 
         const int build = readBuildNumber (toJuceString (element.GetAttribute ("version")));
 
         const auto xml = varnek::lyx::parseXmlText (toJuceString (printed));
-        if (xml == nullptr || ! xml->hasTagName ("tarnovex"))
+        if (xml == nullptr || ! varnek::lyx::isNamed (*xml, "tarnovex"))
             return {};
 
         auto tree = varnek::lyx::valueTreeFromXml (*xml);

@@ -35,7 +35,7 @@ namespace
     juce::ValueTree readPatchOutline (const juce::File& file)
     {
         const auto xml = readXmlFile (file);
-        if (xml == nullptr || ! xml->hasTagName ("patch") || xml->getChildByName ("metadata") == nullptr)
+        if (xml == nullptr || ! isNamed (*xml, "patch") || childNamed (*xml, "metadata") == nullptr)
             return {};
 
         juce::ValueTree patch ("patch");
@@ -44,7 +44,7 @@ namespace
             if (child->isTextElement())
                 continue;
 
-            if (child->hasTagName ("metadata") || child->hasTagName ("macro_data"))
+            if (isNamed (*child, "metadata") || isNamed (*child, "macro_data"))
                 patch.appendChild (valueTreeFromXml (*child), nullptr);
             else
                 patch.appendChild (juce::ValueTree (child->getTagName()), nullptr);

@@ -287,10 +287,24 @@ juce::ValueTree valueTreeFromXml (const juce::XmlElement& xml)
     return tree;
 }
 
+bool isNamed (const juce::XmlElement& xml, juce::StringRef name)
+{
+    return xml.getTagName() == name;
+}
+
+const juce::XmlElement* childNamed (const juce::XmlElement& xml, juce::StringRef name)
+{
+    for (auto* child : xml.getChildIterator())
+        if (isNamed (*child, name))
+            return child;
+
+    return nullptr;
+}
+
 juce::ValueTree readPatchFile (const juce::File& file)
 {
     const auto xml = readXmlFile (file);
-    if (xml == nullptr || ! xml->hasTagName ("patch") || xml->getChildByName ("metadata") == nullptr)
+    if (xml == nullptr || ! isNamed (*xml, "patch") || childNamed (*xml, "metadata") == nullptr)
         return {};
 
     return valueTreeFromXml (*xml);

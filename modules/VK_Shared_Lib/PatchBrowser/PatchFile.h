@@ -51,6 +51,12 @@ namespace varnek::lyx
     // value tree cannot hold) is skipped.
     juce::ValueTree valueTreeFromXml (const juce::XmlElement& xml);
 
+    // Element names compare exactly, as XML's do. JUCE's hasTagName and getChildByName
+    // ignore case and assert when only the case differs, which a file from outside
+    // may well do; readers of such files use these instead.
+    bool isNamed (const juce::XmlElement& xml, juce::StringRef name);
+    const juce::XmlElement* childNamed (const juce::XmlElement& xml, juce::StringRef name);
+
     // A patch tree read from a file: invalid unless the root is "patch" and it has a
     // "metadata" child.
     juce::ValueTree readPatchFile (const juce::File& file);

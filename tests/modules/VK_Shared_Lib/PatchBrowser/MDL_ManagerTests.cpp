@@ -91,6 +91,8 @@ TEST_F (LibraryTest, RebuildSortsFilesIntoEntriesAndLists)
     const auto garbage = user.getChildFile ("garbage.xml");
     garbage.replaceWithText ("<<< not xml");
     const auto emptyCollection = writePatch (user, "E.xml", "Empty Collection", "");
+    const auto otherCase = user.getChildFile ("capitals.xml");
+    otherCase.replaceWithText ("<Patch><metadata name=\"x\" collection=\"c\"/></Patch>");
     const auto noMacros = user.getChildFile ("nomacros.xml");
     noMacros.replaceWithText ("<patch><metadata name=\"x\" author=\"\" collection=\"c\" notes=\"\" category=\"\" favourite=\"0\""
                               " instrument=\"Tarnovex3\" types=\"\" timbres=\"\"/><parameter_data/></patch>");
@@ -106,8 +108,8 @@ TEST_F (LibraryTest, RebuildSortsFilesIntoEntriesAndLists)
     EXPECT_TRUE (library.findEntryByPath (a.getFullPathName()).isValid()) << "the earlier folder's file wins";
     EXPECT_EQ (library.duplicateFiles, juce::Array<juce::File> ({ duplicate }));
     EXPECT_EQ (library.legacyFiles, juce::Array<juce::File> ({ legacy }));
-    EXPECT_EQ (library.invalidFiles.size(), 3);
-    for (const auto& f : { garbage, emptyCollection, noMacros })
+    EXPECT_EQ (library.invalidFiles.size(), 4);
+    for (const auto& f : { garbage, emptyCollection, noMacros, otherCase })
         EXPECT_TRUE (library.invalidFiles.contains (f)) << f.getFileName();
     EXPECT_FALSE (library.findEntryByPath (foreign.getFullPathName()).isValid());
     EXPECT_TRUE (counter.added.isEmpty() && counter.selected.isEmpty()) << "a rebuild tells no listener";

@@ -187,6 +187,9 @@ TEST (PatchFile, ReaderRefusesBadFilesWithoutCrashing)
         { "truncated.xml", "<?xml version=\"1.0\"?>\n<patch><metadata name=\"x\"" },
         { "wrong-root.xml", "<preset><metadata name=\"x\"/></preset>" },
         { "no-metadata.xml", "<patch><parameter_data/></patch>" },
+        // Names compare exactly: JUCE's own lookups ignore case and assert on these.
+        { "root-in-capitals.xml", "<PATCH><metadata/></PATCH>" },
+        { "metadata-in-other-case.xml", "<patch><Metadata/></patch>" },
         { "deep.xml", "<patch><metadata/>" + deep + "</patch>" },
         // JUCE's reader would never return from these two.
         { "instruction.xml", "<patch>a<?x?>b" },
