@@ -33,7 +33,7 @@ namespace
         {
             DataRootTest::SetUp();
             for (const auto& p : fixturePatches)
-                writePatch (p.name, p.collection, p.factory);
+                ASSERT_TRUE (tvxtest::gui::writeLibraryPatch (p.name, p.collection, p.factory).existsAsFile());
 
             manager = std::make_unique<PatchManager> (parameters, root.getChildFile ("data.varnek"));
             ASSERT_EQ (manager->library->getLibrary().getNumChildren(), (int) std::size (fixturePatches));
@@ -59,17 +59,6 @@ namespace
             pumpMessagesFor (20);
             manager.reset();
             DataRootTest::TearDown();
-        }
-
-        void writePatch (const juce::String& name, const juce::String& collection, bool factory)
-        {
-            auto patch = createEmptyPatchTree();
-            auto metadata = patch.getChildWithName ("metadata");
-            metadata.setProperty ("name", name, nullptr);
-            metadata.setProperty ("collection", collection, nullptr);
-            const auto folder = factory ? varnek::getFactoryPatchFolder() : varnek::getUserPatchFolder().getChildFile (collection);
-            ASSERT_TRUE (folder.createDirectory());
-            ASSERT_TRUE (writePatchFile (patch, folder.getChildFile (name + ".xml")));
         }
 
         juce::Array<juce::File>& dirs() { return manager->directories; }

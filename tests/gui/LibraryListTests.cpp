@@ -120,18 +120,10 @@ namespace
 
             // Files first: the manager's first start builds its library from them.
             for (const auto& p : fixturePatches)
-            {
-                auto patch = createEmptyPatchTree();
-                auto metadata = patch.getChildWithName ("metadata");
-                metadata.setProperty ("name", p.name, nullptr);
-                metadata.setProperty ("collection", p.collection, nullptr);
-                metadata.setProperty ("category", p.category, nullptr);
-                metadata.setProperty ("types", p.types, nullptr);
-                metadata.setProperty ("timbres", p.timbres, nullptr);
-                const auto folder = varnek::getUserPatchFolder().getChildFile (p.collection);
-                ASSERT_TRUE (folder.createDirectory());
-                ASSERT_TRUE (writePatchFile (patch, folder.getChildFile (juce::String (p.name) + ".xml")));
-            }
+                ASSERT_TRUE (tvxtest::gui::writeLibraryPatch (p.name, p.collection, false,
+                                                              { { "category", p.category }, { "types", p.types },
+                                                                { "timbres", p.timbres } })
+                                 .existsAsFile());
 
             manager = std::make_unique<OrderedManager> (parameters, root.getChildFile ("data.varnek"));
             library = manager->library.get();

@@ -66,18 +66,10 @@ namespace
             DataRootTest::SetUp();
 
             for (const auto& p : fixturePatches())
-            {
-                auto patch = createEmptyPatchTree();
-                auto metadata = patch.getChildWithName ("metadata");
-                metadata.setProperty ("name", p.name, nullptr);
-                metadata.setProperty ("collection", p.collection, nullptr);
-                metadata.setProperty ("category", p.category, nullptr);
-                metadata.setProperty ("types", p.types, nullptr);
-                metadata.setProperty ("timbres", p.timbres, nullptr);
-                const auto folder = varnek::getUserPatchFolder().getChildFile (p.collection);
-                ASSERT_TRUE (folder.createDirectory());
-                ASSERT_TRUE (writePatchFile (patch, folder.getChildFile (p.name + ".xml")));
-            }
+                ASSERT_TRUE (tvxtest::gui::writeLibraryPatch (p.name, p.collection, false,
+                                                              { { "category", p.category }, { "types", p.types },
+                                                                { "timbres", p.timbres } })
+                                 .existsAsFile());
 
             manager = std::make_unique<PatchManager> (parameters, root.getChildFile ("data.varnek"));
             library = manager->library.get();

@@ -35,17 +35,10 @@ namespace
         {
             DataRootTest::SetUp();
             for (const auto& p : fixturePatches)
-            {
-                auto patch = createEmptyPatchTree();
-                auto metadata = patch.getChildWithName ("metadata");
-                for (const auto& [key, value] : { std::pair { "name", p.name }, std::pair { "collection", p.collection },
-                                                  std::pair { "category", p.category }, std::pair { "types", p.types },
-                                                  std::pair { "timbres", p.timbres }, std::pair { "author", p.author } })
-                    metadata.setProperty (key, value, nullptr);
-                const auto folder = p.factory ? varnek::getFactoryPatchFolder() : varnek::getUserPatchFolder().getChildFile (p.collection);
-                ASSERT_TRUE (folder.createDirectory());
-                ASSERT_TRUE (writePatchFile (patch, folder.getChildFile (juce::String (p.name) + ".xml")));
-            }
+                ASSERT_TRUE (tvxtest::gui::writeLibraryPatch (p.name, p.collection, p.factory,
+                                                              { { "category", p.category }, { "types", p.types },
+                                                                { "timbres", p.timbres }, { "author", p.author } })
+                                 .existsAsFile());
 
             manager = std::make_unique<PatchManager> (parameters, root.getChildFile ("data.varnek"));
             ASSERT_EQ (manager->library->getLibrary().getNumChildren(), (int) std::size (fixturePatches));

@@ -13,7 +13,7 @@
 
 #include "Parameters/Tvx_ValueTreeState.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "StandInProcessor.h"
 
 #include <cmath>
 #include <iostream>
@@ -21,7 +21,7 @@
 namespace
 {
     // Holds the product's parameter layout so the displays can print its value texts.
-    class LayoutHolder : public juce::AudioProcessor
+    class LayoutHolder : public tvxtest::StandInProcessor
     {
     public:
         LayoutHolder() : state (*this, nullptr, "parameter_data", Tvx_ValueTreeState::createParameterLayout (nullptr)) {}
@@ -45,24 +45,6 @@ namespace
             }
             return texts;
         }
-
-        const juce::String getName() const override { return "artgen"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
     private:
         juce::AudioProcessorValueTreeState state;

@@ -12,7 +12,7 @@
 #include "VK_Shared_Lib/PatchBrowser/PatchBrowser.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "StandInProcessor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,27 +21,6 @@
 
 namespace
 {
-    struct BenchProcessor : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "Bench"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     const char* const words[] = { "Pad", "Lead", "Bass", "Keys", "Pluck", "Drone", "Bell", "Brass", "Choir", "Sweep",
                                   "Glass", "Dust", "Warm", "Cold", "Deep", "Soft" };
 
@@ -80,7 +59,7 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
-        BenchProcessor processor;
+        tvxtest::StandInProcessor processor;
         juce::AudioProcessorValueTreeState parameters (processor, nullptr, "parameter_data",
                                                        { std::make_unique<juce::AudioParameterFloat> (
                                                            juce::ParameterID ("Gain", 1), "Gain",
