@@ -10,6 +10,28 @@ namespace varnek::lyx
     // Gives every item of a menu and of its sub-menus, in order, the ids 1, 2, 3 ...
     void numberPopupItems (juce::PopupMenu& menu);
 
+    // A list row's component as a ListBoxModel hands it back: none for a row that does
+    // not exist, the existing one brought up to date when it is of the list's own kind,
+    // otherwise a new one in its place.
+    template <typename RowComponent, typename Update, typename Create>
+    juce::Component* reuseRowComponent (bool rowExists, juce::Component* existing, Update&& update, Create&& create)
+    {
+        if (! rowExists)
+        {
+            delete existing;
+            return nullptr;
+        }
+
+        if (auto* rowComponent = dynamic_cast<RowComponent*> (existing))
+        {
+            update (*rowComponent);
+            return rowComponent;
+        }
+
+        delete existing;
+        return create();
+    }
+
     // A popup menu held by a widget: it shows with its owner's look-and-feel, ticks
     // the item chosen last and answers asynchronously.
     class TransformablePopup

@@ -72,23 +72,16 @@ void DirectoryMenu_List::paintListBoxItem (int row, juce::Graphics& g, int width
 
 juce::Component* DirectoryMenu_List::refreshComponentForRow (int row, bool isSelected, juce::Component* existing)
 {
-    if (row >= directories.size() || row < 0)
-    {
-        delete existing;
-        return nullptr;
-    }
-
-    if (auto* rowComponent = dynamic_cast<DirectoryMenu_ListRowComponent*> (existing))
-    {
-        rowComponent->setRow (row);
-        return rowComponent;
-    }
-
-    delete existing;
-    auto* rowComponent = new DirectoryMenu_ListRowComponent (*this, row, patchManager.icons[4]);
-    rowComponent->button.onClick = [this] { showPopup(); };
-    rowComponent->button.setVisible (isSelected);
-    return rowComponent;
+    return reuseRowComponent<DirectoryMenu_ListRowComponent> (
+        row >= 0 && row < directories.size(), existing,
+        [row] (auto& rowComponent) { rowComponent.setRow (row); },
+        [this, row, isSelected]
+        {
+            auto* rowComponent = new DirectoryMenu_ListRowComponent (*this, row, patchManager.icons[4]);
+            rowComponent->button.onClick = [this] { showPopup(); };
+            rowComponent->button.setVisible (isSelected);
+            return rowComponent;
+        });
 }
 
 void DirectoryMenu_List::listBoxItemClicked (int, const juce::MouseEvent& e)

@@ -381,21 +381,11 @@ void PatchLibrary_List::paintListBoxItem (int row, juce::Graphics& g, int width,
 
 juce::Component* PatchLibrary_List::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    if (! isCollectionList() || row >= getNumRows())
-    {
-        delete existing;
-        return nullptr;
-    }
-
-    if (auto* rowComponent = dynamic_cast<PatchLibrary_Collection_ListRowComponent*> (existing))
-    {
-        rowComponent->updateRow (row);
-        return rowComponent;
-    }
-
-    delete existing;
-    return new PatchLibrary_Collection_ListRowComponent (*this, row,
-                                                          patchManager != nullptr ? patchManager->icons : getSharedRowIcons());
+    return reuseRowComponent<PatchLibrary_Collection_ListRowComponent> (
+        isCollectionList() && row < getNumRows(), existing,
+        [row] (auto& rowComponent) { rowComponent.updateRow (row); },
+        [this, row] { return new PatchLibrary_Collection_ListRowComponent (*this, row, patchManager != nullptr ? patchManager->icons
+                                                                                                              : getSharedRowIcons()); });
 }
 
 void PatchLibrary_List::listBoxItemClicked (int, const juce::MouseEvent& event)

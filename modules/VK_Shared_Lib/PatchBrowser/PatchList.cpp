@@ -331,20 +331,10 @@ void PatchLibrary_PatchList::paintListBoxItem (int row, juce::Graphics& g, int w
 
 juce::Component* PatchLibrary_PatchList::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    if (row < 0 || row >= getNumRows())
-    {
-        delete existing;
-        return nullptr;
-    }
-
-    if (auto* rowComponent = dynamic_cast<PatchLibrary_Patch_ListRowComponent*> (existing))
-    {
-        rowComponent->updateRow (row);
-        return rowComponent;
-    }
-
-    delete existing;
-    return new PatchLibrary_Patch_ListRowComponent (*this, row);
+    return reuseRowComponent<PatchLibrary_Patch_ListRowComponent> (
+        row >= 0 && row < getNumRows(), existing,
+        [row] (auto& rowComponent) { rowComponent.updateRow (row); },
+        [this, row] { return new PatchLibrary_Patch_ListRowComponent (*this, row); });
 }
 
 void PatchLibrary_PatchList::listBoxItemClicked (int, const juce::MouseEvent& event)

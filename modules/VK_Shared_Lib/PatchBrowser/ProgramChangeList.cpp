@@ -77,23 +77,16 @@ void ProgramChange_List::paintListBoxItem (int row, juce::Graphics& g, int width
 
 juce::Component* ProgramChange_List::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    if (row >= slotTree.getNumChildren())
-    {
-        delete existing;
-        return nullptr;
-    }
-
-    if (auto* rowComponent = dynamic_cast<ProgramChangeComponent_ListRowComponent*> (existing))
-    {
-        rowComponent->setRow (row, parentTransform);
-        return rowComponent;
-    }
-
-    delete existing;
-    auto* rowComponent = new ProgramChangeComponent_ListRowComponent (*this);
-    rowComponent->initPopup();
-    rowComponent->setRow (row, parentTransform);
-    return rowComponent;
+    return reuseRowComponent<ProgramChangeComponent_ListRowComponent> (
+        row < slotTree.getNumChildren(), existing,
+        [this, row] (auto& rowComponent) { rowComponent.setRow (row, parentTransform); },
+        [this, row]
+        {
+            auto* rowComponent = new ProgramChangeComponent_ListRowComponent (*this);
+            rowComponent->initPopup();
+            rowComponent->setRow (row, parentTransform);
+            return rowComponent;
+        });
 }
 
 //==============================================================================
