@@ -45,6 +45,7 @@ TablePresetList::TablePresetList (const juce::String& wildcardToUse, const juce:
 void TablePresetList::refresh()
 {
     const auto previousPath = getSelectedPath();
+    const bool previousStoodIn = selectedStandsIn;
     const int type = wildcard.endsWithIgnoreCase (TableFiles::getExtension (1)) ? 1 : 0;
 
     std::vector<juce::ValueTree> presets;
@@ -136,6 +137,8 @@ void TablePresetList::refresh()
         for (int i = 0; i < getNumRows(); ++i)
             if (! isCategoryRow (i) && text (rows[(size_t) i], pathId) == previousPath)
                 setSelected (i);
+
+    selectedStandsIn = previousStoodIn && selected >= 0;
 }
 
 juce::ValueTree TablePresetList::getRow (int index) const
@@ -164,6 +167,7 @@ void TablePresetList::setSelected (int index)
         old.setProperty (selectedId, false, nullptr);
 
     selected = getRow (index).hasType (presetType) ? index : -1;
+    selectedStandsIn = false;
 
     if (auto now = getRow (selected); now.isValid())
         now.setProperty (selectedId, true, nullptr);
@@ -180,7 +184,7 @@ int TablePresetList::firstPreset (int from, int direction) const
 
 bool TablePresetList::selectRow (int index)
 {
-    if (index == selected || getRow (index).hasType (presetType) == false)
+    if ((index == selected && ! selectedStandsIn) || getRow (index).hasType (presetType) == false)
         return false;
 
     setSelected (index);
@@ -216,4 +220,5 @@ void TablePresetList::selectByName (const juce::String& name)
             target = i;
 
     setSelected (target >= 0 ? target : firstPreset (0, 1));
+    selectedStandsIn = target < 0 && selected >= 0;
 }

@@ -39,6 +39,8 @@ public:
 
     // A click: selects a preset row. False (nothing changes) for a category row, a
     // row out of range or the row already selected; true when the caller should load.
+    // The first row that selectByName chose only in place of a missing name counts as
+    // not yet selected: the file it shows is not the one loaded.
     bool selectRow (int index);
 
     // The up (-1) and down (+1) keys: the next preset row in that direction, passing
@@ -60,4 +62,5 @@ private:
     juce::ValueTree tree { "WTPresets" };
     std::vector<juce::ValueTree> rows;
     int selected = -1;
+    bool selectedStandsIn = false; // chosen by selectByName for want of the name
 };

@@ -124,7 +124,7 @@ TEST (TablePresetList, KeysAndNamesMoveTheSelectionOverPresetsOnly)
     const std::vector<Entry> twins { { "a.vkwv", "Same", nullptr }, { "b.vkwv", "Same", nullptr } };
     const std::vector<Entry> empty;
 
-    enum Action { move, byName, click };
+    enum Action { move, byName, click, byNameThenClick };
 
     struct Case
     {
@@ -159,6 +159,10 @@ TEST (TablePresetList, KeysAndNamesMoveTheSelectionOverPresetsOnly)
         { "a category row cannot be clicked",           &grouped, 2,  click,  3,  nullptr,  2,  false },
         { "clicking the selected row changes nothing",  &grouped, 2,  click,  2,  nullptr,  2,  false },
         { "clicking a preset selects it",               &grouped, 2,  click,  4,  nullptr,  4,  true },
+        // The first row standing in for a table the list lacks is not what is loaded:
+        // a click on it loads it, once.
+        { "a click on a stand-in row loads it",         &grouped, -1, byNameThenClick, 1, "none", 1, true },
+        { "a click on the row found by name does not",  &grouped, -1, byNameThenClick, 4, "y1",   4, false },
     };
 
     for (const auto& c : cases)
@@ -173,6 +177,10 @@ TEST (TablePresetList, KeysAndNamesMoveTheSelectionOverPresetsOnly)
             case move:   changed = list.moveSelection (c.step); break;
             case byName: list.selectByName (c.name); break;
             case click:  changed = list.selectRow (c.step); break;
+            case byNameThenClick:
+                list.selectByName (c.name);
+                changed = list.selectRow (c.step);
+                break;
         }
 
         EXPECT_EQ (list.getSelectedRow(), c.expected) << c.what;
