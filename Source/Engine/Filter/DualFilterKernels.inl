@@ -14,6 +14,10 @@
 //   loadInputs (in, i)   { in[2w][i], in[2w][i], in[2w+1][i], in[2w+1][i] } per pair
 //   storeOutputs<lane> (x, out, i)   out[2w][i] = lane `lane` of pair w, out[2w+1][i]
 //                                    = lane `lane` + 2
+//   expandInputs (in, n, x)          x[i] = loadInputs (in, i) for i < n
+//   collectOutputs<lane> (y, out, n) storeOutputs<lane> (y[i], out, i) for i < n
+// The last two move a whole run at once, so that a wide form can turn its voices'
+// samples into lanes (and back) a few samples at a time instead of one by one.
 // No include guard: it is meant to be included more than once.
 
 // A working copy of one stage (T = float), or of the stages of W pairs side by side
@@ -131,7 +135,11 @@ TVX_FILTER_INLINE Lanes outputsOf (const PairStages& s) noexcept
     return select (firstStageMask(), outputOf<out0> (s), outputOf<out1> (s));
 }
 
-// The registers of one kernel run: their stages, ramps and signals.
+// Longest run of one kernel call (a control sub-block).
+constexpr int longestRun = 64;
+
+// The registers of one kernel run: their stages, ramps and signals, and the run's
+// inputs and outputs in lanes.
 template <int P>
 struct PairGroup
 {
@@ -139,6 +147,8 @@ struct PairGroup
     Lanes gStep[(size_t) P], qStep[(size_t) P];
     const float* in[(size_t) P][2 * W];
     float* out[(size_t) P][2 * W];
+    Lanes x[(size_t) P][(size_t) longestRun];
+    Lanes y[(size_t) P][(size_t) longestRun];
 };
 
 // Both steps of every stage of the group for one sample; x holds the stages' inputs.
@@ -174,18 +184,24 @@ TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const Lanes (&x)[(size_t) P
 template <int out0, int out1, int P>
 void runParallel (PairGroup<P>& grp, int numSamples) noexcept
 {
+    for (int p = 0; p < P; ++p)
+        expandInputs (grp.in[p], numSamples, grp.x[p]);
+
     for (int i = 0; i < numSamples; ++i)
     {
         Lanes x[(size_t) P], sums[(size_t) P];
 
         for (int p = 0; p < P; ++p)
-            x[p] = loadInputs (grp.in[p], i);
+            x[p] = grp.x[p][i];
 
         stepGroup<out0, out1> (grp, x, sums);
 
         for (int p = 0; p < P; ++p)
-            storeOutputs<0> (sums[p] + sums[p].swapNeighbours(), grp.out[p], i);
+            grp.y[p][i] = sums[p] + sums[p].swapNeighbours();
     }
+
+    for (int p = 0; p < P; ++p)
+        collectOutputs<0> (grp.y[p], grp.out[p], numSamples);
 }
 
 // The second stage filters half the sum of the first stage's outputs. It runs one
@@ -202,8 +218,9 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
 
     for (int p = 0; p < P; ++p)
     {
+        expandInputs (grp.in[p], numSamples, grp.x[p]);
         saved[p] = grp.s[p];
-        x[p] = loadInputs (grp.in[p], 0);
+        x[p] = grp.x[p][0];
     }
 
     stepGroup<out0, out1> (grp, x, sums);
@@ -217,14 +234,14 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
     for (int i = 1; i < numSamples; ++i)
     {
         for (int p = 0; p < P; ++p)
-            x[p] = select (firstStages, loadInputs (grp.in[p], i), carried[p].evenLanesUp());
+            x[p] = select (firstStages, grp.x[p][i], carried[p].evenLanesUp());
 
         stepGroup<out0, out1> (grp, x, sums);
 
         for (int p = 0; p < P; ++p)
         {
             carried[p] = sums[p] * scale;
-            storeOutputs<1> (carried[p], grp.out[p], i - 1);
+            grp.y[p][i - 1] = carried[p];
         }
     }
 
@@ -239,7 +256,8 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
     for (int p = 0; p < P; ++p)
     {
         grp.s[p] = mergeStages (firstStages, saved[p], grp.s[p]);
-        storeOutputs<1> (sums[p] * scale, grp.out[p], numSamples - 1);
+        grp.y[p][numSamples - 1] = sums[p] * scale;
+        collectOutputs<1> (grp.y[p], grp.out[p], numSamples);
     }
 }
 

@@ -35,6 +35,23 @@ namespace
     {
         using Lanes = ScalarLanes;
         using Mask = ScalarLaneMask;
+
+        inline void expandFour (const float* a, const float* b, Lanes* x) noexcept
+        {
+            for (int t = 0; t < 4; ++t)
+                x[t] = Lanes::pairs (a[t], b[t]);
+        }
+
+        template <int lane>
+        inline void collectFour (const Lanes* y, float* a, float* b) noexcept
+        {
+            for (int t = 0; t < 4; ++t)
+            {
+                a[t] = y[t].template get<lane>();
+                b[t] = y[t].template get<lane + 2>();
+            }
+        }
+
         #include "FourLaneAdapters.inl"
 
         #include "DualFilterKernels.inl"
@@ -46,6 +63,28 @@ namespace
     {
         using Lanes = FloatLanes;
         using Mask = LaneMask;
+
+        // { a[t], a[t], b[t], b[t] } for four samples t.
+        inline void expandFour (const float* a, const float* b, Lanes* x) noexcept
+        {
+            const __m128 va = _mm_loadu_ps (a), vb = _mm_loadu_ps (b);
+            const __m128 early = _mm_unpacklo_ps (va, vb), late = _mm_unpackhi_ps (va, vb);
+            x[0] = _mm_unpacklo_ps (early, early);
+            x[1] = _mm_unpackhi_ps (early, early);
+            x[2] = _mm_unpacklo_ps (late, late);
+            x[3] = _mm_unpackhi_ps (late, late);
+        }
+
+        // Lane `lane` of four samples to a, lane `lane` + 2 to b.
+        template <int lane>
+        inline void collectFour (const Lanes* y, float* a, float* b) noexcept
+        {
+            const __m128 first = _mm_shuffle_ps (y[0].v, y[1].v, _MM_SHUFFLE (lane + 2, lane, lane + 2, lane));
+            const __m128 second = _mm_shuffle_ps (y[2].v, y[3].v, _MM_SHUFFLE (lane + 2, lane, lane + 2, lane));
+            _mm_storeu_ps (a, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (b, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
         #include "FourLaneAdapters.inl"
 
         #include "DualFilterKernels.inl"
@@ -138,6 +177,52 @@ namespace
             out[1][i] = laneOf<lane + 2> (first);
             out[2][i] = laneOf<lane> (second);
             out[3][i] = laneOf<lane + 2> (second);
+        }
+
+        // Four voices' samples turned into lanes four samples at a time: one 4 x 4
+        // transpose, then each voice's sample copied to its two lanes.
+        inline void expandInputs (const float* const* in, int n, Lanes* x) noexcept
+        {
+            const __m256i twice = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                __m128 r0 = _mm_loadu_ps (in[0] + i), r1 = _mm_loadu_ps (in[1] + i);
+                __m128 r2 = _mm_loadu_ps (in[2] + i), r3 = _mm_loadu_ps (in[3] + i);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                x[i]     = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (r0), twice);
+                x[i + 1] = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (r1), twice);
+                x[i + 2] = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (r2), twice);
+                x[i + 3] = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (r3), twice);
+            }
+
+            for (; i < n; ++i)
+                x[i] = loadInputs (in, i);
+        }
+
+        // The reverse: each voice's lane gathered, four samples transposed back.
+        template <int lane>
+        inline void collectOutputs (const Lanes* y, float* const* out, int n) noexcept
+        {
+            const __m256i voices = _mm256_setr_epi32 (lane, lane + 2, lane + 4, lane + 6, 0, 0, 0, 0);
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                __m128 r0 = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y[i].v, voices));
+                __m128 r1 = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y[i + 1].v, voices));
+                __m128 r2 = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y[i + 2].v, voices));
+                __m128 r3 = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (y[i + 3].v, voices));
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (out[0] + i, r0);
+                _mm_storeu_ps (out[1] + i, r1);
+                _mm_storeu_ps (out[2] + i, r2);
+                _mm_storeu_ps (out[3] + i, r3);
+            }
+
+            for (; i < n; ++i)
+                storeOutputs<lane> (y[i], out, i);
         }
 
         #include "DualFilterKernels.inl"

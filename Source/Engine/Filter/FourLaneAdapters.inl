@@ -24,3 +24,24 @@ TVX_FILTER_INLINE void storeOutputs (Lanes x, float* const* out, int i) noexcept
     out[0][i] = x.template get<lane>();
     out[1][i] = x.template get<lane + 2>();
 }
+
+// A run's inputs and outputs, four samples of both voices at a time through the
+// form's expandFour and collectFour<lane>, the last few one by one.
+TVX_FILTER_INLINE void expandInputs (const float* const* in, int n, Lanes* x) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        expandFour (in[0] + i, in[1] + i, x + i);
+    for (; i < n; ++i)
+        x[i] = loadInputs (in, i);
+}
+
+template <int lane>
+TVX_FILTER_INLINE void collectOutputs (const Lanes* y, float* const* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        collectFour<lane> (y + i, out[0] + i, out[1] + i);
+    for (; i < n; ++i)
+        storeOutputs<lane> (y[i], out, i);
+}

@@ -587,6 +587,35 @@ namespace avx2Kernel
             ph += 8u * increment;
         }
     }
+
+    // The noise sequence eight steps at a time: eight states a step apart, each moved
+    // on eight steps per round (the same arithmetic modulo 2^32 as the plain form's).
+    // Writes out[begin..end) (a multiple of eight long) and returns the state after.
+    uint32_t noise (float* out, int begin, int end, uint32_t state) noexcept
+    {
+        constexpr NoiseJump eight = noiseJump (8);
+        alignas (32) uint32_t first[8];
+        for (auto& x : first)
+        {
+            x = state;
+            state = nextNoiseState (state);
+        }
+
+        __m256i s = _mm256_load_si256 (reinterpret_cast<const __m256i*> (first));
+        const __m256i multiplier = _mm256_set1_epi32 ((int) eight.multiplier);
+        const __m256i increment = _mm256_set1_epi32 ((int) eight.increment);
+        const __m256i keep = _mm256_set1_epi32 ((int) 0xBF7FFF00u);
+        const __m256i exponent = _mm256_set1_epi32 (0x3F000000);
+
+        for (int n = begin; n < end; n += 8)
+        {
+            const __m256i bits = _mm256_or_si256 (_mm256_and_si256 (s, keep), exponent);
+            _mm256_storeu_ps (out + n, _mm256_castsi256_ps (bits));
+            s = _mm256_add_epi32 (_mm256_mullo_epi32 (s, multiplier), increment);
+        }
+
+        return (uint32_t) _mm_cvtsi128_si32 (_mm256_castsi256_si128 (s));
+    }
 }
 }
 TVX_KERNELS_AVX2_END
@@ -676,6 +705,16 @@ void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
     static_assert (subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
 
     float* out = getNoiseOutput (voice);
+
+#if TVX_KERNELS_AVX2
+    static_assert (subBlockLength % 8 == 0, "the wide form runs in steps of eight samples");
+    if (KernelLevel::current() == KernelLevel::avx2)
+    {
+        noiseState[(size_t) voice] = avx2Kernel::noise (out, from * subBlockLength, to * subBlockLength, noiseState[(size_t) voice]);
+        return;
+    }
+#endif
+
     uint32_t s0 = noiseState[(size_t) voice];
     uint32_t s1 = nextNoiseState (s0);
     uint32_t s2 = nextNoiseState (s1);

@@ -80,6 +80,22 @@ namespace
 
 namespace
 {
+// The stages that join transforms of length h and up, each with its length known
+// when compiled, so that every butterfly loop is vectorised whole, without the
+// checks and remainders of a loop whose count is known only at run time. The
+// operations per element are the same, so are the results.
+template <int h>
+TVX_CYCLE_INLINE void stagesFrom (float* re, float* im) noexcept
+{
+    if constexpr (h < half)
+    {
+        for (int g = 0; g < half; g += 2 * h)
+            butterflies (re + g, im + g, re + g + h, im + g + h, tables.stageCos.data() + h, tables.stageSin.data() + h, h);
+
+        stagesFrom<2 * h> (re, im);
+    }
+}
+
 // The whole transform. Inlined into each form below, so that the compiler
 // vectorises its loops for that form's instruction set: the operations per
 // element, and so the results, are the same in every form.
@@ -173,9 +189,7 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
         im[g + 3] = i1 - r3;
     }
 
-    for (int h = 4; h < half; h *= 2)
-        for (int g = 0; g < half; g += 2 * h)
-            butterflies (re + g, im + g, re + g + h, im + g + h, tables.stageCos.data() + h, tables.stageSin.data() + h, h);
+    stagesFrom<4> (re, im);
 
     for (int m = 0; m < half; ++m)
     {
