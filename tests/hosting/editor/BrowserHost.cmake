@@ -17,11 +17,11 @@ target_compile_definitions(TarnovexBrowserHostTests PRIVATE
     "TVX_DATA_ARCHIVE_FILE=\"${TVX_DATA_ARCHIVE_FILE}\""
     "TVX_INIT_PATCH_FILE=\"${PROJECT_SOURCE_DIR}/Resources/Init.xml\""
     "TVX_SNAPSHOT_DIR=\"${CMAKE_BINARY_DIR}/snapshots\"")
-add_dependencies(TarnovexBrowserHostTests Tarnovex3_VST3 TarnovexDataArchive)
+add_dependencies(TarnovexBrowserHostTests Tarnovex3_VST3 Tarnovex3_LV2 TarnovexDataArchive)
 
 # Named under HostedEditor so the sanitizer stage, which builds no plug-in window
 # programs, leaves them out with the other hosted editor tests.
-foreach(test IN ITEMS BrowseDoubleClickLoadsAndAReopenedEditorKeepsTheChoices)
+foreach(test IN ITEMS BrowseDoubleClickLoadsAndAReopenedEditorKeepsTheChoices SearchLoadSaveFavouriteExportDeleteAndImport)
     add_test(NAME HostedEditor.Browser.${test}
         COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
                 $<TARGET_FILE:TarnovexBrowserHostTests> --gtest_filter=HostedBrowser.${test})

@@ -292,3 +292,269 @@ TEST (HostedBrowser, BrowseDoubleClickLoadsAndAReopenedEditorKeepsTheChoices)
 
     host.expectUserPatchesKept();
 }
+
+//==============================================================================
+namespace
+{
+    namespace at
+    {
+        // The folders and collections panel over the library: its collection rows
+        // (72 high) and buttons, opened by the folder icon of the collection column.
+        const juce::Point<float> collectionsMenuButton { 137.0f, 397.0f };
+        const juce::Point<float> exportButton { 1942.0f, 1030.0f };
+        const juce::Point<float> importButton { 2163.0f, 1030.0f };
+        const juce::Point<float> deleteButton { 2386.0f, 1030.0f };
+        const juce::Point<float> clearSearchButton { 2300.0f, 398.0f };
+        juce::Point<float> exportRow (int row) { return { 2100.0f, listTop + 72.0f * ((float) row + 0.5f) }; }
+
+        // An alert over the editor (half its width, 0.35 of its height, centred):
+        // the first and second of two buttons, or the only one.
+        const juce::Point<float> alertFirstOfTwo { 1186.0f, 829.0f };
+        const juce::Point<float> alertSecondOfTwo { 1414.0f, 829.0f };
+        const juce::Point<float> alertOnlyButton { 1300.0f, 829.0f };
+    }
+
+    // The user data file a user has after assigning a patch to a program-change slot.
+    void assignProgramChangeSlot (int slot, const juce::File& patch)
+    {
+        juce::ValueTree root ("user");
+        juce::ValueTree props ("LYX_Props");
+        juce::ValueTree slots ("ProgChangeSlots");
+        for (int n = 1; n <= 128; ++n)
+        {
+            juce::ValueTree s ("Slot" + juce::String (n));
+            s.setProperty ("assigned_patch", n == slot ? patch.getFileNameWithoutExtension() : juce::String ("Empty"), nullptr);
+            s.setProperty ("path", n == slot ? patch.getFullPathName() : juce::String(), nullptr);
+            slots.appendChild (s, nullptr);
+        }
+        props.appendChild (slots, nullptr);
+        root.appendChild (props, nullptr);
+
+        const auto file = varnek::getUserDataFile();
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::GZIPCompressorOutputStream zipped (out);
+        root.writeToStream (zipped);
+    }
+
+    // A note from a fresh start, so two renders of one patch compare sample for sample.
+    std::vector<float> renderNote (juce::AudioPluginInstance& plugin)
+    {
+        constexpr int block = 512;
+        plugin.prepareToPlay (48000.0, block);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), block);
+        for (int done = 0; done < 16 * block; done += block)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (done == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+            plugin.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        plugin.releaseResources();
+        return out;
+    }
+
+    float peak (const std::vector<float>& x)
+    {
+        float p = 0.0f;
+        for (float s : x)
+            p = std::max (p, std::abs (s));
+        return p;
+    }
+
+    juce::String valueText (juce::AudioPluginInstance& plugin, const char* id)
+    {
+        auto* p = tvxhost::findParameter (plugin, id);
+        return p != nullptr ? p->getCurrentValueAsText() : juce::String ("<none>");
+    }
+}
+
+// The library's upkeep through the plug-in a host loaded: a patch found by search
+// and loaded by a double-click, another by a program change to its slot; a new patch
+// saved with a collection tag through the save form and the file dialogue, listed
+// under its collection and sounding as before when loaded back; marked favourite;
+// its collection exported, deleted (to the trash) and imported back. The user's
+// earlier patch files stay as they were.
+TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
+{
+    HostedBrowser host ([]
+    {
+        assignProgramChangeSlot (5, varnek::getUserPatchFolder().getChildFile ("Hosted Bass.xml"));
+        juce::File (juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {})).getChildFile ("home/Desktop").createDirectory();
+    });
+    ASSERT_NE (host.editor, nullptr);
+    ASSERT_TRUE (host.painted);
+    const auto desktop = host.home.getChildFile ("Desktop");
+
+    // Search and double-click.
+    ASSERT_TRUE (host.browse (true));
+    const auto allPatches = host.read (at::patchList);
+    host.typeInto (at::searchText, "Keys");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return differingPixels (host.read (at::patchList), allPatches) > 50; }, 15000))
+        << "the patch list follows the search";
+    pumpMessagesFor (300);
+    host.doubleClick (at::patchRow (0));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return host.hostText ("FilterType") == "Bnd Pass"; }, 15000))
+        << "\"Hosted Keys\" loads; the host sees " << host.hostText ("FilterType");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.browserShows(); }, 15000));
+
+    // A program change to slot 5 ("Hosted Bass"), played into the plug-in's LV2 build
+    // beside it (same data root, so the same slots and files). A VST3 host passes a
+    // MIDI program change on only as a parameter the plug-in maps it to, and the VST3
+    // build maps none; it shows no program-change column either.
+    {
+        auto lv2 = tvxhost::loadPlugin (tvxhost::Format::lv2, TVX_DEFAULT_LV2, 48000.0, 512);
+        ASSERT_NE (lv2.instance, nullptr) << lv2.error;
+        lv2.instance->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (juce::jmax (2, lv2.instance->getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, 4), 0);
+        lv2.instance->processBlock (buffer, midi);
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            buffer.clear();
+            juce::MidiBuffer none;
+            lv2.instance->processBlock (buffer, none);
+            return valueText (*lv2.instance, "FilterType") == "Hi Pass";
+        }, 15000)) << "program 4 loads slot 5's patch; the host sees " << valueText (*lv2.instance, "FilterType");
+        lv2.instance->releaseResources();
+        pumpMessagesFor (200);
+    }
+
+    // The loaded "Hosted Keys" saved as "Hosted Saved" in a new collection "Saved".
+    const auto keysSound = renderNote (*host.instance);
+    ASSERT_GT (peak (keysSound), 0.001f) << "the patch sounds";
+    host.click (at::headerSaveButton);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.browserShows(); }, 15000)) << "the save form shows";
+    pumpMessagesFor (300);
+    host.saveWindow ("hosted-browser-save-form");
+    host.typeInto (at::nameField, "Hosted Saved");
+    pumpMessagesFor (300);
+    host.typeInto (at::addCollectionBox, "Saved");
+    pumpMessagesFor (300);
+    host.click (at::addCollectionButton);
+    pumpMessagesFor (500);
+    host.saveWindow ("hosted-browser-save-form-filled");
+
+    const auto before = xaccess::mappedDescendants (xaccess::rootWindow());
+    host.click (at::bottomSaveButton);
+    xaccess::WindowBox dialogue;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { dialogue = hostedui::newTopLevelWindow (before); return dialogue.width > 200; }, 15000))
+        << "the \"Save Patch\" dialogue opens";
+    pumpMessagesFor (500);
+    xaccess::focus (dialogue.id);
+    pumpMessagesFor (100);
+    xkeyboard::tap ("Return");
+    const auto saved = varnek::getUserPatchFolder().getChildFile ("Hosted Saved.xml");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return saved.existsAsFile(); }, 15000)) << saved.getFullPathName();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hostedui::newTopLevelWindow (before).id == 0; }, 15000));
+    pumpMessagesFor (500);
+    {
+        const auto xml = juce::XmlDocument::parse (saved);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("metadata")->getStringAttribute ("name"), "Hosted Saved");
+        EXPECT_EQ (xml->getChildByName ("metadata")->getStringAttribute ("collection"), "Saved");
+    }
+
+    // Listed under its collection ("Saved", after ALL, Factory and Hosted) once the
+    // search is cleared; loaded back from there it sounds as it did.
+    ASSERT_TRUE (host.browse (true));
+    host.click (at::clearSearchButton);
+    host.click (at::collectionRow (3));
+    tvxhost::findParameter (*host.instance, "FilterType")->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.hostText ("FilterType") != "Bnd Pass"; }, 15000));
+    pumpMessagesFor (300);
+    host.saveWindow ("hosted-browser-saved-collection");
+    host.doubleClick (at::patchRow (0));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return host.hostText ("FilterType") == "Bnd Pass"; }, 15000))
+        << "the only row under \"Saved\" loads the saved patch; the host sees " << host.hostText ("FilterType");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.browserShows(); }, 15000));
+    const auto reloadedSound = renderNote (*host.instance);
+    ASSERT_EQ (reloadedSound.size(), keysSound.size());
+    float largestDifference = 0.0f;
+    for (size_t i = 0; i < keysSound.size(); ++i)
+        largestDifference = std::max (largestDifference, std::abs (reloadedSound[i] - keysSound[i]));
+    EXPECT_LT (largestDifference, 1.0e-4f) << "the saved patch renders as the patch it was saved from";
+
+    // The header's heart marks it a favourite, in its file.
+    host.click (at::headerHeart);
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+    {
+        const auto xml = juce::XmlDocument::parse (saved);
+        return xml != nullptr && xml->getChildByName ("metadata") != nullptr
+               && xml->getChildByName ("metadata")->getStringAttribute ("favourite") == "1";
+    }, 15000)) << "the file says favourite";
+
+    // The collections panel: "Saved" exported to the desktop through the dialogue.
+    ASSERT_TRUE (host.browse (true));
+    host.click (at::collectionsMenuButton);
+    pumpMessagesFor (500);
+    host.click (at::exportRow (2));
+    host.saveWindow ("hosted-browser-collections");
+    const auto exported = desktop.getChildFile ("Saved.tvx3Col");
+    {
+        const auto windows = xaccess::mappedDescendants (xaccess::rootWindow());
+        host.click (at::exportButton);
+        xaccess::WindowBox exportDialogue;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { exportDialogue = hostedui::newTopLevelWindow (windows); return exportDialogue.width > 200; }, 15000))
+            << "the export dialogue opens";
+        pumpMessagesFor (500);
+        xaccess::focus (exportDialogue.id);
+        pumpMessagesFor (100);
+        xkeyboard::tap ("Return");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return exported.existsAsFile(); }, 15000)) << exported.getFullPathName();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return hostedui::newTopLevelWindow (windows).id == 0; }, 15000));
+        pumpMessagesFor (500);
+    }
+
+    // Deleted: the question's "Delete" moves its patch to the trash.
+    host.click (at::deleteButton);
+    pumpMessagesFor (500);
+    host.saveWindow ("hosted-browser-delete-question");
+    host.click (at::alertFirstOfTwo);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! saved.existsAsFile(); }, 15000)) << "the saved patch is gone";
+    EXPECT_TRUE (host.home.getChildFile (".local/share/Trash/files/Hosted Saved.xml").existsAsFile()) << "to the trash";
+    pumpMessagesFor (500);
+
+    // Imported back from the exported file: one patch imported.
+    {
+        const auto windows = xaccess::mappedDescendants (xaccess::rootWindow());
+        host.click (at::importButton);
+        xaccess::WindowBox importDialogue;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { importDialogue = hostedui::newTopLevelWindow (windows); return importDialogue.width > 200; }, 15000))
+            << "the import dialogue opens";
+        pumpMessagesFor (500);
+        xaccess::focus (importDialogue.id);
+        pumpMessagesFor (100);
+        // The framework's own dialogue lists the desktop's one file at the top: chosen
+        // with a click, then "Open" at the dialogue's bottom right.
+        xaccess::click (importDialogue.id, 100, 94);
+        pumpMessagesFor (500);
+        hostedui::savePixelsAsPng (xaccess::pixels (importDialogue.id, 0, 0, importDialogue.width, importDialogue.height),
+                                   importDialogue.width, importDialogue.height, "hosted-browser-import-dialogue");
+        xaccess::click (importDialogue.id, importDialogue.width - 54, importDialogue.height - 24);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return hostedui::newTopLevelWindow (windows).id == 0; }, 15000))
+            << "the import dialogue closes";
+    }
+    auto importedFiles = [&]
+    {
+        return varnek::getUserPatchFolder().findChildFiles (juce::File::findFiles, true, "Hosted Saved*.xml");
+    };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return importedFiles().size() == 1; }, 20000)) << "one patch imported";
+    pumpMessagesFor (800);
+    host.saveWindow ("hosted-browser-imported");
+    host.click (at::alertOnlyButton);
+    pumpMessagesFor (500);
+    {
+        const auto xml = juce::XmlDocument::parse (importedFiles().getFirst());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("metadata")->getStringAttribute ("name"), "Hosted Saved");
+        EXPECT_EQ (xml->getChildByName ("metadata")->getStringAttribute ("collection"), "Saved");
+    }
+
+    host.expectUserPatchesKept();
+}
