@@ -114,6 +114,8 @@ namespace
             userPatches["Hosted Keys"] = writeUserPatch ("Hosted Keys", "Hosted", "Keys", 1.0f);
             for (const auto& [name, file] : userPatches)
                 originals[file.getFullPathName()] = file.loadFileAsString();
+            const auto init = varnek::getFactoryPatchFolder().getChildFile ("Init.xml");
+            originals[init.getFullPathName()] = init.loadFileAsString();
             if (prepare)
                 prepare();
 
@@ -170,6 +172,46 @@ namespace
             pumpMessagesFor (450);
         }
 
+        // A click whose effect shows: true once the pixels of `watch` differ from
+        // what they were. A loaded machine may take its time over a click; the next
+        // step waits for it rather than for a fixed time.
+        bool clickAndSee (juce::Point<float> design, juce::Rectangle<float> watch)
+        {
+            const auto before = read (watch);
+            const auto p = toWindow (design);
+            xaccess::click (pluginWindow().id, p.x, p.y);
+            const bool seen = pumpMessagesUntil ([&] { return read (watch) != before; }, 15000);
+            pumpMessagesFor (450);
+            return seen;
+        }
+
+        // For a click that does nothing when given twice: given again when its effect
+        // has not shown (a loaded machine may have let it arrive while the plug-in was
+        // not yet taking it).
+        bool clickUntilSeen (juce::Point<float> design, juce::Rectangle<float> watch)
+        {
+            const auto before = read (watch);
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                const auto p = toWindow (design);
+                xaccess::click (pluginWindow().id, p.x, p.y);
+                if (pumpMessagesUntil ([&] { return read (watch) != before; }, 8000))
+                {
+                    pumpMessagesFor (450);
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        // Text typed into a field, true once the field shows a change.
+        bool typeAndSee (juce::Point<float> field, juce::Rectangle<float> watch, const char* text)
+        {
+            const auto before = read (watch);
+            typeInto (field, text);
+            return pumpMessagesUntil ([&] { return read (watch) != before; }, 15000);
+        }
+
         void doubleClick (juce::Point<float> design)
         {
             const auto p = toWindow (design);
@@ -199,23 +241,11 @@ namespace
             return p != nullptr ? p->getCurrentValueAsText() : juce::String ("<none>");
         }
 
-        // Every user patch written at the start is as it was, or in the trash.
-        void expectUserPatchesKept (const juce::StringArray& trashed = {}) const
+        // Every patch file there was at the start is as it was.
+        void expectPatchFilesKept() const
         {
-            const auto trash = home.getChildFile (".local/share/Trash/files");
             for (const auto& [path, text] : originals)
-            {
-                const juce::File file (path);
-                if (trashed.contains (file.getFileNameWithoutExtension()))
-                {
-                    EXPECT_FALSE (file.exists()) << path;
-                    EXPECT_EQ (trash.getChildFile (file.getFileName()).loadFileAsString(), text) << path << " in the trash";
-                }
-                else
-                {
-                    EXPECT_EQ (file.loadFileAsString(), text) << path << " unchanged";
-                }
-            }
+                EXPECT_EQ (juce::File (path).loadFileAsString(), text) << path << " unchanged";
         }
 
         // A home folder under the data root, with the trash folder JUCE moves files to.
@@ -290,7 +320,7 @@ TEST (HostedBrowser, BrowseDoubleClickLoadsAndAReopenedEditorKeepsTheChoices)
     EXPECT_LT (differingPixels (host.read (at::searchBar), search), 40) << "the same search text";
     EXPECT_LT (differingPixels (host.read (at::patchList), patches), 20) << "the same patch rows, the loaded one selected";
 
-    host.expectUserPatchesKept();
+    host.expectPatchFilesKept();
 }
 
 //==============================================================================
@@ -312,6 +342,10 @@ namespace
         const juce::Point<float> alertFirstOfTwo { 1186.0f, 829.0f };
         const juce::Point<float> alertSecondOfTwo { 1414.0f, 829.0f };
         const juce::Point<float> alertOnlyButton { 1300.0f, 829.0f };
+        const juce::Rectangle<float> alert { 650.0f, 427.0f, 1300.0f, 459.0f };
+        const juce::Rectangle<float> nameFieldArea { 1896.0f, 506.0f, 315.0f, 64.0f };
+        const juce::Rectangle<float> addCollectionArea { 65.0f, 994.0f, 340.0f, 64.0f };
+        juce::Rectangle<float> exportRowArea (int row) { return { 1800.0f, listTop + 72.0f * (float) row, 700.0f, 72.0f }; }
     }
 
     // The user data file a user has after assigning a patch to a program-change slot.
@@ -428,16 +462,14 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     // The loaded "Hosted Keys" saved as "Hosted Saved" in a new collection "Saved".
     const auto keysSound = renderNote (*host.instance);
     ASSERT_GT (peak (keysSound), 0.001f) << "the patch sounds";
-    host.click (at::headerSaveButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.browserShows(); }, 15000)) << "the save form shows";
-    pumpMessagesFor (300);
+    ASSERT_TRUE (host.clickAndSee (at::headerSaveButton, at::nameFieldArea)) << "the save form shows";
+    ASSERT_TRUE (host.browserShows());
     host.saveWindow ("hosted-browser-save-form");
-    host.typeInto (at::nameField, "Hosted Saved");
-    pumpMessagesFor (300);
-    host.typeInto (at::addCollectionBox, "Saved");
-    pumpMessagesFor (300);
-    host.click (at::addCollectionButton);
-    pumpMessagesFor (500);
+    ASSERT_TRUE (host.typeAndSee (at::nameField, at::nameFieldArea, "Hosted Saved"));
+    ASSERT_TRUE (host.typeAndSee (at::addCollectionBox, at::addCollectionArea, "Saved"));
+    // The new tag takes the fourth row (NO TAG, Factory, Hosted, Saved).
+    ASSERT_TRUE (host.clickUntilSeen (at::addCollectionButton, { 62.0f, at::listTop + 3.0f * at::rowHeight, 457.0f, at::rowHeight }))
+        << "the new tag is listed and chosen";
     host.saveWindow ("hosted-browser-save-form-filled");
 
     const auto before = xaccess::mappedDescendants (xaccess::rootWindow());
@@ -463,8 +495,8 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     // Listed under its collection ("Saved", after ALL, Factory and Hosted) once the
     // search is cleared; loaded back from there it sounds as it did.
     ASSERT_TRUE (host.browse (true));
-    host.click (at::clearSearchButton);
-    host.click (at::collectionRow (3));
+    ASSERT_TRUE (host.clickAndSee (at::clearSearchButton, at::searchBar));
+    ASSERT_TRUE (host.clickAndSee (at::collectionRow (3), at::patchList));
     tvxhost::findParameter (*host.instance, "FilterType")->setValueNotifyingHost (1.0f);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return host.hostText ("FilterType") != "Bnd Pass"; }, 15000));
     pumpMessagesFor (300);
@@ -491,9 +523,8 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
 
     // The collections panel: "Saved" exported to the desktop through the dialogue.
     ASSERT_TRUE (host.browse (true));
-    host.click (at::collectionsMenuButton);
-    pumpMessagesFor (500);
-    host.click (at::exportRow (2));
+    ASSERT_TRUE (host.clickAndSee (at::collectionsMenuButton, at::collectionList)) << "the collections panel shows";
+    ASSERT_TRUE (host.clickAndSee (at::exportRow (2), at::exportRowArea (2))) << "\"Saved\" chosen";
     host.saveWindow ("hosted-browser-collections");
     const auto exported = desktop.getChildFile ("Saved.tvx3Col");
     {
@@ -512,10 +543,9 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     }
 
     // Deleted: the question's "Delete" moves its patch to the trash.
-    host.click (at::deleteButton);
-    pumpMessagesFor (500);
+    ASSERT_TRUE (host.clickAndSee (at::deleteButton, at::alert)) << "the question shows";
     host.saveWindow ("hosted-browser-delete-question");
-    host.click (at::alertFirstOfTwo);
+    ASSERT_TRUE (host.clickAndSee (at::alertFirstOfTwo, at::alert)) << "and goes";
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! saved.existsAsFile(); }, 15000)) << "the saved patch is gone";
     EXPECT_TRUE (host.home.getChildFile (".local/share/Trash/files/Hosted Saved.xml").existsAsFile()) << "to the trash";
     pumpMessagesFor (500);
@@ -546,9 +576,18 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     };
     ASSERT_TRUE (pumpMessagesUntil ([&] { return importedFiles().size() == 1; }, 20000)) << "one patch imported";
     pumpMessagesFor (800);
+    // The report: an alert, whose rust-coloured rim shows down its left edge.
+    auto alertShows = [&]
+    {
+        const auto strip = host.read ({ 640.0f, 650.0f, 20.0f, 1.0f });
+        return std::any_of (strip.begin(), strip.end(), [] (auto p)
+        {
+            return ((p >> 16) & 0xffu) > 140 && ((p >> 8) & 0xffu) < 130 && (p & 0xffu) < 90;
+        });
+    };
+    ASSERT_TRUE (pumpMessagesUntil (alertShows, 15000)) << "the import reports";
     host.saveWindow ("hosted-browser-imported");
-    host.click (at::alertOnlyButton);
-    pumpMessagesFor (500);
+    EXPECT_TRUE (host.clickAndSee (at::alertOnlyButton, at::alert)) << "the report closes";
     {
         const auto xml = juce::XmlDocument::parse (importedFiles().getFirst());
         ASSERT_NE (xml, nullptr);
@@ -556,5 +595,5 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
         EXPECT_EQ (xml->getChildByName ("metadata")->getStringAttribute ("collection"), "Saved");
     }
 
-    host.expectUserPatchesKept();
+    host.expectPatchFilesKept();
 }
