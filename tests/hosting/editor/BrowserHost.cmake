@@ -17,7 +17,7 @@ target_compile_definitions(TarnovexBrowserHostTests PRIVATE
     "TVX_DATA_ARCHIVE_FILE=\"${TVX_DATA_ARCHIVE_FILE}\""
     "TVX_INIT_PATCH_FILE=\"${PROJECT_SOURCE_DIR}/Resources/Init.xml\""
     "TVX_SNAPSHOT_DIR=\"${CMAKE_BINARY_DIR}/snapshots\"")
-add_dependencies(TarnovexBrowserHostTests Tarnovex3_VST3 Tarnovex3_LV2 TarnovexDataArchive)
+add_dependencies(TarnovexBrowserHostTests Tarnovex3_VST3 TarnovexDataArchive)
 
 # Named under HostedEditor so the sanitizer stage, which builds no plug-in window
 # programs, leaves them out with the other hosted editor tests.

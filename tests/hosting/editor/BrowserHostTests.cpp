@@ -399,12 +399,6 @@ namespace
             p = std::max (p, std::abs (s));
         return p;
     }
-
-    juce::String valueText (juce::AudioPluginInstance& plugin, const char* id)
-    {
-        auto* p = tvxhost::findParameter (plugin, id);
-        return p != nullptr ? p->getCurrentValueAsText() : juce::String ("<none>");
-    }
 }
 
 // The library's upkeep through the plug-in a host loaded: a patch found by search
@@ -436,28 +430,30 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
         << "\"Hosted Keys\" loads; the host sees " << host.hostText ("FilterType");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.browserShows(); }, 15000));
 
-    // A program change to slot 5 ("Hosted Bass"), played into the plug-in's LV2 build
-    // beside it (same data root, so the same slots and files). A VST3 host passes a
-    // MIDI program change on only as a parameter the plug-in maps it to, and the VST3
-    // build maps none; it shows no program-change column either.
+    // A program change to slot 5, which the user data file assigns to "Hosted Bass".
     {
-        auto lv2 = tvxhost::loadPlugin (tvxhost::Format::lv2, TVX_DEFAULT_LV2, 48000.0, 512);
-        ASSERT_NE (lv2.instance, nullptr) << lv2.error;
-        lv2.instance->prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (juce::jmax (2, lv2.instance->getTotalNumOutputChannels()), 512);
+        auto& plugin = *host.instance;
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 512);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::programChange (1, 4), 0);
-        lv2.instance->processBlock (buffer, midi);
+        plugin.processBlock (buffer, midi);
         EXPECT_TRUE (pumpMessagesUntil ([&]
         {
             buffer.clear();
             juce::MidiBuffer none;
-            lv2.instance->processBlock (buffer, none);
-            return valueText (*lv2.instance, "FilterType") == "Hi Pass";
-        }, 15000)) << "program 4 loads slot 5's patch; the host sees " << valueText (*lv2.instance, "FilterType");
-        lv2.instance->releaseResources();
-        pumpMessagesFor (200);
+            plugin.processBlock (buffer, none);
+            return host.hostText ("FilterType") == "Hi Pass";
+        }, 15000)) << "program 4 loads slot 5's patch; the host sees " << host.hostText ("FilterType");
+        plugin.releaseResources();
     }
+
+    // Back to "Hosted Keys" with a double-click on its row, which the search left.
+    ASSERT_TRUE (host.browse (true));
+    host.doubleClick (at::patchRow (0));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.hostText ("FilterType") == "Bnd Pass"; }, 15000))
+        << "the host sees " << host.hostText ("FilterType");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! host.browserShows(); }, 15000));
 
     // The loaded "Hosted Keys" saved as "Hosted Saved" in a new collection "Saved".
     const auto keysSound = renderNote (*host.instance);
