@@ -87,11 +87,14 @@ juce::Array<juce::File> loadDirectoryList (const juce::ValueTree& userRoot)
     if (! list.isValid())
         return { getFactoryPatchFolder(), getUserPatchFolder() };
 
+    // Rows 0 and 1 are the factory and the user folder by their place: one the user
+    // blanked stays blank there (the directory menu shows it red until a folder fills
+    // it), so an extra folder never slides into the user folder's row.
     juce::Array<juce::File> folders;
     for (int i = 0; i < list.getNumProperties(); ++i)
     {
         const auto folder = fileFromStoredPath (list.getProperty ("Dir" + juce::String (i)).toString());
-        if (folder != juce::File())
+        if (folder != juce::File() || i < 2)
             folders.add (folder);
     }
 

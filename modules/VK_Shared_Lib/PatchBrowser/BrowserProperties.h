@@ -46,8 +46,9 @@ namespace varnek::lyx
 
     // The patch folders kept in "GlobalDirectoryList", in "Dir0", "Dir1", ... order.
     // Factory then user folder when there is no data, or when the data has no folder
-    // list (so an old or partial data file never hides every patch). Entries that are
-    // not absolute paths are skipped.
+    // list (so an old or partial data file never hides every patch). The first two
+    // rows keep their places, as an empty juce::File when blank or not an absolute
+    // path; later entries that are not absolute paths are skipped.
     juce::Array<juce::File> loadDirectoryList (const juce::ValueTree& userRoot);
     juce::Array<juce::File> loadDirectoryList (const juce::File& userDataFile);
 

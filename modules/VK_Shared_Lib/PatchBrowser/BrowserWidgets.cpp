@@ -117,6 +117,9 @@ void TextBar::refresh()
 
 void TextBar::paint (juce::Graphics& g)
 {
+    // Text set without a notice (a stored search, a form filled from a patch) never
+    // passes the change handler: the placeholder must not be drawn over it.
+    isEmpty = getText().isEmpty();
     if (GUI_Base::lookAndFeel != nullptr)
         GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, maxLength);
 }
@@ -192,6 +195,7 @@ void SearchBar::handleSearchOption (int itemId)
 
 void SearchBar::paint (juce::Graphics& g)
 {
+    isEmpty = getText().isEmpty();
     if (GUI_Base::lookAndFeel != nullptr)
         GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, 0);
 }

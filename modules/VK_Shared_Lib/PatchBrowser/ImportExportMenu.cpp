@@ -156,7 +156,8 @@ void ImportExportMenu::exportCollection (bool byName)
     const auto desktop = desktopFolder();
     const auto start = desktop == juce::File() ? juce::File() : desktop.getChildFile (makeSafeFileName (selectedCollection));
     exportChooser = std::make_unique<juce::FileChooser> ("Export your collection: " + selectedCollection, start, "", true);
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting,
                                 [this, token = std::weak_ptr<bool> (alive)] (const juce::FileChooser& chooser)
                                 {
                                     if (token.lock() != nullptr)

@@ -1,10 +1,9 @@
 #include "HostedFormats.h"
+#include "HostedPluginWindow.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
 #include "XDisplayAccess.h"
-
-#include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    constexpr float designWidth = 2600.0f;
+    using hostedui::designWidth;
 
     // The footer's learn button ("CC") and the "Clear" button that shows beside it
     // while learning, in design pixels of the 2600 x 1313 editor.
@@ -67,31 +66,16 @@ namespace
     };
 
     // A built plug-in (the VST3 unless told) in a host window on the virtual display.
-    struct HostedEditor
+    struct HostedEditor : hostedui::HostedPluginWindow
     {
         explicit HostedEditor (bool withArchive, tvxhost::Format format = tvxhost::Format::vst3,
                                const char* location = TVX_DEFAULT_VST3, bool playing = false)
         {
             if (withArchive)
-            {
-                const auto installed = varnek::getDataArchiveFile();
-                installed.getParentDirectory().createDirectory();
-                EXPECT_TRUE (juce::File (TVX_DATA_ARCHIVE_FILE).copyFileTo (installed));
-            }
+                hostedui::installDataArchive (juce::File (TVX_DATA_ARCHIVE_FILE));
+            hostedui::installFactoryInitPatch (juce::File (TVX_INIT_PATCH_FILE));
 
-            // The factory folder holds the Init patch, as an installation's does:
-            // without it the editor opens with a warning that takes every click.
-            const auto init = varnek::getFactoryPatchFolder().getChildFile ("Init.xml");
-            init.getParentDirectory().createDirectory();
-            EXPECT_TRUE (juce::File (TVX_INIT_PATCH_FILE).copyFileTo (init));
-
-            juce::Desktop::getInstance();
-            xaccess::installTolerantErrorHandler();
-
-            auto loaded = tvxhost::loadPlugin (format, location, 48000.0, 512);
-            EXPECT_NE (loaded.instance, nullptr) << loaded.error;
-            instance = std::move (loaded.instance);
-            if (instance == nullptr)
+            if (! load (format, location))
                 return;
 
             // A playing host has played a few blocks when its user opens the editor.
@@ -101,54 +85,18 @@ namespace
                 pumpMessagesUntil ([this] { return audio->blocks.load() >= 10; });
             }
 
-            editor.reset (instance->createEditorIfNeeded());
-            if (editor == nullptr)
+            if (! openEditor())
                 return;
-
-            editor->setTopLeftPosition (20, 20);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pumpMessagesUntil ([this] { return editor->isShowing() && pluginWindow().id != 0; });
             // Painted once the footer's learn button shows (the bars are drawn with
             // or without the archive's pictures).
             painted = pumpMessagesUntil ([this] { return variedPixels (scaled (ccButton.reduced (5.0f))) > 20; });
             pumpMessagesFor (200);
         }
 
-        ~HostedEditor()
+        ~HostedEditor() override
         {
-            if (editor != nullptr)
-            {
-                instance->editorBeingDeleted (editor.get());
-                editor->removeFromDesktop();
-            }
-            editor.reset();
+            closeEditor();
             audio.reset();
-            // As a host's user would: the plug-in's image cache checks every two
-            // seconds whether it is empty and only then stops its timer, which must
-            // not be running when the plug-in's framework shuts down.
-            pumpMessagesFor (2500);
-            instance.reset();
-        }
-
-        // The plug-in's own window: the innermost mapped window the size of the host's
-        // editor, within a pixel (the plug-in keeps its aspect ratio).
-        xaccess::WindowBox pluginWindow() const
-        {
-            xaccess::WindowBox found;
-            if (editor == nullptr || editor->getPeer() == nullptr)
-                return found;
-
-            for (const auto& w : xaccess::mappedDescendants ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle()))
-                if (std::abs (w.width - editor->getWidth()) <= 1 && std::abs (w.height - editor->getHeight()) <= 1)
-                    found = w;
-            return found;
-        }
-
-        juce::Rectangle<int> scaled (juce::Rectangle<float> design) const
-        {
-            const float s = (float) pluginWindow().width / designWidth;
-            return (design * s).toNearestInt();
         }
 
         // How many pixels of the area differ from the first of their row: none in an
@@ -156,7 +104,7 @@ namespace
         // button shows.
         int variedPixels (juce::Rectangle<int> area) const
         {
-            const auto p = xaccess::pixels (pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            const auto p = pixels (area);
             if (p.empty())
                 return -1;
             int n = 0;
@@ -168,27 +116,8 @@ namespace
         std::uint32_t pixelAt (juce::Point<float> design) const
         {
             const auto at = scaled ({ design.x, design.y, 1.0f, 1.0f });
-            const auto p = xaccess::pixels (pluginWindow().id, at.getX(), at.getY(), 1, 1);
+            const auto p = pixels ({ at.getX(), at.getY(), 1, 1 });
             return p.empty() ? 0xdeadbeefu : p.front();
-        }
-
-        // What the window system shows of the plug-in's window, as <name>.png.
-        void saveWindow (const juce::String& name) const
-        {
-            const auto w = pluginWindow();
-            const auto p = xaccess::pixels (w.id, 0, 0, w.width, w.height);
-            if (p.size() != (size_t) (w.width * w.height))
-                return;
-            juce::Image image (juce::Image::RGB, w.width, w.height, false);
-            for (int y = 0; y < w.height; ++y)
-                for (int x = 0; x < w.width; ++x)
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | p[(size_t) (y * w.width + x)])));
-            const juce::File folder (TVX_SNAPSHOT_DIR);
-            folder.createDirectory();
-            auto file = folder.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
         }
 
         void clickCC()
@@ -201,9 +130,7 @@ namespace
         // Learning shows the "Clear" button beside "CC".
         bool learning() const { return variedPixels (scaled (clearButton)) > 20; }
 
-        std::unique_ptr<juce::AudioPluginInstance> instance;
         std::unique_ptr<HostAudio> audio;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
         bool painted = false;
     };
 
@@ -259,7 +186,7 @@ TEST (HostedEditor, WithoutTheArchiveTheAreaIsBlackAndTheBarsWork)
 //==============================================================================
 namespace
 {
-    constexpr float headerHeight = 73.0f;
+    using hostedui::headerHeight;
 
     // A point of the instrument area (its design pixels) in the plug-in's window.
     juce::Point<int> instrumentPoint (const HostedEditor& host, float x, float y)

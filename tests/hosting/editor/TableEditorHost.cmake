@@ -2,6 +2,7 @@
 # clicks and key presses on a virtual display, notes rendered through the host.
 add_executable(TarnovexTableEditorHostTests
     TableEditorHostTests.cpp
+    HostedPluginWindow.cpp
     XDisplayAccess.cpp
     XKeyboard.cpp
     ../../support/TestMain.cpp

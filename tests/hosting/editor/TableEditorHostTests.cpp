@@ -2,6 +2,7 @@
 // pointer clicks and key presses on a virtual display reach the plug-in's window
 // through the window system, and the notes are rendered through the host.
 
+#include "HostedPluginWindow.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
@@ -22,7 +23,7 @@ using tvxtest::pumpMessagesUntil;
 
 namespace
 {
-    constexpr float designWidth = 2600.0f, headerHeight = 73.0f;
+    using hostedui::headerHeight;
 
     // Where things are in the instrument area's design pixels, with the table editor's
     // window opened at its first size (centred, three quarters of its background).
@@ -45,34 +46,18 @@ namespace
     // The built VST3 with its editor on the virtual display, installed as a user has
     // it (the data archive, the initial tables), the start-up warning of a fresh data
     // root dismissed.
-    struct HostedInstrument
+    struct HostedInstrument : hostedui::HostedPluginWindow
     {
         HostedInstrument()
         {
-            const auto installed = varnek::getDataArchiveFile();
-            installed.getParentDirectory().createDirectory();
-            EXPECT_TRUE (juce::File (TVX_DATA_ARCHIVE_FILE).copyFileTo (installed));
+            hostedui::installDataArchive (juce::File (TVX_DATA_ARCHIVE_FILE));
             // The initial tables where an installation puts them.
             varnek::getTableFolder().createDirectory();
             for (const char* name : { "Init.vkwv", "Init.vkln" })
                 EXPECT_TRUE (juce::File (TVX_INIT_TABLES_DIR).getChildFile (name).copyFileTo (varnek::getTableFolder().getChildFile (name)));
 
-            juce::Desktop::getInstance();
-            xaccess::installTolerantErrorHandler();
-
-            auto loaded = tvxhost::loadPlugin (tvxhost::Format::vst3, TVX_DEFAULT_VST3, rate, block);
-            EXPECT_NE (loaded.instance, nullptr) << loaded.error;
-            instance = std::move (loaded.instance);
-            if (instance == nullptr)
+            if (! load (tvxhost::Format::vst3, TVX_DEFAULT_VST3, rate, block) || ! openEditor())
                 return;
-
-            editor.reset (instance->createEditorIfNeeded());
-            if (editor == nullptr)
-                return;
-            editor->setTopLeftPosition (20, 20);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pumpMessagesUntil ([this] { return editor->isShowing() && window().id != 0; });
 
             // The warning of the missing Init patch takes every click until its OK is
             // pressed: it fills the middle 0.5 x 0.35 of the window, OK near its foot.
@@ -90,18 +75,6 @@ namespace
             pumpMessagesFor (300);
         }
 
-        ~HostedInstrument()
-        {
-            if (editor != nullptr)
-            {
-                instance->editorBeingDeleted (editor.get());
-                editor->removeFromDesktop();
-            }
-            editor.reset();
-            pumpMessagesFor (2500);
-            instance.reset();
-        }
-
         // The warning's OK once more: the warning can show later than the start-up
         // looked for it, and then takes every click. Without it the click lands on a
         // bare stretch of the filter panel.
@@ -113,21 +86,11 @@ namespace
             pumpMessagesFor (800);
         }
 
-        xaccess::WindowBox window() const
-        {
-            xaccess::WindowBox found;
-            if (editor == nullptr || editor->getPeer() == nullptr)
-                return found;
-            for (const auto& w : xaccess::mappedDescendants ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle()))
-                if (std::abs (w.width - editor->getWidth()) <= 1 && std::abs (w.height - editor->getHeight()) <= 1)
-                    found = w;
-            return found;
-        }
+        xaccess::WindowBox window() const { return pluginWindow(); }
 
         juce::Point<int> toWindow (juce::Point<float> design) const
         {
-            const float s = (float) window().width / designWidth;
-            return { juce::roundToInt (design.x * s), juce::roundToInt ((headerHeight + design.y) * s) };
+            return scaled (design.translated (0.0f, headerHeight));
         }
 
         // A click at a design point of the instrument area, through the window system.
@@ -206,43 +169,9 @@ namespace
             return level (h) - level (1);
         }
 
-        void saveWindow (const juce::String& name) const
-        {
-            const auto w = window();
-            const auto p = xaccess::pixels (w.id, 0, 0, w.width, w.height);
-            if (p.size() != (size_t) (w.width * w.height))
-                return;
-            juce::Image image (juce::Image::RGB, w.width, w.height, false);
-            for (int y = 0; y < w.height; ++y)
-                for (int x = 0; x < w.width; ++x)
-                    image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | p[(size_t) (y * w.width + x)])));
-            const juce::File folder (TVX_SNAPSHOT_DIR);
-            folder.createDirectory();
-            auto file = folder.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
-
         static constexpr double rate = 48000.0;
         static constexpr int block = 512, note = 45;
-        std::unique_ptr<juce::AudioPluginInstance> instance;
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
-
-    // The framework's own save dialogue, a top-level window of its own: the largest
-    // window on the display that was not there before.
-    xaccess::WindowBox newTopLevelWindow (const std::vector<xaccess::WindowBox>& before)
-    {
-        xaccess::WindowBox found;
-        for (const auto& w : xaccess::mappedDescendants (xaccess::rootWindow()))
-        {
-            const bool isNew = std::none_of (before.begin(), before.end(), [&] (const auto& b) { return b.id == w.id; });
-            if (isNew && w.width * w.height > found.width * found.height)
-                found = w;
-        }
-        return found;
-    }
 }
 
 // The road of a drawn table in a host: a square stamped on frame 0 of oscillator 1
@@ -309,7 +238,7 @@ TEST (HostedTableEditor, AStampedSquareIsHeardSavedAndLoadedBack)
     const auto before = xaccess::mappedDescendants (xaccess::rootWindow());
     host.click (at::formSave);
     xaccess::WindowBox dialogue;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { dialogue = newTopLevelWindow (before); return dialogue.width > 200; }, 10000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { dialogue = hostedui::newTopLevelWindow (before); return dialogue.width > 200; }, 10000))
         << "the save dialogue opens";
     pumpMessagesFor (500);
     xaccess::focus (dialogue.id);
@@ -318,7 +247,7 @@ TEST (HostedTableEditor, AStampedSquareIsHeardSavedAndLoadedBack)
 
     const auto file = varnek::getTableFolder().getChildFile ("User").getChildFile ("Square Test.vkwv");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return file.existsAsFile(); }, 10000)) << file.getFullPathName();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return newTopLevelWindow (before).id == 0; }, 10000)) << "the dialogue closes";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hostedui::newTopLevelWindow (before).id == 0; }, 10000)) << "the dialogue closes";
     pumpMessagesFor (500);
 
     // "Init" from the table browser: a sine again.

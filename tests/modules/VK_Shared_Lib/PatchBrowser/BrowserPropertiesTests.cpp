@@ -134,14 +134,44 @@ TEST_F (BrowserPropertiesTest, MissingOrDamagedDataFallsBackToDefaults)
     EXPECT_EQ (loadDirectoryList (dataFile),
                juce::Array<juce::File> ({ varnek::getFactoryPatchFolder(), varnek::getUserPatchFolder() }));
 
-    // Entries that are no absolute folder paths are skipped, the rest keep their order.
+    // Extra entries that are no absolute folder paths are skipped, the rest keep their
+    // order; the user folder's row, holding no usable path, stays in its place blank.
     juce::ValueTree props ("LYX_Props");
     juce::ValueTree list ("GlobalDirectoryList");
     list.setProperty ("Dir0", "/factory", nullptr);
     list.setProperty ("Dir1", "relative/folder", nullptr);
     list.setProperty ("Dir2", "", nullptr);
-    list.setProperty ("Dir3", "/user", nullptr);
+    list.setProperty ("Dir3", "relative/extra", nullptr);
+    list.setProperty ("Dir4", "/extra", nullptr);
     props.appendChild (list, nullptr);
     writeUserRoot (userRootWithProps (props));
-    EXPECT_EQ (loadDirectoryList (dataFile), juce::Array<juce::File> ({ juce::File ("/factory"), juce::File ("/user") }));
+    EXPECT_EQ (loadDirectoryList (dataFile), juce::Array<juce::File> ({ juce::File ("/factory"), juce::File(), juce::File ("/extra") }));
+}
+
+// The factory and user rows are known by their place. One the user blanked in the
+// directory menu (it shows red until a folder fills it) comes back blank in its place
+// after the data file is written and read, so no extra folder moves up into it.
+TEST_F (BrowserPropertiesTest, BlankFactoryOrUserRowsKeepTheirPlaces)
+{
+    const juce::File factory ("/factory"), user ("/user"), one ("/extra/one"), two ("/extra/two");
+    const juce::Array<juce::File> cases[] = {
+        { factory, juce::File(), one, two },
+        { juce::File(), user, one },
+        { juce::File(), juce::File(), one, two },
+        { juce::File(), juce::File() },
+        { factory, juce::File() },
+    };
+
+    for (const auto& folders : cases)
+    {
+        auto props = createDefaultBrowserProperties();
+        storeDirectoryList (*props, folders);
+        auto root = userRootWithProps (juce::ValueTree ("LYX_Props"));
+        storeBrowserProperties (root, *props);
+        writeUserRoot (root);
+
+        const auto loaded = loadDirectoryList (dataFile);
+        EXPECT_EQ (loaded, folders) << "stored " << folders.size() << " rows, read " << loaded.size()
+                                    << ", row 1 \"" << (loaded.size() > 1 ? loaded[1].getFullPathName() : "-") << "\"";
+    }
 }

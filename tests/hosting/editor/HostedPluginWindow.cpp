@@ -1,0 +1,139 @@
+#include "HostedPluginWindow.h"
+
+#include "MessagePump.h"
+
+#include "VK_Shared_Lib/Files/DataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace hostedui
+{
+void installDataArchive (const juce::File& built)
+{
+    const auto installed = varnek::getDataArchiveFile();
+    installed.getParentDirectory().createDirectory();
+    EXPECT_TRUE (built.copyFileTo (installed)) << built.getFullPathName();
+}
+
+void installFactoryInitPatch (const juce::File& source)
+{
+    const auto init = varnek::getFactoryPatchFolder().getChildFile ("Init.xml");
+    init.getParentDirectory().createDirectory();
+    EXPECT_TRUE (source.copyFileTo (init)) << source.getFullPathName();
+}
+
+xaccess::WindowBox newTopLevelWindow (const std::vector<xaccess::WindowBox>& before)
+{
+    xaccess::WindowBox found;
+    for (const auto& w : xaccess::mappedDescendants (xaccess::rootWindow()))
+    {
+        const bool isNew = std::none_of (before.begin(), before.end(), [&] (const auto& b) { return b.id == w.id; });
+        if (isNew && w.width * w.height > found.width * found.height)
+            found = w;
+    }
+    return found;
+}
+
+void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != (size_t) (width * height))
+        return;
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * width + x)])));
+    const juce::File folder (TVX_SNAPSHOT_DIR);
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+//==============================================================================
+HostedPluginWindow::HostedPluginWindow()
+{
+    juce::Desktop::getInstance();
+    // Under a bare virtual display the plug-in asks for atoms that do not exist;
+    // Xlib's default handler would end the process.
+    xaccess::installTolerantErrorHandler();
+}
+
+HostedPluginWindow::~HostedPluginWindow()
+{
+    closeEditor();
+    // As a host's user would: the plug-in's image cache checks every two seconds
+    // whether it is empty and only then stops its timer, which must not be running
+    // when the plug-in's framework shuts down.
+    tvxtest::pumpMessagesFor (2500);
+    instance.reset();
+}
+
+bool HostedPluginWindow::load (tvxhost::Format format, const juce::String& location, double rate, int block)
+{
+    auto loaded = tvxhost::loadPlugin (format, location, rate, block);
+    EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+    instance = std::move (loaded.instance);
+    return instance != nullptr;
+}
+
+bool HostedPluginWindow::openEditor()
+{
+    if (instance == nullptr)
+        return false;
+    editor.reset (instance->createEditorIfNeeded());
+    if (editor == nullptr)
+        return false;
+
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    return tvxtest::pumpMessagesUntil ([this] { return editor->isShowing() && pluginWindow().id != 0; });
+}
+
+void HostedPluginWindow::closeEditor()
+{
+    if (editor == nullptr)
+        return;
+    instance->editorBeingDeleted (editor.get());
+    editor->removeFromDesktop();
+    editor.reset();
+}
+
+xaccess::WindowBox HostedPluginWindow::pluginWindow() const
+{
+    xaccess::WindowBox found;
+    if (editor == nullptr || editor->getPeer() == nullptr)
+        return found;
+
+    for (const auto& w : xaccess::mappedDescendants ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle()))
+        if (std::abs (w.width - editor->getWidth()) <= 1 && std::abs (w.height - editor->getHeight()) <= 1)
+            found = w;
+    return found;
+}
+
+juce::Rectangle<int> HostedPluginWindow::scaled (juce::Rectangle<float> design) const
+{
+    const float s = (float) pluginWindow().width / designWidth;
+    return (design * s).toNearestInt();
+}
+
+juce::Point<int> HostedPluginWindow::scaled (juce::Point<float> design) const
+{
+    const float s = (float) pluginWindow().width / designWidth;
+    return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
+}
+
+std::vector<std::uint32_t> HostedPluginWindow::pixels (juce::Rectangle<int> area) const
+{
+    return xaccess::pixels (pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+}
+
+void HostedPluginWindow::saveWindow (const juce::String& name) const
+{
+    const auto w = pluginWindow();
+    savePixelsAsPng (xaccess::pixels (w.id, 0, 0, w.width, w.height), w.width, w.height, name);
+}
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PluginHost.h"
+#include "XDisplayAccess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// What every hosted editor test shares: the built plug-in loaded through the
+// framework's hosting classes, its editor in a host window on the virtual display,
+// the plug-in's own window found among the window system's windows, and that
+// window's pixels read back (and written as a PNG to look at).
+namespace hostedui
+{
+    // The editor's design width: the window's width over it is the editor's scale.
+    constexpr float designWidth = 2600.0f;
+    // The header bar's height in design pixels, over the instrument area.
+    constexpr float headerHeight = 73.0f;
+
+    // The files an installation puts under the data root (here the test's private
+    // one): the data archive with the editor's pictures, and the factory Init patch
+    // (without it the editor opens with a warning that takes every click).
+    void installDataArchive (const juce::File& built);
+    void installFactoryInitPatch (const juce::File& source);
+
+    // The largest mapped top-level window that was not among `before` (a menu, the
+    // framework's own file dialogue); id 0 when there is none.
+    xaccess::WindowBox newTopLevelWindow (const std::vector<xaccess::WindowBox>& before);
+
+    // Pixels read back (0xRRGGBB, row by row) as <name>.png in the snapshot folder.
+    void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name);
+
+    // A built plug-in with its editor in a host window on the virtual display.
+    class HostedPluginWindow
+    {
+    public:
+        HostedPluginWindow();
+        virtual ~HostedPluginWindow();
+
+        // Loads the plug-in (the test fails on an error); false without an instance.
+        bool load (tvxhost::Format format, const juce::String& location, double rate = 48000.0, int block = 512);
+
+        // Opens the editor at (20, 20) of the display and waits until the plug-in's
+        // own window is mapped; false when there is no editor or no window.
+        bool openEditor();
+
+        // Closes the editor as a host does (the instance stays).
+        void closeEditor();
+
+        // The plug-in's own window: the innermost mapped window the size of the host's
+        // editor, within a pixel (the plug-in keeps its aspect ratio).
+        xaccess::WindowBox pluginWindow() const;
+
+        // Design pixels of the whole editor (header included) in the window.
+        juce::Rectangle<int> scaled (juce::Rectangle<float> design) const;
+        juce::Point<int> scaled (juce::Point<float> design) const;
+
+        // The window's pixels in that rectangle of window pixels (empty on failure).
+        std::vector<std::uint32_t> pixels (juce::Rectangle<int> area) const;
+
+        // What the window system shows of the plug-in's window, as <name>.png in the
+        // snapshot folder.
+        void saveWindow (const juce::String& name) const;
+
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+}
