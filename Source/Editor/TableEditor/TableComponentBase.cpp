@@ -1,4 +1,5 @@
 #include "TableComponentBase.h"
+#include "Tables/TableState.h"
 
 namespace
 {
@@ -145,12 +146,12 @@ void TableComponentBase::setTable (TableBase* newTable)
 void TableComponentBase::revert()
 {
     // Nothing to go back to: the table keeps its keys and the editors stay bound.
-    if (table == nullptr || ! table->getMetadataTree().isValid())
+    if (table == nullptr || ! TableState::getOwnState (*table).isValid())
         return;
 
     clearFrameEditors();
-    const auto saved = table->getMetadataTree();
-    table->setState (saved);
+    const auto saved = TableState::getOwnState (*table);
+    TableState::setState (*table, saved);
     refreshFrame();
     updateFrameEditors();
 }
@@ -171,7 +172,7 @@ void TableComponentBase::refreshFrame()
 void TableComponentBase::updateVisualiser()
 {
     if (table != nullptr)
-        visualiser.showTable (table->getType() == TableBase::lfoTableType, table->getState());
+        visualiser.showTable (table->getType() == TableBase::lfoTableType, TableState::getState (*table));
 }
 
 juce::Rectangle<int> TableComponentBase::getKnobBounds (juce::Point<int> centre)

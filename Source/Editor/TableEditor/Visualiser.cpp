@@ -1,4 +1,5 @@
 #include "Visualiser.h"
+#include "Tables/TableState.h"
 
 #include "Tables/TableFiles.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
@@ -19,7 +20,7 @@ void Visualiser::loadTable (TableBase& table, const juce::ValueTree& state)
 {
     clearFrames();
     lfoMode = table.getType() == TableBase::lfoTableType;
-    if (! state.isValid() || ! table.setState (state))
+    if (! state.isValid() || ! TableState::setState (table, state))
         return;
 
     table.rebuild();

@@ -1,4 +1,5 @@
 #include "Tables/TablePresetList.h"
+#include "Tables/TableState.h"
 #include "Tables/TableFiles.h"
 
 #include "Engine/Tables/LFOTable.h"
@@ -19,7 +20,7 @@ namespace
 
     void writeTable (const juce::File& file, const char* name, const char* category, bool lfo = false)
     {
-        auto state = lfo ? LFOTable().getState() : Wavetable().getState();
+        auto state = lfo ? TableState::getState (LFOTable()) : TableState::getState (Wavetable());
         state.setProperty ("name", name, nullptr);
         if (category != nullptr)
             state.setProperty ("category", category, nullptr);

@@ -1,4 +1,5 @@
 #include "../Kernels/KernelLevels.h"
+#include "Tables/TableState.h"
 #include "Core/EngineRandom.h"
 #include "Engine/Lfo/Lfo.h"
 #include "Engine/Tables/LFOTable.h"
@@ -49,12 +50,12 @@ namespace
         for (int position : { 0, 255 })
         {
             LineSource k (position);
-            k.getState().removeAllChildren (nullptr);
+            TableState::getKeyState (k).removeAllChildren (nullptr);
             k.addPoint (0.0f, y, 0.0f);
             k.addPoint (1.0f, y, 0.0f);
-            state.appendChild (k.getState().createCopy(), nullptr);
+            state.appendChild (TableState::getKeyState (k).createCopy(), nullptr);
         }
-        ASSERT_TRUE (table.setState (state));
+        ASSERT_TRUE (TableState::setState (table, state));
     }
 }
 
