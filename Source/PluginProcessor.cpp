@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
-#include "Tables/TableState.h"
 
 #include "PluginEditor.h"
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"

@@ -1,4 +1,5 @@
 #include "WavImport.h"
+
 #include "Tables/TableState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,10 +1,10 @@
 #include "GuiTestSupport.h"
-#include "Tables/TableState.h"
 #include "TableEditorStandIn.h"
 
 #include "Editor/TableEditor/LFOTableComponent.h"
 #include "Engine/Tables/TableSet.h"
 #include "PluginProcessor.h"
+#include "Tables/TableState.h"
 
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;

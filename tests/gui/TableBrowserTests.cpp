@@ -1,9 +1,9 @@
 #include "GuiTestSupport.h"
-#include "Tables/TableState.h"
 
 #include "Editor/TableEditor/TableBrowser.h"
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>

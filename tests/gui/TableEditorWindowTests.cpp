@@ -1,10 +1,10 @@
 #include "GuiTestSupport.h"
-#include "Tables/TableState.h"
 
 #include "Editor/Panels/Tvx_Synth_Panels.h"
 #include "Editor/TableEditor/TableEditorWindow.h"
 #include "Editor/Tvx_GUI.h"
 #include "PluginProcessor.h"
+#include "Tables/TableState.h"
 
 #include "Tables/TableFiles.h"
 

@@ -1,11 +1,11 @@
 #include "GuiTestSupport.h"
-#include "Tables/TableState.h"
 #include "TableEditorStandIn.h"
 #include "StandInProcessor.h"
 
 #include "Editor/TableEditor/TableComponentBase.h"
 #include "Editor/TableEditor/WavetablePanel_LF.h"
 #include "Engine/Tables/TableSet.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "GuiTestSupport.h"
-#include "Tables/TableState.h"
 #include "TableEditorStandIn.h"
 #include "StandInProcessor.h"
 
 #include "Editor/TableEditor/WavetableComponent.h"
 #include "Editor/TableEditor/WavetablePanel_LF.h"
 #include "Engine/Tables/TableSet.h"
+#include "Tables/TableState.h"
 #include "Tables/WavImport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "LFOTableComponent.h"
+
 #include "Tables/TableState.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "TableComponentBase.h"
+
 #include "Tables/TableState.h"
 
 namespace

@@ -1,10 +1,10 @@
 #include "LegacyCodebase/Conversion/LegacyWavetables.h"
-#include "Tables/TableState.h"
 
 #include "Engine/Tables/HarmonicWaveform.h"
 #include "Engine/Tables/LineSource.h"
 #include "Engine/Tables/WaveSource.h"
 #include "LegacyCodebase/Conversion/LegacyParameterSet.h"
+#include "Tables/TableState.h"
 
 namespace LegacyWavetables
 {

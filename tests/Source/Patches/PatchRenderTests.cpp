@@ -1,4 +1,3 @@
-#include "Tables/TableState.h"
 #include <gtest/gtest.h>
 
 #include "CleanDataRoot.h"
@@ -6,6 +5,7 @@
 #include "../../hosting/PatchEdits.h"
 
 #include "Resources/EmbeddedResources.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #include "Tables/TablePresetList.h"
-#include "Tables/TableState.h"
 #include "Tables/TableFiles.h"
 
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
+#include "Tables/TableState.h"
 
 #include "Scratch.h"
 

@@ -1,7 +1,7 @@
 #include "Tables/WavImport.h"
-#include "Tables/TableState.h"
 
 #include "Scratch.h"
+#include "Tables/TableState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "../Kernels/KernelLevels.h"
-#include "Tables/TableState.h"
 #include "Core/EngineRandom.h"
 #include "Engine/Lfo/Lfo.h"
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
 
 #include "AllocationCounter.h"
+#include "Tables/TableState.h"
 
 #include <gtest/gtest.h>
 
