@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"
@@ -72,10 +73,10 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     stateHooks.setMacroData = [this] (const juce::ValueTree& macroData) { macroManager.setState (macroData); };
 
     // The voice engine's tables are the "wavetable_data" of states and patches.
-    stateHooks.createWavetableData = [this] { return synth.getEngineVoice().getTables().createWavetableData(); };
+    stateHooks.createWavetableData = [this] { return TableState::createWavetableData (synth.getEngineVoice().getTables()); };
     stateHooks.restoreWavetableData = [this] (const juce::ValueTree& tables)
     {
-        synth.getEngineVoice().getTables().restoreWavetableData (tables);
+        TableState::restoreWavetableData (synth.getEngineVoice().getTables(), tables);
     };
 
     wirePatchManager();

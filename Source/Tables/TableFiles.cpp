@@ -3,6 +3,7 @@
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
 #include "Resources/EmbeddedResources.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
@@ -154,14 +155,14 @@ juce::File withExtension (const juce::File& chosen, int tableType)
 
 juce::String getTableName (const TableBase& table)
 {
-    const auto& own = table.getMetadataTree();
+    const auto own = TableState::getOwnState (table);
     return own.isValid() && own.hasProperty (nameId) ? own.getProperty (nameId).toString() : juce::String ("--");
 }
 
 void setTableMetadata (TableBase& table, const juce::String& name, const juce::String& category,
                        const juce::String& notes)
 {
-    auto own = table.getMetadataTree();
+    auto own = TableState::getOwnState (table);
     if (! own.isValid())
         return;
 
@@ -191,7 +192,7 @@ SaveResult saveTable (TableBase& table, const juce::File& chosen, const juce::St
         return result;
     }
 
-    auto state = table.getState();
+    auto state = TableState::getState (table);
     state.setProperty (nameId, cleanName (name), nullptr);
     state.setProperty (categoryId, userCategory, nullptr);
     state.setProperty (notesId, cleanNotes (notes), nullptr);
@@ -205,7 +206,7 @@ SaveResult saveTable (TableBase& table, const juce::File& chosen, const juce::St
 
     // Only now, with the file on disk: the table carries the saved metadata, and a
     // revert returns to the saved table. A tree of its own, apart from the one written.
-    table.setOwnState (state.createCopy());
+    TableState::setOwnState (table, state.createCopy());
     result.saved = true;
     return result;
 }
@@ -252,13 +253,13 @@ LoadResult Loader::load (TableBase& table, const juce::File& file)
 
     // The table still holds the tree it loaded last (its own tree is that very tree)
     // and the file is unchanged: leave the table, and whatever was edited since.
-    if (it != lastLoaded.end() && it->second == table.getMetadataTree() && it->second.isEquivalentTo (read.tree))
+    if (it != lastLoaded.end() && it->second == TableState::getOwnState (table) && it->second.isEquivalentTo (read.tree))
     {
         result.loaded = true;
         return result;
     }
 
-    if (! table.setState (read.tree))
+    if (! TableState::setState (table, read.tree))
     {
         result.error = quoted (file) + " does not hold a usable table.";
         return result;
@@ -282,10 +283,10 @@ juce::ValueTree createInitTableState (int tableType)
     normaliseKeys (source);
 
     auto table = makeTable (tableType);
-    if (! source.isValid() || ! table->setState (source))
+    if (! source.isValid() || ! TableState::setState (*table, source))
         return {};
 
-    auto state = table->getState();
+    auto state = TableState::getState (*table);
     state.setProperty (nameId, "Init", nullptr);
     return state;
 }
@@ -294,10 +295,10 @@ bool loadInitTable (TableBase& table)
 {
     const auto read = readTableFile (getInitFile (table.getType()), table.getType());
 
-    if (read.tree.isValid() && table.setState (read.tree))
+    if (read.tree.isValid() && TableState::setState (table, read.tree))
         return true;
 
     const auto builtIn = createInitTableState (table.getType());
-    return builtIn.isValid() && table.setState (builtIn);
+    return builtIn.isValid() && TableState::setState (table, builtIn);
 }
 }

@@ -14,7 +14,7 @@
 // on Linux) saves go to a personal folder in the user's documents. Both are listed.
 //
 // Message thread only. Nothing here runs on the audio thread: the tables are
-// replaced through their own setState, which publishes the new frames.
+// replaced through TableState::setState, and the table publishes the new frames.
 namespace TableFiles
 {
     // Table files are small (256 keys of 2 KiB each in base64 are about 700 KiB):

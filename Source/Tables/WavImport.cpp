@@ -1,5 +1,7 @@
 #include "WavImport.h"
 
+#include "Tables/TableState.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -86,8 +88,8 @@ Result importFile (Wavetable& table, const juce::File& file)
 
     // The keys travel as a state tree, so the table takes them through the one
     // checked path that replaces keys, publishes the frames and tells its listeners.
-    const auto previousOwn = table.getMetadataTree();
-    auto state = table.getState();
+    const auto previousOwn = TableState::getOwnState (table);
+    auto state = TableState::getState (table);
     state.removeAllChildren (nullptr);
 
     for (int k = 0; k < numKeys; ++k)
@@ -95,10 +97,10 @@ Result importFile (Wavetable& table, const juce::File& file)
         WaveSource key;
         std::copy (samples.begin() + k * cycleLength, samples.begin() + (k + 1) * cycleLength, key.getSamples());
         key.setPositionQuietly (keyPosition (k));
-        state.appendChild (key.getState(), nullptr);
+        state.appendChild (TableState::getKeyState (key), nullptr);
     }
 
-    if (! table.setState (state))
+    if (! TableState::setState (table, state))
     {
         result.imported = false;
         result.error = "The WAV file could not be turned into a wavetable.";
@@ -107,7 +109,7 @@ Result importFile (Wavetable& table, const juce::File& file)
 
     // The table keeps its own tree: a revert undoes the import. A copy, so a file
     // loaded before no longer counts as what the table holds.
-    table.setOwnState (previousOwn.createCopy());
+    TableState::setOwnState (table, previousOwn.createCopy());
     return result;
 }
 }

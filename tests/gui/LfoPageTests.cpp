@@ -4,6 +4,7 @@
 #include "Editor/TableEditor/LFOTableComponent.h"
 #include "Engine/Tables/TableSet.h"
 #include "PluginProcessor.h"
+#include "Tables/TableState.h"
 
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;
@@ -53,7 +54,7 @@ namespace
                 }
                 state.appendChild (key, nullptr);
             }
-            EXPECT_TRUE (table.setState (state));
+            EXPECT_TRUE (TableState::setState (table, state));
             page->setTable (&table);
             page->setFramePosition (0.0f);
             return table;
@@ -66,7 +67,7 @@ namespace
             return *e;
         }
 
-        juce::ValueTree pointTree (int i) { return shown().getSource()->getState().getChild (i); }
+        juce::ValueTree pointTree (int i) { return TableState::getKeyState (*shown().getSource()).getChild (i); }
         float pointX (int i) { return (float) (double) pointTree (i)["x"]; }
         float pointPower (int i) { return (float) (double) pointTree (i)["power"]; }
 
@@ -172,7 +173,7 @@ TEST_F (LfoPage, DoubleClicksAddAndRemovePoints)
 
     mouse.doubleClick (e, { 0.5f * w, 0.3f * h });
     ASSERT_EQ (e.getPoints().size(), 5u);
-    const auto tree = e.getSource()->getState();
+    const auto tree = TableState::getKeyState (*e.getSource());
     EXPECT_NEAR ((double) tree.getChild (2)["x"], 0.5, 0.01) << "inserted between 0.25 and 0.75";
     EXPECT_NEAR ((double) tree.getChild (2)["y"], 0.3, 0.01);
     EXPECT_EQ ((double) tree.getChild (2)["power"], 1.0);
@@ -184,8 +185,8 @@ TEST_F (LfoPage, DoubleClicksAddAndRemovePoints)
     ASSERT_NEAR (e.getPoints()[3]->getX(), 0.75f, 0.001f);
     mouse.doubleClick (*e.getPoints()[3], { 10.0f, 15.0f });
     EXPECT_TRUE (pumpMessagesUntil ([&] { return e.getPoints().size() == 4u; }));
-    EXPECT_EQ (e.getSource()->getState().getNumChildren(), 4);
-    for (const auto& point : e.getSource()->getState())
+    EXPECT_EQ (TableState::getKeyState (*e.getSource()).getNumChildren(), 4);
+    for (const auto& point : TableState::getKeyState (*e.getSource()))
         EXPECT_NE ((double) point["x"], 0.75);
 }
 
@@ -194,18 +195,18 @@ TEST_F (LfoPage, ADragOverAShapeWithoutSegmentsChangesNothing)
 {
     auto shared = std::make_shared<LineSource>();
     auto& source = *shared;
-    source.getState().removeAllChildren (nullptr);
+    TableState::getKeyState (source).removeAllChildren (nullptr);
     source.addPoint (0.5f, 0.5f, 2.0f);
     LineSourceEditor e (nullptr);
     e.setBounds (0, 0, 400, 200);
     e.bindSource (shared);
     editor.addAndMakeVisible (e);
-    const auto before = source.getState().createCopy();
+    const auto before = TableState::getKeyState (source).createCopy();
 
     mouse.dragFromTo (e, { 200.0f, 50.0f }, { 200.0f, 190.0f });
     e.bendSegment (0, { 10.0f, 10.0f });
     e.movePoint (0, { 10.0f, 10.0f }, false);
-    EXPECT_TRUE (source.getState().isEquivalentTo (before));
+    EXPECT_TRUE (TableState::getKeyState (source).isEquivalentTo (before));
 }
 
 // The dot reads the position the engine publishes and sits that far along the

@@ -3,6 +3,7 @@
 #include "Editor/TableEditor/TableBrowser.h"
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace
             table = std::make_unique<Wavetable>();
         for (auto k : extraKeys)
             table->addKeySource (k);
-        auto state = table->getState();
+        auto state = TableState::getState (*table);
         state.setProperty ("name", name, nullptr);
         if (category != nullptr)
             state.setProperty ("category", category, nullptr);

@@ -4,6 +4,7 @@
 #include "Editor/TableEditor/TableEditorWindow.h"
 #include "Editor/Tvx_GUI.h"
 #include "PluginProcessor.h"
+#include "Tables/TableState.h"
 
 #include "Tables/TableFiles.h"
 
@@ -99,11 +100,11 @@ namespace
     // A table state of `keys` sine-like keys named `name` (wavetable) or line keys (LFO).
     juce::ValueTree makeTableState (TableBase& like, const juce::String& name, std::initializer_list<int> keys, int interpolation)
     {
-        auto state = like.getState();
+        auto state = TableState::getState (like);
         state.removeAllChildren (nullptr);
         state.setProperty ("name", name, nullptr);
         state.setProperty ("interpolation-type", interpolation, nullptr);
-        const auto model = like.getState().getChild (0);
+        const auto model = TableState::getState (like).getChild (0);
         for (int position : keys)
         {
             auto key = model.createCopy();
@@ -400,8 +401,8 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
     {
         auto& target = *tables.getTable (c.page);
         auto& partner = *tables.getTable (c.partner);
-        ASSERT_TRUE (partner.setState (makeTableState (partner, "Partner", { 0, 60, 255 }, TableBase::sampleWise)));
-        const auto partnerBefore = partner.getState();
+        ASSERT_TRUE (TableState::setState (partner, makeTableState (partner, "Partner", { 0, 60, 255 }, TableBase::sampleWise)));
+        const auto partnerBefore = TableState::getState (partner);
 
         e.clickPageButton (c.page);
         mouse.click (e.getButton);
@@ -412,7 +413,7 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
         }
         EXPECT_EQ (TableFiles::getTableName (target), "Partner") << c.page;
         EXPECT_EQ (e.getShownName(), "Partner") << c.page;
-        EXPECT_TRUE (partner.getState().isEquivalentTo (partnerBefore)) << c.page;
+        EXPECT_TRUE (TableState::getState (partner).isEquivalentTo (partnerBefore)) << c.page;
 
         // Revert after an edit goes back to the copy.
         target.addKeySource (120);
@@ -428,11 +429,11 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
     // A table that never had a state of its own: revert leaves it and its editors.
     auto& osc1 = *tables.getTable (0);
     e.clickPageButton (0);
-    osc1.setOwnState (juce::ValueTree());
-    const auto keysBefore = osc1.getState();
+    TableState::setOwnState (osc1, juce::ValueTree());
+    const auto keysBefore = TableState::getState (osc1);
     const int editorsBefore = e.osc1Page.getFrameEditors().size();
     mouse.click (e.revertButton);
-    EXPECT_TRUE (osc1.getState().isEquivalentTo (keysBefore));
+    EXPECT_TRUE (TableState::getState (osc1).isEquivalentTo (keysBefore));
     EXPECT_EQ (e.osc1Page.getFrameEditors().size(), editorsBefore);
     EXPECT_GE (osc1.getNumKeySources(), 2);
 }
@@ -442,12 +443,12 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
 TEST_F (TableEditorWindowTest, APatchLoadRebuildsThePagesAndTheName)
 {
     auto& tables = processor->getSynth().getEngineVoice().getTables();
-    ASSERT_TRUE (tables.getTable (0)->setState (makeTableState (*tables.getTable (0), "In The Patch", { 0, 30, 90, 255 }, 1)));
-    ASSERT_TRUE (tables.getTable (2)->setState (makeTableState (*tables.getTable (2), "Lfo In The Patch", { 0, 128, 255 }, 0)));
+    ASSERT_TRUE (TableState::setState (*tables.getTable (0), makeTableState (*tables.getTable (0), "In The Patch", { 0, 30, 90, 255 }, 1)));
+    ASSERT_TRUE (TableState::setState (*tables.getTable (2), makeTableState (*tables.getTable (2), "Lfo In The Patch", { 0, 128, 255 }, 0)));
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    ASSERT_TRUE (tables.getTable (0)->setState (makeTableState (*tables.getTable (0), "Before", { 0, 255 }, 1)));
-    ASSERT_TRUE (tables.getTable (2)->setState (makeTableState (*tables.getTable (2), "Lfo Before", { 0, 255 }, 0)));
+    ASSERT_TRUE (TableState::setState (*tables.getTable (0), makeTableState (*tables.getTable (0), "Before", { 0, 255 }, 1)));
+    ASSERT_TRUE (TableState::setState (*tables.getTable (2), makeTableState (*tables.getTable (2), "Lfo Before", { 0, 255 }, 0)));
 
     auto& e = open (2).editor;
     EXPECT_EQ (e.getShownName(), "Lfo Before");
@@ -458,7 +459,7 @@ TEST_F (TableEditorWindowTest, APatchLoadRebuildsThePagesAndTheName)
     EXPECT_EQ (e.lfo1Page.getLineEditors().size(), 3);
     EXPECT_EQ (e.osc1Page.getFrameEditors().size(), 4);
     for (auto* editor : e.lfo1Page.getLineEditors())
-        EXPECT_EQ (editor->getSource()->getState().getParent(), juce::ValueTree()) << "bound to the table's own keys";
+        EXPECT_EQ (TableState::getKeyState (*editor->getSource()).getParent(), juce::ValueTree()) << "bound to the table's own keys";
 }
 
 // A host may restore a state on a thread of its own: the tables change before the
@@ -467,10 +468,10 @@ TEST_F (TableEditorWindowTest, APatchLoadRebuildsThePagesAndTheName)
 TEST_F (TableEditorWindowTest, AStateRestoredOnAHostThreadLeavesNoViewOnAFreedKey)
 {
     auto& tables = processor->getSynth().getEngineVoice().getTables();
-    ASSERT_TRUE (tables.getTable (2)->setState (makeTableState (*tables.getTable (2), "Restored", { 0, 64, 128, 255 }, 0)));
+    ASSERT_TRUE (TableState::setState (*tables.getTable (2), makeTableState (*tables.getTable (2), "Restored", { 0, 64, 128, 255 }, 0)));
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    ASSERT_TRUE (tables.getTable (2)->setState (makeTableState (*tables.getTable (2), "Shown", { 0, 255 }, 0)));
+    ASSERT_TRUE (TableState::setState (*tables.getTable (2), makeTableState (*tables.getTable (2), "Shown", { 0, 255 }, 0)));
 
     auto& e = open (2).editor;
     ASSERT_EQ (e.lfo1Page.getLineEditors().size(), 2);
@@ -510,11 +511,11 @@ TEST_F (TableEditorWindowTest, AStateRestoredOnAHostThreadKeepsTheWavetableViews
 {
     auto& tables = processor->getSynth().getEngineVoice().getTables();
     auto& osc1 = tables.getWavetable (0);
-    const auto model = Wavetable().getState();
+    const auto model = TableState::getState (Wavetable());
     // Sine keys shown, ramp keys restored: a view on a freed key reads the other shape.
     auto keysOf = [&] (int modelKey, const juce::String& name, std::initializer_list<int> positions)
     {
-        auto state = osc1.getState().createCopy();
+        auto state = TableState::getState (osc1).createCopy();
         state.removeAllChildren (nullptr);
         state.setProperty ("name", name, nullptr);
         for (int position : positions)
@@ -525,10 +526,10 @@ TEST_F (TableEditorWindowTest, AStateRestoredOnAHostThreadKeepsTheWavetableViews
         }
         return state;
     };
-    ASSERT_TRUE (osc1.setState (keysOf (1, "Restored", { 0, 64, 128, 255 })));
+    ASSERT_TRUE (TableState::setState (osc1, keysOf (1, "Restored", { 0, 64, 128, 255 })));
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    ASSERT_TRUE (osc1.setState (keysOf (0, "Shown", { 0, 255 })));
+    ASSERT_TRUE (TableState::setState (osc1, keysOf (0, "Shown", { 0, 255 })));
 
     auto& page = open (0).editor.osc1Page;
     ASSERT_EQ (page.getFrameEditors().size(), 2);
@@ -601,7 +602,7 @@ TEST_F (TableEditorWindowTest, SaveLoadAndInitGoThroughTheUserFolder)
 {
     auto& e = open (0).editor;
     auto& table = *processor->getSynth().getEngineVoice().getTables().getTable (0);
-    ASSERT_TRUE (table.setState (makeTableState (table, "Drawn", { 0, 100, 255 }, 1)));
+    ASSERT_TRUE (TableState::setState (table, makeTableState (table, "Drawn", { 0, 100, 255 }, 1)));
     e.clickPageButton (1);
     e.clickPageButton (0);
 
@@ -629,18 +630,18 @@ TEST_F (TableEditorWindowTest, SaveLoadAndInitGoThroughTheUserFolder)
     mouse.click (e.browser.initButton);
     EXPECT_EQ (e.getShownName(), "Init");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! e.isBrowserOpen(); }));
-    const auto init = table.getState();
+    const auto init = TableState::getState (table);
 
     for (const auto& bad : { root.getChildFile ("missing.vkwv"), root, juce::File() })
     {
         e.loadTableFile (bad);
-        EXPECT_TRUE (table.getState().isEquivalentTo (init)) << bad.getFullPathName();
+        EXPECT_TRUE (TableState::getState (table).isEquivalentTo (init)) << bad.getFullPathName();
         EXPECT_EQ (e.getShownName(), "Init");
     }
     const auto garbage = root.getChildFile ("garbage.vkwv");
     garbage.replaceWithText ("not a table");
     e.loadTableFile (garbage);
-    EXPECT_TRUE (table.getState().isEquivalentTo (init));
+    EXPECT_TRUE (TableState::getState (table).isEquivalentTo (init));
 
     e.loadTableFile (file);
     EXPECT_EQ (e.getShownName(), "Square Test");

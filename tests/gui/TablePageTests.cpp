@@ -5,6 +5,7 @@
 #include "Editor/TableEditor/TableComponentBase.h"
 #include "Editor/TableEditor/WavetablePanel_LF.h"
 #include "Engine/Tables/TableSet.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ namespace
         }
         t.setInterpolationType (TableBase::sampleWise);
         t.rebuild();
-        return t.getState();
+        return TableState::getState (t);
     }
 }
 
@@ -237,21 +238,21 @@ TEST (VisualiserView, FilesLoadByExtensionAndUnusableFilesClearThePreview)
 
     Wavetable wave;
     wave.addKeySource (32);
-    ASSERT_TRUE (varnek::saveGzippedValueTree (wave.getState(), folder.getChildFile ("keys.vkwv")));
+    ASSERT_TRUE (varnek::saveGzippedValueTree (TableState::getState (wave), folder.getChildFile ("keys.vkwv")));
 
     // An LFO shape at the top of its square everywhere: value 1.
     LFOTable lfo;
     for (int k = 0; k < 2; ++k)
     {
-        auto tree = lfo.getLineKey (k)->getState();
+        auto tree = TableState::getKeyState (*lfo.getLineKey (k));
         tree.removeAllChildren (nullptr);
         lfo.getLineKey (k)->addPoint (0.0f, 0.0f, 0.0f);
         lfo.getLineKey (k)->addPoint (1.0f, 0.0f, 0.0f);
     }
-    ASSERT_TRUE (varnek::saveGzippedValueTree (lfo.getState(), folder.getChildFile ("top.shape")));
+    ASSERT_TRUE (varnek::saveGzippedValueTree (TableState::getState (lfo), folder.getChildFile ("top.shape")));
 
     // A wavetable with one key, which no table takes.
-    auto refused = wave.getState();
+    auto refused = TableState::getState (wave);
     refused.removeChild (2, nullptr);
     refused.removeChild (1, nullptr);
     ASSERT_TRUE (varnek::saveGzippedValueTree (refused, folder.getChildFile ("one-key.vkwv")));
@@ -302,7 +303,7 @@ TEST (VisualiserView, BelowFortyPixelsFramesHaveNoSize)
     {
         Visualiser v;
         v.setSize (size.x, size.y);
-        v.showTable (true, LFOTable().getState());
+        v.showTable (true, TableState::getState (LFOTable()));
         if (size.x > 0)
             v.createComponentSnapshot (v.getLocalBounds());
         const auto area = v.getFrameArea (255);
@@ -689,13 +690,13 @@ TEST_F (TablePageTest, RevertRestoresTheOwnStateOrLeavesANeverLoadedTableBound)
         {
             Wavetable source;
             source.addKeySource (40);
-            auto state = source.getState();
+            auto state = TableState::getState (source);
             state.setProperty ("name", "Loaded", nullptr);
-            ASSERT_TRUE (table->setState (state));
+            ASSERT_TRUE (TableState::setState (*table, state));
             page->updateFrameEditors();
         }
         const auto savedKeys = keyPositions();
-        const auto savedFrame = table->getState();
+        const auto savedFrame = TableState::getState (*table);
 
         table->addKeySource (180);
         fillWaveKey (table->getKeySource ((int) savedKeys.size() - 1), [] (int i) { return i < 20 ? 0.9f : -0.2f; });
@@ -710,7 +711,7 @@ TEST_F (TablePageTest, RevertRestoresTheOwnStateOrLeavesANeverLoadedTableBound)
         if (c.loaded)
         {
             EXPECT_EQ (keyPositions(), savedKeys);
-            EXPECT_TRUE (table->getState().isEquivalentTo (savedFrame));
+            EXPECT_TRUE (TableState::getState (*table).isEquivalentTo (savedFrame));
             EXPECT_NE (std::memcmp (page->getFrameBuffer().data(), editedFrame.data(), sizeof (editedFrame)), 0);
         }
         else
@@ -753,7 +754,7 @@ TEST_F (TablePageTest, Snapshots)
             {
                 auto* key = dynamic_cast<LineSource*> (table->addKeySource (128));
                 ASSERT_NE (key, nullptr);
-                key->getState().removeAllChildren (nullptr);
+                TableState::getKeyState (*key).removeAllChildren (nullptr);
                 key->addPoint (0.0f, 1.0f, 0.0f);
                 key->addPoint (0.5f, 0.0f, 2.0f);
                 key->addPoint (1.0f, 1.0f, 0.0f);

@@ -5,6 +5,7 @@
 #include "Editor/TableEditor/WavetableComponent.h"
 #include "Editor/TableEditor/WavetablePanel_LF.h"
 #include "Engine/Tables/TableSet.h"
+#include "Tables/TableState.h"
 #include "Tables/WavImport.h"
 
 #include <gtest/gtest.h>
@@ -290,11 +291,11 @@ TEST_F (WavetablePageTest, OffKeyFramesGreyTheFadersAndEditsChangeNothing)
         EXPECT_EQ (page->harmonics.getFader (h).findColour (juce::Slider::thumbColourId), juce::Colour (0xff555555));
     }
 
-    const auto state = table->getState();
+    const auto state = TableState::getState (*table);
     const auto published = table->getPublicationCount();
     page->harmonics.getFader (2).setValue (1.0, juce::sendNotificationSync);
     EXPECT_EQ (table->getPublicationCount(), published);
-    EXPECT_TRUE (table->getState().isEquivalentTo (state));
+    EXPECT_TRUE (TableState::getState (*table).isEquivalentTo (state));
 
     page->setFramePosition (255);
     EXPECT_FALSE (page->harmonics.isGreyed());
@@ -520,9 +521,9 @@ TEST_F (WavetablePageTest, TheMorphSwitchSetsTheInterpolationAndRebuilds)
     EXPECT_GT (std::abs (crossfade[64] - table->getFrame (128).getSamples()[64]) + std::abs (crossfade[200] - table->getFrame (128).getSamples()[200]), 0.01f);
 
     // A table restored with the other mode shows it.
-    auto state = table->getState();
+    auto state = TableState::getState (*table);
     state.setProperty ("interpolation-type", 0, nullptr);
-    ASSERT_TRUE (table->setState (state));
+    ASSERT_TRUE (TableState::setState (*table, state));
     EXPECT_EQ ((int) page->morphSwitch.getValue(), 0);
 }
 
@@ -583,7 +584,7 @@ TEST_F (WavetablePageTest, ADropImportsTheFirstFileAndARefusedOneChangesNothing)
     ASSERT_NE (page->getShownEditor(), nullptr);
     EXPECT_EQ (&page->getShownEditor()->getSource(), table->getWaveKey (0));
 
-    const auto state = table->getState();
+    const auto state = TableState::getState (*table);
     const auto shortFile = writeWav (root.getChildFile ("short.wav"), 1000, [] (int) { return 0.1f; });
     const auto text = root.getChildFile ("notes.wav");
     text.replaceWithText ("not a wave file");
@@ -592,7 +593,7 @@ TEST_F (WavetablePageTest, ADropImportsTheFirstFileAndARefusedOneChangesNothing)
         std::array<float, WavImport::samplesNeeded> unused;
         const auto expected = WavImport::readCycles (refused, unused).error;
         page->filesDropped ({ refused.getFullPathName(), first.getFullPathName() }, 10, 10);
-        EXPECT_TRUE (table->getState().isEquivalentTo (state)) << refused.getFileName();
+        EXPECT_TRUE (TableState::getState (*table).isEquivalentTo (state)) << refused.getFileName();
         EXPECT_FALSE (expected.isEmpty());
         EXPECT_EQ (page->getDropMessage(), expected);
         EXPECT_EQ (page->getFrameEditors().size(), 9);
@@ -608,9 +609,9 @@ TEST_F (WavetablePageTest, ATableReplacedOnAnotherThreadRebuildsThePageOnTheMess
     Wavetable other;
     other.addKeySource (50);
     other.addKeySource (120);
-    const auto state = other.getState();
+    const auto state = TableState::getState (other);
 
-    std::thread host ([&] { EXPECT_TRUE (table->setState (state)); });
+    std::thread host ([&] { EXPECT_TRUE (TableState::setState (*table, state)); });
     host.join();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return page->getFrameEditors().size() == 4; }));
     EXPECT_EQ (page->timeline.getMarkers().size(), 4);

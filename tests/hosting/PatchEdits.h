@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PatchRoundTrip.h"
+#include "Tables/TableState.h"
 
 #include "Engine/Tables/WaveSource.h"
 #include "PluginProcessor.h"
@@ -28,7 +29,7 @@ namespace tvxpatch
     // what the table held.
     inline juce::ValueTree squareTables (Tarnovex3AudioProcessor& processor)
     {
-        auto data = processor.getSynth().getEngineVoice().getTables().createWavetableData();
+        auto data = TableState::createWavetableData (processor.getSynth().getEngineVoice().getTables());
         auto oscillatorTable = data.getChild (1);
 
         for (int i = 0; i < oscillatorTable.getNumChildren(); ++i)
@@ -41,7 +42,7 @@ namespace tvxpatch
             for (int s = 0; s < 256; ++s)
                 square.getSamples()[s] = std::tanh (4.0f * std::sin (juce::MathConstants<float>::twoPi * (float) s / 256.0f)) * 0.8f;
             square.setPositionQuietly ((int) key.getProperty ("position"));
-            oscillatorTable.getChild (i).copyPropertiesFrom (square.getState(), nullptr);
+            oscillatorTable.getChild (i).copyPropertiesFrom (TableState::getKeyState (square), nullptr);
         }
 
         return data;

@@ -1,5 +1,7 @@
 #include "LFOTableComponent.h"
 
+#include "Tables/TableState.h"
+
 #include <algorithm>
 
 namespace
@@ -14,7 +16,7 @@ namespace
                                        (juce::uint8) (c.getBlue() * f), c.getAlpha());
     }
 
-    const juce::Identifier xId ("x"), yId ("y"), powerId ("power"), positionId ("position");
+    const juce::Identifier xId ("x"), yId ("y"), powerId ("power");
 }
 
 //==============================================================================
@@ -106,7 +108,7 @@ void LineSourceEditor::bindSource (std::shared_ptr<LineSource> s)
         return;
 
     source->addListener (this);
-    sourceTree = source->getState();
+    sourceTree = TableState::getLineTree (*source);
     sourceTree.addListener (this);
 
     for (auto child : sourceTree)
@@ -431,7 +433,7 @@ void LFOTableComponent::showEditorsForCurrentFrame()
     for (auto* editor : lineEditors)
     {
         const bool here = view == 0 && editor->getSource() != nullptr
-                       && (int) editor->getSource()->getState().getProperty (positionId, -1) == currentFrame;
+                       && editor->getSource()->getPosition() == currentFrame;
         editor->setVisible (here);
         any = any || here;
     }

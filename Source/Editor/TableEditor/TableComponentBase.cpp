@@ -1,5 +1,7 @@
 #include "TableComponentBase.h"
 
+#include "Tables/TableState.h"
+
 namespace
 {
     constexpr int divisionFrames = 6;
@@ -145,12 +147,12 @@ void TableComponentBase::setTable (TableBase* newTable)
 void TableComponentBase::revert()
 {
     // Nothing to go back to: the table keeps its keys and the editors stay bound.
-    if (table == nullptr || ! table->getMetadataTree().isValid())
+    if (table == nullptr || ! TableState::getOwnState (*table).isValid())
         return;
 
     clearFrameEditors();
-    const auto saved = table->getMetadataTree();
-    table->setState (saved);
+    const auto saved = TableState::getOwnState (*table);
+    TableState::setState (*table, saved);
     refreshFrame();
     updateFrameEditors();
 }
@@ -171,7 +173,7 @@ void TableComponentBase::refreshFrame()
 void TableComponentBase::updateVisualiser()
 {
     if (table != nullptr)
-        visualiser.showTable (table->getType() == TableBase::lfoTableType, table->getState());
+        visualiser.showTable (table->getType() == TableBase::lfoTableType, TableState::getState (*table));
 }
 
 juce::Rectangle<int> TableComponentBase::getKnobBounds (juce::Point<int> centre)

@@ -1,6 +1,7 @@
 #include "TableEditor.h"
 
 #include "PluginProcessor.h"
+#include "Tables/TableState.h"
 
 namespace
 {
@@ -304,9 +305,9 @@ void TableEditor::copyTable (int to, int from)
     if (target == nullptr || source == nullptr)
         return;
 
-    const auto state = source->getState();
+    const auto state = TableState::getState (*source);
     pages[(size_t) to]->clearFrameEditors();
-    target->setState (state);
+    TableState::setState (*target, state);
     loader.forget (*target);
     pages[(size_t) to]->setTable (target);
     noteTablesSeen();

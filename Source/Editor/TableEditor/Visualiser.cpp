@@ -1,6 +1,7 @@
 #include "Visualiser.h"
 
 #include "Tables/TableFiles.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 Visualiser::Visualiser() : frames ((size_t) numFrames)
@@ -19,7 +20,7 @@ void Visualiser::loadTable (TableBase& table, const juce::ValueTree& state)
 {
     clearFrames();
     lfoMode = table.getType() == TableBase::lfoTableType;
-    if (! state.isValid() || ! table.setState (state))
+    if (! state.isValid() || ! TableState::setState (table, state))
         return;
 
     table.rebuild();

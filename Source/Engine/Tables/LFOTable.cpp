@@ -1,34 +1,6 @@
 #include "LFOTable.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace
-{
-    // A drawable key: a "LineSource" of at least two "Point"s (one point renders
-    // nothing, and the key would keep whatever it held before) whose coordinates
-    // and curves are finite numbers.
-    bool isUsableLineKey (const juce::ValueTree& key)
-    {
-        if (! key.hasType ("LineSource") || key.getNumChildren() < 2)
-            return false;
-
-        for (const auto& point : key)
-        {
-            if (! point.hasType ("Point"))
-                return false;
-
-            for (const auto* id : { "x", "y", "power" })
-            {
-                const auto& value = point.getProperty (id);
-                if (! value.isVoid() && ! std::isfinite ((double) value))
-                    return false;
-            }
-        }
-
-        return true;
-    }
-}
 
 LFOTable::LFOTable() : TableBase (frameLength)
 {
@@ -93,42 +65,32 @@ std::shared_ptr<LineSource> LFOTable::shareLineKey (int index) const
     return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index] : nullptr;
 }
 
-bool LFOTable::setState (const juce::ValueTree& tree)
+bool LFOTable::replaceKeys (std::vector<std::shared_ptr<LineSource>> newKeys, std::shared_ptr<const Attachment> own)
 {
-    if (! tree.isValid() || tree.getNumChildren() < 2 || tree.getNumChildren() > numFrames)
-        return false;
+    std::vector<int> positions;
+    positions.reserve (newKeys.size());
 
-    int lowest = numFrames, highest = -1;
-
-    for (const auto& child : tree)
+    for (const auto& key : newKeys)
     {
-        const auto p = child.getProperty ("position", 0);
-        if (! (p.isInt() || p.isInt64() || p.isDouble() || p.isString() || p.isBool()))
+        if (key == nullptr || key->getNumPoints() < 2)
             return false;
 
-        if (! isUsableLineKey (child))
-            return false;
-
-        const int position = clampPosition ((int) p);
-        lowest = juce::jmin (lowest, position);
-        highest = juce::jmax (highest, position);
+        positions.push_back (clampPosition (key->getPosition()));
     }
 
-    if (lowest != 0 || highest != numFrames - 1)
+    if (! isUsableKeyLayout (positions))
         return false;
 
     const juce::ScopedLock sl (writerLock);
 
-    metadataTree = tree;
+    attachment = std::move (own);
 
     for (auto& k : keySources)
         k->removeListener (this);
     keySources.clear();
 
-    for (const auto& child : tree)
+    for (auto& key : newKeys)
     {
-        auto key = std::make_shared<LineSource>();
-        key->getState().copyPropertiesAndChildrenFrom (child, nullptr);
         key->addListener (this);
         keySources.push_back (std::move (key));
     }

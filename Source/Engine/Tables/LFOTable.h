@@ -21,7 +21,12 @@ public:
     int getNumKeySources() const override { return (int) keySources.size(); }
     SourceBase* addKeySource (int position) override;
     juce::String getFileExtension() const override { return ".vkln"; }
-    bool setState (const juce::ValueTree& tree) override;
+
+    // Replaces the keys and the table's attachment at once, the keys put in frame
+    // order. A set of keys that does not make a usable table (see
+    // isUsableKeyLayout; a null key, or one with fewer than two points) is
+    // refused: the table stays as it was and false is returned.
+    bool replaceKeys (std::vector<std::shared_ptr<LineSource>> newKeys, std::shared_ptr<const Attachment> own);
 
     bool renderFrame (float frequency, int frame, float* out) const noexcept override;
 

@@ -1,29 +1,20 @@
 #include "LineSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
-    const juce::Identifier positionId ("position");
-    const juce::Identifier pointType ("Point");
-    const juce::Identifier xId ("x");
-    const juce::Identifier yId ("y");
-    const juce::Identifier powerId ("power");
+    double finiteOrZero (double v) noexcept { return std::isfinite (v) ? v : 0.0; }
 
-    double readFinite (const juce::ValueTree& point, const juce::Identifier& id)
+    LineSource::Point finitePoint (const LineSource::Point& p) noexcept
     {
-        const double v = (double) point.getProperty (id, 0.0);
-        return std::isfinite (v) ? v : 0.0;
+        return { finiteOrZero (p.x), finiteOrZero (p.y), finiteOrZero (p.power) };
     }
 
-    struct Point
+    LineSource::Point pointOf (float x, float y, float power) noexcept
     {
-        double x = 0, y = 0, power = 0;
-    };
-
-    Point readPoint (const juce::ValueTree& p)
-    {
-        return { readFinite (p, xId), readFinite (p, yId), readFinite (p, powerId) };
+        return { (double) x, (double) y, (double) power };
     }
 }
 
@@ -31,67 +22,101 @@ LineSource::LineSource() : LineSource (0) {}
 
 LineSource::LineSource (int initialPosition)
 {
-    tree.setProperty (positionId, 0, nullptr);
-    setDefaultShape();
+    points = defaultShape();
+    position = initialPosition;
     render();
-    tree.addListener (this);
-    setPosition (initialPosition);
 }
 
-LineSource::~LineSource()
+LineSource::~LineSource() = default;
+
+std::vector<LineSource::Point> LineSource::defaultShape()
 {
-    tree.removeListener (this);
+    return { pointOf (0.0f, 0.5f, 0.0f), pointOf (0.25f, 1.0f, 0.0f), pointOf (0.75f, 0.0f, 0.0f), pointOf (1.0f, 0.5f, 0.0f) };
+}
+
+std::vector<LineSource::Point> LineSource::rampShape()
+{
+    return { pointOf (0.0f, 0.5f, 0.0f), pointOf (0.0f, 1.0f, 0.0f), pointOf (1.0f, 0.0f, 0.0f), pointOf (1.0f, 0.5f, 0.0f) };
+}
+
+std::shared_ptr<LineSource::PointStore> LineSource::attachStore (std::shared_ptr<PointStore> newStore)
+{
+    const juce::SpinLock::ScopedLockType sl (storeLock);
+    if (store == nullptr)
+        store = std::move (newStore);
+    return store;
+}
+
+std::shared_ptr<LineSource::PointStore> LineSource::getStore() const
+{
+    const juce::SpinLock::ScopedLockType sl (storeLock);
+    return store;
 }
 
 void LineSource::setPosition (int newPosition)
 {
-    position = newPosition;
-
-    // The property change renders and notifies; an unchanged value still notifies,
-    // so the table sees every explicit move.
-    if ((int) tree.getProperty (positionId, -1) == newPosition && tree.hasProperty (positionId))
-        render();
+    if (auto s = getStore())
+        s->setPosition (newPosition);
     else
-        tree.setProperty (positionId, newPosition, nullptr);
+        setPositionFromStore (newPosition);
+}
+
+void LineSource::setPositionFromStore (int newPosition)
+{
+    position = newPosition;
+    // An unchanged position still renders and notifies, so the table sees every
+    // explicit move.
+    render();
 }
 
 void LineSource::addPoint (float x, float y, float power)
 {
-    juce::ValueTree point (pointType);
-    point.setProperty (xId, (double) x, nullptr);
-    point.setProperty (yId, (double) y, nullptr);
-    point.setProperty (powerId, (double) power, nullptr);
-    tree.appendChild (point, nullptr);
+    const auto point = pointOf (x, y, power);
+
+    if (auto s = getStore())
+    {
+        s->addPoint (point);
+        return;
+    }
+
+    // Stable, so points with equal x keep their order.
+    points.push_back (point);
+    std::stable_sort (points.begin(), points.end(),
+                      [] (const Point& a, const Point& b) { return finiteOrZero (a.x) < finiteOrZero (b.x); });
+    render();
 }
 
 void LineSource::setDefaultShape()
 {
-    tree.removeAllChildren (nullptr);
-    addPoint (0.0f, 0.5f, 0.0f);
-    addPoint (0.25f, 1.0f, 0.0f);
-    addPoint (0.75f, 0.0f, 0.0f);
-    addPoint (1.0f, 0.5f, 0.0f);
+    if (auto s = getStore())
+        s->replacePoints (defaultShape());
+    else
+        setPoints (defaultShape());
 }
 
 void LineSource::setRampShape()
 {
-    tree.removeAllChildren (nullptr);
-    addPoint (0.0f, 0.5f, 0.0f);
-    addPoint (0.0f, 1.0f, 0.0f);
-    addPoint (1.0f, 0.0f, 0.0f);
-    addPoint (1.0f, 0.5f, 0.0f);
+    if (auto s = getStore())
+        s->replacePoints (rampShape());
+    else
+        setPoints (rampShape());
+}
+
+void LineSource::setPoints (std::vector<Point> newPoints)
+{
+    points = std::move (newPoints);
+    render();
 }
 
 void LineSource::render()
 {
-    const auto copy = tree.createCopy();
-    const int count = copy.getNumChildren();
+    const int count = (int) points.size();
 
     if (count < 2)
         return;
 
-    Point left = readPoint (copy.getChild (0));
-    Point right = readPoint (copy.getChild (1));
+    auto left = finitePoint (points[0]);
+    auto right = finitePoint (points[1]);
     int i = 1;
     double power = 0.0; // the first segment is straight whatever point 0 says
     bool wrapped = false;
@@ -115,58 +140,22 @@ void LineSource::render()
 
         while (! wrapped && x > right.x && i < count)
         {
-            power = readPoint (copy.getChild (i)).power;
+            power = finitePoint (points[(size_t) i]).power;
             left = right;
             ++i;
 
             if (i >= count)
             {
-                right = readPoint (copy.getChild (0));
+                right = finitePoint (points[0]);
                 right.x += 1.0;
                 wrapped = true;
             }
             else
             {
-                right = readPoint (copy.getChild (i));
+                right = finitePoint (points[(size_t) i]);
             }
         }
     }
 
     notifyListeners();
-}
-
-void LineSource::sortPoints()
-{
-    struct Comparator
-    {
-        static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-        {
-            const double xa = readFinite (a, xId), xb = readFinite (b, xId);
-            return xa < xb ? -1 : (xb < xa ? 1 : 0);
-        }
-    } comparator;
-
-    // Stable, so points with equal "x" keep their order.
-    tree.sort (comparator, nullptr, true);
-}
-
-void LineSource::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
-{
-    if (changed == tree && property == positionId)
-        position = (int) tree.getProperty (positionId, 0);
-
-    render();
-}
-
-void LineSource::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
-{
-    if (parent == tree)
-        sortPoints();
-
-    render();
-}
-
-void LineSource::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
-{
-    render();
 }

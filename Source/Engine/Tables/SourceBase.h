@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 // One user-defined frame of a table, pinned to a frame position 0..255. It tells
 // its listeners (its table, the editor's frame views) whenever it changes.
@@ -26,8 +26,6 @@ public:
 
     SourceBase (const SourceBase&) = delete;
     SourceBase& operator= (const SourceBase&) = delete;
-
-    virtual juce::ValueTree getState() = 0;
 
     // Pointer to sample `index` of the 256-sample cycle.
     virtual float* getSampleData (int index) = 0;

@@ -37,21 +37,13 @@ bool TableBase::moveKeySource (SourceBase& key, int frame)
     return true;
 }
 
-juce::ValueTree TableBase::getState() const
+bool TableBase::isUsableKeyLayout (const std::vector<int>& positions) noexcept
 {
-    const juce::ScopedLock sl (writerLock);
+    if ((int) positions.size() < minimumKeys || (int) positions.size() > maximumKeys)
+        return false;
 
-    // A table that was never given a state still saves its keys: without a tree
-    // here its place in "wavetable_data" would vanish and the next table's state
-    // would be restored into it.
-    auto state = metadataTree.isValid() ? metadataTree.createCopy() : juce::ValueTree ("Table");
-    state.removeAllChildren (nullptr);
-    state.setProperty ("interpolation-type", interpolationType, nullptr);
-
-    for (auto* key : getKeySources())
-        state.appendChild (key->getState().createCopy(), nullptr);
-
-    return state;
+    const auto [lowest, highest] = std::minmax_element (positions.begin(), positions.end());
+    return *lowest == 0 && *highest == numFrames - 1;
 }
 
 void TableBase::rebuild()

@@ -56,16 +56,17 @@ public:
     // listens to that key. False, changing nothing, for a key of another table.
     bool moveKeySource (SourceBase& key, int frame);
 
-    // Replaces the table with a state tree. A tree that does not describe a usable
-    // table (fewer than two or more than 256 keys, keys not reaching frames 0 and
-    // 255, keys of the other table kind, undecodable data, a line key with fewer
-    // than two points or a non-finite coordinate) is refused: the table stays as it
-    // was and false is returned.
-    virtual bool setState (const juce::ValueTree& tree) = 0;
+    // What the layer above keeps with a table and the engine only carries: the
+    // table's own state as it was last given or saved (its name and other
+    // metadata, and what a revert goes back to). Opaque here.
+    struct Attachment
+    {
+        virtual ~Attachment() = default;
+    };
 
-    // The type and properties of the last given state (or a plain "Table" when
-    // none was given), "interpolation-type", and one child per key in list order.
-    juce::ValueTree getState() const;
+    // The smallest and largest number of keys a table holds (one per frame at most).
+    static constexpr int minimumKeys = 2;
+    static constexpr int maximumKeys = numFrames;
 
     // Audio thread: renders frame `frame` for playback at `frequency` into out
     // (room for 512 floats; the cycle lands in out[0..255]). Returns false, leaving
@@ -96,16 +97,24 @@ public:
     // The writer's frames (message thread; the editor draws from them).
     const WaveSource& getFrame (int index) const noexcept { return *frames[(size_t) juce::jlimit (0, numFrames - 1, index)]; }
 
-    const juce::ValueTree& getMetadataTree() const noexcept { return metadataTree; }
-
-    // Makes a tree the table's own state (its metadata, and what a revert restores)
-    // without touching the keys: after a save the saved table becomes the revert
-    // point, and an import keeps the one it replaced.
-    void setOwnState (const juce::ValueTree& tree)
+    std::shared_ptr<const Attachment> getAttachment() const
     {
         const juce::ScopedLock sl (writerLock);
-        metadataTree = tree;
+        return attachment;
     }
+
+    // Makes an attachment the table's own state without touching the keys: after a
+    // save the saved table becomes the revert point, and an import keeps the one it
+    // replaced.
+    void setAttachment (std::shared_ptr<const Attachment> newAttachment)
+    {
+        const juce::ScopedLock sl (writerLock);
+        attachment = std::move (newAttachment);
+    }
+
+    // Serialises the writers; held by the layer above while it reads a consistent
+    // picture of the keys (a state being saved while the editor edits).
+    const juce::CriticalSection& getWriterLock() const noexcept { return writerLock; }
 
     // The publication counter as it stands: odd while a publication runs, and
     // different after every publication. Two equal even stamps around a render mean
@@ -140,12 +149,16 @@ protected:
 
     void noteReplaced() noexcept { replacements.fetch_add (1); }
 
+    // True when positions (already clamped to 0..255) make a usable table: between
+    // minimumKeys and maximumKeys of them, reaching frames 0 and 255.
+    static bool isUsableKeyLayout (const std::vector<int>& positions) noexcept;
+
     static int clampPosition (int p) noexcept { return juce::jlimit (0, numFrames - 1, p); }
 
     std::atomic<float> sampleRate { 48000.0f };
     std::array<std::atomic<uint8_t>, numReaders> changedFlags;
     std::vector<std::unique_ptr<WaveSource>> frames;
-    juce::ValueTree metadataTree;
+    std::shared_ptr<const Attachment> attachment;
     int interpolationType = spectral;
     // Serialises the writers (the editor on the message thread, a state restore on
     // the host's thread); the audio thread never takes it.

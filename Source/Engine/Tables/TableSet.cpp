@@ -16,24 +16,3 @@ void TableSet::setSampleRate (float rate) noexcept
     for (auto& w : wavetables)
         w.setSampleRate (rate);
 }
-
-juce::ValueTree TableSet::createWavetableData() const
-{
-    juce::ValueTree data ("wavetable_data");
-
-    for (auto* table : tables)
-        data.appendChild (table->getState(), nullptr);
-
-    return data;
-}
-
-int TableSet::restoreWavetableData (const juce::ValueTree& data)
-{
-    int restored = 0;
-
-    for (int i = 0; i < juce::jmin (numTables, data.getNumChildren()); ++i)
-        if (tables[(size_t) i]->setState (data.getChild (i)))
-            ++restored;
-
-    return restored;
-}

@@ -7,7 +7,7 @@
 
 // The voice engine's tables: wavetables 0 and 1 for oscillators 1 and 2, LFO
 // tables 0 and 1 for LFOs 1 and 2. Table index order (getTable) is oscillator 1,
-// oscillator 2, LFO 1, LFO 2: the order of their states in "wavetable_data".
+// oscillator 2, LFO 1, LFO 2: the order in which their states are saved.
 class TableSet
 {
 public:
@@ -22,14 +22,6 @@ public:
     // Stores the rate in the set and in both wavetables, whose band limit follows it.
     void setSampleRate (float rate) noexcept;
     float getSampleRate() const noexcept { return sampleRate; }
-
-    // "wavetable_data": the four table states in table order.
-    juce::ValueTree createWavetableData() const;
-
-    // Child i goes to table i; children beyond the fourth are ignored, and a child
-    // that a table refuses leaves that table as it was. Returns how many tables
-    // took their child.
-    int restoreWavetableData (const juce::ValueTree& data);
 
 private:
     std::array<Wavetable, 2> wavetables;

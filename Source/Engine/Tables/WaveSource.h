@@ -31,17 +31,9 @@ public:
     float* getSpectrum() noexcept { return spectrum.data(); }
     const float* getSpectrum() const noexcept { return spectrum.data(); }
 
-    // "WaveSource" {"position", "data"}: data is standard base64 of the 2048-byte
-    // sample block (512 little-endian floats, the first 256 the cycle).
-    juce::ValueTree getState() override;
-
-    // Listeners are not told. Returns false, leaving the source as it was, when
-    // "data" is not valid base64 or does not hold at least the whole cycle.
-    bool setState (const juce::ValueTree& tree);
-
-    // Checks a state tree without applying it; decodes into block when given.
-    static bool decodeState (const juce::ValueTree& tree, int& positionOut,
-                             std::array<float, blockLength>* block);
+    // Takes a whole sample block (the cycle and what follows it), recomputing the
+    // spectrum. Listeners are not told.
+    void setBlock (const std::array<float, blockLength>& block);
 
     void updateSpectrumFromSamples();
     void updateSamplesFromSpectrum();

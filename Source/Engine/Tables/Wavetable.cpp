@@ -125,38 +125,32 @@ void Wavetable::clearKeySources()
     keySources.clear();
 }
 
-bool Wavetable::setState (const juce::ValueTree& tree)
+bool Wavetable::replaceKeys (std::vector<std::shared_ptr<WaveSource>> newKeys, int interpolation,
+                             std::shared_ptr<const Attachment> own)
 {
-    // A table has at most one key per frame; more is not a table this system wrote.
-    if (! tree.isValid() || tree.getNumChildren() < 2 || tree.getNumChildren() > numFrames)
-        return false;
+    // Check everything before touching the table, so a bad set changes nothing.
+    std::vector<int> positions;
+    positions.reserve (newKeys.size());
 
-    // Check everything before touching the table, so a bad tree changes nothing.
-    int lowest = numFrames, highest = -1;
-
-    for (const auto& child : tree)
+    for (const auto& key : newKeys)
     {
-        int p = 0;
-        if (! child.hasType ("WaveSource") || ! WaveSource::decodeState (child, p, nullptr))
+        if (key == nullptr)
             return false;
 
-        lowest = juce::jmin (lowest, clampPosition (p));
-        highest = juce::jmax (highest, clampPosition (p));
+        positions.push_back (clampPosition (key->getPosition()));
     }
 
-    if (lowest != 0 || highest != numFrames - 1)
+    if (! isUsableKeyLayout (positions))
         return false;
 
     {
         const juce::ScopedLock sl (writerLock);
 
-        metadataTree = tree;
+        attachment = std::move (own);
         clearKeySources();
 
-        for (const auto& child : tree)
+        for (auto& key : newKeys)
         {
-            auto key = std::make_unique<WaveSource>();
-            key->setState (child);
             key->setPositionQuietly (clampPosition (key->getPosition()));
             key->addListener (this);
             keySources.push_back (std::move (key));
@@ -166,7 +160,7 @@ bool Wavetable::setState (const juce::ValueTree& tree)
         // and the morph reads the keys as ascending.
         sortKeys();
 
-        interpolationType = (int) tree.getProperty ("interpolation-type", 0);
+        interpolationType = interpolation;
         rebuild();
     }
 

@@ -31,7 +31,13 @@ public:
     SourceBase* addKeySource (int position) override;
     void removeKeySource (int position) override;
     juce::String getFileExtension() const override { return ".vkwv"; }
-    bool setState (const juce::ValueTree& tree) override;
+
+    // Replaces the keys, the interpolation and the table's attachment at once.
+    // Positions are clamped to 0..255 and the keys put in frame order; a set of keys
+    // that does not make a usable table (see isUsableKeyLayout, or a null key) is
+    // refused: the table stays as it was and false is returned.
+    bool replaceKeys (std::vector<std::shared_ptr<WaveSource>> newKeys, int interpolation,
+                      std::shared_ptr<const Attachment> own);
 
     // Band-limited: keeps the harmonics below half the table's sample rate. Writes
     // out[0..255] only.

@@ -4,6 +4,7 @@
 #include "Engine/Tables/LineSource.h"
 #include "Engine/Tables/WaveSource.h"
 #include "LegacyCodebase/Conversion/LegacyParameterSet.h"
+#include "Tables/TableState.h"
 
 namespace LegacyWavetables
 {
@@ -44,7 +45,7 @@ namespace
         juce::ValueTree table ("Table");
         table.setProperty ("interpolation-type", 0, nullptr);
 
-        auto state = keyFrame.getState();
+        auto state = TableState::getKeyState (keyFrame);
         table.appendChild (state.createCopy(), nullptr);
         state.setProperty ("position", 255, nullptr);
         table.appendChild (state, nullptr);
@@ -106,21 +107,21 @@ juce::ValueTree createDefaultLfoTable()
     juce::ValueTree table ("Table");
 
     LineSource triangle (0);
-    triangle.getState().removeAllChildren (nullptr);
+    TableState::getLineTree (triangle).removeAllChildren (nullptr);
     triangle.addPoint (0.0f, 0.5f, 0.0f);
     triangle.addPoint (0.25f, 1.0f, 0.0f);
     triangle.addPoint (0.75f, 0.0f, 0.0f);
     triangle.addPoint (1.0f, 0.5f, 0.0f);
 
     LineSource ramp (255);
-    ramp.getState().removeAllChildren (nullptr);
+    TableState::getLineTree (ramp).removeAllChildren (nullptr);
     ramp.addPoint (0.0f, 0.5f, 0.0f);
     ramp.addPoint (0.0f, 1.0f, 0.0f);
     ramp.addPoint (1.0f, 0.0f, 0.0f);
     ramp.addPoint (1.0f, 0.5f, 0.0f);
 
-    table.appendChild (triangle.getState().createCopy(), nullptr);
-    table.appendChild (ramp.getState().createCopy(), nullptr);
+    table.appendChild (TableState::getLineTree (triangle).createCopy(), nullptr);
+    table.appendChild (TableState::getLineTree (ramp).createCopy(), nullptr);
     return table;
 }
 

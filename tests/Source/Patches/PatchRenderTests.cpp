@@ -5,6 +5,7 @@
 #include "../../hosting/PatchEdits.h"
 
 #include "Resources/EmbeddedResources.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <functional>
@@ -55,7 +56,7 @@ TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersBitForBitAsBeforeSaving)
     const auto saved = saveEditedPatch();
     ASSERT_TRUE (saved.existsAsFile());
     const auto macros = processor->getMacroManager().getState();
-    const auto tables = processor->getSynth().getEngineVoice().getTables().createWavetableData();
+    const auto tables = TableState::createWavetableData (processor->getSynth().getEngineVoice().getTables());
 
     EXPECT_TRUE (tvxtest::allFinite (reference));
     EXPECT_GT (tvxpatch::peak (reference), 0.01f);
@@ -68,7 +69,7 @@ TEST_F (PatchRender, SavedPatchLoadedAfterInitRendersBitForBitAsBeforeSaving)
     manager().selectPatchInLibrary (saved.getFullPathName());
     ASSERT_EQ (manager().getCurrentPatchName(), tvxpatch::savedPatchName);
     EXPECT_TRUE (processor->getMacroManager().getState().isEquivalentTo (macros));
-    EXPECT_TRUE (processor->getSynth().getEngineVoice().getTables().createWavetableData().isEquivalentTo (tables));
+    EXPECT_TRUE (TableState::createWavetableData (processor->getSynth().getEngineVoice().getTables()).isEquivalentTo (tables));
 
     const auto again = tvxpatch::render (*processor);
     EXPECT_TRUE (tvxpatch::identical (again, reference)) << tvxpatch::firstDifference (again, reference);
@@ -92,7 +93,7 @@ TEST_F (PatchRender, EachEditThePatchCarriesIsAudible)
     const auto initTables = [this]
     {
         auto fresh = std::make_unique<Tarnovex3AudioProcessor>();
-        return fresh->getSynth().getEngineVoice().getTables().createWavetableData();
+        return TableState::createWavetableData (fresh->getSynth().getEngineVoice().getTables());
     }();
 
     struct Case
@@ -119,14 +120,14 @@ TEST_F (PatchRender, EachEditThePatchCarriesIsAudible)
 // with tables of its own brings the initial ones back.
 TEST_F (PatchRender, InitCarriesTheInitialTables)
 {
-    const auto initialTables = processor->getSynth().getEngineVoice().getTables().createWavetableData();
+    const auto initialTables = TableState::createWavetableData (processor->getSynth().getEngineVoice().getTables());
     const auto builtIn = EmbeddedResources::findXmlTree ("Init.xml").getChildWithName ("wavetable_data");
     EXPECT_EQ (builtIn.getNumChildren(), 4);
     EXPECT_TRUE (builtIn.isEquivalentTo (initialTables));
 
     saveEditedPatch();
-    ASSERT_FALSE (processor->getSynth().getEngineVoice().getTables().createWavetableData().isEquivalentTo (initialTables));
+    ASSERT_FALSE (TableState::createWavetableData (processor->getSynth().getEngineVoice().getTables()).isEquivalentTo (initialTables));
     manager().selectPatchInLibrary (init.getFullPathName());
     ASSERT_EQ (manager().getCurrentPatchName(), "Init");
-    EXPECT_TRUE (processor->getSynth().getEngineVoice().getTables().createWavetableData().isEquivalentTo (initialTables));
+    EXPECT_TRUE (TableState::createWavetableData (processor->getSynth().getEngineVoice().getTables()).isEquivalentTo (initialTables));
 }

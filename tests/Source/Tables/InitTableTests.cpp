@@ -3,6 +3,7 @@
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
 #include "Resources/EmbeddedResources.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ namespace
 
     void changeTable (TableBase& table)
     {
-        ASSERT_TRUE (table.setState (table.getState()));
+        ASSERT_TRUE (TableState::setState (table, TableState::getState (table)));
         table.addKeySource (77);
         TableFiles::setTableMetadata (table, "Edited", "User", "notes");
     }
@@ -73,9 +74,9 @@ TEST_P (InitTables, TheBuiltFileIsTheInitialPatchsTableNamedInitAndAlwaysTheSame
 
     auto fromFile = makeTable (type);
     auto fromPatch = makeTable (type);
-    ASSERT_TRUE (fromFile->setState (tree));
-    ASSERT_TRUE (fromPatch->setState (expected));
-    EXPECT_TRUE (fromFile->getState().isEquivalentTo (fromPatch->getState()));
+    ASSERT_TRUE (TableState::setState (*fromFile, tree));
+    ASSERT_TRUE (TableState::setState (*fromPatch, expected));
+    EXPECT_TRUE (TableState::getState (*fromFile).isEquivalentTo (TableState::getState (*fromPatch)));
 
     for (int f = 0; f < 256; f += 15)
         for (int i = 0; i < 256; i += 9)
@@ -95,7 +96,7 @@ TEST_P (InitTables, InitResetsFromTheInstalledFileElseFromTheBuiltInTable)
     auto table = makeTable (type);
     changeTable (*table);
     ASSERT_TRUE (TableFiles::loadInitTable (*table));
-    EXPECT_TRUE (table->getState().isEquivalentTo (reference));
+    EXPECT_TRUE (TableState::getState (*table).isEquivalentTo (reference));
     EXPECT_EQ (TableFiles::getTableName (*table), "Init");
 
     // It is the file that counts: a changed one is what Init gives.
@@ -104,7 +105,7 @@ TEST_P (InitTables, InitResetsFromTheInstalledFileElseFromTheBuiltInTable)
     ASSERT_TRUE (varnek::saveGzippedValueTree (custom, TableFiles::getInitFile (type)));
     changeTable (*table);
     ASSERT_TRUE (TableFiles::loadInitTable (*table));
-    EXPECT_TRUE (table->getState().isEquivalentTo (custom));
+    EXPECT_TRUE (TableState::getState (*table).isEquivalentTo (custom));
 
     // A file that does not read, or is of the other kind, or is missing: the
     // built-in table all the same.
@@ -121,7 +122,7 @@ TEST_P (InitTables, InitResetsFromTheInstalledFileElseFromTheBuiltInTable)
         spoil();
         changeTable (*table);
         ASSERT_TRUE (TableFiles::loadInitTable (*table));
-        EXPECT_TRUE (table->getState().isEquivalentTo (reference));
+        EXPECT_TRUE (TableState::getState (*table).isEquivalentTo (reference));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
+#include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST_F (TableFilesTest, SavesGoToTheSharedUserFolderWhenWritableElseToThePersona
 TEST_F (TableFilesTest, SaveThenLoadIntoAFreshTableGivesTheSavedTableWithItsMetadata)
 {
     Wavetable saved;
-    ASSERT_TRUE (saved.setState (saved.getState()));
+    ASSERT_TRUE (TableState::setState (saved, TableState::getState (saved)));
     shapeTable (saved, 0.7f);
     saved.setInterpolationType (TableBase::sampleWise);
     saved.rebuild();
@@ -148,7 +149,7 @@ TEST_F (TableFilesTest, SaveThenLoadIntoAFreshTableGivesTheSavedTableWithItsMeta
     ASSERT_TRUE (result.saved) << result.error;
     EXPECT_TRUE (result.file.existsAsFile());
 
-    const auto expected = saved.getState();
+    const auto expected = TableState::getState (saved);
     EXPECT_EQ (expected["name"].toString(), "ab");
     EXPECT_EQ (expected["category"].toString(), "User");
     EXPECT_EQ (expected["notes"].toString(), "bright, with a slow sweep");
@@ -158,7 +159,7 @@ TEST_F (TableFilesTest, SaveThenLoadIntoAFreshTableGivesTheSavedTableWithItsMeta
     TableFiles::Loader loader;
     const auto load = loader.load (fresh, result.file);
     ASSERT_TRUE (load.loaded && load.applied) << load.error;
-    EXPECT_TRUE (fresh.getState().isEquivalentTo (expected));
+    EXPECT_TRUE (TableState::getState (fresh).isEquivalentTo (expected));
 
     for (int f : { 0, 50, 100, 180, 255 })
         for (int i = 0; i < 256; i += 17)
@@ -166,7 +167,7 @@ TEST_F (TableFilesTest, SaveThenLoadIntoAFreshTableGivesTheSavedTableWithItsMeta
 
     // LFO shapes too, under their own extension.
     LFOTable lfo;
-    ASSERT_TRUE (lfo.setState (lfo.getState()));
+    ASSERT_TRUE (TableState::setState (lfo, TableState::getState (lfo)));
     lfo.getLineKey (0)->addPoint (0.5f, 0.1f, 3.0f);
     const auto lfoResult = TableFiles::saveTable (lfo, TableFiles::getSaveFolder().getChildFile ("Wobble"), "Wobble", {});
     ASSERT_TRUE (lfoResult.saved) << lfoResult.error;
@@ -174,16 +175,16 @@ TEST_F (TableFilesTest, SaveThenLoadIntoAFreshTableGivesTheSavedTableWithItsMeta
 
     LFOTable freshLfo;
     ASSERT_TRUE (loader.load (freshLfo, lfoResult.file).applied);
-    EXPECT_TRUE (freshLfo.getState().isEquivalentTo (lfo.getState()));
+    EXPECT_TRUE (TableState::getState (freshLfo).isEquivalentTo (TableState::getState (lfo)));
 }
 
 TEST_F (TableFilesTest, AnUnwritableSaveIsReportedAndLeavesTheTableAsItWas)
 {
     Wavetable table;
-    ASSERT_TRUE (table.setState (table.getState()));
+    ASSERT_TRUE (TableState::setState (table, TableState::getState (table)));
     TableFiles::setTableMetadata (table, "Before", "Factory", "old notes");
     shapeTable (table, 0.5f);
-    const auto ownBefore = table.getMetadataTree();
+    const auto ownBefore = TableState::getOwnState (table);
     const auto ownCopy = ownBefore.createCopy();
 
     // The chosen folder lies below a file: nothing can be written there.
@@ -198,8 +199,8 @@ TEST_F (TableFilesTest, AnUnwritableSaveIsReportedAndLeavesTheTableAsItWas)
         const auto result = TableFiles::saveTable (table, target, "After", "new notes");
         EXPECT_FALSE (result.saved) << target.getFullPathName();
         EXPECT_TRUE (result.error.isNotEmpty()) << target.getFullPathName();
-        EXPECT_TRUE (table.getMetadataTree() == ownBefore);
-        EXPECT_TRUE (table.getMetadataTree().isEquivalentTo (ownCopy)) << "metadata and revert point unchanged";
+        EXPECT_TRUE (TableState::getOwnState (table) == ownBefore);
+        EXPECT_TRUE (TableState::getOwnState (table).isEquivalentTo (ownCopy)) << "metadata and revert point unchanged";
     }
 
     EXPECT_FALSE (blocker.getChildFile ("Pad.vkwv").exists());
@@ -209,15 +210,15 @@ TEST_F (TableFilesTest, AnUnwritableSaveIsReportedAndLeavesTheTableAsItWas)
 TEST_F (TableFilesTest, ASuccessfulSaveMakesTheSavedTableTheRevertPoint)
 {
     Wavetable table;
-    ASSERT_TRUE (table.setState (table.getState()));
+    ASSERT_TRUE (TableState::setState (table, TableState::getState (table)));
     shapeTable (table, 0.3f);
 
     const auto result = TableFiles::saveTable (table, TableFiles::getSaveFolder().getChildFile ("Keep.vkwv"), "Keep", "n");
     ASSERT_TRUE (result.saved);
 
     // The own tree holds the saved keys, so a revert restores the saved table.
-    EXPECT_EQ (table.getMetadataTree().getNumChildren(), 3);
-    EXPECT_TRUE (table.getMetadataTree().isEquivalentTo (varnek::loadGzippedValueTree (result.file)));
+    EXPECT_EQ (TableState::getOwnState (table).getNumChildren(), 3);
+    EXPECT_TRUE (TableState::getOwnState (table).isEquivalentTo (varnek::loadGzippedValueTree (result.file)));
 }
 
 TEST_F (TableFilesTest, LoadsAreRefusedWithAReasonAndTheTableUntouched)
@@ -235,7 +236,7 @@ TEST_F (TableFilesTest, LoadsAreRefusedWithAReasonAndTheTableUntouched)
     ASSERT_TRUE (varnek::saveGzippedValueTree (juce::ValueTree ("patch"), folder.getChildFile ("patch.vkwv")));
     // A table tree whose keys the table refuses (one key only).
     juce::ValueTree oneKey ("Table");
-    oneKey.appendChild (wave.getWaveKey (0)->getState(), nullptr);
+    oneKey.appendChild (TableState::getKeyState (*wave.getWaveKey (0)), nullptr);
     ASSERT_TRUE (varnek::saveGzippedValueTree (oneKey, folder.getChildFile ("one.vkwv")));
 
     // Copies in LFO-shape names, so the content decides and not the name.
@@ -256,8 +257,8 @@ TEST_F (TableFilesTest, LoadsAreRefusedWithAReasonAndTheTableUntouched)
     Wavetable targetWave;
     LFOTable targetLfo;
     TableFiles::setTableMetadata (targetWave, "x", "y", "z");
-    const auto waveBefore = targetWave.getState();
-    const auto lfoBefore = targetLfo.getState();
+    const auto waveBefore = TableState::getState (targetWave);
+    const auto lfoBefore = TableState::getState (targetLfo);
     const auto wavePublications = targetWave.getPublicationCount();
     const auto lfoPublications = targetLfo.getPublicationCount();
     TableFiles::Loader loader;
@@ -271,8 +272,8 @@ TEST_F (TableFilesTest, LoadsAreRefusedWithAReasonAndTheTableUntouched)
         EXPECT_TRUE (result.error.isNotEmpty()) << c.what;
     }
 
-    EXPECT_TRUE (targetWave.getState().isEquivalentTo (waveBefore));
-    EXPECT_TRUE (targetLfo.getState().isEquivalentTo (lfoBefore));
+    EXPECT_TRUE (TableState::getState (targetWave).isEquivalentTo (waveBefore));
+    EXPECT_TRUE (TableState::getState (targetLfo).isEquivalentTo (lfoBefore));
     EXPECT_EQ (targetWave.getPublicationCount(), wavePublications);
     EXPECT_EQ (targetLfo.getPublicationCount(), lfoPublications);
 
@@ -288,7 +289,7 @@ TEST_F (TableFilesTest, OversizedFilesAreRefusedBeforeTheyAreRead)
     // A valid wavetable tree whose notes inflate far beyond any table's size, from
     // a file of a few kilobytes.
     Wavetable t;
-    auto state = t.getState();
+    auto state = TableState::getState (t);
     state.setProperty ("notes", juce::String::repeatedString ("a", 5 * 1024 * 1024), nullptr);
     ASSERT_TRUE (varnek::saveGzippedValueTree (state, file));
 
@@ -306,7 +307,7 @@ TEST_F (TableFilesTest, OversizedFilesAreRefusedBeforeTheyAreRead)
         for (int i = 0; i < 512; ++i)
             key.getSamples()[i] = random.nextFloat() * 2.0f - 1.0f;
         key.setPositionQuietly (p);
-        full.appendChild (key.getState(), nullptr);
+        full.appendChild (TableState::getKeyState (key), nullptr);
     }
     full.setProperty ("notes", juce::String::repeatedString ("n", 200), nullptr);
     ASSERT_TRUE (varnek::saveGzippedValueTree (full, file));
@@ -343,8 +344,8 @@ TEST_F (TableFilesTest, TheSameFileTwiceKeepsTheEditsButAnythingElseReplacingThe
     // Whatever else replaces the table ends the memory of the load.
     struct Replacement { const char* what; std::function<void (Wavetable&)> replace; };
     const Replacement replacements[] = {
-        { "patch load or copy", [] (Wavetable& t) { ASSERT_TRUE (t.setState (Wavetable().getState())); } },
-        { "revert",             [] (Wavetable& t) { ASSERT_TRUE (t.setState (t.getMetadataTree().createCopy())); } },
+        { "patch load or copy", [] (Wavetable& t) { ASSERT_TRUE (TableState::setState (t, TableState::getState (Wavetable()))); } },
+        { "revert",             [] (Wavetable& t) { ASSERT_TRUE (TableState::setState (t, TableState::getOwnState (t).createCopy())); } },
         { "Init",               [] (Wavetable& t) { ASSERT_TRUE (TableFiles::loadInitTable (t)); } },
         { "save",               [] (Wavetable& t) { ASSERT_TRUE (TableFiles::saveTable (t, TableFiles::getSaveFolder().getChildFile ("Other"), "Other", {}).saved); } },
     };
@@ -379,11 +380,11 @@ TEST_F (TableFilesTest, TableNameAndMetadataOfATableWithoutItsOwnTree)
     Wavetable fresh; // never given a state
     EXPECT_EQ (TableFiles::getTableName (fresh), "--");
     TableFiles::setTableMetadata (fresh, "n", "c", "x");
-    EXPECT_FALSE (fresh.getMetadataTree().isValid());
+    EXPECT_FALSE (TableState::getOwnState (fresh).isValid());
 
-    ASSERT_TRUE (fresh.setState (fresh.getState()));
+    ASSERT_TRUE (TableState::setState (fresh, TableState::getState (fresh)));
     EXPECT_EQ (TableFiles::getTableName (fresh), "--");
     TableFiles::setTableMetadata (fresh, "n", "c", "x");
     EXPECT_EQ (TableFiles::getTableName (fresh), "n");
-    EXPECT_EQ (fresh.getState()["category"].toString(), "c");
+    EXPECT_EQ (TableState::getState (fresh)["category"].toString(), "c");
 }

@@ -3,6 +3,7 @@
 
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
+#include "Tables/TableState.h"
 
 #include "Scratch.h"
 
@@ -19,7 +20,7 @@ namespace
 
     void writeTable (const juce::File& file, const char* name, const char* category, bool lfo = false)
     {
-        auto state = lfo ? LFOTable().getState() : Wavetable().getState();
+        auto state = lfo ? TableState::getState (LFOTable()) : TableState::getState (Wavetable());
         state.setProperty ("name", name, nullptr);
         if (category != nullptr)
             state.setProperty ("category", category, nullptr);

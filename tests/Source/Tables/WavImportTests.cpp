@@ -1,6 +1,7 @@
 #include "Tables/WavImport.h"
 
 #include "Scratch.h"
+#include "Tables/TableState.h"
 
 #include <gtest/gtest.h>
 
@@ -67,15 +68,15 @@ namespace
     {
         Fixture()
         {
-            juce::ValueTree state = table.getState();
+            juce::ValueTree state = TableState::getState (table);
             state.setProperty ("name", "Before", nullptr);
             state.setProperty ("notes", "kept", nullptr);
-            EXPECT_TRUE (table.setState (state));
+            EXPECT_TRUE (TableState::setState (table, state));
             table.addKeySource (128);
             table.setInterpolationType (TableBase::sampleWise);
             table.addListener (&listener);
-            ownBefore = table.getMetadataTree().createCopy();
-            stateBefore = table.getState();
+            ownBefore = TableState::getOwnState (table).createCopy();
+            stateBefore = TableState::getState (table);
         }
 
         ~Fixture() { table.removeListener (&listener); }
@@ -108,7 +109,7 @@ TEST (WavImport, LengthDecidesAndNineKeysHoldConsecutiveBlocksOfTheFirstChannel)
         if (! c.imports)
         {
             EXPECT_EQ (result.error, "A wavetable needs a WAV file of at least 2304 samples.") << what;
-            EXPECT_TRUE (f.table.getState().isEquivalentTo (f.stateBefore)) << what;
+            EXPECT_TRUE (TableState::getState (f.table).isEquivalentTo (f.stateBefore)) << what;
             EXPECT_EQ (f.listener.replaced, 0) << what;
             continue;
         }
@@ -136,9 +137,9 @@ TEST (WavImport, LengthDecidesAndNineKeysHoldConsecutiveBlocksOfTheFirstChannel)
 
         // One notice; the name stays and a revert still reaches the table replaced.
         EXPECT_EQ (f.listener.replaced, 1) << what;
-        EXPECT_EQ (f.table.getState()["name"].toString(), "Before");
-        EXPECT_EQ (f.table.getState()["notes"].toString(), "kept");
-        EXPECT_TRUE (f.table.getMetadataTree().isEquivalentTo (f.ownBefore)) << what;
+        EXPECT_EQ (TableState::getState (f.table)["name"].toString(), "Before");
+        EXPECT_EQ (TableState::getState (f.table)["notes"].toString(), "kept");
+        EXPECT_TRUE (TableState::getOwnState (f.table).isEquivalentTo (f.ownBefore)) << what;
     }
 }
 
@@ -162,7 +163,7 @@ TEST (WavImport, DamagedFilesAreRefusedWithAMessageAndNonFiniteSamplesReadAsZero
         const auto result = WavImport::importFile (f.table, c.file);
         EXPECT_FALSE (result.imported) << c.what;
         EXPECT_TRUE (result.error.contains (c.messagePart)) << c.what << ": " << result.error;
-        EXPECT_TRUE (f.table.getState().isEquivalentTo (f.stateBefore)) << c.what;
+        EXPECT_TRUE (TableState::getState (f.table).isEquivalentTo (f.stateBefore)) << c.what;
         EXPECT_EQ (f.listener.replaced, 0) << c.what;
     }
 

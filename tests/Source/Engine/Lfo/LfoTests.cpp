@@ -5,6 +5,7 @@
 #include "Engine/Tables/Wavetable.h"
 
 #include "AllocationCounter.h"
+#include "Tables/TableState.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,12 @@ namespace
         for (int position : { 0, 255 })
         {
             LineSource k (position);
-            k.getState().removeAllChildren (nullptr);
+            TableState::getKeyState (k).removeAllChildren (nullptr);
             k.addPoint (0.0f, y, 0.0f);
             k.addPoint (1.0f, y, 0.0f);
-            state.appendChild (k.getState().createCopy(), nullptr);
+            state.appendChild (TableState::getKeyState (k).createCopy(), nullptr);
         }
-        ASSERT_TRUE (table.setState (state));
+        ASSERT_TRUE (TableState::setState (table, state));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Engine/Tables/HarmonicWaveform.h"
+#include "Tables/TableState.h"
 #include "Engine/Tables/TableSet.h"
 
 #include "AllocationCounter.h"
@@ -34,7 +35,7 @@ namespace
         for (int i = 0; i < 256; ++i)
             s.getSamples()[i] = value;
         s.setPositionQuietly (position);
-        return s.getState();
+        return TableState::getKeyState (s);
     }
 }
 
@@ -49,22 +50,22 @@ TEST (WaveSource, StateRoundTripsPositionAndEverySampleExactly)
     s.getSamples()[4] = 1.0e-38f;
     s.setPositionQuietly (77);
 
-    const auto tree = s.getState();
+    const auto tree = TableState::getKeyState (s);
     EXPECT_EQ (tree.getType().toString(), "WaveSource");
     EXPECT_EQ (tree.getProperty ("data").toString().length(), 2732);
 
     WaveSource back;
-    ASSERT_TRUE (back.setState (tree));
+    ASSERT_TRUE (TableState::setWaveKeyState (back, tree));
     EXPECT_EQ (back.getPosition(), 77);
     EXPECT_EQ (std::memcmp (back.getSamples(), s.getSamples(), 2048), 0);
-    EXPECT_EQ (back.getState().getProperty ("data").toString(), tree.getProperty ("data").toString());
+    EXPECT_EQ (TableState::getKeyState (back).getProperty ("data").toString(), tree.getProperty ("data").toString());
 }
 
 TEST (WaveSource, DataIsStandardLittleEndianBase64)
 {
     WaveSource s;
     s.getSamples()[0] = 1.0f; // 0x3F800000 -> bytes 00 00 80 3F
-    const auto data = s.getState().getProperty ("data").toString();
+    const auto data = TableState::getKeyState (s).getProperty ("data").toString();
     EXPECT_TRUE (data.startsWith ("AACAPw"));
     EXPECT_TRUE (data.endsWith ("A=")); // 2048 bytes: one pad character
 }
@@ -86,7 +87,7 @@ TEST (WaveSource, CorruptStatesAreRefusedAndLeaveTheSourceAlone)
     {
         juce::ValueTree t ("WaveSource");
         t.setProperty ("position", 3, nullptr).setProperty ("data", data, nullptr);
-        EXPECT_FALSE (s.setState (t)) << data;
+        EXPECT_FALSE (TableState::setWaveKeyState (s, t)) << data;
         EXPECT_EQ (s.getPosition(), 9);
         EXPECT_EQ (s.getSamples()[0], 0.25f);
     }
@@ -104,7 +105,7 @@ TEST (WaveSource, ShortButCompleteCycleLoadsWithZerosAndNonFiniteSamplesBecomeZe
 
     WaveSource s;
     s.setPositionQuietly (5);
-    ASSERT_TRUE (s.setState (t));
+    ASSERT_TRUE (TableState::setWaveKeyState (s, t));
     EXPECT_EQ (s.getPosition(), 0);
     EXPECT_EQ (s.getSamples()[0], 0.5f);
     EXPECT_EQ (s.getSamples()[10], 0.0f);
@@ -142,7 +143,7 @@ TEST (LineSource, PowerBendsTheSegmentThatStartsAtAPoint)
     for (auto c : cases)
     {
         LineSource s;
-        s.getState().removeAllChildren (nullptr);
+        TableState::getKeyState (s).removeAllChildren (nullptr);
         s.addPoint (0.0f, 1.0f, c.power0);
         s.addPoint (0.5f, 1.0f, c.power1);
         s.addPoint (1.0f, 0.0f, 0.0f);
@@ -156,13 +157,13 @@ TEST (LineSource, PowerBendsTheSegmentThatStartsAtAPoint)
 TEST (LineSource, PointsAreKeptInXOrderAndFewerThanTwoKeepTheLastRender)
 {
     LineSource s;
-    s.getState().removeAllChildren (nullptr);
+    TableState::getKeyState (s).removeAllChildren (nullptr);
     s.addPoint (1.0f, 0.0f, 0.0f);
     s.addPoint (0.0f, 1.0f, 0.0f);
-    EXPECT_EQ ((double) s.getState().getChild (0).getProperty ("x"), 0.0);
+    EXPECT_EQ ((double) TableState::getKeyState (s).getChild (0).getProperty ("x"), 0.0);
     const float before = s.getSamples()[100];
 
-    s.getState().removeChild (0, nullptr);
+    TableState::getKeyState (s).removeChild (0, nullptr);
     EXPECT_EQ (s.getSamples()[100], before);
 }
 
@@ -215,7 +216,7 @@ TEST (Wavetable, TwoHundredFiftySixKeysAreTheFramesWhateverTheInterpolation)
         tree.appendChild (waveKeyTree (k, (float) k / 256.0f), nullptr);
 
     Wavetable t;
-    ASSERT_TRUE (t.setState (tree));
+    ASSERT_TRUE (TableState::setState (t, tree));
     for (int k = 0; k < 256; k += 51)
         EXPECT_EQ (t.getFrame (k).getSamples()[7], (float) k / 256.0f);
 }
@@ -261,7 +262,7 @@ TEST (Wavetable, AddAndRemoveKeysKeepPositionOrderAndTellListeners)
     EXPECT_EQ (t.getKeySource (1)->getPosition(), 200);
     EXPECT_GT (t.getPublicationCount(), before);
 
-    ASSERT_TRUE (t.setState (t.getState()));
+    ASSERT_TRUE (TableState::setState (t, TableState::getState (t)));
     EXPECT_EQ (counter.replaced, 1);
     t.removeListener (&counter);
 }
@@ -298,7 +299,7 @@ TEST (TableState, SaveRestoreRoundTripsExactly)
     a.getWavetable (1).setInterpolationType (0);
     a.getLfoTable (1).getLineKey (0)->addPoint (0.5f, 0.1f, 3.0f);
 
-    auto data = a.createWavetableData();
+    auto data = TableState::createWavetableData (a);
     ASSERT_EQ (data.getNumChildren(), 4);
     EXPECT_EQ (data.getChild (0).getType().toString(), "Table"); // never given a state: still saved
     EXPECT_EQ (data.getChild (0).getNumChildren(), 3);
@@ -308,14 +309,14 @@ TEST (TableState, SaveRestoreRoundTripsExactly)
     data.getChild (0).setProperty ("name", "Bright", nullptr);
 
     TableSet b;
-    EXPECT_EQ (b.restoreWavetableData (data), 4);
-    const auto again = b.createWavetableData();
+    EXPECT_EQ (TableState::restoreWavetableData (b, data), 4);
+    const auto again = TableState::createWavetableData (b);
     EXPECT_TRUE (again.isEquivalentTo (data));
     EXPECT_EQ (again.getChild (0).getProperty ("name").toString(), "Bright");
 
     // Restoring is deterministic: the same data gives the same frames, bit for bit.
     TableSet c;
-    c.restoreWavetableData (data);
+    TableState::restoreWavetableData (c, data);
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < 256; k += 15)
             EXPECT_EQ (std::memcmp (c.getWavetable (t).getFrame (k).getSamples(), b.getWavetable (t).getFrame (k).getSamples(), 1024), 0);
@@ -328,7 +329,7 @@ TEST (TableState, MissingInterpolationTypeReadsSampleWiseAndUnsortedKeysAreOrder
     tree.appendChild (waveKeyTree (0, 0.0f), nullptr);
 
     Wavetable t;
-    ASSERT_TRUE (t.setState (tree));
+    ASSERT_TRUE (TableState::setState (t, tree));
     EXPECT_EQ (t.getInterpolationType(), 0);
     EXPECT_EQ (t.getKeySource (0)->getPosition(), 0);
     EXPECT_NEAR (t.getFrame (51).getSamples()[0], 0.2f, 1.0e-6f);
@@ -359,18 +360,19 @@ TEST (TableState, CorruptTreesAreRefusedAndTheTableStaysAsItWas)
     };
 
     Wavetable t;
-    const auto before = t.getState();
+    const auto before = TableState::getState (t);
     for (const auto& tree : bad)
     {
-        EXPECT_FALSE (t.setState (tree));
-        EXPECT_TRUE (t.getState().isEquivalentTo (before));
+        EXPECT_FALSE (TableState::setState (t, tree));
+        EXPECT_TRUE (TableState::getState (t).isEquivalentTo (before));
     }
 
     LFOTable l;
-    const auto lfoBefore = l.getState();
-    EXPECT_FALSE (l.setState (withKeys ({ LineSource (0).getState().createCopy() })));
-    EXPECT_FALSE (l.setState (withKeys ({ LineSource (0).getState().createCopy(), LineSource (100).getState().createCopy() })));
-    EXPECT_TRUE (l.getState().isEquivalentTo (lfoBefore));
+    const auto lfoBefore = TableState::getState (l);
+    LineSource at0 (0), at100 (100);
+    EXPECT_FALSE (TableState::setState (l, withKeys ({ TableState::getKeyState (at0).createCopy() })));
+    EXPECT_FALSE (TableState::setState (l, withKeys ({ TableState::getKeyState (at0).createCopy(), TableState::getKeyState (at100).createCopy() })));
+    EXPECT_TRUE (TableState::getState (l).isEquivalentTo (lfoBefore));
 }
 
 TEST (TableState, EqualKeyPositionsWeighZero)
@@ -386,7 +388,7 @@ TEST (TableState, EqualKeyPositionsWeighZero)
     {
         tree.setProperty ("interpolation-type", type, nullptr);
         Wavetable t;
-        ASSERT_TRUE (t.setState (tree));
+        ASSERT_TRUE (TableState::setState (t, tree));
         for (int k = 0; k < 256; k += 17)
             for (int i = 0; i < 256; i += 64)
                 ASSERT_TRUE (std::isfinite (t.getFrame (k).getSamples()[i]));
@@ -426,10 +428,10 @@ TEST (LFOTable, StateRoundTripAndAddedKeysAreNotListenedTo)
     EXPECT_EQ (t.getPublicationCount(), count);
     t.rebuild();
 
-    juce::ValueTree state = t.getState();
+    juce::ValueTree state = TableState::getState (t);
     LFOTable u;
-    ASSERT_TRUE (u.setState (state));
-    EXPECT_TRUE (u.getState().isEquivalentTo (state));
+    ASSERT_TRUE (TableState::setState (u, state));
+    EXPECT_TRUE (TableState::getState (u).isEquivalentTo (state));
     for (int k = 0; k < 256; k += 5)
         EXPECT_EQ (std::memcmp (u.getFrame (k).getSamples(), t.getFrame (k).getSamples(), 1024), 0) << k;
 
@@ -453,16 +455,16 @@ TEST (TablePublication, ConcurrentRebuildsNeverTearAFrame)
         for (int position : { 0, 255 })
         {
             LineSource k (position);
-            k.getState().removeAllChildren (nullptr);
+            TableState::getKeyState (k).removeAllChildren (nullptr);
             k.addPoint (0.0f, (float) g / 10.0f, 0.0f);
             k.addPoint (1.0f, (float) g / 10.0f, 0.0f);
-            state.appendChild (k.getState().createCopy(), nullptr);
+            state.appendChild (TableState::getKeyState (k).createCopy(), nullptr);
         }
         states.push_back (state);
     }
 
     LFOTable table;
-    ASSERT_TRUE (table.setState (states[0]));
+    ASSERT_TRUE (TableState::setState (table, states[0]));
 
     std::atomic<bool> stop { false };
     std::atomic<int> torn { 0 }, good { 0 };
@@ -485,7 +487,7 @@ TEST (TablePublication, ConcurrentRebuildsNeverTearAFrame)
     });
 
     for (int g = 0; g < 300; ++g)
-        ASSERT_TRUE (table.setState (states[(size_t) (g % 10)]));
+        ASSERT_TRUE (TableState::setState (table, states[(size_t) (g % 10)]));
 
     stop = true;
     reader.join();
@@ -576,7 +578,7 @@ TEST (TablePublication, ConcurrentWritersTakeTurns)
     std::thread restorer ([&]
     {
         for (int i = 0; i < 10; ++i)
-            EXPECT_TRUE (t.setState (state));
+            EXPECT_TRUE (TableState::setState (t, state));
     });
 
     for (int i = 0; i < 10; ++i)
@@ -586,7 +588,7 @@ TEST (TablePublication, ConcurrentWritersTakeTurns)
     }
     restorer.join();
 
-    EXPECT_TRUE (t.setState (t.getState()));
+    EXPECT_TRUE (TableState::setState (t, TableState::getState (t)));
     EXPECT_GE (t.getNumKeySources(), 2);
     for (int k = 0; k < 256; k += 5)
         for (int i = 0; i < 256; i += 9)
@@ -645,16 +647,16 @@ TEST (TableState, KeysOfTheOtherKindTooManyKeysAndUndrawableLineKeysAreRefused)
     };
 
     LFOTable l;
-    const auto lfoBefore = l.getState();
+    const auto lfoBefore = TableState::getState (l);
     for (const auto& [what, tree] : badLfo)
     {
-        EXPECT_FALSE (l.setState (tree)) << what;
-        EXPECT_TRUE (l.getState().isEquivalentTo (lfoBefore)) << what;
+        EXPECT_FALSE (TableState::setState (l, tree)) << what;
+        EXPECT_TRUE (TableState::getState (l).isEquivalentTo (lfoBefore)) << what;
     }
 
     // The limits themselves are fine.
     manyLineKeys.pop_back();
-    EXPECT_TRUE (l.setState (table (manyLineKeys)));
+    EXPECT_TRUE (TableState::setState (l, table (manyLineKeys)));
     EXPECT_EQ (l.getNumKeySources(), 256);
 
     const std::vector<std::pair<const char*, juce::ValueTree>> badWave {
@@ -663,15 +665,15 @@ TEST (TableState, KeysOfTheOtherKindTooManyKeysAndUndrawableLineKeysAreRefused)
     };
 
     Wavetable w;
-    const auto waveBefore = w.getState();
+    const auto waveBefore = TableState::getState (w);
     for (const auto& [what, tree] : badWave)
     {
-        EXPECT_FALSE (w.setState (tree)) << what;
-        EXPECT_TRUE (w.getState().isEquivalentTo (waveBefore)) << what;
+        EXPECT_FALSE (TableState::setState (w, tree)) << what;
+        EXPECT_TRUE (TableState::getState (w).isEquivalentTo (waveBefore)) << what;
     }
 
     manyWaveKeys.pop_back();
-    EXPECT_TRUE (w.setState (table (manyWaveKeys)));
+    EXPECT_TRUE (TableState::setState (w, table (manyWaveKeys)));
 }
 
 //==============================================================================
@@ -693,8 +695,8 @@ TEST (TableKeyMove, MovedKeysAreReorderedAndTheTableRebuilds)
         table->addKeySource (128);
         if (c.fromState)
         {
-            const auto state = table->getState();
-            ASSERT_TRUE (table->setState (state));
+            const auto state = TableState::getState (*table);
+            ASSERT_TRUE (TableState::setState (*table, state));
         }
 
         // Give the key at 64 a shape of its own: a constant level.
@@ -702,7 +704,7 @@ TEST (TableKeyMove, MovedKeysAreReorderedAndTheTableRebuilds)
         ASSERT_EQ (moved->getPosition(), 64);
         if (auto* line = dynamic_cast<LineSource*> (moved))
         {
-            line->getState().removeAllChildren (nullptr);
+            TableState::getKeyState (*line).removeAllChildren (nullptr);
             line->addPoint (0.0f, 0.75f, 0.0f);
             line->addPoint (1.0f, 0.75f, 0.0f);
         }

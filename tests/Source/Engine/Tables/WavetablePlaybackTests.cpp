@@ -1,4 +1,5 @@
 #include "Engine/Tables/TableSet.h"
+#include "Tables/TableState.h"
 #include "Engine/Tables/WavetableVoices.h"
 
 #include "AllocationCounter.h"
@@ -178,9 +179,9 @@ TEST (WavetablePlayback, RowsReadTheirOwnTableAndRenderDeterministically)
         for (int i = 0; i < 256; ++i)
             s.getSamples()[i] = i < 128 ? 0.5f : -0.5f;
         s.setPositionQuietly (position);
-        flat.appendChild (s.getState(), nullptr);
+        flat.appendChild (TableState::getKeyState (s), nullptr);
     }
-    ASSERT_TRUE (second.setState (flat));
+    ASSERT_TRUE (TableState::setState (second, flat));
 
     const auto a = p.render (0, 10, pitchOf (60), 8);
     const auto b = p.render (1, 10, pitchOf (60), 8);

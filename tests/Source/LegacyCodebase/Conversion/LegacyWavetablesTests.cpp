@@ -1,6 +1,7 @@
 #include "LegacyCodebase/Conversion/LegacyWavetables.h"
 
 #include "Engine/Tables/WaveSource.h"
+#include "Tables/TableState.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace
     {
         std::array<float, WaveSource::blockLength> block {};
         int position = -1;
-        EXPECT_TRUE (WaveSource::decodeState (waveSource, position, &block));
+        EXPECT_TRUE (TableState::decodeWaveKey (waveSource, position, &block));
         return block;
     }
 }
