@@ -162,9 +162,14 @@ void DataArchive::prefetch (const juce::String& folderPrefix)
         if (! entry.isFolder && entry.path.startsWith (folderPrefix) && varnek::isPlainRelativePath (entry.path))
             wanted.push_back (&entry);
 
-    // The largest take longest: started first, they are done by the time the editor
-    // reaches them, while the small ones fill the gaps.
-    std::stable_sort (wanted.begin(), wanted.end(), [] (auto* a, auto* b) { return a->size > b->size; });
+    // The slowest start first and are done by the time the editor reaches them, while
+    // the small ones fill the gaps. A JPEG costs several times a PNG of its size.
+    auto cost = [] (const varnek::vkl::CPTFile::Entry* e)
+    {
+        const bool jpeg = e->path.endsWithIgnoreCase (".jpg") || e->path.endsWithIgnoreCase (".jpeg");
+        return (juce::int64) e->size * (jpeg ? 8 : 1);
+    };
+    std::stable_sort (wanted.begin(), wanted.end(), [&] (auto* a, auto* b) { return cost (a) > cost (b); });
 
     std::lock_guard<std::mutex> guard (keptLock);
     for (const auto* entry : wanted)
