@@ -7,6 +7,7 @@
 #include "Patches/Tvx_PatchManager.h"
 #include "Settings/StateHooks.h"
 #include "Settings/UserDataFile.h"
+#include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
 #include "VK_Shared_Lib/Parameters/MacroManager.h"
 
@@ -108,6 +109,7 @@ private:
     };
 
     MessageThreadHold messageThreadHold; // first: held while the members below are built and destroyed
+    DataArchive::Keeper artworkKeeper;   // the editor's decoded bitmaps outlive one editor
     UserDataFile userDataFile;
     StateHooks stateHooks;
     std::shared_ptr<juce::ValueTree> userSettings;

@@ -51,7 +51,6 @@ juce::Rectangle<int> Tvx_GUI::getPanelBounds (const juce::String& panelName)
 
 Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState& state)
     : Tvx_GUI_Base (state, this),
-      background (DataArchive::getShared().getImage (backgroundPath)),
       tarnovexProcessor (p),
       userSettings (p.getUserSettings())
 {
@@ -103,6 +102,10 @@ Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState
         perInstanceSettings->addListener (this);
     if (userSettings != nullptr)
         userSettings->addListener (this);
+
+    // Asked for last: on a first open a worker has been decoding it (the slowest
+    // picture) while the panels above were built.
+    background = DataArchive::getShared().getImage (backgroundPath);
 }
 
 Tvx_GUI::~Tvx_GUI()

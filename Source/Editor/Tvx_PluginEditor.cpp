@@ -54,6 +54,11 @@ void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<in
 Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
     : juce::AudioProcessorEditor (p), tarnovexProcessor (p)
 {
+    // The instrument's bitmaps decode on worker threads while the panels are built;
+    // a panel that needs one first decodes it itself. An instance's later editors find
+    // them all decoded.
+    DataArchive::getShared().prefetch ("3D/");
+
     container = std::make_unique<Tvx_PluginGUIContainer> (p, p.getTreeState());
 
     // Resizable by the host and by the corner, at the design's aspect ratio, between
@@ -128,8 +133,8 @@ Tarnovex3AudioProcessorEditor::~Tarnovex3AudioProcessorEditor()
 
     container.reset();
 
-    // The bitmaps nothing shows any more leave the framework's image cache now rather
-    // than after its timeout, so an instance closed soon after its editor leaves no
+    // The bitmaps nothing shows any more (the table editor's; the instrument's stay with
+    // the instance) leave the framework's image cache now rather than after its timeout, so an instance closed soon after its editor leaves no
     // cache timer running while the module shuts its framework down.
     juce::ImageCache::releaseUnusedImages();
 }

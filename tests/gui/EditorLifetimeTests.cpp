@@ -94,3 +94,55 @@ TEST_F (EditorLifetime, AClosedEditorLeavesNothingRegistered)
     EXPECT_EQ (processor.getPatchManager().getNumListeners(), before.patchListeners);
     EXPECT_EQ (processor.getKeyboardState().getNumListeners(), before.keyboardListeners);
 }
+
+// The instrument's decoded bitmaps outlive an editor: a later editor, of this instance
+// or of another one beside it, decodes nothing again. Once the last instance has gone
+// they are freed, and the next instance's editor decodes them anew.
+TEST_F (EditorLifetime, LaterEditorsDecodeNoBitmapAgain)
+{
+    if (! hasDataArchive())
+        GTEST_SKIP() << "no data archive in this build";
+
+    auto openAndClose = [] (Tarnovex3AudioProcessor& processor)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (showOnDesktop (*editor));
+        processor.editorBeingDeleted (editor.get());
+        editor->removeFromDesktop();
+        editor.reset();
+        pumpMessagesFor (10);
+    };
+
+    // The editor's workers may still be decoding bitmaps no panel asked for yet:
+    // asking for each one waits for it, so the count holds still afterwards.
+    auto finishDecoding = []
+    {
+        auto& archive = DataArchive::getShared();
+        ASSERT_NE (archive.getArchive(), nullptr);
+        for (const auto& entry : archive.getArchive()->getEntries())
+            if (! entry.isFolder && entry.path.startsWith ("3D/"))
+                archive.getImage (entry.path);
+    };
+
+    auto first = std::make_unique<Tarnovex3AudioProcessor>();
+    const int atStart = DataArchive::getDecodeCount();
+    openAndClose (*first);
+    finishDecoding();
+    const int afterFirstEditor = DataArchive::getDecodeCount();
+    ASSERT_GT (afterFirstEditor, atStart);
+
+    openAndClose (*first);
+    EXPECT_EQ (DataArchive::getDecodeCount(), afterFirstEditor) << "the same instance's second editor";
+
+    {
+        Tarnovex3AudioProcessor second;
+        openAndClose (second);
+        EXPECT_EQ (DataArchive::getDecodeCount(), afterFirstEditor) << "another instance's editor";
+    }
+
+    first.reset();
+    Tarnovex3AudioProcessor third;
+    openAndClose (third);
+    EXPECT_GT (DataArchive::getDecodeCount(), afterFirstEditor) << "the bitmaps were kept after the last instance went";
+}

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
@@ -35,6 +36,18 @@ namespace
         getrusage (RUSAGE_SELF, &usage);
         return (double) usage.ru_utime.tv_sec * 1000.0 + (double) usage.ru_utime.tv_usec / 1000.0
              + (double) usage.ru_stime.tv_sec * 1000.0 + (double) usage.ru_stime.tv_usec / 1000.0;
+    }
+
+    // Resident memory of this process in MB, after the allocator has handed back what
+    // it keeps free, so that the figure is what the process holds rather than slack.
+    double residentMb()
+    {
+        ::malloc_trim (0);
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        for (const auto& line : juce::StringArray::fromLines (status))
+            if (line.startsWith ("VmRSS:"))
+                return (double) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;
+        return 0.0;
     }
 
     void savePicture (const std::vector<std::uint32_t>& p, const xpixels::Window& w, const juce::File& file)
@@ -153,11 +166,14 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
         editor.reset();
     };
 
+    const double residentBefore = residentMb();
     if (! open ("first open"))
         return out + "editor: the plug-in made none\n";
     pumpFor (1000.0);
+    const double residentOpen = residentMb();
     close();
     pumpFor (1000.0);
+    const double residentClosed = residentMb();
     if (! open ("opened again"))
         return out + "editor: the plug-in made none the second time\n";
     const auto window = pluginWindow (*editor);
@@ -205,6 +221,13 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
     }
 
     close();
-    pumpFor (2500.0);
+    pumpFor (1000.0);
+    const double residentClosedAgain = residentMb();
+    out << "editor memory (resident): " << juce::String (residentBefore, 1) << " MB before the first open, "
+        << juce::String (residentOpen, 1) << " MB with it open, " << juce::String (residentClosed, 1)
+        << " MB after it closed (" << juce::String (residentClosed - residentBefore, 1)
+        << " MB more than before: the decoded artwork the instance keeps for its next editor), "
+        << juce::String (residentClosedAgain, 1) << " MB after the second editor closed\n";
+    pumpFor (1500.0);
     return out;
 }

@@ -41,5 +41,7 @@ namespace TableEditorLayout
     }
 
     // A bitmap of the data archive; a null image when it is missing.
-    inline juce::Image getImage (const char* path) { return DataArchive::getShared().getImage (path); }
+    // The table editor's bitmaps are large (over 200 MB decoded) and most sessions
+    // never open it: they are held only while its window shows them.
+    inline juce::Image getImage (const char* path) { return DataArchive::getShared().getImage (path, DataArchive::Retention::whileInUse); }
 }

@@ -32,7 +32,11 @@ DataArchive::DataArchive (const juce::String& archivePath)
     }
 }
 
-DataArchive::~DataArchive() = default;
+DataArchive::~DataArchive()
+{
+    // The workers write into this holder's slots: they stop before the slots go.
+    decoders.reset();
+}
 
 namespace
 {
@@ -69,7 +73,45 @@ juce::int64 DataArchive::getCacheKey (const juce::String& relativePath) const
     return ("varnek-data-archive:" + archive->getArchivePath() + "\n" + relativePath).hashCode64();
 }
 
-juce::Image DataArchive::getImage (const juce::String& relativePath)
+juce::Image DataArchive::decode (const juce::String& relativePath) const
+{
+    try
+    {
+        auto input = archive->openInputIfArchivePresent (relativePath);
+        if (input == nullptr)
+            return {};
+
+        // The entry's size was checked against the archive's when the index was read.
+        juce::MemoryBlock data ((size_t) input->getSize());
+        if (input->read (data.getData(), (int) data.getSize()) != (int) data.getSize())
+            return {};
+
+        ++decodes;
+        return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+
+void DataArchive::decodeInto (KeptImage& slot, const juce::String& relativePath) const
+{
+    // Whoever comes first decodes; a second caller waits for that one's result, so an
+    // image is never decoded twice however the workers and the editor meet.
+    std::call_once (slot.decoded, [&] { slot.image = decode (relativePath); });
+}
+
+std::shared_ptr<DataArchive::KeptImage> DataArchive::keptSlot (const juce::String& relativePath)
+{
+    std::lock_guard<std::mutex> guard (keptLock);
+    auto& slot = kept[relativePath];
+    if (slot == nullptr)
+        slot = std::make_shared<KeptImage>();
+    return slot;
+}
+
+juce::Image DataArchive::getImage (const juce::String& relativePath, Retention retention)
 {
     if (! varnek::isPlainRelativePath (relativePath))
         return {};
@@ -83,28 +125,103 @@ juce::Image DataArchive::getImage (const juce::String& relativePath)
     try
     {
         // Asking for the archive's presence first means a removed archive gives no
-        // more images, cached or not, as it would give no more entries.
-        auto input = archive->openInputIfArchivePresent (relativePath);
-        if (input == nullptr)
+        // more images, kept, cached or not, as it would give no more entries.
+        if (archive->openInputIfArchivePresent (relativePath) == nullptr)
             return {};
-
-        const auto key = getCacheKey (relativePath);
-        if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
-            return cached;
-
-        // The entry's size was checked against the archive's when the index was read.
-        juce::MemoryBlock data ((size_t) input->getSize());
-        if (input->read (data.getData(), (int) data.getSize()) != (int) data.getSize())
-            return {};
-
-        auto image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
-        if (image.isValid())
-            juce::ImageCache::addImageToCache (image, key);
-
-        return image;
     }
     catch (...)
     {
         return {};
     }
+
+    if (retention == Retention::keep && keepers.load() > 0)
+    {
+        const auto slot = keptSlot (relativePath);
+        decodeInto (*slot, relativePath);
+        return slot->image;
+    }
+
+    const auto key = getCacheKey (relativePath);
+    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
+        return cached;
+
+    auto image = decode (relativePath);
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, key);
+
+    return image;
+}
+
+void DataArchive::prefetch (const juce::String& folderPrefix)
+{
+    if (keepers.load() == 0 || ! useArchive || unusable || archive == nullptr)
+        return;
+
+    std::vector<const varnek::vkl::CPTFile::Entry*> wanted;
+    for (const auto& entry : archive->getEntries())
+        if (! entry.isFolder && entry.path.startsWith (folderPrefix) && varnek::isPlainRelativePath (entry.path))
+            wanted.push_back (&entry);
+
+    // The slowest start first and are done by the time the editor reaches them, while
+    // the small ones fill the gaps. A JPEG costs several times a PNG of its size.
+    auto cost = [] (const varnek::vkl::CPTFile::Entry* e)
+    {
+        const bool jpeg = e->path.endsWithIgnoreCase (".jpg") || e->path.endsWithIgnoreCase (".jpeg");
+        return (juce::int64) e->size * (jpeg ? 8 : 1);
+    };
+    std::stable_sort (wanted.begin(), wanted.end(), [&] (auto* a, auto* b) { return cost (a) > cost (b); });
+
+    std::lock_guard<std::mutex> guard (keptLock);
+    for (const auto* entry : wanted)
+    {
+        auto& slot = kept[entry->path];
+        if (slot != nullptr)
+            continue; // decoded, queued, or being decoded by the editor
+
+        slot = std::make_shared<KeptImage>();
+        if (decoders == nullptr)
+            decoders = std::make_unique<juce::ThreadPool> (juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1));
+
+        decoders->addJob ([this, slot, path = entry->path] { decodeInto (*slot, path); });
+    }
+}
+
+void DataArchive::releaseKept()
+{
+    std::unique_ptr<juce::ThreadPool> workers;
+    {
+        std::lock_guard<std::mutex> guard (keptLock);
+        workers = std::move (decoders);
+    }
+
+    // Jobs not started are dropped; one under way finishes into its slot first.
+    workers.reset();
+
+    std::map<juce::String, std::shared_ptr<KeptImage>> dropped;
+    {
+        std::lock_guard<std::mutex> guard (keptLock);
+        dropped.swap (kept);
+    }
+}
+
+int DataArchive::getDecodeCount() noexcept
+{
+    return decodes.load();
+}
+
+std::atomic<int> DataArchive::keepers { 0 };
+std::atomic<int> DataArchive::decodes { 0 };
+
+DataArchive::Keeper::Keeper()
+{
+    ++keepers;
+}
+
+DataArchive::Keeper::~Keeper()
+{
+    // Instances are made and deleted by the host on its message thread, as is the
+    // shared holder; the last one out frees the decoded images.
+    if (--keepers == 0)
+        if (auto& holder = sharedHolder(); holder != nullptr)
+            holder->releaseKept();
 }

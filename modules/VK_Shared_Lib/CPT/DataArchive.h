@@ -4,7 +4,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 // The read-only holder of the data archive "data.cpt5" through which the editors
 // get their control bitmaps by relative path ("3D/knobs/knob_pointer.png").
@@ -12,10 +15,32 @@
 // A holder is usable when its archive opened, unusable otherwise (no file, a
 // folder in its place, a damaged or enciphered archive). It never throws: an
 // unusable holder, or a request it cannot serve, yields a null image and the editor
-// draws without that bitmap. Used on the message thread only.
+// draws without that bitmap. Used on the message thread only, except for the
+// decoding it hands to its own worker threads (prefetch()).
 class DataArchive
 {
 public:
+    // While at least one Keeper exists (each plug-in instance owns one), the images
+    // asked for with Retention::keep stay decoded after the editor that asked for them
+    // has closed: every instance in the process shares that one copy, and a later open
+    // decodes nothing. It is dropped when the last Keeper goes. Keepers may come and go
+    // on any thread but the audio thread; they never decode anything themselves.
+    class Keeper
+    {
+    public:
+        Keeper();
+        ~Keeper();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (Keeper)
+    };
+
+    // keep: held by the module's store while a Keeper exists (the instrument editor's
+    // bitmaps, about 46 MB decoded); whileInUse: held only while something shows it, as
+    // the framework's image cache does (the table editor's, over 200 MB decoded, which
+    // most sessions never open).
+    enum class Retention { keep, whileInUse };
+
     explicit DataArchive (const juce::String& archivePath);
     ~DataArchive();
 
@@ -33,7 +58,18 @@ public:
     // the framework's image cache: two requests for one path give the same image
     // while it is in use. A null image when the holder is unusable, the archive file
     // has gone since, the entry is missing or it is not an image.
-    juce::Image getImage (const juce::String& relativePath);
+    juce::Image getImage (const juce::String& relativePath, Retention retention = Retention::keep);
+
+    // Starts decoding, on worker threads, the kept images of every archive entry whose
+    // path begins with folderPrefix ("3D/"), largest first, so that an editor being
+    // built finds them decoded or waits only for the one it needs next; an image no
+    // worker has started yet is decoded by the thread asking for it. Does nothing when
+    // no Keeper exists, the holder is unusable or the images come from loose files.
+    void prefetch (const juce::String& folderPrefix);
+
+    // Images decoded from any archive since the process started: a later editor that
+    // finds everything kept adds none.
+    static int getDecodeCount() noexcept;
 
     bool isUsable() const noexcept { return ! unusable; }
 
@@ -48,7 +84,24 @@ public:
     const varnek::vkl::CPTFile* getArchive() const noexcept { return archive.get(); }
 
 private:
+    struct KeptImage
+    {
+        std::once_flag decoded;
+        juce::Image image;
+    };
+
     juce::int64 getCacheKey (const juce::String& relativePath) const;
+    juce::Image decode (const juce::String& relativePath) const;
+    std::shared_ptr<KeptImage> keptSlot (const juce::String& relativePath);
+    void decodeInto (KeptImage& slot, const juce::String& relativePath) const;
+    void releaseKept();
+
+    static std::atomic<int> keepers;
+    static std::atomic<int> decodes;
+
+    std::mutex keptLock;
+    std::map<juce::String, std::shared_ptr<KeptImage>> kept;
+    std::unique_ptr<juce::ThreadPool> decoders;
 
     bool useArchive = true;
     bool unusable = false;
