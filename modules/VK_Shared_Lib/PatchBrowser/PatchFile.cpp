@@ -120,6 +120,27 @@ namespace
         return length > 0 && *p == ';';
     }
 
+    // Whether the declaration after the '<' at p is a DOCTYPE holding a '[' before
+    // its end, found as the reader finds it: where its '<' and '>' balance.
+    bool hasInternalSubset (juce::String::CharPointerType p) noexcept
+    {
+        if (p.compareUpTo (juce::CharPointer_ASCII ("!DOCTYPE"), 8) != 0)
+            return false;
+
+        p += 8;
+        for (int open = 1; open > 0 && ! p.isEmpty(); ++p)
+        {
+            if (*p == '[')
+                return true;
+            if (*p == '<')
+                ++open;
+            else if (*p == '>')
+                --open;
+        }
+
+        return false;
+    }
+
     // A look at the markup before the framework's XML reader sees it, refusing what
     // that reader handles badly:
     // - elements nested deeper than the limit (the reader is recursive, so a deep
@@ -129,10 +150,15 @@ namespace
     // - a processing instruction inside an element, which followed by text sends the
     //   reader into an endless loop;
     // - an '&' in text or a quoted value that is not a whole reference (our writer
-    //   escapes every one).
-    // Our patch files and property lists have none of these. Comments, CDATA,
-    // quoted values and declarations before the root element are skipped; inside it
-    // a declaration is walked through, so nothing hides behind it.
+    //   escapes every one);
+    // - a DOCTYPE with an internal subset, whose entities the reader would expand
+    //   into markup this walk never sees (a property list's plain DOCTYPE is fine);
+    // - a '<' not followed at once by a name, '/', '!' or '?', or a '<' inside a tag:
+    //   there the reader skips comments and instructions, or an unclosed one's
+    //   opening, and reads names from text this walk took for something else.
+    // Our patch files and property lists have none of these. Comments, CDATA, quoted
+    // values and declarations before the root element are skipped; inside it a
+    // declaration is walked through, so nothing hides behind it.
     bool isSafeForXmlReader (const juce::String& text, int depthLimit)
     {
         auto p = text.getCharPointer();
@@ -181,7 +207,9 @@ namespace
             {
                 if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast ("-->");
                 else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
-                else if (! insideRoot)                                                 skipPast (">");
+                else if (insideRoot)                                                   continue;
+                else if (hasInternalSubset (p))                                        return false;
+                else                                                                   skipPast (">");
                 continue;
             }
 
@@ -196,33 +224,32 @@ namespace
                 continue;
             }
 
-            skipWhiteSpace();
-            const auto tag = readToken();
-            if (tag.isEmpty())
-                continue; // the reader stops at a missing name
-
-            if (! juce::XmlElement::isValidXmlName (tag))
+            if (! juce::XmlElement::isValidXmlName (readToken()))
                 return false;
 
             insideRoot = true;
 
             // Attributes, read as the reader reads them; where it would stop with an
             // error, the walk goes on to the end of the tag.
+            const auto skipInsideTag = [&] { skipWhiteSpace(); return *p != '<'; };
             for (;;)
             {
-                skipWhiteSpace();
+                if (! skipInsideTag())
+                    return false;
                 if (p.isEmpty() || *p == '>' || (*p == '/' && p[1] == '>') || ! isXmlTokenChar (*p))
                     break;
 
                 if (! juce::XmlElement::isValidXmlName (readToken()))
                     return false;
 
-                skipWhiteSpace();
+                if (! skipInsideTag())
+                    return false;
                 if (*p != '=')
                     break;
 
                 ++p;
-                skipWhiteSpace();
+                if (! skipInsideTag())
+                    return false;
                 if (*p != '"' && *p != '\'')
                     break;
 

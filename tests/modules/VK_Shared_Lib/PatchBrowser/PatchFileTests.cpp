@@ -203,6 +203,11 @@ TEST (PatchFile, ReaderRefusesBadFilesWithoutCrashing)
         { "unclosed-reference.xml", "<patch><metadata name=\"&amp\" -z=\"\"/>;</patch>" },
         { "broken-number.xml", "<patch><metadata name=\"&#1\" 2=\"x\"/>;</patch>" },
         { "text-reference.xml", "<patch>&x<metadata n=\"; 1q=\"\"/></patch>" },
+        // Where the reader skips comments, instructions or an unclosed instruction's
+        // opening, or expands a declared entity, it reads names the walk never saw.
+        { "bare-angle.xml", "<<?x pes=\"\" 8y=\"\"" },
+        { "comment-inside-tag.xml", "<patch b<!-- -->=\"1\" 2c=\"\"><metadata/></patch>" },
+        { "entity-markup.xml", "<!DOCTYPE patch [<!ENTITY e \"<1a/>\">]><patch><metadata/>&e;</patch>" },
     };
 
     for (const auto& [name, text] : badFiles)
