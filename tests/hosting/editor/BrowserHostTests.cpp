@@ -470,12 +470,7 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
 
     const auto before = xaccess::mappedDescendants (xaccess::rootWindow());
     host.click (at::bottomSaveButton);
-    xaccess::WindowBox dialogue;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { dialogue = hostedui::newTopLevelWindow (before); return dialogue.width > 200; }, 15000))
-        << "the \"Save Patch\" dialogue opens";
-    pumpMessagesFor (500);
-    xaccess::focus (dialogue.id);
-    pumpMessagesFor (100);
+    ASSERT_NE (hostedui::awaitFocusedDialogue (before, 15000).id, 0ul) << "the \"Save Patch\" dialogue opens";
     xkeyboard::tap ("Return");
     const auto saved = varnek::getUserPatchFolder().getChildFile ("Hosted Saved.xml");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return saved.existsAsFile(); }, 15000)) << saved.getFullPathName();
@@ -526,12 +521,7 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     {
         const auto windows = xaccess::mappedDescendants (xaccess::rootWindow());
         host.click (at::exportButton);
-        xaccess::WindowBox exportDialogue;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { exportDialogue = hostedui::newTopLevelWindow (windows); return exportDialogue.width > 200; }, 15000))
-            << "the export dialogue opens";
-        pumpMessagesFor (500);
-        xaccess::focus (exportDialogue.id);
-        pumpMessagesFor (100);
+        ASSERT_NE (hostedui::awaitFocusedDialogue (windows, 15000).id, 0ul) << "the export dialogue opens";
         xkeyboard::tap ("Return");
         ASSERT_TRUE (pumpMessagesUntil ([&] { return exported.existsAsFile(); }, 15000)) << exported.getFullPathName();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return hostedui::newTopLevelWindow (windows).id == 0; }, 15000));
@@ -550,12 +540,8 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     {
         const auto windows = xaccess::mappedDescendants (xaccess::rootWindow());
         host.click (at::importButton);
-        xaccess::WindowBox importDialogue;
-        ASSERT_TRUE (pumpMessagesUntil ([&] { importDialogue = hostedui::newTopLevelWindow (windows); return importDialogue.width > 200; }, 15000))
-            << "the import dialogue opens";
-        pumpMessagesFor (500);
-        xaccess::focus (importDialogue.id);
-        pumpMessagesFor (100);
+        const auto importDialogue = hostedui::awaitFocusedDialogue (windows, 15000);
+        ASSERT_NE (importDialogue.id, 0ul) << "the import dialogue opens";
         // The framework's own dialogue lists the desktop's one file at the top: chosen
         // with a click, then "Open" at the dialogue's bottom right.
         xaccess::click (importDialogue.id, 100, 94);

@@ -36,6 +36,18 @@ xaccess::WindowBox newTopLevelWindow (const std::vector<xaccess::WindowBox>& bef
     return found;
 }
 
+xaccess::WindowBox awaitFocusedDialogue (const std::vector<xaccess::WindowBox>& before, int timeoutMs)
+{
+    xaccess::WindowBox dialogue;
+    if (! tvxtest::pumpMessagesUntil ([&] { dialogue = newTopLevelWindow (before); return dialogue.width > 200; }, timeoutMs))
+        return {};
+
+    tvxtest::pumpMessagesFor (500);
+    xaccess::focus (dialogue.id);
+    tvxtest::pumpMessagesFor (100);
+    return dialogue;
+}
+
 void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name)
 {
     if (width <= 0 || height <= 0 || pixels.size() != (size_t) (width * height))

@@ -29,6 +29,11 @@ namespace hostedui
     // framework's own file dialogue); id 0 when there is none.
     xaccess::WindowBox newTopLevelWindow (const std::vector<xaccess::WindowBox>& before);
 
+    // Waits up to timeoutMs for a file dialogue (a new top-level window wider than 200
+    // pixels) to open after a click, lets it settle and gives it the keyboard; its
+    // box, or one with id 0 when none opened.
+    xaccess::WindowBox awaitFocusedDialogue (const std::vector<xaccess::WindowBox>& before, int timeoutMs);
+
     // Pixels read back (0xRRGGBB, row by row) as <name>.png in the snapshot folder.
     void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name);
 

@@ -237,12 +237,7 @@ TEST (HostedTableEditor, AStampedSquareIsHeardSavedAndLoadedBack)
 
     const auto before = xaccess::mappedDescendants (xaccess::rootWindow());
     host.click (at::formSave);
-    xaccess::WindowBox dialogue;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { dialogue = hostedui::newTopLevelWindow (before); return dialogue.width > 200; }, 10000))
-        << "the save dialogue opens";
-    pumpMessagesFor (500);
-    xaccess::focus (dialogue.id);
-    pumpMessagesFor (100);
+    ASSERT_NE (hostedui::awaitFocusedDialogue (before, 10000).id, 0ul) << "the save dialogue opens";
     xkeyboard::tap ("Return");
 
     const auto file = varnek::getTableFolder().getChildFile ("User").getChildFile ("Square Test.vkwv");
