@@ -195,29 +195,50 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
 
     // One automated parameter: where the plug-in painted, and which pixels changed.
     // The chorus depth moves its knob and shows its value in the chorus panel's tip.
+    // Measured twice: the framework's X event handling (JUCE 7.0.5) can leave an
+    // Expose from the window's mapping in its queue, unread until the plug-in's
+    // connection next wakes, so the first input after an open may bring one whole
+    // repaint that the parameter did not ask for. The second shows what a change costs.
     if (auto* depth = tvxhost::findParameter (plugin, "ChorusDepth"); depth != nullptr && window.id != 0)
     {
-        const auto before = xpixels::pixels (window.id, 0, 0, window.width, window.height);
-        paints.take();
-        depth->setValueNotifyingHost (depth->getValue() < 0.5f ? 0.9f : 0.1f);
-        pumpFor (1500.0);
-        const auto painted = paints.take();
-        const auto after = xpixels::pixels (window.id, 0, 0, window.width, window.height);
-        juce::Rectangle<int> changed;
-        if (before.size() == after.size())
-            for (int y = 0; y < window.height; ++y)
-                for (int x = 0; x < window.width; ++x)
-                    if (before[(size_t) (y * window.width + x)] != after[(size_t) (y * window.width + x)])
-                        changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
         const float s = 2600.0f / (float) window.width;
         auto design = [s] (juce::Rectangle<int> r) { return (r.toFloat() * s).toNearestInt().toString(); };
-        out << "editor automation: ChorusDepth painted " << painted.paints << " rectangles within "
-            << design (juce::Rectangle<int>::leftTopRightBottom (painted.left, painted.top, painted.right, painted.bottom))
-            << ", changed pixels within " << design (changed)
-            << " (design pixels; the knob's box is 2114 149 90 103, the panel 2103 104 110 445)\n";
 
-        savePicture (before, window, pictureFolder.getChildFile ("editor-before-automation.png"));
-        savePicture (after, window, pictureFolder.getChildFile ("editor-after-automation.png"));
+        auto automate = [&] (const char* which, float value, bool savePictures)
+        {
+            const auto before = xpixels::pixels (window.id, 0, 0, window.width, window.height);
+            paints.take();
+            depth->setValueNotifyingHost (value);
+            pumpFor (1500.0);
+            const auto painted = paints.take();
+            const auto after = xpixels::pixels (window.id, 0, 0, window.width, window.height);
+            juce::Rectangle<int> changed;
+            if (before.size() == after.size())
+                for (int y = 0; y < window.height; ++y)
+                    for (int x = 0; x < window.width; ++x)
+                        if (before[(size_t) (y * window.width + x)] != after[(size_t) (y * window.width + x)])
+                            changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+
+            out << "editor automation, " << which << ": ChorusDepth painted " << painted.paints << " rectangles within "
+                << design (juce::Rectangle<int>::leftTopRightBottom (painted.left, painted.top, painted.right, painted.bottom)) << " (";
+            for (size_t i = 0; i < painted.first.size(); ++i)
+                out << (i > 0 ? "; " : "") << design ({ painted.first[i][0], painted.first[i][1], painted.first[i][2], painted.first[i][3] });
+            out << (painted.paints > (int) painted.first.size() ? "; ..." : "") << ")"
+                << ", changed pixels within " << design (changed)
+                << " (design pixels; the knob's box is 2114 149 90 103, the panel 2103 104 110 445)\n";
+
+            if (savePictures)
+            {
+                savePicture (before, window, pictureFolder.getChildFile ("editor-before-automation.png"));
+                savePicture (after, window, pictureFolder.getChildFile ("editor-after-automation.png"));
+            }
+        };
+
+        const float first = depth->getValue() < 0.5f ? 0.9f : 0.1f;
+        automate ("first change", first, true);
+        // After the tip has gone again, so that the second change shows it afresh.
+        pumpFor (4000.0);
+        automate ("second change", first > 0.5f ? 0.3f : 0.7f, false);
     }
 
     close();

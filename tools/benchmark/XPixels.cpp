@@ -118,6 +118,8 @@ namespace xpixels
                 totals.right = std::max (totals.right, right);
                 totals.bottom = std::max (totals.bottom, bottom);
                 totals.area += (long long) area.width * area.height;
+                if (totals.first.size() < 8)
+                    totals.first.push_back ({ area.x, area.y, area.width, area.height });
                 ++totals.paints;
             }
         }

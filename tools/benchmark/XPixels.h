@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,7 @@ namespace xpixels
             int paints = 0;              // reported rectangles
             long long area = 0;          // their pixels added up
             int left = 0, top = 0, right = 0, bottom = 0;   // the box around them all
+            std::vector<std::array<int, 4>> first;           // the first few as x, y, width, height
         };
 
         explicit PaintWatch (unsigned long window);
