@@ -29,9 +29,8 @@ namespace
     const juce::Rectangle<float> clearButton (2325.0f, 1278.0f, 70.0f, 30.0f);
 
     // The host's audio thread: blocks of 512 samples, about as often as they play.
-    // Some formats carry parameter changes between the plug-in's editor and the host
-    // only with the audio, and the framework's LV2 host brings the plug-in's editor
-    // to paint only once parameter values have passed (the first blocks send them).
+    // Some formats (LV2) carry parameter changes between the plug-in's editor and the
+    // host only with the audio.
     struct HostAudio
     {
         explicit HostAudio (juce::AudioPluginInstance& p) : plugin (p)
