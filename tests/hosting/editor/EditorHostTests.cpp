@@ -453,10 +453,19 @@ TEST_P (HostedEditorPlaying, HostAutomationOfTheCutoffMovesItsKnob)
     host->saveWindow (juce::String ("hosted-editor-before-automation-") + GetParam().name);
     const auto cutoffBefore = dial (1329, 391);
     const auto resonanceBefore = dial (1329, 250);
+    // The value tip the change shows below the knob, which its own timer updates.
+    auto tip = [&]
+    {
+        const auto area = host->scaled ({ 1362.0f, 73.0f + 447.0f, 128.0f, 50.0f });
+        return xaccess::pixels (host->pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    };
+    const auto tipBefore = tip();
 
     cutoff.setValueNotifyingHost (0.9f);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return dial (1329, 391) != cutoffBefore; })) << "the knob's frame follows";
     EXPECT_EQ (dial (1329, 250), resonanceBefore) << "another knob stays as it was";
+    // The picture is kept once the tip caught up with the knob.
+    pumpMessagesUntil ([&] { return tip() != tipBefore; }, 3000);
     host->saveWindow (juce::String ("hosted-editor-cutoff-automated-") + GetParam().name);
 }
 
