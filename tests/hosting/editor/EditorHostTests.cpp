@@ -29,9 +29,8 @@ namespace
     const juce::Rectangle<float> clearButton (2325.0f, 1278.0f, 70.0f, 30.0f);
 
     // The host's audio thread: blocks of 512 samples, about as often as they play.
-    // Some formats carry parameter changes between the plug-in's editor and the host
-    // only with the audio, and the framework's LV2 host brings the plug-in's editor
-    // to paint only once parameter values have passed (the first blocks send them).
+    // Some formats (LV2) carry parameter changes between the plug-in's editor and the
+    // host only with the audio.
     struct HostAudio
     {
         explicit HostAudio (juce::AudioPluginInstance& p) : plugin (p)
@@ -385,26 +384,21 @@ namespace
         std::unique_ptr<HostedEditor> host;
     };
 
-    // Only the VST3 shows its editor reliably here. Under the framework's LV2 host
-    // (JUCE 7.0.5) the plug-in's window often stays unpainted (black) for 20 s and
-    // more, whether the host plays or not, and an Expose sent to it changes nothing;
-    // in the runs where it did paint, a drag changed "ChorusDepth" alone and host
-    // automation of "FilterFreq" moved its knob, so values do cross both ways once
-    // the host plays. A check on the picture cannot rely on that. Gestures would not
-    // pass either way: that LV2 wrapper sends a new value as an LV2 patch message but
-    // leaves a gesture's start and end unsent (its run() marks them as not yet
-    // supported by LV2), and that host's only gesture path is the UI's touch feature
-    // for control ports, which the wrapper's parameters are not.
-    bool showsTheEditorReliably (const tvxtest::FormatCase& format)
+    // Whether the format's plug-in reports the start and end of a gesture to the host.
+    // The framework's LV2 wrapper sends a new value as an LV2 patch message but leaves a
+    // gesture's start and end unsent (LV2 has no message for them yet), and that host's
+    // only gesture path is the UI's touch feature for control ports, which the wrapper's
+    // parameters are not.
+    bool carriesGestures (const tvxtest::FormatCase& format)
     {
         return format.format == tvxhost::Format::vst3;
     }
 }
 
+// Under LV2 the drag is checked to change that parameter alone: no gesture reaches the
+// host there (see carriesGestures).
 TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
 {
-    if (! showsTheEditorReliably (GetParam()))
-        GTEST_SKIP() << "this format's editor does not paint reliably in the framework's host";
     ASSERT_NO_FATAL_FAILURE (open (true));
     auto& depth = parameter ("ChorusDepth");
     const int index = depth.getParameterIndex();
@@ -422,7 +416,8 @@ TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
         pumpMessagesFor (30);
     }
     xaccess::release (w.id, x, y - 60);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { const juce::ScopedLock sl (recorder.lock); return recorder.gestureEnds[index] > 0; }));
+    if (carriesGestures (GetParam()))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { const juce::ScopedLock sl (recorder.lock); return recorder.gestureEnds[index] > 0; }));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return depth.getValue() != before; })) << "the drag turned the dial";
     // Anything else the drag might change has time to arrive.
     const int blocks = host->audio->blocks.load();
@@ -431,6 +426,8 @@ TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
 
     const juce::ScopedLock sl (recorder.lock);
     EXPECT_EQ (recorder.changed, std::set<int> { index }) << "no other parameter changed";
+    if (! carriesGestures (GetParam()))
+        return;
     EXPECT_EQ (recorder.gestureStarts[index], 1);
     EXPECT_EQ (recorder.gestureEnds[index], 1);
     EXPECT_EQ (recorder.gestureStarts.size(), 1u);
@@ -440,8 +437,6 @@ TEST_P (HostedEditorPlaying, AChorusDepthDragIsOneGestureOnThatParameterAlone)
 
 TEST_P (HostedEditorPlaying, HostAutomationOfTheCutoffMovesItsKnob)
 {
-    if (! showsTheEditorReliably (GetParam()))
-        GTEST_SKIP() << "this format's editor does not paint reliably in the framework's host";
     ASSERT_NO_FATAL_FAILURE (open (true));
     auto& cutoff = parameter ("FilterFreq");
 
@@ -458,10 +453,19 @@ TEST_P (HostedEditorPlaying, HostAutomationOfTheCutoffMovesItsKnob)
     host->saveWindow (juce::String ("hosted-editor-before-automation-") + GetParam().name);
     const auto cutoffBefore = dial (1329, 391);
     const auto resonanceBefore = dial (1329, 250);
+    // The value tip the change shows below the knob, which its own timer updates.
+    auto tip = [&]
+    {
+        const auto area = host->scaled ({ 1362.0f, 73.0f + 447.0f, 128.0f, 50.0f });
+        return xaccess::pixels (host->pluginWindow().id, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    };
+    const auto tipBefore = tip();
 
     cutoff.setValueNotifyingHost (0.9f);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return dial (1329, 391) != cutoffBefore; })) << "the knob's frame follows";
     EXPECT_EQ (dial (1329, 250), resonanceBefore) << "another knob stays as it was";
+    // The picture is kept once the tip caught up with the knob.
+    pumpMessagesUntil ([&] { return tip() != tipBefore; }, 3000);
     host->saveWindow (juce::String ("hosted-editor-cutoff-automated-") + GetParam().name);
 }
 

@@ -37,6 +37,10 @@ namespace hostedui
     // Pixels read back (0xRRGGBB, row by row) as <name>.png in the snapshot folder.
     void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name);
 
+    // Hands the host's X events that Xlib already holds to the host's windows (see the
+    // source); one while a HostedPluginWindow lives.
+    class QueuedXEventDispatch;
+
     // A built plug-in with its editor in a host window on the virtual display.
     class HostedPluginWindow
     {
@@ -71,5 +75,8 @@ namespace hostedui
 
         std::unique_ptr<juce::AudioPluginInstance> instance;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    private:
+        std::unique_ptr<QueuedXEventDispatch> queuedXEvents;
     };
 }
