@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/GUI/QueuedWindowEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,6 +90,7 @@ private:
     Constrainer constrainer;
     bool constructed = false;
     varnek::gui::AlertManager alerts;
+    varnek::gui::QueuedWindowEvents queuedWindowEvents; // X events the host's loop cannot see
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessorEditor)
 };
