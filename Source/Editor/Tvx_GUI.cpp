@@ -57,6 +57,10 @@ Tvx_GUI::Tvx_GUI (Tarnovex3AudioProcessor& p, juce::AudioProcessorValueTreeState
     tooltipLookAndFeel.setInstrumentColours();
     setName ("pluginGUI");
 
+    // Its paint covers every pixel (the picture, or black without it), so whatever
+    // lies behind it is never painted.
+    setOpaque (true);
+
     liveInstrumentAreas().add (this);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setLookAndFeel (&lookAndFeel);
@@ -154,9 +158,82 @@ void Tvx_GUI::connectControls()
 
 void Tvx_GUI::paint (juce::Graphics& g)
 {
+    // Black shows without the picture. Under it, the black still shapes the area's edge
+    // rows where a scaled window cuts through a pixel: a dark hairline against the bars.
     g.fillAll (juce::Colours::black);
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (! background.isValid())
+        return;
+
+    const auto toArea = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                            .getTransformToFit (background.getBounds().toFloat(), getLocalBounds().toFloat());
+
+    if (const auto plan = planBackgroundCopy (getLocalBounds(), getAreaToWindow (g)))
+    {
+        const auto pictureToCopy = toArea.followedBy (plan->areaToCopy);
+        if (backgroundCopy.getWidth() != plan->width || backgroundCopy.getHeight() != plan->height
+            || ! (backgroundCopyTransform == pictureToCopy))
+        {
+            backgroundCopy = DataArchive::getShared().getTransformedCopy (backgroundPath, pictureToCopy, plan->width, plan->height);
+            backgroundCopyTransform = pictureToCopy;
+        }
+
+        if (const auto& copy = backgroundCopy; copy.isValid())
+        {
+            // The renderer copies pixels only for a placement within an eighth of a pixel
+            // above a whole one; this nudge keeps the rounding of the transforms above
+            // it, a 512th of a window pixel.
+            const float nudge = 1.0f / (512.0f * std::sqrt (std::abs (plan->areaToCopy.getDeterminant())));
+            g.drawImageTransformed (copy, plan->areaToCopy.inverted().translated (nudge, nudge));
+            return;
+        }
+    }
+
+    g.drawImageTransformed (background, toArea);
+}
+
+juce::AffineTransform Tvx_GUI::getAreaToWindow (juce::Graphics& g) const
+{
+    juce::AffineTransform t;
+    for (const juce::Component* c = this; c != nullptr && ! c->isOnDesktop(); c = c->getParentComponent())
+    {
+        t = t.translated ((float) c->getX(), (float) c->getY());
+        if (c->isTransformed())
+            t = t.followedBy (c->getTransform());
+    }
+
+    // The window's own scale (a display scaled by the system) comes on top.
+    const float scale = std::sqrt (std::abs (t.getDeterminant()));
+    const float contextScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale > 0.0f && std::abs (contextScale / scale - 1.0f) > 1.0e-4f)
+        t = t.scaled (contextScale / scale);
+
+    return t;
+}
+
+std::optional<Tvx_GUI::BackgroundCopyPlan> Tvx_GUI::planBackgroundCopy (juce::Rectangle<int> localArea,
+                                                                       const juce::AffineTransform& areaToWindow)
+{
+    const auto& t = areaToWindow;
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f)
+        return {};
+
+    if (t.mat00 == 1.0f && t.mat11 == 1.0f && t.mat02 == std::floor (t.mat02) && t.mat12 == std::floor (t.mat12))
+        return {};
+
+    const auto area = localArea.toFloat().transformedBy (t);
+    const int left = (int) std::floor (area.getX()), top = (int) std::floor (area.getY());
+    const int right = (int) std::ceil (area.getRight()), bottom = (int) std::ceil (area.getBottom());
+    if (right <= left || bottom <= top)
+        return {};
+
+    return BackgroundCopyPlan { t.translated ((float) -left, (float) -top), right - left, bottom - top };
+}
+
+void Tvx_GUI::prepareBackground (const juce::AffineTransform& areaToWindow)
+{
+    // The picture is the area's size: it is drawn without a placement of its own.
+    if (const auto plan = planBackgroundCopy ({ designWidth, designHeight }, areaToWindow))
+        DataArchive::getShared().prepareTransformedCopy (backgroundPath, plan->areaToCopy, plan->width, plan->height);
 }
 
 void Tvx_GUI::resized()

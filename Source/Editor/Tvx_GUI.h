@@ -8,6 +8,7 @@
 #include "VK_Shared_Lib/GUI/Tooltips.h"
 
 #include <memory>
+#include <optional>
 
 // What the instrument area asks of the table editor's window, a child component laid
 // over it: it keeps the editor's grid settings while the window is closed and gives
@@ -50,6 +51,22 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The background is drawn from a copy made at the window's scale and placed at
+    // whole window pixels, which is a plain copy of pixels where the picture itself
+    // would be resampled at every paint. The copy is planned from how the area's
+    // pixels map to the window's; no plan where that mapping rotates or shears, or
+    // is whole pixels already.
+    struct BackgroundCopyPlan
+    {
+        juce::AffineTransform areaToCopy;
+        int width = 0, height = 0;
+    };
+    static std::optional<BackgroundCopyPlan> planBackgroundCopy (juce::Rectangle<int> area,
+                                                                 const juce::AffineTransform& areaToWindow);
+    // Has a worker make the copy, for an area that will map to its window through
+    // areaToWindow, while the editor is being built.
+    static void prepareBackground (const juce::AffineTransform& areaToWindow);
+
     // Where a panel of that component name sits, in back-to-front order; empty for
     // any other name.
     struct PanelPlace
@@ -83,10 +100,16 @@ public:
     const juce::Image& getBackground() const noexcept { return background; }
 
 private:
+    // From this area's pixels to those of the window it is painted in.
+    juce::AffineTransform getAreaToWindow (juce::Graphics&) const;
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void componentVisibilityChanged (juce::Component&) override;
 
     juce::Image background;
+    // The background's copy at the window's scale, and how the picture maps to it.
+    juce::Image backgroundCopy;
+    juce::AffineTransform backgroundCopyTransform;
     Tarnovex3AudioProcessor& tarnovexProcessor;
     std::shared_ptr<juce::ValueTree> userSettings;
     Tvx_LookAndFeel lookAndFeel;

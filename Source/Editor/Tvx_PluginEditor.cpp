@@ -54,17 +54,26 @@ void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<in
 Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
     : juce::AudioProcessorEditor (p), tarnovexProcessor (p)
 {
-    // The instrument's bitmaps decode on worker threads while the panels are built;
-    // a panel that needs one first decodes it itself. An instance's later editors find
-    // them all decoded.
-    DataArchive::getShared().prefetch ("3D/");
-
-    container = std::make_unique<Tvx_PluginGUIContainer> (p, p.getTreeState());
-
     // Resizable by the host and by the corner, at the design's aspect ratio, between
     // 0.2 of the design size and 97 per cent of the main display's usable area.
     const auto* mainDisplay = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     const auto limits = computeLimits (mainDisplay != nullptr ? &mainDisplay->userArea : nullptr);
+
+    // The size the editor opens at: the user's last one.
+    const auto storedSettings = tarnovexProcessor.getUserSettings();
+    const int storedWidth = storedSettings != nullptr ? (int) storedSettings->getProperty (varnek::IDs::pluginWidth, -1) : -1;
+    const int storedHeight = storedSettings != nullptr ? (int) storedSettings->getProperty (varnek::IDs::pluginHeight, -1) : -1;
+    const auto size = sizeForStored (storedWidth, storedHeight, limits);
+
+    // The instrument's bitmaps decode on worker threads while the panels are built,
+    // the background first, with its copy at the scale the window opens at; a panel
+    // that needs a bitmap first decodes it itself. An instance's later editors find
+    // them all decoded.
+    Tvx_PluginGUIContainer::prepareFor ((float) size.x / (float) designWidth);
+    DataArchive::getShared().prefetch ("3D/");
+
+    container = std::make_unique<Tvx_PluginGUIContainer> (p, p.getTreeState());
+
     constrainer.setFixedAspectRatio (hostAspectRatio);
     constrainer.setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
     setConstrainer (&constrainer);
@@ -78,9 +87,6 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
     if (userSettings != nullptr)
         userSettings->addListener (this);
 
-    const int storedWidth = userSettings != nullptr ? (int) userSettings->getProperty (varnek::IDs::pluginWidth, -1) : -1;
-    const int storedHeight = userSettings != nullptr ? (int) userSettings->getProperty (varnek::IDs::pluginHeight, -1) : -1;
-    const auto size = sizeForStored (storedWidth, storedHeight, limits);
     setSize (size.x, size.y);
 
     // The stored settings reach everything just built: the browser's visibility

@@ -64,6 +64,15 @@ void Tvx_PluginGUIContainer::resized()
     patchBrowser.setBounds (browserX, frame.getHeaderHeight() + browserTopGap, browserWidth, browserHeight);
 }
 
+void Tvx_PluginGUIContainer::prepareFor (float scale)
+{
+    // The instrument area lies below the header; the container is scaled about its
+    // top left corner, which is the window's.
+    using Frame = decltype (frame);
+    Tvx_GUI::prepareBackground (juce::AffineTransform::translation (0.0f, (float) Frame::defaultHeaderHeight)
+                                    .followedBy (juce::AffineTransform::scale (scale)));
+}
+
 void Tvx_PluginGUIContainer::onTransformChanged()
 {
     const auto t = getTransform();

@@ -25,6 +25,10 @@ public:
     // Passes the present scale to the browser and to every panel (their menus).
     void onTransformChanged();
 
+    // Starts, on worker threads, what can be made ahead for a container about to be
+    // shown at that scale: the instrument area's background at the window's scale.
+    static void prepareFor (float scale);
+
     Tvx_GUI gui;
     varnek::gui::PluginFrameComponent<Tvx_PluginHeaderComponent, Tvx_PluginFooterComponent> frame;
     varnek::gui::TranslucentOverlay browserOverlay;

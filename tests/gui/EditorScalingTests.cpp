@@ -295,6 +295,54 @@ TEST_F (EditorWindow, PaintsAtTheStartUpScaleAndTheDesignSize)
     EXPECT_NE (areaPixel, juce::Colours::black) << "the background picture is drawn";
 }
 
+// The background is drawn from a copy at the window's scale: at the start-up scale
+// (that copy is made while the editor is built), at scales reached by resizing (made
+// then), at the design size (no copy) and back, the instrument area shows the picture
+// as drawing it directly at that scale does, in the same place.
+TEST_F (EditorWindow, TheBackgroundShowsThePictureAtEveryScale)
+{
+    Tarnovex3AudioProcessor processor;
+    auto editor = openEditor (processor);
+    auto& gui = editor->getContainer().gui;
+    const auto picture = gui.getBackground();
+    if (! picture.isValid())
+        GTEST_SKIP() << "the data archive was not built";
+
+    // Without the panels, and without the warning about the missing Init patch, the
+    // area shows the picture alone.
+    for (auto* child : gui.getChildren())
+        child->setVisible (false);
+    for (auto* child : editor->getChildren())
+        child->setVisible (child == &editor->getContainer());
+
+    for (const int width : { 1560, 1170, 2600, 1299, 1560 })
+    {
+        editor->setSize (width, width * Editor::designHeight / Editor::designWidth);
+        const auto shown = editor->createComponentSnapshot (editor->getLocalBounds());
+        saveSnapshot (*editor, "editor-background-" + juce::String (width));
+
+        const float scale = editor->getScale();
+        juce::Image expected (juce::Image::RGB, shown.getWidth(), shown.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.drawImage (picture, gui.getBounds().toFloat());
+        }
+
+        // Rows wholly inside the area; the two it shares with the bars are blended.
+        const auto area = gui.getBounds().toFloat() * scale;
+        int worst = 0;
+        for (int y = (int) std::ceil (area.getY()) + 1; y < (int) std::floor (area.getBottom()) - 1; ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+            {
+                const auto a = shown.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()));
+            }
+        EXPECT_LE (worst, 2) << "at width " << width;
+    }
+}
+
 // Without the data archive the instrument area is black and the bars still work.
 TEST (EditorWithoutArchive, TheInstrumentAreaIsBlackAndTheBarsWork)
 {

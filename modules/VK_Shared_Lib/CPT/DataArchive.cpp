@@ -3,6 +3,8 @@
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
+#include <algorithm>
+
 DataArchive::DataArchive (const juce::String& archivePath)
     : imagesFolder (getImagesFolder())
 {
@@ -78,12 +80,21 @@ juce::Image DataArchive::decode (const juce::String& relativePath) const
     try
     {
         auto input = archive->openInputIfArchivePresent (relativePath);
-        if (input == nullptr)
-            return {};
+        return input != nullptr ? decode (*input) : juce::Image();
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
 
+juce::Image DataArchive::decode (varnek::vkl::Input& input) const
+{
+    try
+    {
         // The entry's size was checked against the archive's when the index was read.
-        juce::MemoryBlock data ((size_t) input->getSize());
-        if (input->read (data.getData(), (int) data.getSize()) != (int) data.getSize())
+        juce::MemoryBlock data ((size_t) input.getSize());
+        if (input.read (data.getData(), (int) data.getSize()) != (int) data.getSize())
             return {};
 
         ++decodes;
@@ -122,22 +133,25 @@ juce::Image DataArchive::getImage (const juce::String& relativePath, Retention r
     if (unusable || archive == nullptr)
         return {};
 
+    // Asking for the archive's presence first means a removed archive gives no more
+    // images, kept, cached or not, as it would give no more entries. The entry opened
+    // for that question is the one decoded when this request is the first.
+    std::unique_ptr<varnek::vkl::Input> input;
     try
     {
-        // Asking for the archive's presence first means a removed archive gives no
-        // more images, kept, cached or not, as it would give no more entries.
-        if (archive->openInputIfArchivePresent (relativePath) == nullptr)
-            return {};
+        input = archive->openInputIfArchivePresent (relativePath);
     }
     catch (...)
     {
-        return {};
     }
+
+    if (input == nullptr)
+        return {};
 
     if (retention == Retention::keep && keepers.load() > 0)
     {
         const auto slot = keptSlot (relativePath);
-        decodeInto (*slot, relativePath);
+        std::call_once (slot->decoded, [&] { slot->image = decode (*input); });
         return slot->image;
     }
 
@@ -145,11 +159,72 @@ juce::Image DataArchive::getImage (const juce::String& relativePath, Retention r
     if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
         return cached;
 
-    auto image = decode (relativePath);
+    auto image = decode (*input);
     if (image.isValid())
         juce::ImageCache::addImageToCache (image, key);
 
     return image;
+}
+
+juce::Image DataArchive::makeCopy (KeptImage& slot, const juce::AffineTransform& transform, int width, int height)
+{
+    std::lock_guard<std::mutex> guard (slot.copyLock);
+    if (slot.copy.isValid() && slot.copy.getWidth() == width && slot.copy.getHeight() == height
+        && slot.copyTransform == transform)
+        return slot.copy;
+
+    if (! slot.image.isValid() || width <= 0 || height <= 0)
+        return {};
+
+    juce::Image copy (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (copy);
+        g.drawImageTransformed (slot.image, transform);
+    }
+
+    slot.copy = copy;
+    slot.copyTransform = transform;
+    return copy;
+}
+
+juce::Image DataArchive::getTransformedCopy (const juce::String& relativePath, const juce::AffineTransform& transform,
+                                             int width, int height)
+{
+    if (keepers.load() == 0 || ! useArchive)
+        return {};
+
+    // Answers as getImage() does, and decodes the image if nobody has yet.
+    if (! getImage (relativePath).isValid())
+        return {};
+
+    return makeCopy (*keptSlot (relativePath), transform, width, height);
+}
+
+void DataArchive::prepareTransformedCopy (const juce::String& relativePath, const juce::AffineTransform& transform,
+                                          int width, int height)
+{
+    if (keepers.load() == 0 || ! useArchive || unusable || archive == nullptr
+        || ! varnek::isPlainRelativePath (relativePath))
+        return;
+
+    const auto& entries = archive->getEntries();
+    if (std::none_of (entries.begin(), entries.end(), [&] (const auto& e) { return ! e.isFolder && e.path == relativePath; }))
+        return;
+
+    addJob ([this, slot = keptSlot (relativePath), relativePath, transform, width, height]
+    {
+        decodeInto (*slot, relativePath);
+        makeCopy (*slot, transform, width, height);
+    });
+}
+
+void DataArchive::addJob (std::function<void()> job)
+{
+    std::lock_guard<std::mutex> guard (keptLock);
+    if (decoders == nullptr)
+        decoders = std::make_unique<juce::ThreadPool> (juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1));
+
+    decoders->addJob (std::move (job));
 }
 
 void DataArchive::prefetch (const juce::String& folderPrefix)

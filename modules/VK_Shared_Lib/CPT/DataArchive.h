@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,23 @@ public:
     // has gone since, the entry is missing or it is not an image.
     juce::Image getImage (const juce::String& relativePath, Retention retention = Retention::keep);
 
+    // The kept image at relativePath drawn through `transform` (from its pixels to the
+    // copy's) into a transparent picture of width x height. For a view that draws a
+    // large image at one scale over and over: drawing this copy at whole pixels is a
+    // plain copy of pixels, where drawing the image itself resamples each one every
+    // time. The latest copy of each image is kept with it, so a later editor at the
+    // same scale finds it made; another transform or size replaces it. A null image
+    // where the image itself would be null, or is not kept (no Keeper exists).
+    juce::Image getTransformedCopy (const juce::String& relativePath, const juce::AffineTransform& transform,
+                                    int width, int height);
+
+    // Makes that copy on a worker thread, decoding the image first if nobody has, so
+    // that an editor about to open at a known scale finds it made. Ask before
+    // prefetch() so that the worker takes this image first. Does nothing where
+    // prefetch() would do nothing.
+    void prepareTransformedCopy (const juce::String& relativePath, const juce::AffineTransform& transform,
+                                 int width, int height);
+
     // Starts decoding, on worker threads, the kept images of every archive entry whose
     // path begins with folderPrefix ("3D/"), largest first, so that an editor being
     // built finds them decoded or waits only for the one it needs next; an image no
@@ -88,10 +106,18 @@ private:
     {
         std::once_flag decoded;
         juce::Image image;
+
+        std::mutex copyLock;
+        juce::AffineTransform copyTransform;
+        juce::Image copy;
     };
+
+    static juce::Image makeCopy (KeptImage&, const juce::AffineTransform&, int width, int height);
+    void addJob (std::function<void()> job);
 
     juce::int64 getCacheKey (const juce::String& relativePath) const;
     juce::Image decode (const juce::String& relativePath) const;
+    juce::Image decode (varnek::vkl::Input& entry) const;
     std::shared_ptr<KeptImage> keptSlot (const juce::String& relativePath);
     void decodeInto (KeptImage& slot, const juce::String& relativePath) const;
     void releaseKept();

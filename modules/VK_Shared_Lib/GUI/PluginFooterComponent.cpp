@@ -26,6 +26,8 @@ namespace varnek::gui
           redoButton (KitIcons::arrowRightIcon, juce::Colour (0xffffffff), juce::Colour (iconColour), juce::Colour (iconColour))
     {
         setLookAndFeel (&lookAndFeel);
+        // Its paint fills the bar: nothing behind it needs painting.
+        setOpaque (true);
 
         setUpNumberField (tuningSlider, "Tuning");
         addAndMakeVisible (tuningSlider);

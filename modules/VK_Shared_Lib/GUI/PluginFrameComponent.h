@@ -25,8 +25,9 @@ namespace varnek::gui
             shadowImage = {};
         }
 
-        virtual int getHeaderHeight() const { return 73; }
-        virtual int getFooterHeight() const { return 40; }
+        static constexpr int defaultHeaderHeight = 73, defaultFooterHeight = 40;
+        virtual int getHeaderHeight() const { return defaultHeaderHeight; }
+        virtual int getFooterHeight() const { return defaultFooterHeight; }
 
         bool hitTest (int x, int y) override
         {
@@ -36,7 +37,7 @@ namespace varnek::gui
         void paint (juce::Graphics& g) override
         {
             if (shadowImage.isValid())
-                g.drawImage (shadowImage, getLocalBounds().toFloat());
+                g.drawImageAt (shadowImage, 0, 0);
         }
 
         void resized() override
@@ -49,9 +50,12 @@ namespace varnek::gui
 
             if (isVisible() && w > 0 && h > 0)
             {
-                juce::Image image (juce::Image::ARGB, w, h, true);
+                // Only the band the shadow reaches below the header: a picture of the
+                // whole frame would be empty below it, yet cost its size at every paint.
+                const int shadowHeight = juce::jlimit (1, h, headerHeight + shadowOffset + shadowRadius + 1);
+                juce::Image image (juce::Image::ARGB, w, shadowHeight, true);
                 juce::Graphics g (image);
-                juce::DropShadow (shadowColour, shadowRadius, { 0, 5 })
+                juce::DropShadow (shadowColour, shadowRadius, { 0, shadowOffset })
                     .drawForRectangle (g, { -10, 0, header.getWidth() + 20, header.getHeight() });
                 shadowImage = image;
             }
@@ -60,6 +64,7 @@ namespace varnek::gui
         HeaderType header;
         FooterType footer;
         int shadowRadius = 35;
+        static constexpr int shadowOffset = 5;
         juce::Colour shadowColour { 0xff000000 };
         juce::Image shadowImage;
 

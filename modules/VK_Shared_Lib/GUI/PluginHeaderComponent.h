@@ -27,6 +27,8 @@ namespace varnek::gui
             : parameters (&p), display (std::make_unique<DisplayType> (p))
         {
             setLookAndFeel (&lookAndFeel);
+            // Its paint fills the bar: nothing behind it needs painting.
+            setOpaque (true);
             logo.setImage (getLogoImage(), juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
             addAndMakeVisible (logo);
             settingsButton.setTooltip ("Settings");

@@ -111,6 +111,40 @@ TEST_F (DataArchiveFixture, ARemovedArchiveGivesNoMoreImages)
     EXPECT_TRUE (holder.isUsable()) << "the state is fixed when the holder is made";
 }
 
+// A copy at a view's scale stays with the kept image: the view's next request, and a
+// later view's at the same transform, get that copy; another transform or size gets
+// a new one, made ahead on a worker when asked to be.
+TEST_F (DataArchiveFixture, TransformedCopiesAreKeptWithTheirImage)
+{
+    writeArchive();
+    DataArchive holder (archiveFile.getFullPathName());
+    const auto half = juce::AffineTransform::scale (0.5f).translated (0.0f, 0.75f);
+    EXPECT_TRUE (holder.getTransformedCopy ("3D/knobs/knob_pointer.png", half, 6, 6).isNull()) << "nothing is kept without a keeper";
+
+    DataArchive::Keeper keeper;
+    const auto copy = holder.getTransformedCopy ("3D/knobs/knob_pointer.png", half, 6, 6);
+    ASSERT_TRUE (copy.isValid());
+    EXPECT_EQ (copy.getBounds(), juce::Rectangle<int> (0, 0, 6, 6));
+    EXPECT_EQ (copy.getPixelAt (3, 2), juce::Colours::red);
+    EXPECT_LT (copy.getPixelAt (3, 0).getAlpha(), 255) << "the row the picture covers in part";
+    EXPECT_EQ (copy.getPixelAt (3, 5).getAlpha(), 0) << "below the picture";
+    EXPECT_TRUE (holder.getTransformedCopy ("3D/knobs/knob_pointer.png", half, 6, 6) == copy) << "the same copy again";
+
+    const auto twice = juce::AffineTransform::scale (2.0f);
+    holder.prepareTransformedCopy ("3D/back.png", twice, 6, 8);
+    const auto larger = holder.getTransformedCopy ("3D/back.png", twice, 6, 8);
+    ASSERT_TRUE (larger.isValid());
+    EXPECT_EQ (larger.getPixelAt (3, 4), juce::Colours::blue);
+    EXPECT_FALSE (holder.getTransformedCopy ("3D/back.png", twice, 7, 8) == larger) << "another size";
+    EXPECT_FALSE (holder.getTransformedCopy ("3D/back.png", half, 6, 8) == larger) << "another transform";
+
+    for (const auto* path : { "missing.png", "notes.txt", "../data.cpt5" })
+    {
+        holder.prepareTransformedCopy (path, half, 6, 6);
+        EXPECT_TRUE (holder.getTransformedCopy (path, half, 6, 6).isNull()) << path;
+    }
+}
+
 TEST_F (DataArchiveFixture, LooseImagesFolderWhenNotUsingTheArchive)
 {
     const auto images = juce::File (DataArchive::getImagesFolder());
