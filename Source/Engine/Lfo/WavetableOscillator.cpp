@@ -40,25 +40,13 @@ namespace
         return phase;
     }
 
-    // The next `count` phases from phase on into phases; phase moves past them.
-    template <int count>
-    inline void nextPhases (float& phase, float increment, float* phases) noexcept
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            phases[j] = phase;
-            phase = advanced (phase, increment);
-        }
-    }
-
    #if TVX_WAVETABLE_SSE2
     // Four samples at a time: each lane's four neighbours are one unaligned load (the
     // guard after the cycle repeats its start), transposed into y0..y3 vectors. The
     // arithmetic is interpolate's, operation for operation, so the samples are the
     // same.
-    inline void interpolateFour (const float* cycle, const float* phases, float* out) noexcept
+    inline void interpolateFour (const float* cycle, __m128 ph, float* out) noexcept
     {
-        const __m128 ph = _mm_loadu_ps (phases);
         const __m128i index = _mm_cvttps_epi32 (ph);
         const __m128 t = _mm_sub_ps (ph, _mm_cvtepi32_ps (index));
 
@@ -106,9 +94,8 @@ namespace avx2Kernel
 
     // The four-lane form's arithmetic, operation for operation, eight samples at a
     // time: samples 0..3 in the low half of every register, 4..7 in the high half.
-    inline void interpolateEight (const float* cycle, const float* phases, float* out) noexcept
+    inline void interpolateEight (const float* cycle, __m256 ph, float* out) noexcept
     {
-        const __m256 ph = _mm256_loadu_ps (phases);
         const __m256i index = _mm256_cvttps_epi32 (ph);
         const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (index));
 
@@ -157,9 +144,17 @@ namespace avx2Kernel
         int k = 0;
         for (; k + 8 <= n; k += 8)
         {
-            alignas (32) float phases[8];
-            nextPhases<8> (p, increment, phases);
-            interpolateEight (cycle, phases, out + k);
+            // Built in registers: a vector load of phases just stored one by one
+            // would wait for the stores.
+            const float p0 = p; p = advanced (p, increment);
+            const float p1 = p; p = advanced (p, increment);
+            const float p2 = p; p = advanced (p, increment);
+            const float p3 = p; p = advanced (p, increment);
+            const float p4 = p; p = advanced (p, increment);
+            const float p5 = p; p = advanced (p, increment);
+            const float p6 = p; p = advanced (p, increment);
+            const float p7 = p; p = advanced (p, increment);
+            interpolateEight (cycle, _mm256_setr_ps (p0, p1, p2, p3, p4, p5, p6, p7), out + k);
         }
         phase = p;
         return k;
@@ -253,9 +248,11 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
    #if TVX_WAVETABLE_SSE2
     for (; level != KernelLevel::portable && k + 4 <= numSamples; k += 4)
     {
-        alignas (16) float phases[4];
-        nextPhases<4> (p, inc, phases);
-        interpolateFour (cycle, phases, out + k);
+        const float p0 = p; p = advanced (p, inc);
+        const float p1 = p; p = advanced (p, inc);
+        const float p2 = p; p = advanced (p, inc);
+        const float p3 = p; p = advanced (p, inc);
+        interpolateFour (cycle, _mm_setr_ps (p0, p1, p2, p3), out + k);
     }
    #endif
 
