@@ -123,12 +123,9 @@ void ParameterDependencies::apply (int number, int row, bool loading)
 
     // Changes from other threads are handed to the message thread, where the editor
     // reads the parameter objects: the audio thread only marks them for the timer
-    // (posting a call would allocate and lock), and so does every other thread once
-    // the timer is asked for. A host may hand over parameter values on its audio
-    // thread before the instance has rendered there and knows that thread as the
-    // one that renders (JUCE's LV2 wrapper does, in the first run of an instance).
-    // Only a thread that finds no timer asked for posts them at once and asks.
-    const bool onlyMark = engine.isRenderingThread() || timerRequested.load();
+    // (posting a call would allocate and lock), any other thread posts them at once
+    // and starts the timer if no one has yet.
+    const bool onAudioThread = engine.isRenderingThread();
     const bool applyNow = onMessageThread;
 
     if (objectChanges != 0)
@@ -139,7 +136,7 @@ void ParameterDependencies::apply (int number, int row, bool loading)
         {
             pendingObjectChanges.fetch_or (objectChanges);
 
-            if (! onlyMark && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             {
                 startTimerOnMessageThread();
                 callOnMessageThread ([] (ParameterDependencies& self) { self.applyPending(); });

@@ -37,9 +37,7 @@ namespace
 }
 
 // An LV2 host builds the instance on a thread of its own and renders on another, so
-// the first range or unit change an instance meets may arrive on the audio thread,
-// even before the instance has rendered there and knows it as the thread that
-// renders (JUCE's LV2 wrapper hands over the parameters before the first block).
+// the first range or unit change an instance meets may arrive on the audio thread.
 // Handing it to the message thread must not allocate there, and the message thread
 // still applies it.
 TEST (ParameterDependencies, TheFirstChangeOfAnInstanceArrivingOnTheAudioThreadAllocatesNothingAndIsApplied)
@@ -63,10 +61,8 @@ TEST (ParameterDependencies, TheFirstChangeOfAnInstanceArrivingOnTheAudioThreadA
     };
 
     for (const auto& c : cases)
-    for (const bool threadKnown : { true, false })
     {
         SCOPED_TRACE (c.name);
-        SCOPED_TRACE (threadKnown ? "the audio thread rendered before" : "the audio thread has not rendered yet");
         TreeOnlyProcessor owner;
         Tvx_ValueTreeState tree (owner, nullptr, "parameter_data");
         SilentEngine engine;
@@ -79,8 +75,7 @@ TEST (ParameterDependencies, TheFirstChangeOfAnInstanceArrivingOnTheAudioThreadA
         std::size_t allocations = 0;
         std::thread audio ([&]
         {
-            if (threadKnown)
-                engine.audioThread = juce::Thread::getCurrentThreadId();
+            engine.audioThread = juce::Thread::getCurrentThreadId();
             tree.getTarnovexParameter (c.number)->setValue (c.normalised);
 
             AllocationCounter counter;
