@@ -167,8 +167,11 @@ void Lfo::setRateModulation (float amount) noexcept
 
 void Lfo::setTablePositionOffset (float offsetValue) noexcept
 {
-    const int o = saturatingInt (std::trunc ((double) offsetValue));
+    applyTablePositionOffset (saturatingInt (std::trunc ((double) offsetValue)));
+}
 
+void Lfo::applyTablePositionOffset (int o) noexcept
+{
     for (Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
     {
         auto& osc = l->oscillator;

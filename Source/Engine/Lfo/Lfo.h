@@ -58,6 +58,20 @@ public:
     void setRateModulation (float amount) noexcept;
     void setTablePositionOffset (float offset) noexcept;
 
+    // The same for an offset in whole frames; only compares when no LFO of the
+    // chain has an offset to change (the usual case, sub-block after sub-block).
+    void setTablePositionOffset (int frames) noexcept
+    {
+        for (const Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
+        {
+            if (l->oscillator.offset != frames)
+            {
+                applyTablePositionOffset (frames);
+                return;
+            }
+        }
+    }
+
     void retrigger() noexcept;
 
     // Back to the phase of a new engine, whatever the retrigger setting.
@@ -88,6 +102,7 @@ public:
 
 private:
     void renderTableFrame() noexcept;
+    void applyTablePositionOffset (int frames) noexcept;
 
     int wrapMarker = 0;
     int phase = 0;

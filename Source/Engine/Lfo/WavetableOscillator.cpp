@@ -39,6 +39,46 @@ namespace
             phase -= 256.0f;
         return phase;
     }
+
+   #if TVX_WAVETABLE_SSE2
+    // Four samples at a time: each lane's four neighbours are one unaligned load (the
+    // guard after the cycle repeats its start), transposed into y0..y3 vectors. The
+    // arithmetic is interpolate's, operation for operation, so the samples are the
+    // same.
+    inline void interpolateFour (const float* cycle, __m128 ph, float* out) noexcept
+    {
+        const __m128i index = _mm_cvttps_epi32 (ph);
+        const __m128 t = _mm_sub_ps (ph, _mm_cvtepi32_ps (index));
+
+        alignas (16) int32_t at[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_and_si128 (index, _mm_set1_epi32 (255)));
+
+        __m128 y0 = _mm_loadu_ps (cycle + at[0]);
+        __m128 y1 = _mm_loadu_ps (cycle + at[1]);
+        __m128 y2 = _mm_loadu_ps (cycle + at[2]);
+        __m128 y3 = _mm_loadu_ps (cycle + at[3]);
+        _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+
+        const __m128d half = _mm_set1_pd (0.5);
+        const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (y2), _mm_cvtps_pd (y0)), half);
+        const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (y2, y2)),
+                                                   _mm_cvtps_pd (_mm_movehl_ps (y0, y0))), half);
+        const __m128 c1 = _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+
+        const __m128 d12 = _mm_sub_ps (y1, y2);
+        const __m128 c3 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y1), _mm_set1_ps (0.5f)),
+                                                  _mm_mul_ps (_mm_set1_ps (2.0f), d12)),
+                                      c1);
+        const __m128 c2 = _mm_xor_ps (_mm_add_ps (_mm_add_ps (d12, c1), c3), _mm_set1_ps (-0.0f));
+        __m128 value = _mm_add_ps (_mm_mul_ps (c3, t), c2);
+        value = _mm_add_ps (_mm_mul_ps (value, t), c1);
+        value = _mm_add_ps (_mm_mul_ps (value, t), y1);
+
+        // max (lower, v) and min (upper, v) keep v where jlimit keeps it.
+        value = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), value));
+        _mm_storeu_ps (out, value);
+    }
+   #endif
 }
 
 #if TVX_KERNELS_AVX2
@@ -53,51 +93,70 @@ namespace avx2Kernel
     }
 
     // The four-lane form's arithmetic, operation for operation, eight samples at a
-    // time: samples k..k+3 in the low half of every register, k+4..k+7 in the high
-    // half. Returns how many samples it wrote (a multiple of eight).
-    int interpolate (const float* cycle, const float* phases, float* out, int n) noexcept
+    // time: samples 0..3 in the low half of every register, 4..7 in the high half.
+    inline void interpolateEight (const float* cycle, __m256 ph, float* out) noexcept
     {
+        const __m256i index = _mm256_cvttps_epi32 (ph);
+        const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (index));
+
+        alignas (32) int32_t at[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (index, _mm256_set1_epi32 (255)));
+
+        const __m256 r0 = halves (_mm_loadu_ps (cycle + at[0]), _mm_loadu_ps (cycle + at[4]));
+        const __m256 r1 = halves (_mm_loadu_ps (cycle + at[1]), _mm_loadu_ps (cycle + at[5]));
+        const __m256 r2 = halves (_mm_loadu_ps (cycle + at[2]), _mm_loadu_ps (cycle + at[6]));
+        const __m256 r3 = halves (_mm_loadu_ps (cycle + at[3]), _mm_loadu_ps (cycle + at[7]));
+
+        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+        const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+        const __m256 y0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 y1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 y2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 y3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+
+        const __m256d half = _mm256_set1_pd (0.5);
+        const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (y2)),
+                                                         _mm256_cvtps_pd (_mm256_castps256_ps128 (y0))), half);
+        const __m256d hi = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (y2, 1)),
+                                                         _mm256_cvtps_pd (_mm256_extractf128_ps (y0, 1))), half);
+        const __m256 c1 = halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
+
+        const __m256 d12 = _mm256_sub_ps (y1, y2);
+        const __m256 c3 = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y3, y1), _mm256_set1_ps (0.5f)),
+                                                        _mm256_mul_ps (_mm256_set1_ps (2.0f), d12)),
+                                         c1);
+        const __m256 c2 = _mm256_xor_ps (_mm256_add_ps (_mm256_add_ps (d12, c1), c3), _mm256_set1_ps (-0.0f));
+        __m256 value = _mm256_add_ps (_mm256_mul_ps (c3, t), c2);
+        value = _mm256_add_ps (_mm256_mul_ps (value, t), c1);
+        value = _mm256_add_ps (_mm256_mul_ps (value, t), y1);
+
+        value = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), value));
+        _mm256_storeu_ps (out, value);
+    }
+
+    // Eight phases, then their eight samples, group after group: the running phase
+    // sum is the only chain from sample to sample, and the processor interpolates
+    // one group while it adds up the next. Returns how many samples it wrote (a
+    // multiple of eight); phase moves past them.
+    int render (const float* cycle, float& phase, float increment, float* out, int n) noexcept
+    {
+        float p = phase;
         int k = 0;
         for (; k + 8 <= n; k += 8)
         {
-            const __m256 ph = _mm256_loadu_ps (phases + k);
-            const __m256i index = _mm256_cvttps_epi32 (ph);
-            const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (index));
-
-            alignas (32) int32_t at[8];
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (index, _mm256_set1_epi32 (255)));
-
-            const __m256 r0 = halves (_mm_loadu_ps (cycle + at[0]), _mm_loadu_ps (cycle + at[4]));
-            const __m256 r1 = halves (_mm_loadu_ps (cycle + at[1]), _mm_loadu_ps (cycle + at[5]));
-            const __m256 r2 = halves (_mm_loadu_ps (cycle + at[2]), _mm_loadu_ps (cycle + at[6]));
-            const __m256 r3 = halves (_mm_loadu_ps (cycle + at[3]), _mm_loadu_ps (cycle + at[7]));
-
-            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
-            const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
-            const __m256 y0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 y1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 y2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 y3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
-
-            const __m256d half = _mm256_set1_pd (0.5);
-            const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (y2)),
-                                                             _mm256_cvtps_pd (_mm256_castps256_ps128 (y0))), half);
-            const __m256d hi = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (y2, 1)),
-                                                             _mm256_cvtps_pd (_mm256_extractf128_ps (y0, 1))), half);
-            const __m256 c1 = halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
-
-            const __m256 d12 = _mm256_sub_ps (y1, y2);
-            const __m256 c3 = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y3, y1), _mm256_set1_ps (0.5f)),
-                                                            _mm256_mul_ps (_mm256_set1_ps (2.0f), d12)),
-                                             c1);
-            const __m256 c2 = _mm256_xor_ps (_mm256_add_ps (_mm256_add_ps (d12, c1), c3), _mm256_set1_ps (-0.0f));
-            __m256 value = _mm256_add_ps (_mm256_mul_ps (c3, t), c2);
-            value = _mm256_add_ps (_mm256_mul_ps (value, t), c1);
-            value = _mm256_add_ps (_mm256_mul_ps (value, t), y1);
-
-            value = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), value));
-            _mm256_storeu_ps (out + k, value);
+            // Built in registers: a vector load of phases just stored one by one
+            // would wait for the stores.
+            const float p0 = p; p = advanced (p, increment);
+            const float p1 = p; p = advanced (p, increment);
+            const float p2 = p; p = advanced (p, increment);
+            const float p3 = p; p = advanced (p, increment);
+            const float p4 = p; p = advanced (p, increment);
+            const float p5 = p; p = advanced (p, increment);
+            const float p6 = p; p = advanced (p, increment);
+            const float p7 = p; p = advanced (p, increment);
+            interpolateEight (cycle, _mm256_setr_ps (p0, p1, p2, p3, p4, p5, p6, p7), out + k);
         }
+        phase = p;
         return k;
     }
 }
@@ -173,74 +232,34 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
         return;
     }
 
-    // The phases first: the running sum is the only chain from sample to sample,
-    // and the interpolations that follow are independent of each other. Locals
-    // keep the phase out of memory, which out might otherwise alias.
-    constexpr int chunk = 64;
-    float phases[chunk];
+    // Locals keep the phase out of memory, which out might otherwise alias. Every
+    // form interleaves the phases with the samples, a few at a time (see
+    // avx2Kernel::render), and all give the same samples.
     const float* cycle = buffer.data();
     float p = phase;
     const float inc = increment;
+    int k = 0;
 
-    for (int start = 0; start < numSamples; start += chunk)
+    const auto level = KernelLevel::current();
+   #if TVX_KERNELS_AVX2
+    if (level == KernelLevel::avx2)
+        k = avx2Kernel::render (cycle, p, inc, out, numSamples);
+   #endif
+   #if TVX_WAVETABLE_SSE2
+    for (; level != KernelLevel::portable && k + 4 <= numSamples; k += 4)
     {
-        const int n = juce::jmin (chunk, numSamples - start);
+        const float p0 = p; p = advanced (p, inc);
+        const float p1 = p; p = advanced (p, inc);
+        const float p2 = p; p = advanced (p, inc);
+        const float p3 = p; p = advanced (p, inc);
+        interpolateFour (cycle, _mm_setr_ps (p0, p1, p2, p3), out + k);
+    }
+   #endif
 
-        for (int k = 0; k < n; ++k)
-        {
-            phases[k] = p;
-            p = advanced (p, inc);
-        }
-
-        int k = 0;
-        const auto level = KernelLevel::current();
-       #if TVX_KERNELS_AVX2
-        if (level == KernelLevel::avx2)
-            k = avx2Kernel::interpolate (cycle, phases, out + start, n);
-       #endif
-       #if TVX_WAVETABLE_SSE2
-        // Four samples at a time: each lane's four neighbours are one unaligned
-        // load (the guard after the cycle repeats its start), transposed into
-        // y0..y3 vectors. The arithmetic is interpolate's, operation for
-        // operation, so the samples are the same.
-        for (; level != KernelLevel::portable && k + 4 <= n; k += 4)
-        {
-            const __m128 ph = _mm_loadu_ps (phases + k);
-            const __m128i index = _mm_cvttps_epi32 (ph);
-            const __m128 t = _mm_sub_ps (ph, _mm_cvtepi32_ps (index));
-
-            alignas (16) int32_t at[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_and_si128 (index, _mm_set1_epi32 (255)));
-
-            __m128 y0 = _mm_loadu_ps (cycle + at[0]);
-            __m128 y1 = _mm_loadu_ps (cycle + at[1]);
-            __m128 y2 = _mm_loadu_ps (cycle + at[2]);
-            __m128 y3 = _mm_loadu_ps (cycle + at[3]);
-            _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
-
-            const __m128d half = _mm_set1_pd (0.5);
-            const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (y2), _mm_cvtps_pd (y0)), half);
-            const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (y2, y2)),
-                                                       _mm_cvtps_pd (_mm_movehl_ps (y0, y0))), half);
-            const __m128 c1 = _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
-
-            const __m128 d12 = _mm_sub_ps (y1, y2);
-            const __m128 c3 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y1), _mm_set1_ps (0.5f)),
-                                                      _mm_mul_ps (_mm_set1_ps (2.0f), d12)),
-                                          c1);
-            const __m128 c2 = _mm_xor_ps (_mm_add_ps (_mm_add_ps (d12, c1), c3), _mm_set1_ps (-0.0f));
-            __m128 value = _mm_add_ps (_mm_mul_ps (c3, t), c2);
-            value = _mm_add_ps (_mm_mul_ps (value, t), c1);
-            value = _mm_add_ps (_mm_mul_ps (value, t), y1);
-
-            // max (lower, v) and min (upper, v) keep v where jlimit keeps it.
-            value = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), value));
-            _mm_storeu_ps (out + start + k, value);
-        }
-       #endif
-
-        for (; k < n; ++k)
-            out[start + k] = interpolate (cycle, phases[k]);
+    for (; k < numSamples; ++k)
+    {
+        out[k] = interpolate (cycle, p);
+        p = advanced (p, inc);
     }
 
     phase = p;

@@ -679,7 +679,10 @@ void Voice::applyParameterEvent (const VoiceEvent& e, int subBlock) noexcept
         {
             const int d = ModDestination::forParameter (e.code);
             if (d >= 0 && std::isfinite (v))
+            {
                 ns.amounts[(size_t) d][(size_t) ModDestination::sourceForParameter (e.code)] = v;
+                ++ns.amountsVersion;
+            }
             break;
         }
     }

@@ -109,11 +109,8 @@ void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
     {
         auto& lfo = s.lfos[(size_t) k];
 
-        const int tableSum = clampInt (nc.sums.lfoTablePosition[(size_t) k], -288600, 288600);
-        lfo.setTablePositionOffset ((float) clampInt ((int) ((float) tableSum / 288600.0f * 255.0f), -255, 255));
-
-        const float rate = std::clamp ((float) clampInt (nc.sums.lfoRate[(size_t) k], -288600, 288600) / 288600.0f, -1.0f, 1.0f);
-        lfo.setRateModulation (rate);
+        lfo.setTablePositionOffset (nc.sums.lfoTableOffset[(size_t) k]);
+        lfo.setRateModulation (nc.sums.lfoRateModulation[(size_t) k]);
         lfo.tick();
 
         const int p = lfo.getShapePosition();
@@ -203,11 +200,19 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     const float level = std::max (0.0f, nc.velocityDriveFactor * os.filterDrive + nc.sums.drive);
     const int noiseOffset = aux.destination == 8 ? (s.auxValue >> 12) : 0;
     const int oscOffset = aux.destination == 7 ? (s.auxValue >> 12) : 0;
-    const MixGains g = MixLaw::compute (level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset);
-    out.osc1Gain[i] = g.osc1;
-    out.osc2Gain[i] = g.osc2;
-    out.noiseGain[i] = g.noise;
-    out.ringGain[i] = g.ring;
+    auto& mixIn = s.mixInputs;
+    if (level != mixIn.level || os.currentNoiseMix != mixIn.noiseMix || os.currentOscMix != mixIn.oscMix
+        || os.ringModulation != mixIn.ringModulation || noiseOffset != mixIn.noiseOffset || oscOffset != mixIn.oscOffset)
+    {
+        mixIn = { level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset };
+        const MixGains g = MixLaw::compute (level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset);
+        s.mixGains = { g.osc1, g.osc2, g.noise, g.ring };
+    }
+
+    out.osc1Gain[i] = s.mixGains[0];
+    out.osc2Gain[i] = s.mixGains[1];
+    out.noiseGain[i] = s.mixGains[2];
+    out.ringGain[i] = s.mixGains[3];
 
     // Table positions.
     const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };
@@ -218,8 +223,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
         const int src = tableSource[row] == 1 ? 1 : 0;
         const int introSrc = src == 0 ? intro0 : intro1;
         const float x = (float) ((introSrc * tableAmount[row]) >> 12) * (float) s.lfoOut[(size_t) src] / 6272.0f * 255.0f;
-        const int sum = clampInt (nc.sums.oscTablePosition[(size_t) row], -288600, 288600);
-        const int y = (int) ((float) sum / 288600.0f * 255.0f);
+        const int y = nc.sums.oscTableOffset[(size_t) row];
         tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
     }
 

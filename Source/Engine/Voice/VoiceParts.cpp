@@ -1,5 +1,6 @@
 #include "VoiceParts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ModDestination
@@ -50,6 +51,8 @@ void VoiceSlot::restart() noexcept
     glideStep = 0;
     effectivePitch = 60 * 65536;
     fixedGlideFactor = 1.0f;
+    mixInputs = {};
+    mixGains = {};
 }
 
 int NoteControl::controllerSum (const NoteSettings& s, int destination, float weight) const noexcept
@@ -72,6 +75,13 @@ float NoteControl::driveSum (const NoteSettings& s) const noexcept
 
 void NoteControl::updateSums (const NoteSettings& s) noexcept
 {
+    if (sumsInputs.valid && sumsInputs.modWheel == modWheel && sumsInputs.pressure == pressure
+        && sumsInputs.expression == expression && sumsInputs.velocity == velocity
+        && sumsInputs.amountsVersion == s.amountsVersion)
+        return;
+
+    sumsInputs = { modWheel, pressure, expression, velocity, s.amountsVersion, true };
+
     sums.lfoTablePosition = { controllerSum (s, ModDestination::lfo1TablePos, 111.0f),
                               controllerSum (s, ModDestination::lfo2TablePos, 111.0f) };
     sums.lfoRate = { controllerSum (s, ModDestination::lfo1Rate, 111.0f), controllerSum (s, ModDestination::lfo2Rate, 111.0f) };
@@ -84,6 +94,17 @@ void NoteControl::updateSums (const NoteSettings& s) noexcept
     sums.filterSep = controllerSum (s, ModDestination::filterSep, 409.6f);
     sums.filterQ = controllerSum (s, ModDestination::filterQ, 3276.8f);
     sums.drive = driveSum (s);
+
+    constexpr int range = 288600;
+    auto clampSum = [] (int x) { return x < -range ? -range : (x > range ? range : x); };
+
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const int frames = (int) ((float) clampSum (sums.lfoTablePosition[k]) / 288600.0f * 255.0f);
+        sums.lfoTableOffset[k] = frames < -255 ? -255 : (frames > 255 ? 255 : frames);
+        sums.lfoRateModulation[k] = std::clamp ((float) clampSum (sums.lfoRate[k]) / 288600.0f, -1.0f, 1.0f);
+        sums.oscTableOffset[k] = (int) ((float) clampSum (sums.oscTablePosition[k]) / 288600.0f * 255.0f);
+    }
 }
 
 const std::array<uint8_t, 256>& guitarShape() noexcept

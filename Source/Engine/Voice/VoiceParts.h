@@ -60,6 +60,9 @@ struct NoteSettings
     uint8_t osc2Hold = 0;
     uint8_t bendToAll = 1;
     std::array<std::array<float, 4>, ModDestination::count> amounts {};
+    // Moves on whenever an amount changes, so that a note group knows when its
+    // controller sums must be computed again.
+    uint32_t amountsVersion = 0;
     AuxModSettings aux;
 
     void updateEffectiveGlide() noexcept { effectiveGlideRate = portamentoSwitch != 0 ? glideRate : 0xff0000; }
@@ -93,16 +96,33 @@ struct NoteControl
 
     // The controller sums every voice of the group reads in a sub-block, computed
     // once for the group rather than once per voice (they depend only on the
-    // group's controllers and the shared amounts).
+    // group's controllers and the shared amounts), with what the voices derive
+    // from them alone.
     struct Sums
     {
         std::array<int, 2> lfoTablePosition {}, lfoRate {}, oscTablePosition {};
         int aux = 0, pitch = 0, filter = 0, filterFreq = 0, filterSep = 0, filterQ = 0;
         float drive = 0.0f;
+
+        std::array<int, 2> lfoTableOffset {};   // frames added to each LFO's table position
+        std::array<float, 2> lfoRateModulation {}; // -1 .. 1
+        std::array<int, 2> oscTableOffset {};   // frames, before the LFO's share
     };
 
+    // Computes the sums again only when a controller of the group or an amount
+    // changed since the last time: most sub-blocks change neither.
     void updateSums (const NoteSettings& s) noexcept;
     Sums sums;
+
+private:
+    struct SumsInputs
+    {
+        int modWheel = 0, pressure = 0, expression = 0, velocity = 0;
+        uint32_t amountsVersion = 0;
+        bool valid = false;
+    };
+
+    SumsInputs sumsInputs;
 };
 
 // The control-rate state of one voice slot.
@@ -124,6 +144,17 @@ struct VoiceSlot
     int32_t effectivePitch = 60 * 65536;
     float fixedGlideFactor = 1.0f;
     std::atomic<uint8_t> snapRequest { 0 };
+
+    // The oscillator mixer's gains of the last sub-block and what they were computed
+    // from: while the drive, the mix settings and their modulation stay, they stay.
+    struct MixInputs
+    {
+        float level = -1.0f; // never a real level, which is at least 0
+        int noiseMix = 0, oscMix = 0, ringModulation = 0, noiseOffset = 0, oscOffset = 0;
+    };
+
+    MixInputs mixInputs;
+    std::array<float, 4> mixGains {}; // oscillator 1, oscillator 2, noise, ring
 
     // Back to the state of a new engine's slot: its LFOs, held values and glide.
     void restart() noexcept;
