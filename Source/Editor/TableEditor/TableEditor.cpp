@@ -267,9 +267,9 @@ void TableEditor::loadTableFile (const juce::File& file)
     // The loader applies a file only when the table does not hold it unchanged.
     currentPage->clearFrameEditors();
     loader.load (*currentTable, file);
+    noteTableSeen (currentTable);
     currentPage->refreshFrame();
     currentPage->updateFrameEditors();
-    noteTablesSeen();
     showName();
 }
 
@@ -281,9 +281,9 @@ void TableEditor::loadInitTable()
     currentPage->clearFrameEditors();
     loader.forget (*currentTable);
     TableFiles::loadInitTable (*currentTable);
+    noteTableSeen (currentTable);
     currentPage->refreshFrame();
     currentPage->updateFrameEditors();
-    noteTablesSeen();
     showName();
 }
 
@@ -294,7 +294,7 @@ void TableEditor::revertCurrentTable()
     currentPage->revert();
     if (currentTable != nullptr)
         loader.forget (*currentTable);
-    noteTablesSeen();
+    noteTableSeen (currentTable);
     showName();
 }
 
@@ -308,9 +308,9 @@ void TableEditor::copyTable (int to, int from)
     const auto state = TableState::getState (*source);
     pages[(size_t) to]->clearFrameEditors();
     TableState::setState (*target, state);
+    noteTableSeen (target);
     loader.forget (*target);
     pages[(size_t) to]->setTable (target);
-    noteTablesSeen();
     showName();
 }
 
@@ -327,6 +327,13 @@ void TableEditor::noteTablesSeen()
 {
     for (int i = 0; i < numPages; ++i)
         seenReplacements[(size_t) i] = tables->getTable (i)->getReplacementCount();
+}
+
+void TableEditor::noteTableSeen (const TableBase* table)
+{
+    for (int i = 0; i < numPages; ++i)
+        if (table != nullptr && tables->getTable (i) == table)
+            seenReplacements[(size_t) i] = table->getReplacementCount();
 }
 
 void TableEditor::timerCallback()
@@ -353,6 +360,8 @@ void TableEditor::patchLoadStarting (varnek::lyx::PatchManager&)
 
 void TableEditor::patchChanged (varnek::lyx::PatchManager&)
 {
+    // A host's restore may still be putting tables in on its own thread.
+    noteTablesSeen();
     clearAllPages();
     pagesCleared = false;
     for (auto* page : pages)
@@ -360,7 +369,6 @@ void TableEditor::patchChanged (varnek::lyx::PatchManager&)
         page->refreshFrame();
         page->updateFrameEditors();
     }
-    noteTablesSeen();
     showName();
 }
 

@@ -105,7 +105,11 @@ private:
     // Tables replaced without a notice to this editor (a host's state restore puts
     // the tables in after the patch's notices) are found by polling and rebuilt.
     void timerCallback() override;
+    // What the pages show is up to date with the tables' replacement counts. Counts
+    // are taken before the pages read their tables, never after: a replacement on a
+    // host's thread in between must leave a newer count for the timer to find.
     void noteTablesSeen();
+    void noteTableSeen (const TableBase* table);   // a table this editor replaced itself
 
     Tarnovex3AudioProcessor* processor = nullptr;
     juce::AudioProcessorValueTreeState& parameters;
