@@ -58,27 +58,18 @@ namespace varnek::gui
     void QueuedWindowEvents::timerCallback()
     {
        #if JUCE_LINUX || JUCE_BSD
-        // The connection is registered with the loop once the first window exists;
-        // a process without one (a headless host) stops looking after a few tries.
-        if (displayConnection < 0)
-        {
-            for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-                if (isDisplayConnection (fd))
-                    displayConnection = fd;
-
-            if (displayConnection < 0)
-            {
-                if (--looksLeft <= 0)
-                    stopTimer();
-                return;
-            }
-        }
-
+        // The connection is registered with the loop once the first window exists, and
+        // goes when the window system does: looked for again until it is there.
         const auto registered = juce::LinuxEventLoopInternal::getRegisteredFds();
         if (std::find (registered.begin(), registered.end(), displayConnection) == registered.end())
         {
             displayConnection = -1;
-            return;
+            for (const int fd : registered)
+                if (isDisplayConnection (fd))
+                    displayConnection = fd;
+
+            if (displayConnection < 0)
+                return;
         }
 
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (displayConnection);

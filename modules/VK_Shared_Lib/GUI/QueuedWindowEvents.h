@@ -5,7 +5,8 @@
 namespace varnek::gui
 {
     // Hands on the window system's events that already wait in this process's X
-    // library queue, while an editor is open.
+    // library queue, for as long as it exists: in a plug-in while an editor is open,
+    // in a host whose loop watches only the socket for as long as it shows windows.
     //
     // The framework's Linux message loop (JUCE 7.0.5) passes X events to its windows
     // only when poll() finds bytes on the display connection's socket; in a plug-in it
@@ -31,7 +32,6 @@ namespace varnek::gui
         void timerCallback() override;
 
         int displayConnection = -1;
-        int looksLeft = 10;
 
         JUCE_DECLARE_NON_COPYABLE (QueuedWindowEvents)
     };

@@ -6,48 +6,10 @@
 
 #include <gtest/gtest.h>
 
-// The framework's own interface to the callbacks of its event loop's file descriptors.
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
-
 #include <algorithm>
 
 namespace hostedui
 {
-// The framework's Linux message loop (JUCE 7.0.5) hands X events to its windows only
-// when poll() finds bytes on the display's socket. A request that waits for a reply
-// makes Xlib read every event that came before the reply into its own queue, where
-// poll() cannot see it; such events wait there until the next byte arrives. With a
-// user at the machine something always arrives soon; on a virtual display without
-// input it may never. The framework's LV2 host suffers most: it creates the window it
-// embeds the plug-in's window in at 1 x 1 pixels and sizes it only when it handles the
-// ConfigureNotify of its own enclosing window. When that event (often with every other
-// event of the host's since start-up) went into Xlib's queue, the plug-in's window,
-// painted all along, stays hidden behind a 1 x 1 window and the host shows black. The
-// event loops real hosts run (GTK's, Qt's) take the events their X library has already
-// read before they wait on the socket; this host does the same on a timer, through the
-// loop's own callback for the display's connection.
-class QueuedXEventDispatch : private juce::Timer
-{
-public:
-    QueuedXEventDispatch() { startTimerHz (100); }
-    ~QueuedXEventDispatch() override { stopTimer(); }
-
-private:
-    void timerCallback() override
-    {
-        if (displayConnection < 0)
-            for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-                if (xaccess::isDisplayConnection (fd))
-                    displayConnection = fd;
-
-        // The callback reads events while Xlib holds any, and returns at once otherwise.
-        if (displayConnection >= 0)
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (displayConnection);
-    }
-
-    int displayConnection = -1;
-};
-
 void installDataArchive (const juce::File& built)
 {
     const auto installed = varnek::getDataArchiveFile();
@@ -109,7 +71,6 @@ HostedPluginWindow::HostedPluginWindow()
     // Under a bare virtual display the plug-in asks for atoms that do not exist;
     // Xlib's default handler would end the process.
     xaccess::installTolerantErrorHandler();
-    queuedXEvents = std::make_unique<QueuedXEventDispatch>();
 }
 
 HostedPluginWindow::~HostedPluginWindow()

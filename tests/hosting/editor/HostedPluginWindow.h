@@ -3,6 +3,8 @@
 #include "PluginHost.h"
 #include "XDisplayAccess.h"
 
+#include "VK_Shared_Lib/GUI/QueuedWindowEvents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -36,10 +38,6 @@ namespace hostedui
 
     // Pixels read back (0xRRGGBB, row by row) as <name>.png in the snapshot folder.
     void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name);
-
-    // Hands the host's X events that Xlib already holds to the host's windows (see the
-    // source); one while a HostedPluginWindow lives.
-    class QueuedXEventDispatch;
 
     // A built plug-in with its editor in a host window on the virtual display.
     class HostedPluginWindow
@@ -77,6 +75,13 @@ namespace hostedui
         std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     private:
-        std::unique_ptr<QueuedXEventDispatch> queuedXEvents;
+        // The framework's message loop, which this host runs, hands its windows X events
+        // only when bytes arrive on the display's socket, not those the X library has
+        // already read; on a virtual display without input they may wait for good. The
+        // framework's LV2 host sizes the 1 x 1 window it embeds the plug-in's window in
+        // only when it handles such an event, and showed black until then. Real hosts'
+        // loops (GTK's, Qt's) take the queued events before they wait; this host takes
+        // them on a timer, as the plug-in's editor does for its own connection.
+        varnek::gui::QueuedWindowEvents queuedXEvents;
     };
 }

@@ -4,10 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <sys/socket.h>
-
 #include <cstdio>
-#include <cstring>
 
 namespace xaccess
 {
@@ -49,20 +46,6 @@ namespace xaccess
     }
 
     void installTolerantErrorHandler() { XSetErrorHandler (tolerate); }
-
-    bool isDisplayConnection (int fd)
-    {
-        Connection c;
-        if (c.display == nullptr)
-            return false;
-
-        sockaddr_storage server {}, peer {};
-        socklen_t serverLength = sizeof (server), peerLength = sizeof (peer);
-        return getpeername (ConnectionNumber (c.display), (sockaddr*) &server, &serverLength) == 0
-            && getpeername (fd, (sockaddr*) &peer, &peerLength) == 0
-            && serverLength == peerLength
-            && std::memcmp (&server, &peer, serverLength) == 0;
-    }
 
     std::vector<WindowBox> mappedDescendants (unsigned long parent)
     {

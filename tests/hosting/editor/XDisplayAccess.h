@@ -16,10 +16,6 @@ namespace xaccess
 
     void installTolerantErrorHandler();
 
-    // Whether the file descriptor is a connection to the display's X server (a socket
-    // to the address a new connection to the display reaches).
-    bool isDisplayConnection (int fd);
-
     // Every mapped window below `parent`, depth first.
     std::vector<WindowBox> mappedDescendants (unsigned long parent);
 
