@@ -106,13 +106,6 @@ juce::Image DataArchive::decode (varnek::vkl::Input& input) const
     }
 }
 
-void DataArchive::decodeInto (KeptImage& slot, const juce::String& relativePath) const
-{
-    // Whoever comes first decodes; a second caller waits for that one's result, so an
-    // image is never decoded twice however the workers and the editor meet.
-    std::call_once (slot.decoded, [&] { slot.image = decode (relativePath); });
-}
-
 std::shared_ptr<DataArchive::KeptImage> DataArchive::keptSlot (const juce::String& relativePath)
 {
     std::lock_guard<std::mutex> guard (keptLock);
@@ -151,7 +144,7 @@ juce::Image DataArchive::getImage (const juce::String& relativePath, Retention r
     if (retention == Retention::keep && keepers.load() > 0)
     {
         const auto slot = keptSlot (relativePath);
-        std::call_once (slot->decoded, [&] { slot->image = decode (*input); });
+        decodeInto (*slot, *input);
         return slot->image;
     }
 
@@ -211,7 +204,9 @@ void DataArchive::prepareTransformedCopy (const juce::String& relativePath, cons
     if (std::none_of (entries.begin(), entries.end(), [&] (const auto& e) { return ! e.isFolder && e.path == relativePath; }))
         return;
 
-    addJob ([this, slot = keptSlot (relativePath), relativePath, transform, width, height]
+    auto slot = keptSlot (relativePath);
+    std::lock_guard<std::mutex> guard (keptLock);
+    addJob ([this, slot, relativePath, transform, width, height]
     {
         decodeInto (*slot, relativePath);
         makeCopy (*slot, transform, width, height);
@@ -220,7 +215,6 @@ void DataArchive::prepareTransformedCopy (const juce::String& relativePath, cons
 
 void DataArchive::addJob (std::function<void()> job)
 {
-    std::lock_guard<std::mutex> guard (keptLock);
     if (decoders == nullptr)
         decoders = std::make_unique<juce::ThreadPool> (juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1));
 
@@ -254,10 +248,7 @@ void DataArchive::prefetch (const juce::String& folderPrefix)
             continue; // decoded, queued, or being decoded by the editor
 
         slot = std::make_shared<KeptImage>();
-        if (decoders == nullptr)
-            decoders = std::make_unique<juce::ThreadPool> (juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1));
-
-        decoders->addJob ([this, slot, path = entry->path] { decodeInto (*slot, path); });
+        addJob ([this, slot, path = entry->path] { decodeInto (*slot, path); });
     }
 }
 

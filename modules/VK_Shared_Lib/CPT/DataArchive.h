@@ -113,13 +113,21 @@ private:
     };
 
     static juce::Image makeCopy (KeptImage&, const juce::AffineTransform&, int width, int height);
+    // Queues a job for the decoding workers, started on first use. The caller holds keptLock.
     void addJob (std::function<void()> job);
 
     juce::int64 getCacheKey (const juce::String& relativePath) const;
     juce::Image decode (const juce::String& relativePath) const;
     juce::Image decode (varnek::vkl::Input& entry) const;
     std::shared_ptr<KeptImage> keptSlot (const juce::String& relativePath);
-    void decodeInto (KeptImage& slot, const juce::String& relativePath) const;
+    // Whoever comes first decodes (from an entry's path or an entry already open); a
+    // second caller waits for that one's result, so an image is never decoded twice
+    // however the workers and the editor meet.
+    template <typename Source>
+    void decodeInto (KeptImage& slot, Source& source) const
+    {
+        std::call_once (slot.decoded, [&] { slot.image = decode (source); });
+    }
     void releaseKept();
 
     static std::atomic<int> keepers;
