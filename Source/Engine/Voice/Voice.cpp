@@ -25,8 +25,6 @@ namespace
     // The NoteControls addressed by bits 16..31 of an event value.
     inline uint32_t targetMask (const VoiceEvent& e) noexcept { return (uint32_t) e.value.i >> 16; }
 
-    inline int clampInt (int x, int lo, int hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
-
     inline int scaledController (int p) noexcept { return (int) ((float) p * 20.47f + 0.5f); }
 
     // Float to int for values that are already in range; non-finite values give 0.

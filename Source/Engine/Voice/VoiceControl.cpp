@@ -13,8 +13,6 @@
 
 namespace
 {
-    inline int clampInt (int x, int lo, int hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
-
     inline int truncate (float x) noexcept
     {
         if (! std::isfinite (x))
@@ -205,14 +203,13 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
         || os.ringModulation != mixIn.ringModulation || noiseOffset != mixIn.noiseOffset || oscOffset != mixIn.oscOffset)
     {
         mixIn = { level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset };
-        const MixGains g = MixLaw::compute (level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset);
-        s.mixGains = { g.osc1, g.osc2, g.noise, g.ring };
+        s.mixGains = MixLaw::compute (level, os.currentNoiseMix, os.currentOscMix, os.ringModulation, noiseOffset, oscOffset);
     }
 
-    out.osc1Gain[i] = s.mixGains[0];
-    out.osc2Gain[i] = s.mixGains[1];
-    out.noiseGain[i] = s.mixGains[2];
-    out.ringGain[i] = s.mixGains[3];
+    out.osc1Gain[i] = s.mixGains.osc1;
+    out.osc2Gain[i] = s.mixGains.osc2;
+    out.noiseGain[i] = s.mixGains.noise;
+    out.ringGain[i] = s.mixGains.ring;
 
     // Table positions.
     const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };

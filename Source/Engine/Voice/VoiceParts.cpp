@@ -95,15 +95,15 @@ void NoteControl::updateSums (const NoteSettings& s) noexcept
     sums.filterQ = controllerSum (s, ModDestination::filterQ, 3276.8f);
     sums.drive = driveSum (s);
 
+    // A controller sum's full scale.
     constexpr int range = 288600;
-    auto clampSum = [] (int x) { return x < -range ? -range : (x > range ? range : x); };
+    auto unit = [] (int sum) { return (float) clampInt (sum, -range, range) / (float) range; };
 
     for (size_t k = 0; k < 2; ++k)
     {
-        const int frames = (int) ((float) clampSum (sums.lfoTablePosition[k]) / 288600.0f * 255.0f);
-        sums.lfoTableOffset[k] = frames < -255 ? -255 : (frames > 255 ? 255 : frames);
-        sums.lfoRateModulation[k] = std::clamp ((float) clampSum (sums.lfoRate[k]) / 288600.0f, -1.0f, 1.0f);
-        sums.oscTableOffset[k] = (int) ((float) clampSum (sums.oscTablePosition[k]) / 288600.0f * 255.0f);
+        sums.lfoTableOffset[k] = clampInt ((int) (unit (sums.lfoTablePosition[k]) * 255.0f), -255, 255);
+        sums.lfoRateModulation[k] = std::clamp (unit (sums.lfoRate[k]), -1.0f, 1.0f);
+        sums.oscTableOffset[k] = (int) (unit (sums.oscTablePosition[k]) * 255.0f);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Engine/Amp/ModEnvelope.h"
 #include "Engine/Filter/FilterWord.h"
 #include "Engine/Lfo/Lfo.h"
+#include "Engine/Voice/OscillatorMixer.h"
 
 #include <array>
 #include <atomic>
@@ -13,6 +14,9 @@ struct OscillatorSettings;
 struct VoiceBufferPointers;
 
 // Destinations of the controller-amount matrix, in storage order.
+// x held within lo..hi, for the control pass's integer arithmetic.
+inline int clampInt (int x, int lo, int hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
 namespace ModDestination
 {
     enum : int
@@ -154,7 +158,7 @@ struct VoiceSlot
     };
 
     MixInputs mixInputs;
-    std::array<float, 4> mixGains {}; // oscillator 1, oscillator 2, noise, ring
+    MixGains mixGains;
 
     // Back to the state of a new engine's slot: its LFOs, held values and glide.
     void restart() noexcept;
