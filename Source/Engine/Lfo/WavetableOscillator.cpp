@@ -83,14 +83,12 @@ namespace
 
 #if TVX_KERNELS_AVX2
 TVX_KERNELS_AVX2_BEGIN
+#include "Engine/Kernels/Avx2Lanes.h"
 namespace
 {
 namespace avx2Kernel
 {
-    inline __m256 halves (__m128 low, __m128 high) noexcept
-    {
-        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
-    }
+    using avx2Lanes::halves;
 
     // The four-lane form's arithmetic, operation for operation, eight samples at a
     // time: samples 0..3 in the low half of every register, 4..7 in the high half.
@@ -102,17 +100,11 @@ namespace avx2Kernel
         alignas (32) int32_t at[8];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (index, _mm256_set1_epi32 (255)));
 
-        const __m256 r0 = halves (_mm_loadu_ps (cycle + at[0]), _mm_loadu_ps (cycle + at[4]));
-        const __m256 r1 = halves (_mm_loadu_ps (cycle + at[1]), _mm_loadu_ps (cycle + at[5]));
-        const __m256 r2 = halves (_mm_loadu_ps (cycle + at[2]), _mm_loadu_ps (cycle + at[6]));
-        const __m256 r3 = halves (_mm_loadu_ps (cycle + at[3]), _mm_loadu_ps (cycle + at[7]));
-
-        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
-        const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
-        const __m256 y0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 y1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 y2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 y3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        __m256 y0 = halves (_mm_loadu_ps (cycle + at[0]), _mm_loadu_ps (cycle + at[4]));
+        __m256 y1 = halves (_mm_loadu_ps (cycle + at[1]), _mm_loadu_ps (cycle + at[5]));
+        __m256 y2 = halves (_mm_loadu_ps (cycle + at[2]), _mm_loadu_ps (cycle + at[6]));
+        __m256 y3 = halves (_mm_loadu_ps (cycle + at[3]), _mm_loadu_ps (cycle + at[7]));
+        avx2Lanes::transposeEachHalf (y0, y1, y2, y3);
 
         const __m256d half = _mm256_set1_pd (0.5);
         const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (y2)),

@@ -518,14 +518,12 @@ namespace
 //==============================================================================
 #if TVX_KERNELS_AVX2
 TVX_KERNELS_AVX2_BEGIN
+#include "Engine/Kernels/Avx2Lanes.h"
 namespace
 {
 namespace avx2Kernel
 {
-    inline __m256 halves (__m128 low, __m128 high) noexcept
-    {
-        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
-    }
+    using avx2Lanes::halves;
 
     // hermite<FloatLanes>'s operations, in its order, on eight lanes.
     inline __m256 hermite (__m256 x0, __m256 x1, __m256 x2, __m256 x3, __m256 f) noexcept
@@ -567,17 +565,11 @@ namespace avx2Kernel
 
         for (int n = 0; n < Oscillators::subBlockLength; n += 8)
         {
-            __m256 y0 = halves (points.at ((ph >> 16) & mask), points.at (((ph + 4u * increment) >> 16) & mask));
-            __m256 y1 = halves (points.at (((ph + increment) >> 16) & mask), points.at (((ph + 5u * increment) >> 16) & mask));
-            __m256 y2 = halves (points.at (((ph + 2u * increment) >> 16) & mask), points.at (((ph + 6u * increment) >> 16) & mask));
-            __m256 y3 = halves (points.at (((ph + 3u * increment) >> 16) & mask), points.at (((ph + 7u * increment) >> 16) & mask));
-
-            const __m256 t0 = _mm256_unpacklo_ps (y0, y1), t1 = _mm256_unpacklo_ps (y2, y3);
-            const __m256 t2 = _mm256_unpackhi_ps (y0, y1), t3 = _mm256_unpackhi_ps (y2, y3);
-            const __m256 x0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 x1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 x2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 x3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            __m256 x0 = halves (points.at ((ph >> 16) & mask), points.at (((ph + 4u * increment) >> 16) & mask));
+            __m256 x1 = halves (points.at (((ph + increment) >> 16) & mask), points.at (((ph + 5u * increment) >> 16) & mask));
+            __m256 x2 = halves (points.at (((ph + 2u * increment) >> 16) & mask), points.at (((ph + 6u * increment) >> 16) & mask));
+            __m256 x3 = halves (points.at (((ph + 3u * increment) >> 16) & mask), points.at (((ph + 7u * increment) >> 16) & mask));
+            avx2Lanes::transposeEachHalf (x0, x1, x2, x3);
 
             const __m256i low = _mm256_and_si256 (phases, _mm256_set1_epi32 (0xFFFF));
             const __m256 f = _mm256_mul_ps (_mm256_cvtepi32_ps (low), _mm256_set1_ps (phaseFractionScale));
