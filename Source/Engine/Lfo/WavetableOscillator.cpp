@@ -41,6 +41,27 @@ namespace
     }
 
    #if TVX_WAVETABLE_SSE2
+    // interpolate's c1, (y2 - y0) / 2 computed in double and rounded to float, in
+    // float: the float difference of two floats is their double difference rounded
+    // once more (double has more than twice float's precision), and halving commutes
+    // with that rounding, into and out of the subnormal range and under
+    // flush-to-zero too. Only a float difference that overflows, where double does
+    // not, differs: a group with one (or with an infinite one) takes the double path.
+    inline __m128 halfDifference (__m128 y2, __m128 y0) noexcept
+    {
+        const __m128 d = _mm_sub_ps (y2, y0);
+        const __m128 size = _mm_andnot_ps (_mm_set1_ps (-0.0f), d);
+
+        if (_mm_movemask_ps (_mm_cmpge_ps (size, _mm_set1_ps (0x1p127f))) == 0)
+            return _mm_mul_ps (d, _mm_set1_ps (0.5f));
+
+        const __m128d half = _mm_set1_pd (0.5);
+        const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (y2), _mm_cvtps_pd (y0)), half);
+        const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (y2, y2)),
+                                                   _mm_cvtps_pd (_mm_movehl_ps (y0, y0))), half);
+        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+    }
+
     // Four samples at a time: each lane's four neighbours are one unaligned load (the
     // guard after the cycle repeats its start), transposed into y0..y3 vectors. The
     // arithmetic is interpolate's, operation for operation, so the samples are the
@@ -59,11 +80,7 @@ namespace
         __m128 y3 = _mm_loadu_ps (cycle + at[3]);
         _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
 
-        const __m128d half = _mm_set1_pd (0.5);
-        const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (y2), _mm_cvtps_pd (y0)), half);
-        const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (y2, y2)),
-                                                   _mm_cvtps_pd (_mm_movehl_ps (y0, y0))), half);
-        const __m128 c1 = _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+        const __m128 c1 = halfDifference (y2, y0);
 
         const __m128 d12 = _mm_sub_ps (y1, y2);
         const __m128 c3 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y1), _mm_set1_ps (0.5f)),
@@ -90,28 +107,45 @@ namespace avx2Kernel
 {
     using avx2Lanes::halves;
 
-    // The four-lane form's arithmetic, operation for operation, eight samples at a
-    // time: samples 0..3 in the low half of every register, 4..7 in the high half.
-    inline void interpolateEight (const float* cycle, __m256 ph, float* out) noexcept
+    // halfDifference of the four-lane form on eight lanes.
+    inline __m256 halfDifference (__m256 y2, __m256 y0) noexcept
     {
-        const __m256i index = _mm256_cvttps_epi32 (ph);
-        const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (index));
+        const __m256 d = _mm256_sub_ps (y2, y0);
+        const __m256 size = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), d);
 
-        alignas (32) int32_t at[8];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm256_and_si256 (index, _mm256_set1_epi32 (255)));
-
-        __m256 y0 = halves (_mm_loadu_ps (cycle + at[0]), _mm_loadu_ps (cycle + at[4]));
-        __m256 y1 = halves (_mm_loadu_ps (cycle + at[1]), _mm_loadu_ps (cycle + at[5]));
-        __m256 y2 = halves (_mm_loadu_ps (cycle + at[2]), _mm_loadu_ps (cycle + at[6]));
-        __m256 y3 = halves (_mm_loadu_ps (cycle + at[3]), _mm_loadu_ps (cycle + at[7]));
-        avx2Lanes::transposeEachHalf (y0, y1, y2, y3);
+        if (_mm256_movemask_ps (_mm256_cmp_ps (size, _mm256_set1_ps (0x1p127f), _CMP_GE_OQ)) == 0)
+            return _mm256_mul_ps (d, _mm256_set1_ps (0.5f));
 
         const __m256d half = _mm256_set1_pd (0.5);
         const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (y2)),
                                                          _mm256_cvtps_pd (_mm256_castps256_ps128 (y0))), half);
         const __m256d hi = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (y2, 1)),
                                                          _mm256_cvtps_pd (_mm256_extractf128_ps (y0, 1))), half);
-        const __m256 c1 = halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
+        return halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
+    }
+
+    // A sample's index in the cycle from its phase: the truncation the lanes make.
+    inline int indexOf (float phase) noexcept
+    {
+        return _mm_cvttss_si32 (_mm_set_ss (phase)) & 255;
+    }
+
+    // The four-lane form's arithmetic, operation for operation, eight samples at a
+    // time: samples 0..3 in the low half of every register, 4..7 in the high half.
+    // The table indices come from the phases one by one, which keeps them off the
+    // shuffle unit that the loads' transpose already keeps busy.
+    inline void interpolateEight (const float* cycle, const float (&p)[8], float* out) noexcept
+    {
+        const __m256 ph = _mm256_setr_ps (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (ph)));
+
+        __m256 y0 = halves (_mm_loadu_ps (cycle + indexOf (p[0])), _mm_loadu_ps (cycle + indexOf (p[4])));
+        __m256 y1 = halves (_mm_loadu_ps (cycle + indexOf (p[1])), _mm_loadu_ps (cycle + indexOf (p[5])));
+        __m256 y2 = halves (_mm_loadu_ps (cycle + indexOf (p[2])), _mm_loadu_ps (cycle + indexOf (p[6])));
+        __m256 y3 = halves (_mm_loadu_ps (cycle + indexOf (p[3])), _mm_loadu_ps (cycle + indexOf (p[7])));
+        avx2Lanes::transposeEachHalf (y0, y1, y2, y3);
+
+        const __m256 c1 = halfDifference (y2, y0);
 
         const __m256 d12 = _mm256_sub_ps (y1, y2);
         const __m256 c3 = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y3, y1), _mm256_set1_ps (0.5f)),
@@ -136,17 +170,15 @@ namespace avx2Kernel
         int k = 0;
         for (; k + 8 <= n; k += 8)
         {
-            // Built in registers: a vector load of phases just stored one by one
-            // would wait for the stores.
-            const float p0 = p; p = advanced (p, increment);
-            const float p1 = p; p = advanced (p, increment);
-            const float p2 = p; p = advanced (p, increment);
-            const float p3 = p; p = advanced (p, increment);
-            const float p4 = p; p = advanced (p, increment);
-            const float p5 = p; p = advanced (p, increment);
-            const float p6 = p; p = advanced (p, increment);
-            const float p7 = p; p = advanced (p, increment);
-            interpolateEight (cycle, _mm256_setr_ps (p0, p1, p2, p3, p4, p5, p6, p7), out + k);
+            // Kept in registers (the array only names them): a vector load of phases
+            // just stored one by one would wait for the stores.
+            float phases[8];
+            for (auto& q : phases)
+            {
+                q = p;
+                p = advanced (p, increment);
+            }
+            interpolateEight (cycle, phases, out + k);
         }
         phase = p;
         return k;

@@ -96,14 +96,42 @@ TVX_CYCLE_INLINE void stagesFrom (float* re, float* im) noexcept
     }
 }
 
+// Where the split's outputs go: straight to their bit-reversed places, one by one.
+struct ScatteredSplit
+{
+    static constexpr bool inOrder = false;
+    static void reverse (const float*, const float*, float*, float*) noexcept {}
+};
+
 // The whole transform. Inlined into each form below, so that the compiler
 // vectorises its loops for that form's instruction set: the operations per
-// element, and so the results, are the same in every form.
+// element, and so the results, are the same in every form. Split::inOrder: the
+// split writes its outputs in bin order and Split::reverse moves them to their
+// bit-reversed places afterwards, which a form with wide registers does a row
+// at a time; the values are the same either way.
+template <typename Split>
 TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool fourAtATime) noexcept
 {
     alignas (32) float re[half];
     alignas (32) float im[half];
+    alignas (32) float splitRe[Split::inOrder ? half : 1];
+    alignas (32) float splitIm[Split::inOrder ? half : 1];
     constexpr float scale = 1.0f / (float) CycleTransform::size;
+
+    auto put = [&] (int k, float r, float i) noexcept
+    {
+        if constexpr (Split::inOrder)
+        {
+            splitRe[k] = r;
+            splitIm[k] = i;
+        }
+        else
+        {
+            const int at = tables.reversed[(size_t) k];
+            re[at] = r;
+            im[at] = i;
+        }
+    };
 
     // The real cycle as a complex sequence of its even (real part) and odd
     // (imaginary part) samples: split the spectrum into the spectra of the two
@@ -112,8 +140,7 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
         // Bins 0 and 128 are real for a real cycle; their imaginary parts are ignored.
         const float a = bins[0], b = bins[2 * half];
         const float er = a + b, dr = a - b;
-        re[0] = er * scale;
-        im[0] = dr * scale;
+        put (0, er * scale, dr * scale);
     }
 
     auto splitBin = [&] (int k) noexcept
@@ -125,9 +152,7 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
         const float c = tables.splitCos[(size_t) k], s = tables.splitSin[(size_t) k];
         const float or_ = dr * c - di * s;
         const float oi = dr * s + di * c;
-        const int r = tables.reversed[(size_t) k];
-        re[r] = (er - oi) * scale;
-        im[r] = (ei + or_) * scale;
+        put (k, (er - oi) * scale, (ei + or_) * scale);
     };
 
     int k = 1;
@@ -152,15 +177,22 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
         const __m128 or_ = _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s));
         const __m128 oi = _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c));
 
-        alignas (16) float zr[4], zi[4];
-        _mm_store_ps (zr, _mm_mul_ps (_mm_sub_ps (er, oi), _mm_set1_ps (scale)));
-        _mm_store_ps (zi, _mm_mul_ps (_mm_add_ps (ei, or_), _mm_set1_ps (scale)));
+        const __m128 zr = _mm_mul_ps (_mm_sub_ps (er, oi), _mm_set1_ps (scale));
+        const __m128 zi = _mm_mul_ps (_mm_add_ps (ei, or_), _mm_set1_ps (scale));
 
-        for (int l = 0; l < 4; ++l)
+        if constexpr (Split::inOrder)
         {
-            const int r = tables.reversed[(size_t) (k + l)];
-            re[r] = zr[l];
-            im[r] = zi[l];
+            _mm_store_ps (splitRe + k, zr);
+            _mm_store_ps (splitIm + k, zi);
+        }
+        else
+        {
+            alignas (16) float r4[4], i4[4];
+            _mm_store_ps (r4, zr);
+            _mm_store_ps (i4, zi);
+
+            for (int l = 0; l < 4; ++l)
+                put (k + l, r4[l], i4[l]);
         }
     }
    #else
@@ -169,6 +201,11 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
 
     for (; k < half; ++k)
         splitBin (k);
+
+    if constexpr (Split::inOrder)
+        Split::reverse (splitRe, splitIm, re, im);
+    else
+        (void) splitRe, (void) splitIm;
 
     // Lengths 1 -> 2 and 2 -> 4 (twiddles 1 and i) in one pass.
     for (int g = 0; g < half; g += 4)
@@ -203,10 +240,66 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
 TVX_KERNELS_AVX2_BEGIN
 namespace
 {
-    // The AVX2 form: the same transform with its butterflies eight at a time.
+    // The split's outputs to their bit-reversed places eight at a time. The 128
+    // points as 8 rows of 16 (index 16a + b): bit reversal takes (a, b) to row
+    // rev4 (b) of 8, column rev3 (a), with revN the reversal of N bits. Each half
+    // of the 16 columns, b = 8h + c, is an 8 x 8 transpose with its rows taken in
+    // rev3 order, and its result row c goes to row 2 rev3 (c) + h.
+    struct TransposedSplit
+    {
+        static constexpr bool inOrder = true;
+
+        static void reverseHalf (const float* from, float* to, int h) noexcept
+        {
+            static constexpr int rev[8] { 0, 4, 2, 6, 1, 5, 3, 7 };
+
+            __m256 r[8];
+            for (int a = 0; a < 8; ++a)
+                r[a] = _mm256_load_ps (from + 16 * rev[a] + 8 * h);
+
+            const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+            const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+            const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+            const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+
+            // Column c of the rows, stored as row 2 rev3 (c) + h.
+            auto row = [to, h] (int c) noexcept { return to + 8 * (2 * rev[c] + h); };
+            _mm256_store_ps (row (0), _mm256_permute2f128_ps (u0, u4, 0x20));
+            _mm256_store_ps (row (1), _mm256_permute2f128_ps (u1, u5, 0x20));
+            _mm256_store_ps (row (2), _mm256_permute2f128_ps (u2, u6, 0x20));
+            _mm256_store_ps (row (3), _mm256_permute2f128_ps (u3, u7, 0x20));
+            _mm256_store_ps (row (4), _mm256_permute2f128_ps (u0, u4, 0x31));
+            _mm256_store_ps (row (5), _mm256_permute2f128_ps (u1, u5, 0x31));
+            _mm256_store_ps (row (6), _mm256_permute2f128_ps (u2, u6, 0x31));
+            _mm256_store_ps (row (7), _mm256_permute2f128_ps (u3, u7, 0x31));
+        }
+
+        static void reverse (const float* splitRe, const float* splitIm, float* re, float* im) noexcept
+        {
+            static_assert (half == 128 && halfBits == 7, "8 rows of 16");
+
+            for (int h = 0; h < 2; ++h)
+            {
+                reverseHalf (splitRe, re, h);
+                reverseHalf (splitIm, im, h);
+            }
+        }
+    };
+
+    // The AVX2 form: the same transform with its butterflies eight at a time, and
+    // the split's outputs put in bit-reversed order a row at a time.
     void inverseAvx2 (const float* bins, float* out) noexcept
     {
-        inverseTransform (bins, out, true);
+        inverseTransform<TransposedSplit> (bins, out, true);
     }
 }
 TVX_KERNELS_AVX2_END
@@ -214,8 +307,8 @@ TVX_KERNELS_AVX2_END
 
 namespace
 {
-    void inverseSse2 (const float* bins, float* out) noexcept { inverseTransform (bins, out, true); }
-    void inversePortable (const float* bins, float* out) noexcept { inverseTransform (bins, out, false); }
+    void inverseSse2 (const float* bins, float* out) noexcept { inverseTransform<ScatteredSplit> (bins, out, true); }
+    void inversePortable (const float* bins, float* out) noexcept { inverseTransform<ScatteredSplit> (bins, out, false); }
 }
 
 void CycleTransform::inverse (const float* bins, float* out) noexcept

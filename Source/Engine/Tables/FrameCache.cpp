@@ -5,6 +5,16 @@
 
 namespace
 {
+    // One cycle from an entry or into one (a hit copies a cycle into its reader's
+    // buffer, for up to 256 readers a block). memmove, not memcpy: the compiler
+    // expands a memcpy of this fixed length inline as a string move, which measured
+    // about three times slower here than the C library's vector copy, and it leaves
+    // a memmove to the library.
+    inline void copyCycle (float* to, const float* from) noexcept
+    {
+        std::memmove (to, from, sizeof (float) * (size_t) TableBase::frameLength);
+    }
+
     int slotOf (const TableBase& table, int frame, int key) noexcept
     {
         // Frames next to each other, keys next to each other and two tables sharing
@@ -28,7 +38,7 @@ bool FrameCache::render (const TableBase& table, float frequency, int frame, flo
 
     if (! publishing && entry.table == &table && entry.stamp == stamp && entry.frame == frame && entry.key == key)
     {
-        std::memcpy (out, entry.cycle.data(), sizeof (float) * (size_t) TableBase::frameLength);
+        copyCycle (out, entry.cycle.data());
         ++hits;
         return true;
     }
@@ -46,7 +56,7 @@ bool FrameCache::render (const TableBase& table, float frequency, int frame, flo
         entry.stamp = stamp;
         entry.frame = frame;
         entry.key = key;
-        std::memcpy (entry.cycle.data(), out, sizeof (float) * (size_t) TableBase::frameLength);
+        copyCycle (entry.cycle.data(), out);
     }
 
     return true;

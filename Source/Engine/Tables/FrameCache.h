@@ -43,7 +43,7 @@ private:
         uint32_t stamp = 0;
         int frame = -1;
         int key = -1;
-        std::array<float, TableBase::frameLength> cycle {};
+        alignas (64) std::array<float, TableBase::frameLength> cycle {}; // whole cache lines
     };
 
     std::array<Entry, numEntries> entries;

@@ -1,16 +1,19 @@
 #include "TableBase.h"
 
 #include <algorithm>
+#include <cstring>
 
 TableBase::TableBase (int publishedFloatsPerFrame)
     : publishedFloats (publishedFloatsPerFrame),
-      published (new std::atomic<float>[(size_t) (numFrames * publishedFloatsPerFrame)])
+      publishedWords ((publishedFloatsPerFrame + 1) / 2),
+      published (new std::atomic<uint64_t>[(size_t) (numFrames * publishedWords)])
 {
     for (auto& flag : changedFlags)
         flag.store (0);
 
-    for (int i = 0; i < numFrames * publishedFloats; ++i)
-        published[(size_t) i].store (0.0f, std::memory_order_relaxed);
+    // All bits zero: every float 0.
+    for (int i = 0; i < numFrames * publishedWords; ++i)
+        published[(size_t) i].store (0, std::memory_order_relaxed);
 
     frames.reserve ((size_t) numFrames);
     for (int i = 0; i < numFrames; ++i)
@@ -117,15 +120,20 @@ void TableBase::publishAndFlag()
         publishSequence.fetch_add (1, std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_release);
 
-        std::vector<float> scratch ((size_t) publishedFloats);
+        // Whole words; a padding float stays zero.
+        std::vector<float> scratch ((size_t) publishedWords * 2);
 
         for (int k = 0; k < numFrames; ++k)
         {
             fillPublished (scratch.data(), k);
-            auto* dest = published.get() + k * publishedFloats;
+            auto* dest = published.get() + k * publishedWords;
 
-            for (int i = 0; i < publishedFloats; ++i)
-                dest[i].store (scratch[(size_t) i], std::memory_order_relaxed);
+            for (int i = 0; i < publishedWords; ++i)
+            {
+                uint64_t word;
+                std::memcpy (&word, scratch.data() + 2 * i, sizeof (word));
+                dest[i].store (word, std::memory_order_relaxed);
+            }
         }
 
         publishSequence.fetch_add (1, std::memory_order_release);
@@ -144,10 +152,21 @@ bool TableBase::readPublished (int frame, float* destination, int count) const n
     if ((before & 1u) != 0)
         return false;
 
-    const auto* source = published.get() + juce::jlimit (0, numFrames - 1, frame) * publishedFloats;
+    const auto* source = published.get() + juce::jlimit (0, numFrames - 1, frame) * publishedWords;
+    const int whole = count / 2;
 
-    for (int i = 0; i < count; ++i)
-        destination[i] = source[i].load (std::memory_order_relaxed);
+    for (int i = 0; i < whole; ++i)
+    {
+        const uint64_t word = source[i].load (std::memory_order_relaxed);
+        std::memcpy (destination + 2 * i, &word, sizeof (word));
+    }
+
+    // An odd count ends with the first float of a word.
+    if ((count & 1) != 0)
+    {
+        const uint64_t word = source[whole].load (std::memory_order_relaxed);
+        std::memcpy (destination + count - 1, &word, sizeof (float));
+    }
 
     std::atomic_thread_fence (std::memory_order_acquire);
     return publishSequence.load (std::memory_order_relaxed) == before;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -166,7 +167,10 @@ protected:
 
 private:
     const int publishedFloats;
-    std::unique_ptr<std::atomic<float>[]> published;
+    // Two floats a word (the last word of an odd count padded with zero): a reader
+    // copies a frame in half as many atomic loads.
+    const int publishedWords;
+    std::unique_ptr<std::atomic<uint64_t>[]> published;
     std::atomic<uint32_t> publishSequence { 0 };
     std::atomic<uint32_t> replacements { 0 };
 
