@@ -242,11 +242,8 @@ void FloatParameter::prepareRangeStart (float start)
 
         if (prepared == nullptr)
         {
-            // The range the parameter was built with counts as prepared for its start,
-            // so that selecting it again picks that same range.
-            const auto* shape = rangeShapes.front()->minimum == start ? rangeShapes.front().get()
-                                                                      : findOrBuildRangeShape (start);
-            slot.store (shape, std::memory_order_release);
+            // The same range setRangeStart would make current for this start.
+            slot.store (findOrBuildRangeShape (start), std::memory_order_release);
             return;
         }
     }
