@@ -89,7 +89,8 @@ void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     startWritingUserFiles();
     saveUserSettings();
 
-    // Ranges that changed on another thread are in force before the values are read.
+    // Ranges that changed on another thread are in force already; their listeners
+    // hear of it before the state is taken.
     synth.applyPendingParameterChanges();
 
     juce::ValueTree state ("STATE");

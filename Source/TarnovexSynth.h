@@ -110,10 +110,10 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // Applies the range and unit changes still waiting for the message thread, now,
-    // on the calling thread: before a state is saved or while a patch is applied, the
-    // conversions between real and normalised values must see them. The rules are
-    // ParameterDependencies'.
+    // Tells the editor and real-value hosts, now, on the calling thread, of the range
+    // and unit changes made on other threads whose notices still wait for the timer
+    // (the ranges themselves are in force already): before a state is saved or while
+    // a patch is applied. The rules are ParameterDependencies'.
     void applyPendingParameterChanges() { dependencies.applyPending(); }
 
     // Whether a parameter whose range changed tells its listeners its value again:

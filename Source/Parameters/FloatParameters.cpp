@@ -202,6 +202,21 @@ float FloatParameter::realToNormalised (float real) const
     return juce::jlimit (0.0f, 1.0f, (v - r.minimum) / r.span);
 }
 
+const FloatParameter::RangeShape* FloatParameter::findOrBuildRangeShape (float start)
+{
+    const float end = rangeShape().range.end;
+
+    // A start used before takes its range again; only a new one is built.
+    for (size_t i = 1; i < rangeShapes.size(); ++i)
+        if (rangeShapes[i]->minimum == start && rangeShapes[i]->range.end == end)
+            return rangeShapes[i].get();
+
+    rangeShapes.push_back (std::make_unique<const RangeShape> (
+        RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start,
+                     makeRealRange (start, end) }));
+    return rangeShapes.back().get();
+}
+
 void FloatParameter::setRangeStart (float start)
 {
     {
@@ -209,26 +224,49 @@ void FloatParameter::setRangeStart (float start)
         // state call that could not hold it); the list of built ranges is theirs to
         // share. Readers never take this lock: they see only the current pointer.
         const std::lock_guard<std::mutex> writer (rangeShapesLock);
-        const float end = rangeShape().range.end;
-
-        // A start used before takes its range again; only a new one is built.
-        const RangeShape* shape = nullptr;
-        for (size_t i = 1; i < rangeShapes.size() && shape == nullptr; ++i)
-            if (rangeShapes[i]->minimum == start && rangeShapes[i]->range.end == end)
-                shape = rangeShapes[i].get();
-
-        if (shape == nullptr)
-        {
-            rangeShapes.push_back (std::make_unique<const RangeShape> (
-                RangeShape { juce::NormalisableRange<float> (start, end, 0.001f, 1.0f), start, end - start,
-                             makeRealRange (start, end) }));
-            shape = rangeShapes.back().get();
-        }
-
-        currentRange.store (shape, std::memory_order_release);
+        currentRange.store (findOrBuildRangeShape (start), std::memory_order_release);
     }
 
     sendChangeMessage();
+}
+
+void FloatParameter::prepareRangeStart (float start)
+{
+    const std::lock_guard<std::mutex> writer (rangeShapesLock);
+
+    for (auto& slot : preparedShapes)
+    {
+        const auto* prepared = slot.load (std::memory_order_acquire);
+        if (prepared != nullptr && prepared->minimum == start)
+            return;
+
+        if (prepared == nullptr)
+        {
+            // The same range setRangeStart would make current for this start.
+            slot.store (findOrBuildRangeShape (start), std::memory_order_release);
+            return;
+        }
+    }
+
+    jassertfalse; // more starts than slots: selectRangeStart will not find this one
+}
+
+bool FloatParameter::selectRangeStart (float start) noexcept
+{
+    for (auto& slot : preparedShapes)
+    {
+        const auto* prepared = slot.load (std::memory_order_acquire);
+        if (prepared == nullptr)
+            break;
+
+        if (prepared->minimum == start)
+        {
+            currentRange.store (prepared, std::memory_order_release);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -737,10 +775,27 @@ ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& r
     setMode (0);
 }
 
-void ModalFloatParameter::setMode (int newMode)
+void ModalFloatParameter::selectMode (int newMode) noexcept
 {
     mode.store (juce::jlimit (0, modeCount - 1, newMode));
-    setDefaultFromNormalised (0.5f);
+
+    // The default follows the mode. Another thread may switch the mode between the
+    // store above and the default's: the default is taken again until it was taken
+    // from the mode in force after it was stored, so the last writer leaves the
+    // default of the mode that stays.
+    int taken;
+    do
+    {
+        taken = mode.load();
+        const auto& r = shapes[(size_t) taken].range;
+        defaultValue.store (r.snapToLegalValue (r.convertFrom0to1 (0.5f)));
+    }
+    while (mode.load() != taken);
+}
+
+void ModalFloatParameter::setMode (int newMode)
+{
+    selectMode (newMode);
 
     // The normalised value stays and reads in the new range. Its listeners are not
     // told of a value change (to a host that would be an edit nobody made); the

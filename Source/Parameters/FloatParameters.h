@@ -2,6 +2,7 @@
 
 #include "Parameters/TarnovexParameter.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -26,9 +27,20 @@ public:
     std::string getValueString() const override;
     float textToNormalised (const std::string& text) const override;
 
-    // Moves the start of the range, keeping its end and the default. Message thread
-    // only; every other thread reads the range in force without a lock.
+    // Moves the start of the range, keeping its end and the default, and tells the
+    // change listeners. Message thread only (it may build the range and it posts);
+    // every other thread reads the range in force without a lock.
     void setRangeStart (float start);
+
+    // Builds the range with this start now, so that selectRangeStart can make it
+    // current later on a thread that may neither allocate nor lock. Not on the audio
+    // thread; a few starts at most.
+    void prepareRangeStart (float start);
+
+    // Makes a prepared range with this start current, telling no one: any thread,
+    // the audio thread included (no allocation, no lock). False when no range with
+    // this start was prepared; the range in force then stays.
+    bool selectRangeStart (float start) noexcept;
 
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return rangeShape().hostRange; }
     const juce::NormalisableRange<float>& getStoredRange() const override { return rangeShape().range; }
@@ -72,9 +84,17 @@ protected:
     float reciprocalScale = 1.0f;
 
 private:
+    const RangeShape* findOrBuildRangeShape (float start); // under rangeShapesLock
+
     std::vector<std::unique_ptr<const RangeShape>> rangeShapes; // the first is the range built with the parameter
     std::atomic<const RangeShape*> currentRange { nullptr };
     std::mutex rangeShapesLock; // writers of rangeShapes only
+
+    // The ranges selectRangeStart may pick, without the lock: each slot is filled
+    // once (under the lock) and then only read; the shapes they point at live as
+    // long as the parameter.
+    static constexpr int maxPreparedStarts = 4;
+    std::array<std::atomic<const RangeShape*>, maxPreparedStarts> preparedShapes {};
 };
 
 class LogFloatParameter : public FloatParameter
@@ -262,8 +282,14 @@ public:
     void copyUnit (char* out) const override;
     void copyTemplateText (char* out) const override;
 
-    // Message thread (or a parameter no other thread knows yet).
+    // Switches the mode and tells the change listeners. Message thread (or a
+    // parameter no other thread knows yet): the change message is posted.
     void setMode (int newMode);
+
+    // Switches the mode (and the default that follows it), telling no one: any
+    // thread, the audio thread included (atomic stores only). Two threads selecting
+    // at once leave the default of the mode that stays.
+    void selectMode (int newMode) noexcept;
     int getMode() const noexcept { return mode.load(); }
     int getModeCount() const noexcept { return modeCount; }
 

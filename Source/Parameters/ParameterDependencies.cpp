@@ -5,18 +5,10 @@
 #include "VK_Shared_Lib/Threads/MessageThread.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
-    // Parameter-object changes handed to the message thread.
-    enum ObjectChange : uint32_t
-    {
-        lfo1SyncDisplay = 1u << 0,
-        lfo2SyncDisplay = 1u << 1,
-        filterSepRange  = 1u << 2,
-        auxModes        = 1u << 3
-    };
-
     using namespace ParameterNumber;
 
     // The separation's range starts here for filter types below "LP 2 Pole" (whose
@@ -30,6 +22,27 @@ namespace
     {
         return std::find (controllerDestinations.begin(), controllerDestinations.end(), number) != controllerDestinations.end();
     }
+
+    // The parameters whose range or unit follows another's: the separation, the aux
+    // amount and envelope, and the four controllers' amounts (each numbered just
+    // before its destination). A follower's place here is its bit in the
+    // notifications waiting for the message thread.
+    constexpr std::array<int, 7> followers { { filterSep, auxModAmount, auxModEnvelope,
+                                               controllerDestinations[0] - 1, controllerDestinations[1] - 1,
+                                               controllerDestinations[2] - 1, controllerDestinations[3] - 1 } };
+
+    uint32_t followerBit (int number) noexcept
+    {
+        for (size_t i = 0; i < followers.size(); ++i)
+            if (followers[i] == number)
+                return 1u << i;
+        return 0;
+    }
+
+    bool isSyncedForm (float normalisedSync) noexcept
+    {
+        return (int) (normalisedSync * 3.0f + 0.5f) >= 2;
+    }
 }
 
 ParameterDependencies::ParameterDependencies (Tvx_ValueTreeState& params, EngineInput& engineInput)
@@ -37,10 +50,16 @@ ParameterDependencies::ParameterDependencies (Tvx_ValueTreeState& params, Engine
 {
     messageThreadLink->owner = this;
 
-    // Range and unit changes made from other threads reach the parameter objects
-    // through this timer on the message thread. It is asked for here, on the thread
-    // that builds the instance (a host's own thread for LV2), which may post a call:
-    // the audio thread, which may not, finds it asked for already.
+    // Both ranges the separation takes are built now, so that any thread, the audio
+    // thread included, can switch between them without allocating or locking.
+    if (auto* sep = dynamic_cast<FloatParameter*> (parameters.getTarnovexParameter (filterSep)))
+        for (float start : { 0.0f, -24.0f })
+            sep->prepareRangeStart (start);
+
+    // Range and unit changes made on other threads are told on the message thread by
+    // this timer. It is asked for here, on the thread that builds the instance (a
+    // host's own thread for LV2), which may post a call: the audio thread, which may
+    // not, finds it asked for already.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         timerRequested.store (true);
@@ -88,66 +107,57 @@ void ParameterDependencies::queueEngineValue (int row, int number)
 void ParameterDependencies::apply (int number, int row, bool loading)
 {
     const bool all = number < 0;
-    // A thread holding the message thread (a state call from a host's worker) acts
-    // for it: what it changes is in force before the call returns.
-    const bool onMessageThread = varnek::actsForMessageThread();
-    uint32_t objectChanges = 0;
+    uint32_t moved = 0; // followers whose range or unit moved
 
     // LFO sync: the rate shows note values in the synced modes. The rate's engine
-    // value follows its display, so it is queued after the display changed.
+    // value follows its form, so it is queued after the form changed.
     if (all || number == lfo1Sync)
-        objectChanges |= lfo1SyncDisplay;
+    {
+        showRateSynced (lfo1Sync, lfo1Rate);
+        queueEngineValue (row, lfo1Rate);
+    }
     if (all || number == lfo2Sync)
-        objectChanges |= lfo2SyncDisplay;
+    {
+        showRateSynced (lfo2Sync, lfo2Rate);
+        queueEngineValue (row, lfo2Rate);
+    }
 
     if (all || number == filterType)
     {
-        if (auto* type = parameters.getTarnovexParameter (filterType))
+        auto* type = parameters.getTarnovexParameter (filterType);
+        auto* sep = dynamic_cast<FloatParameter*> (parameters.getTarnovexParameter (filterSep));
+        if (type != nullptr && sep != nullptr)
         {
-            const float start = filterSepStartFor (type->getValue());
-            pendingFilterSepStart.store (start);
-            objectChanges |= filterSepRange;
-
             // The engine hears the separation in the new range at once.
-            if (auto* sep = dynamic_cast<FloatParameter*> (parameters.getTarnovexParameter (filterSep)); sep != nullptr && row >= 0)
+            if (row >= 0)
             {
+                const float start = filterSepStartFor (type->getValue());
                 const float maximum = sep->getMaximum();
                 const float real = sep->roundToDecimals (start + sep->getValue() * (maximum - start));
                 engine.parameterRestated (row, filterSep, real);
+            }
+
+            if (moveSeparationRange())
+            {
+                engine.parameterRestated (EngineInput::rowOfCallingThread(), filterSep, sep->getEngineValue());
+                moved |= followerBit (filterSep);
             }
         }
     }
 
     if (all || number == auxModDestination || isControllerDestination (number))
-        objectChanges |= auxModes;
+        moved |= selectAuxModes();
 
-    // Changes from other threads are handed to the message thread, where the editor
-    // reads the parameter objects: the audio thread only marks them for the timer
-    // (posting a call would allocate and lock), any other thread posts them at once
-    // and starts the timer if no one has yet.
-    const bool onAudioThread = engine.isRenderingThread();
-    const bool applyNow = onMessageThread;
-
-    if (objectChanges != 0)
+    // The editor and hosts that keep real values hear of it on the message thread, or
+    // on a thread holding it (a state call from a host's worker), at once. Any other
+    // thread may be the audio thread, known as such or not yet: it only marks them
+    // for the timer, which neither allocates nor locks.
+    if (moved != 0)
     {
-        if (applyNow)
-            applyObjectChanges (objectChanges);
+        if (varnek::actsForMessageThread())
+            notify (moved);
         else
-        {
-            pendingObjectChanges.fetch_or (objectChanges);
-
-            if (! onAudioThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            {
-                startTimerOnMessageThread();
-                callOnMessageThread ([] (ParameterDependencies& self) { self.applyPending(); });
-            }
-        }
-
-        if (applyNow || row < 0)
-        {
-            if ((objectChanges & lfo1SyncDisplay) != 0) queueEngineValue (row, lfo1Rate);
-            if ((objectChanges & lfo2SyncDisplay) != 0) queueEngineValue (row, lfo2Rate);
-        }
+            pendingNotifications.fetch_or (moved);
     }
 
     // Chord memory and keyboard hold exclude each other; a patch brings its own pair.
@@ -184,87 +194,122 @@ void ParameterDependencies::MessageThreadLink::timerCallback()
         owner->applyPending();
 }
 
-void ParameterDependencies::restateInNewRange (TarnovexParameter& p)
+void ParameterDependencies::notify (uint32_t which)
 {
-    // The normalised value stays; what it means changed. The engine takes the new
-    // real value at once. Hosts that keep normalised values are not told: to them a
-    // change would be an edit, and one made off the message thread reaches them at
+    // The normalised value stays; what it means changed, and the engine has taken the
+    // new real value already. Hosts that keep normalised values are not told: to them
+    // a change would be an edit, and one made off the message thread reaches them at
     // the next block, by then perhaps older than what they set meanwhile. Hosts that
     // keep real values (LV2) must hear the new one, or they hand the old one back
     // with a saved project; theirs read the value when they next process. The
     // parameter tree is not told either: a copy of it takes every value from the
     // parameters themselves.
-    engine.parameterRestated (EngineInput::rowOfCallingThread(), p.getNumber(), p.getEngineValue());
+    for (size_t i = 0; i < followers.size(); ++i)
+    {
+        if ((which & (1u << i)) == 0)
+            continue;
 
-    if (restatesReachListeners.load())
-        p.sendValueChangedMessageToListeners (p.getValue());
+        if (auto* p = parameters.getTarnovexParameter (followers[i]))
+        {
+            p->sendChangeMessage();
+
+            if (restatesReachListeners.load())
+                p->sendValueChangedMessageToListeners (p->getValue());
+        }
+    }
 }
 
 void ParameterDependencies::applyPending()
 {
-    // Whoever takes the bits applies them: two threads here at once never apply one
-    // change twice.
-    const uint32_t which = pendingObjectChanges.exchange (0);
-    if (which == 0)
+    // Change messages post and listeners may lock: the rendering thread leaves them
+    // to the timer, unless it is the message thread itself (an offline render).
+    if (engine.isRenderingThread() && ! varnek::actsForMessageThread())
         return;
 
-    applyObjectChanges (which);
-
-    const int row = EngineInput::rowOfCallingThread();
-    if ((which & lfo1SyncDisplay) != 0)
-        queueEngineValue (row, lfo1Rate);
-    if ((which & lfo2SyncDisplay) != 0)
-        queueEngineValue (row, lfo2Rate);
+    // Whoever takes the bits delivers them: two threads here at once never tell one
+    // change twice.
+    if (const uint32_t which = pendingNotifications.exchange (0); which != 0)
+        notify (which);
 }
 
-void ParameterDependencies::applyObjectChanges (uint32_t which)
+void ParameterDependencies::showRateSynced (int syncNumber, int rateNumber)
 {
-    auto syncDisplay = [this] (int syncNumber, int rateNumber)
+    auto* sync = parameters.getTarnovexParameter (syncNumber);
+    auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (parameters.getTarnovexParameter (rateNumber));
+    if (sync == nullptr || rate == nullptr)
+        return;
+
+    // Written again while another thread moved the sync value in between (see the
+    // header on two threads applying at once).
+    bool synced;
+    do
     {
-        auto* sync = parameters.getTarnovexParameter (syncNumber);
-        auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (parameters.getTarnovexParameter (rateNumber));
-        if (sync != nullptr && rate != nullptr)
-            rate->setSyncMode ((int) (sync->getValue() * 3.0f + 0.5f) >= 2);
-    };
+        synced = isSyncedForm (sync->getValue());
+        rate->setSyncMode (synced);
+    }
+    while (isSyncedForm (sync->getValue()) != synced);
+}
 
-    if ((which & lfo1SyncDisplay) != 0)
-        syncDisplay (lfo1Sync, lfo1Rate);
-    if ((which & lfo2SyncDisplay) != 0)
-        syncDisplay (lfo2Sync, lfo2Rate);
+bool ParameterDependencies::moveSeparationRange()
+{
+    auto* type = parameters.getTarnovexParameter (filterType);
+    auto* sep = dynamic_cast<FloatParameter*> (parameters.getTarnovexParameter (filterSep));
+    bool moved = false;
 
-    if ((which & filterSepRange) != 0)
-        if (auto* sep = dynamic_cast<FloatParameter*> (parameters.getTarnovexParameter (filterSep)))
+    for (;;)
+    {
+        const float start = filterSepStartFor (type->getValue());
+        if (sep->getMinimum() != start)
         {
-            const float start = pendingFilterSepStart.load();
-            if (sep->getMinimum() != start)
+            // Both starts were prepared with this object.
+            if (! sep->selectRangeStart (start))
             {
-                sep->setRangeStart (start);
-                restateInNewRange (*sep);
+                jassertfalse;
+                return moved;
             }
+            moved = true;
         }
 
-    if ((which & auxModes) != 0)
+        if (filterSepStartFor (type->getValue()) == start)
+            return moved;
+    }
+}
+
+uint32_t ParameterDependencies::selectAuxModes()
+{
+    uint32_t moved = 0;
+
+    auto select = [this, &moved] (int number, int mode)
     {
+        auto* m = dynamic_cast<ModalFloatParameter*> (parameters.getTarnovexParameter (number));
+        if (m == nullptr || juce::jlimit (0, m->getModeCount() - 1, mode) == m->getMode())
+            return false;
+
+        m->selectMode (mode);
+        engine.parameterRestated (EngineInput::rowOfCallingThread(), number, m->getEngineValue());
+        moved |= followerBit (number);
+        return true;
+    };
+
+    // A pass that finds every mode as the destinations say ends it; one that had to
+    // switch a mode looks again (see the header on two threads applying at once).
+    for (bool switched = true; switched;)
+    {
+        switched = false;
+
         auto* destination = parameters.getTarnovexParameter (auxModDestination);
         const int d = destination != nullptr ? destination->getEngineValue().i : 0;
 
-        auto setMode = [this] (ModalFloatParameter* m, int mode)
-        {
-            if (m != nullptr && juce::jlimit (0, m->getModeCount() - 1, mode) != m->getMode())
-            {
-                m->setMode (mode);
-                restateInNewRange (*m);
-            }
-        };
-
         for (int k : { auxModAmount, auxModEnvelope })
-            setMode (dynamic_cast<ModalFloatParameter*> (parameters.getTarnovexParameter (k)), d);
+            switched = select (k, d) || switched;
 
         for (int dest : controllerDestinations)
         {
             auto* choice = parameters.getTarnovexParameter (dest);
             if (choice != nullptr && choice->getEngineValue().i >= 12)
-                setMode (dynamic_cast<ModalFloatParameter*> (parameters.getTarnovexParameter (dest - 1)), d + 11);
+                switched = select (dest - 1, d + 11) || switched;
         }
     }
+
+    return moved;
 }

@@ -25,14 +25,30 @@ class TarnovexParameter;
 //   - chord memory switched on switches keyboard hold off (not while a patch loads:
 //     a patch brings its own pair).
 //
-// A range or unit change belongs to the message thread, where the editor reads the
-// parameter objects. Made on another thread, it is handed over: the audio thread
-// leaves it to a timer polling on the message thread (asked for when the instance is
-// built, so the audio thread neither allocates nor locks for it), any other thread
-// posts it at once; the engine hears the new real value at once either way. Applying what waits may also be forced on any
-// thread (before a state is saved, while a patch is applied): two threads doing so
-// at once each apply a change at most once, and the parameter objects' range and
-// mode setters are safe for concurrent writers.
+// What follows from a change is in force when apply returns, on whichever thread
+// made it: the LFO rate's sync form, the separation's range and the modulation
+// amounts' modes are atomic switches between forms built when the instance is, so
+// the audio thread may set them too, and the engine hears the values that follow at
+// once. What the engine hears, and how a host's real values convert, so never
+// depends on when the message thread gets round to a change: a host may hand over
+// values on its audio thread before the instance knows that thread as the one that
+// renders (JUCE's LV2 wrapper does, in an instance's first block), and a later value
+// in the same block already converts in the new range.
+//
+// Only the telling waits: the change messages the editor hears and the restated
+// values for hosts that keep real values are sent on the message thread (or a
+// thread holding it) at once, and from any other thread they are marked for a timer
+// polling on the message thread (asked for when the instance is built), so such a
+// thread never posts, allocates or locks for them. Delivering what waits may also
+// be forced on any thread but the rendering one (before a state is saved, while a
+// patch is applied): two threads doing so at once each deliver a notification at
+// most once.
+//
+// The message thread and the audio thread may both apply the same rule at once.
+// Each writes what it derives from the controlling parameters' current values, then
+// reads them again and writes again until they agree with what it wrote: whoever
+// writes last has read the controlling values after every earlier write, so the
+// forms end as the last values say.
 class ParameterDependencies
 {
 public:
@@ -45,8 +61,9 @@ public:
     // change is part of a patch load.
     void apply (int number, int row, bool loading);
 
-    // Applies the range and unit changes still waiting for the message thread, now,
-    // on the calling thread.
+    // Sends the notifications of range and unit changes made on other threads that
+    // still wait for the timer, now, on the calling thread. Never on the rendering
+    // thread (there it leaves them to the timer).
     void applyPending();
 
     // Whether a parameter whose range changed tells its listeners its value again:
@@ -55,16 +72,18 @@ public:
 
 private:
     void startTimerOnMessageThread();
-    void applyObjectChanges (uint32_t which);
-    void restateInNewRange (TarnovexParameter&);
+    void showRateSynced (int syncNumber, int rateNumber);
+    bool moveSeparationRange();
+    uint32_t selectAuxModes();
+    void notify (uint32_t followers);
     void queueEngineValue (int row, int number);
 
     Tvx_ValueTreeState& parameters;
     EngineInput& engine;
 
-    // Range and unit changes waiting for the message thread (bits: ObjectChange).
-    std::atomic<uint32_t> pendingObjectChanges { 0 };
-    std::atomic<float> pendingFilterSepStart { 0.0f };
+    // Parameters whose range or unit moved on another thread and whose listeners
+    // have not been told yet (bits: the followers' places, see the .cpp).
+    std::atomic<uint32_t> pendingNotifications { 0 };
     std::atomic<bool> timerRequested { false };
     std::atomic<bool> restatesReachListeners { false };
 

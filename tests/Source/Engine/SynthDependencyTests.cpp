@@ -9,6 +9,12 @@
 
 namespace
 {
+    struct ChangeCount : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+        int changes = 0;
+    };
+
     // Counts the value changes a host's wrapper would hear of one parameter.
     struct HostEar : juce::AudioProcessorListener
     {
@@ -20,7 +26,7 @@ namespace
     };
 }
 
-TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRangeOnTheMessageThread)
+TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAndMovesTheRangeAtOnceAndIsToldOnTheMessageThread)
 {
     Tarnovex3AudioProcessor processor;
     processor.setPlayConfigDetails (0, 2, 48000.0, 256);
@@ -37,8 +43,17 @@ TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRang
     sep->setValueNotifyingHost (0.25f);
     tvxtest::drain (synth.getCue (TarnovexSynth::voiceCueIndex));
 
-    // "LP // BP" spreads the stages both ways: the separation reaches -24.
-    std::thread automation ([&] { type->setValueNotifyingHost (type->convertTo0to1 (6.0f)); });
+    ChangeCount told;
+    sep->addChangeListener (&told);
+
+    // "LP // BP" spreads the stages both ways: the separation reaches -24. A host's
+    // next value on that thread already converts in the new range.
+    float minimumOnThatThread = 1000.0f;
+    std::thread automation ([&]
+    {
+        type->setValueNotifyingHost (type->convertTo0to1 (6.0f));
+        minimumOnThatThread = sep->getMinimum();
+    });
     automation.join();
 
     float queued = 1000.0f;
@@ -46,10 +61,12 @@ TEST (SynthDependencies, AFilterTypeFromAnotherThreadQueuesAtOnceAndMovesTheRang
         if (e.code == 3)
             queued = e.value.f;
     EXPECT_FLOAT_EQ (queued, -24.0f + 0.25f * 48.0f) << "the engine hears the new range at once";
-    EXPECT_FLOAT_EQ (sep->getMinimum(), 0.0f) << "the parameter object waits for the message thread";
-
-    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return sep->getMinimum() == -24.0f; }));
+    EXPECT_FLOAT_EQ (minimumOnThatThread, -24.0f) << "the range moves at once";
     EXPECT_EQ (sep->getText (sep->getValue(), 32), sep->getText (0.25f, 32));
+    EXPECT_EQ (told.changes, 0) << "the editor hears of it on the message thread only";
+
+    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return told.changes > 0; }));
+    sep->removeChangeListener (&told);
 }
 
 TEST (SynthDependencies, ChordMemorySwitchesHoldOffButNotDuringAPatchLoad)

@@ -2,6 +2,9 @@
 #include "Parameters/IntParameters.h"
 #include "Parameters/ParameterLists.h"
 
+#include "AllocationCounter.h"
+#include "MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -247,6 +250,42 @@ TEST (FloatKinds, RangeStartsMovedOnTwoThreadsAtOnceLeaveOneWholeRange)
         EXPECT_FLOAT_EQ (separation.getNormalisableRange().start, -24.0f);
         EXPECT_FLOAT_EQ (separation.getNormalisableRange().end, 24.0f);
     }
+}
+
+TEST (FloatKinds, APreparedRangeStartIsSelectedWithoutAllocatingOrTellingAndAnUnpreparedOneIsRefused)
+{
+    // The audio thread may switch the separation's range: only to a range built
+    // before, and without a change message (that would post).
+    FloatParameter separation (3, row (3), false, "Semitones", 0.0f, 24.0f, "d1", false);
+    separation.setValue (0.5f);
+    separation.prepareRangeStart (0.0f);
+    separation.prepareRangeStart (-24.0f);
+
+    struct Changes : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } changes;
+    separation.addChangeListener (&changes);
+
+    struct Case { float start; bool prepared; float minimum; float real; };
+    const Case cases[] = { { -24.0f, true, -24.0f, 0.0f }, { -12.0f, false, -24.0f, 0.0f }, { 0.0f, true, 0.0f, 12.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.start);
+        AllocationCounter counter;
+        const bool selected = separation.selectRangeStart (c.start);
+        EXPECT_EQ (counter.count(), 0u);
+        EXPECT_EQ (selected, c.prepared);
+        EXPECT_FLOAT_EQ (separation.getMinimum(), c.minimum);
+        EXPECT_FLOAT_EQ (separation.getRealValue().f, c.real);
+        EXPECT_FLOAT_EQ (separation.getNormalisableRange().convertFrom0to1 (0.5f), c.real) << "hosts convert in the range selected";
+    }
+
+    tvxtest::pumpMessagesFor (50);
+    EXPECT_EQ (changes.count, 0);
+    separation.removeChangeListener (&changes);
 }
 
 TEST (FloatKinds, LogarithmicForwardAndInverse)
