@@ -67,6 +67,24 @@ TEST (KitFonts, NamedFontsRenderWithTheBundledFacesUnderAnyDefaultLookAndFeel)
                juce::Font (sintonyTypefaceName, 20.0f, 0).getStringWidth (sample));
 }
 
+// The framework deletes its font list when it shuts down (a plug-in's does when its
+// last instance goes); an instance made after that gets a list read afresh from the
+// system's folders, which must learn the bundled faces again. A suite of its own: the
+// shutdown takes every other framework singleton with it.
+TEST (KitFontsAfterShutdown, AFontListMadeAgainKnowsTheBundledFaces)
+{
+    ASSERT_TRUE (registerBundledFonts());
+    juce::DeletedAtShutdown::deleteAll();
+
+    for (const auto* name : { oswaldTypefaceName, sintonyTypefaceName })
+    {
+        SCOPED_TRACE (name);
+        const auto named = makeKitFont (name, 20.0f);
+        const juce::Font bundled (createBundledTypeface (name, false));
+        EXPECT_FLOAT_EQ (named.getStringWidthFloat (sample), bundled.withHeight (20.0f).getStringWidthFloat (sample));
+    }
+}
+
 TEST (KitFonts, FontFunctionsGiveTheNamesAtTheDefaultHeight)
 {
     for (const auto& [font, name] : { std::pair { getOswaldFont(), juce::String ("Oswald") },

@@ -200,6 +200,20 @@ namespace
     juce::uint32 lastCheck = 0;
     bool attempted = false;
 
+    // The framework deletes its font list when it shuts down, which a plug-in's does
+    // whenever its last instance goes, and a later instance in the same process gets a
+    // list made afresh from the system's folders alone. Made after the list, this is
+    // deleted before it, and the next use scans the faces into the new list.
+    struct FontListWatch : private juce::DeletedAtShutdown
+    {
+        ~FontListWatch() override
+        {
+            const std::lock_guard<std::mutex> lock (placeLock);
+            placedFolder = juce::File();
+            attempted = false;
+        }
+    };
+
     bool allPlaced (const juce::File& folder)
     {
         for (const auto& face : bundledFaces)
@@ -248,6 +262,7 @@ namespace
         juce::Typeface::scanFolderForFonts (folder);
         // A name asked for before this point may be cached with a substitute face.
         juce::Typeface::clearTypefaceCache();
+        new FontListWatch();
         return true;
     }
 }
