@@ -1,5 +1,6 @@
 #include "RealFFT.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,22 @@ RealFFT::RealFFT (int size, const float* cosTable, int tableSize, float* scratch
                 r |= 1u << (mBits - 1 - b);
         bitReversed[(size_t) i] = r;
     }
+
+    // Every stage's twiddles, in the order its butterflies use them: the stage whose
+    // butterflies are `half` apart keeps its `half` values from index half - 1.
+    stageCos.resize ((size_t) std::max (1, m - 1));
+    stageSin.resize ((size_t) std::max (1, m - 1));
+
+    for (int span = 2; span <= m; span <<= 1)
+    {
+        const int half = span / 2;
+        const int step = (tableMask + 1) / span;
+        for (int j = 0; j < half; ++j)
+        {
+            stageCos[(size_t) (half - 1 + j)] = cosAt (j * step);
+            stageSin[(size_t) (half - 1 + j)] = sinAt (j * step);
+        }
+    }
 }
 
 void RealFFT::makeCosTable (float* table, int tableSize)
@@ -28,6 +45,37 @@ void RealFFT::makeCosTable (float* table, int tableSize)
     const double twoPi = 6.283185307179586476925286766559;
     for (int k = 0; k < tableSize; ++k)
         table[k] = (float) std::cos (twoPi * k / tableSize);
+}
+
+namespace
+{
+    // One stage's butterflies, block by block, each block's butterflies in memory
+    // order. The butterflies of a stage are independent and each does the same
+    // operations whatever the order they run in, so the result is the same, bit for
+    // bit, as when they run twiddle by twiddle across the blocks; walking the memory
+    // in order is what makes the large sizes fast.
+    template <bool inverseDirection>
+    void runStage (float* data, int m, int half, const float* cosines, const float* sines) noexcept
+    {
+        for (int start = 0; start < m; start += 2 * half)
+        {
+            float* a = data + 2 * start;
+            float* b = a + 2 * half;
+
+            for (int j = 0; j < half; ++j)
+            {
+                const float wr = cosines[j];
+                const float wi = inverseDirection ? sines[j] : -sines[j];
+                const float br = b[2 * j], bi = b[2 * j + 1];
+                const float tr = br * wr - bi * wi;
+                const float ti = br * wi + bi * wr;
+                b[2 * j] = a[2 * j] - tr;
+                b[2 * j + 1] = a[2 * j + 1] - ti;
+                a[2 * j] += tr;
+                a[2 * j + 1] += ti;
+            }
+        }
+    }
 }
 
 void RealFFT::complexTransform (float* data, bool inverseDirection) const noexcept
@@ -44,31 +92,15 @@ void RealFFT::complexTransform (float* data, bool inverseDirection) const noexce
         }
     }
 
-    const float sign = inverseDirection ? 1.0f : -1.0f;
-    const int tableSize = tableMask + 1;
-
-    for (int span = 2; span <= m; span <<= 1)
+    for (int half = 1; half < m; half <<= 1)
     {
-        const int half = span / 2;
-        const int step = tableSize / span;
+        const float* cosines = stageCos.data() + (half - 1);
+        const float* sines = stageSin.data() + (half - 1);
 
-        for (int j = 0; j < half; ++j)
-        {
-            const float wr = cosAt (j * step);
-            const float wi = sign * sinAt (j * step);
-
-            for (int start = j; start < m; start += span)
-            {
-                float* a = data + 2 * start;
-                float* b = data + 2 * (start + half);
-                const float tr = b[0] * wr - b[1] * wi;
-                const float ti = b[0] * wi + b[1] * wr;
-                b[0] = a[0] - tr;
-                b[1] = a[1] - ti;
-                a[0] += tr;
-                a[1] += ti;
-            }
-        }
+        if (inverseDirection)
+            runStage<true> (data, m, half, cosines, sines);
+        else
+            runStage<false> (data, m, half, cosines, sines);
     }
 }
 

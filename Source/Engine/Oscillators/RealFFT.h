@@ -39,4 +39,5 @@ private:
     int tableMask = 0;
     float* work = nullptr;
     std::vector<uint32_t> bitReversed; // N/2 entries
+    std::vector<float> stageCos, stageSin; // every stage's twiddles, N/2 - 1 entries
 };
