@@ -170,7 +170,7 @@ namespace
     bool readAhead (const LineView& line, float base, float sign, float offset, const float* lfo, float* out, int n) noexcept
     {
        #if TVX_KERNELS_AVX2
-        if (KernelLevel::current() == KernelLevel::avx2)
+        if (KernelLevel::current() >= KernelLevel::avx2)
         {
             const int done = readAheadAvx2 (line, base, sign, offset, lfo, out, n);
             return done >= 0 && readAheadPlain (line, base, sign, offset, lfo, out, done, n);

@@ -38,7 +38,7 @@ void printUsage()
         "  --out FILE          where the report is written too (default: tvx-benchmark-results.txt\n"
         "                      in the build folder, " TVX_BUILD_FOLDER ")\n"
         "  --fail-on-alloc     exit with status 3 when the measured plug-in allocates while rendering\n"
-        "  --kernels NAME      the kernel form ours runs: portable, sse2 or avx2 (default: the best\n"
+        "  --kernels NAME      the kernel form ours runs: portable, sse2, avx2 or avx512 (default: the best\n"
         "                      the processor has; a form it lacks falls back to the best below)\n"
         "  --editor            measure the editor instead (needs a display, e.g. xvfb-run): its open\n"
         "                      time, its idle CPU and what one automated parameter repaints\n"
@@ -626,9 +626,9 @@ int main (int argc, char** argv)
     // Our plug-in reads the kernel form it is to run when it loads.
     if (options.kernels.isNotEmpty())
     {
-        if (! juce::StringArray { "portable", "sse2", "avx2" }.contains (options.kernels))
+        if (! juce::StringArray { "portable", "sse2", "avx2", "avx512" }.contains (options.kernels))
         {
-            std::cerr << "--kernels " << options.kernels << ": not portable, sse2 or avx2\n";
+            std::cerr << "--kernels " << options.kernels << ": not portable, sse2, avx2 or avx512\n";
             return 2;
         }
         ::setenv ("TVX_KERNELS", options.kernels.toRawUTF8(), 1);

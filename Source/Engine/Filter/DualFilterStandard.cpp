@@ -256,7 +256,7 @@ namespace
         const auto level = KernelLevel::current();
 
        #if TVX_KERNELS_AVX2
-        if (level == KernelLevel::avx2)
+        if (level >= KernelLevel::avx2)
             return avx2Kernel::runJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
        #endif
        #if TVX_FLOAT_LANES_SSE2

@@ -17,6 +17,11 @@ namespace
          __builtin_cpu_init();
          // The wide forms are written for processors that also have FMA (every
          // processor with AVX2 but a few early low-power ones); they do not use it.
+        #if TVX_KERNELS_AVX512
+         if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+             && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw"))
+             return avx512;
+        #endif
         #if TVX_KERNELS_AVX2
          if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
              return avx2;
@@ -66,6 +71,7 @@ const char* name (Level level) noexcept
         case portable: return "portable";
         case sse2:     return "sse2";
         case avx2:     return "avx2";
+        case avx512:   return "avx512";
         default:       return "?";
     }
 }
@@ -74,7 +80,7 @@ int parse (const char* text) noexcept
 {
     if (text == nullptr)
         return -1;
-    for (int level = portable; level <= avx2; ++level)
+    for (int level = portable; level <= avx512; ++level)
         if (std::strcmp (text, name ((Level) level)) == 0)
             return level;
     return -1;

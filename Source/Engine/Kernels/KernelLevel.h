@@ -2,23 +2,25 @@
 
 // Which form of the engine's inner loops runs: the filter stages, the oscillator
 // interpolation and the wavetable frame synthesis each have a portable form, a
-// four-lane SSE2 form and an eight-lane AVX2 form. Every form computes the same
-// numbers, operation for operation (no fused multiply-adds), so a render is the same
-// bit for bit whichever form ran and on whatever processor; the forms differ only in
-// speed.
+// four-lane SSE2 form and an eight-lane AVX2 form, and some a sixteen-lane AVX-512
+// form (a kernel without one runs its AVX2 form at that level). Every form computes
+// the same numbers, operation for operation (no fused multiply-adds), so a render is
+// the same bit for bit whichever form ran and on whatever processor; the forms
+// differ only in speed.
 //
 // The best form the processor offers is chosen once, when the library loads. For
 // checking, a test or a benchmark run may choose a lower one: through select() (not
 // while rendering), or with the environment variable TVX_KERNELS set to "portable",
-// "sse2" or "avx2" before the library loads. A form the processor lacks is never
-// chosen; the best one below it is taken instead.
+// "sse2", "avx2" or "avx512" before the library loads. A form the processor lacks is
+// never chosen; the best one below it is taken instead.
 namespace KernelLevel
 {
     enum Level : int
     {
         portable = 0,
         sse2 = 1,
-        avx2 = 2
+        avx2 = 2,
+        avx512 = 3
     };
 
     // The best form this processor and this build can run.
@@ -32,7 +34,7 @@ namespace KernelLevel
     // that compares them wants to know which one ran.
     Level select (Level wanted) noexcept;
 
-    // "portable", "sse2" or "avx2".
+    // "portable", "sse2", "avx2" or "avx512".
     const char* name (Level level) noexcept;
 
     // Reads a name as select() wants it; -1 for anything else.

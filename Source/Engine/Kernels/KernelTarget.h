@@ -13,6 +13,12 @@
 //
 // TVX_KERNELS_AVX2 is 0 where the compiler cannot do this (or the target is not
 // x86-64); KernelLevel then never offers the AVX2 form.
+//
+// TVX_KERNELS_AVX512_BEGIN and TVX_KERNELS_AVX512_END do the same for the AVX-512
+// forms (F, VL, DQ and BW: sixteen float lanes, mask registers, and their 128- and
+// 256-bit forms). AVX-512 implies FMA to the compiler; the build turns contraction
+// off (-ffp-contract=off), so nothing is fused there either, and the render tests
+// compare every form with the portable one bit for bit.
 
 #if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__)) \
     && ! defined (TVX_FLOAT_LANES_SCALAR) && ! defined (TVX_KERNELS_NO_AVX2)
@@ -29,4 +35,19 @@
  #define TVX_KERNELS_AVX2 0
  #define TVX_KERNELS_AVX2_BEGIN
  #define TVX_KERNELS_AVX2_END
+#endif
+
+#if TVX_KERNELS_AVX2 && ! defined (TVX_KERNELS_NO_AVX512)
+ #define TVX_KERNELS_AVX512 1
+ #if defined (__clang__)
+  #define TVX_KERNELS_AVX512_BEGIN _Pragma ("clang attribute push (__attribute__ ((target (\"avx,avx2,avx512f,avx512vl,avx512dq,avx512bw\"))), apply_to = function)")
+  #define TVX_KERNELS_AVX512_END   _Pragma ("clang attribute pop")
+ #else
+  #define TVX_KERNELS_AVX512_BEGIN _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx,avx2,avx512f,avx512vl,avx512dq,avx512bw\")")
+  #define TVX_KERNELS_AVX512_END   _Pragma ("GCC pop_options")
+ #endif
+#else
+ #define TVX_KERNELS_AVX512 0
+ #define TVX_KERNELS_AVX512_BEGIN
+ #define TVX_KERNELS_AVX512_END
 #endif

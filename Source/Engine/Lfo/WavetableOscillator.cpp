@@ -266,7 +266,7 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
 
     const auto level = KernelLevel::current();
    #if TVX_KERNELS_AVX2
-    if (level == KernelLevel::avx2)
+    if (level >= KernelLevel::avx2)
         k = avx2Kernel::render (cycle, p, inc, out, numSamples);
    #endif
    #if TVX_WAVETABLE_SSE2

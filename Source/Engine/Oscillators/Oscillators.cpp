@@ -618,7 +618,7 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
     [[maybe_unused]] const auto level = KernelLevel::current();
 
 #if TVX_KERNELS_AVX2
-    if (level == KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
+    if (level >= KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
     {
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
@@ -652,7 +652,7 @@ void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int&
     [[maybe_unused]] const auto level = KernelLevel::current();
 
 #if TVX_KERNELS_AVX2
-    if (level == KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
+    if (level >= KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
     {
         const auto k = setUpKernel (*mipMap, row, pitchWord);
         const uint32_t w = (uint32_t) (width >> k.shift);
@@ -700,7 +700,7 @@ void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
 
 #if TVX_KERNELS_AVX2
     static_assert (subBlockLength % 8 == 0, "the wide form runs in steps of eight samples");
-    if (KernelLevel::current() == KernelLevel::avx2)
+    if (KernelLevel::current() >= KernelLevel::avx2)
     {
         noiseState[(size_t) voice] = avx2Kernel::noise (out, from * subBlockLength, to * subBlockLength, noiseState[(size_t) voice]);
         return;

@@ -316,7 +316,7 @@ void CycleTransform::inverse (const float* bins, float* out) noexcept
     const auto level = KernelLevel::current();
 
    #if TVX_KERNELS_AVX2
-    if (level == KernelLevel::avx2)
+    if (level >= KernelLevel::avx2)
         return inverseAvx2 (bins, out);
    #endif
 

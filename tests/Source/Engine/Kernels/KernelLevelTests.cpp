@@ -15,7 +15,8 @@ TEST (KernelLevel, SelectionIsClampedToWhatTheProcessorRuns)
     const Case cases[] = {
         { KernelLevel::portable, KernelLevel::portable },
         { KernelLevel::sse2, best < KernelLevel::sse2 ? best : KernelLevel::sse2 },
-        { KernelLevel::avx2, best },
+        { KernelLevel::avx2, best < KernelLevel::avx2 ? best : KernelLevel::avx2 },
+        { KernelLevel::avx512, best },
         { (KernelLevel::Level) 7, best },
         { (KernelLevel::Level) -3, KernelLevel::portable },
     };
@@ -26,8 +27,8 @@ TEST (KernelLevel, SelectionIsClampedToWhatTheProcessorRuns)
         EXPECT_EQ (KernelLevel::current(), c.expected) << (int) c.wanted;
     }
 
-    for (auto level : { KernelLevel::portable, KernelLevel::sse2, KernelLevel::avx2 })
+    for (auto level : { KernelLevel::portable, KernelLevel::sse2, KernelLevel::avx2, KernelLevel::avx512 })
         EXPECT_EQ (KernelLevel::parse (KernelLevel::name (level)), (int) level);
-    EXPECT_EQ (KernelLevel::parse ("avx512"), -1);
+    EXPECT_EQ (KernelLevel::parse ("avx"), -1);
     EXPECT_EQ (KernelLevel::parse (nullptr), -1);
 }
