@@ -41,14 +41,6 @@ namespace
             ++bits;
         return bits;
     }
-
-    int log2Of (int length) noexcept
-    {
-        int bits = 0;
-        while ((1 << bits) < length)
-            ++bits;
-        return bits;
-    }
 }
 
 WaveMipMap::WaveMipMap() = default;
@@ -293,10 +285,17 @@ void WaveMipMap::fillRaw (int row) noexcept
         const auto& d = levelDescriptors[(size_t) l];
         const int length = d.mask + 1;
         float* table = levels[(size_t) row].get() + d.offset;
-        const int i = log2Of (length / cycleLength);
+        const int repeat = length / cycleLength;
 
-        for (int n = 0; n < length; ++n)
-            table[n] = src[(n >> i) & (cycleLength - 1)];
+        // Every sample of the cycle held for `repeat` samples. It runs in the block
+        // of a wave change, for every level of the row at once: filled a run at a
+        // time, which the compiler turns into wide stores, rather than sample by
+        // sample through a shifted index.
+        if (repeat == 1)
+            std::copy (src, src + cycleLength, table);
+        else
+            for (int j = 0; j < cycleLength; ++j)
+                std::fill_n (table + j * repeat, repeat, src[j]);
 
         copyGuard (table, length);
     }
