@@ -90,7 +90,9 @@ private:
     // Some hosts call from a worker thread while their message thread waits for
     // that worker: the hold would never be granted there. It is asked for a
     // bounded time and, when the message thread does not answer, the work goes on
-    // without it rather than hang the host.
+    // without it rather than hang the host. A message thread that was only busy
+    // loading a patch is still kept apart from the state call: both take the patch
+    // manager's apply lock.
     class MessageThreadHold
     {
     public:

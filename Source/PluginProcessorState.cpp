@@ -84,6 +84,7 @@ void Tarnovex3AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // them too, and range changes waiting for it are applied here: the message
     // thread is held off meanwhile, as while the processor is built.
     const MessageThreadHold messageThreadHeld;
+    const std::scoped_lock applying (patchManager.getApplyLock());
 
     // A saved state means the instance is in use: its files are written from now on.
     startWritingUserFiles();
@@ -127,6 +128,7 @@ void Tarnovex3AudioProcessor::setStateInformation (const void* data, int sizeInB
     const auto stored = state.getChildWithName (varnek::IDs::PerInstanceSettings);
 
     const MessageThreadHold messageThreadHeld; // see getStateInformation
+    const std::scoped_lock applying (patchManager.getApplyLock());
 
     // The preset first: it sets the reverb parameters, and the chunk's own
     // reverb values, applied with the patch below, are the ones that remain.

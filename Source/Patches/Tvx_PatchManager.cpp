@@ -110,6 +110,7 @@ bool Tvx_PatchManager::loadPatchFile (const juce::String& path)
 
     const auto tree = varnek::lyx::valueTreeFromXml (*xml);
 
+    const std::scoped_lock applying (getApplyLock());
     notifyLoadStarting();
 
     if (! isInsideUndoOrRedo())

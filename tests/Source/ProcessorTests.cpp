@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <xmmintrin.h>
@@ -473,6 +474,55 @@ TEST (Processor, StateCallsFromAWorkerFinishWhileTheMessageThreadWaitsForIt)
 
     worker.join(); // the message thread blocks here, as such hosts do
     EXPECT_TRUE (finished.load());
+}
+
+TEST (Processor, AStateCallThatCannotHoldTheMessageThreadWaitsForThePatchItIsLoading)
+{
+    // The message thread is busy loading a patch for longer than a state call from a
+    // worker waits to hold it. The call then goes on without the hold, but must not
+    // write the current patch and the parameters while the load still does.
+    PreparedProcessor p;
+    juce::MemoryBlock state;
+    p.processor.getStateInformation (state);
+
+    auto& manager = p.processor.getPatchManager();
+    const juce::TemporaryFile patchFile (".xml");
+    ASSERT_TRUE (manager.currentPatch.createXml()->writeTo (patchFile.getFile()));
+
+    struct SlowLoad : varnek::lyx::PatchManager::Listener
+    {
+        void patchLoadStarting (varnek::lyx::PatchManager&) override
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+            {
+                messageThreadLoading = true;
+                std::this_thread::sleep_for (std::chrono::milliseconds (900)); // past the state call's patience
+                messageThreadLoading = false;
+            }
+            else
+            {
+                workerStartedDuringLoad = messageThreadLoading.load();
+            }
+        }
+        std::atomic<bool> messageThreadLoading { false }, workerStartedDuringLoad { true };
+    } slowLoad;
+    manager.addListener (&slowLoad);
+
+    std::atomic<bool> restored { false };
+    std::thread worker ([&]
+    {
+        while (! slowLoad.messageThreadLoading.load())
+            std::this_thread::yield();
+        p.processor.setStateInformation (state.getData(), (int) state.getSize());
+        restored = true;
+    });
+
+    EXPECT_TRUE (manager.loadPatchFile (patchFile.getFile().getFullPathName()));
+    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return restored.load(); }));
+    worker.join();
+    manager.removeListener (&slowLoad);
+
+    EXPECT_FALSE (slowLoad.workerStartedDuringLoad.load());
 }
 
 TEST (Processor, AStateRestoredFromAWorkerHoldingTheMessageThreadIsCompleteWhenTheCallReturns)

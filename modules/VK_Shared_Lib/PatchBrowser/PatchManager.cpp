@@ -187,6 +187,7 @@ void PatchManager::notifyPatchSaved()
 
 void PatchManager::handleAsyncUpdate()
 {
+    const std::scoped_lock applying (applyLock);
     cancelPendingUpdate();
 
     if (loadStartingPending.exchange (false))
@@ -268,6 +269,7 @@ juce::ValueTree PatchManager::copyParameterState()
 
 void PatchManager::addCurrentMetadata (juce::ValueTree& state)
 {
+    const std::scoped_lock applying (applyLock);
     auto metadata = currentPatch.getChildWithName (metadataType).createCopy();
     if (! metadata.isValid())
         metadata = createDefaultMetadata();
@@ -309,6 +311,7 @@ void PatchManager::restoreMacroData (const juce::ValueTree& patch)
 
 void PatchManager::applyPatchTree (const juce::ValueTree& tree, const juce::String& path)
 {
+    const std::scoped_lock applying (applyLock);
     notifyLoadStarting();
 
     if (! isInsideUndoOrRedo())
@@ -531,6 +534,7 @@ PatchManager::FileResult PatchManager::savePatch (juce::ValueTree inputs, juce::
 
 PatchManager::FileResult PatchManager::savePatchToFile (juce::ValueTree inputs, juce::File target, bool overwrite)
 {
+    const std::scoped_lock applying (applyLock);
     if (target == juce::File() || makeSafeFileName (inputs.getProperty (nameId).toString()).isEmpty())
         return FileResult::unusableName;
 

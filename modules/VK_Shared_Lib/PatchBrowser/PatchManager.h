@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace varnek::gui { class AlertThreadJob; }
 
@@ -121,6 +122,17 @@ namespace varnek::lyx
         virtual void convertLegacyPatches (gui::AlertThreadJob* job, juce::String folder);
 
         virtual void resetFileWildcard();
+
+        // Applying a patch, and a host's taking or restoring a state, exclude each
+        // other through this lock. A host's state call on a worker normally holds the
+        // message thread, but goes on without it when the message thread does not
+        // answer in time (it may be waiting for that worker); if the message thread
+        // was in fact busy loading a patch, the two would write the current patch and
+        // the parameters at once. The message thread's loads, saves and change
+        // notices take it, and so do the owner's state calls, for their whole length.
+        // Recursive: a load's listeners may load. Never taken on the audio thread, and
+        // nothing that holds it waits for the message thread.
+        std::recursive_mutex& getApplyLock() noexcept { return applyLock; }
 
         // Saving -------------------------------------------------------------------------
         // Writes a patch from the save form's inputs to folder/<name>.xml and makes it
@@ -254,6 +266,7 @@ namespace varnek::lyx
         juce::Array<Listener*> listeners;
         juce::String currentPatchPath;
         juce::SpinLock pathLock;
+        std::recursive_mutex applyLock;
         std::atomic<bool> loadStartingPending { false };
         std::pair<juce::String, juce::String> pendingAlert;
 
