@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
@@ -189,148 +188,6 @@ namespace avx2Kernel
 TVX_KERNELS_AVX2_END
 #endif
 
-#if TVX_KERNELS_AVX512
-TVX_KERNELS_AVX512_BEGIN
-namespace
-{
-namespace avx512Kernel
-{
-    // halfDifference of the four-lane form on sixteen lanes.
-    inline __m512 halfDifference (__m512 y2, __m512 y0) noexcept
-    {
-        const __m512 d = _mm512_sub_ps (y2, y0);
-        const __m512 size = _mm512_andnot_ps (_mm512_set1_ps (-0.0f), d);
-
-        if (_mm512_cmp_ps_mask (size, _mm512_set1_ps (0x1p127f), _CMP_GE_OQ) == 0)
-            return _mm512_mul_ps (d, _mm512_set1_ps (0.5f));
-
-        const __m512d half = _mm512_set1_pd (0.5);
-        const __m512d lo = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_castps512_ps256 (y2)),
-                                                         _mm512_cvtps_pd (_mm512_castps512_ps256 (y0))), half);
-        const __m512d hi = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_extractf32x8_ps (y2, 1)),
-                                                         _mm512_cvtps_pd (_mm512_extractf32x8_ps (y0, 1))), half);
-        return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (lo)), _mm512_cvtpd_ps (hi), 1);
-    }
-
-    // The four-lane form's arithmetic, operation for operation, sixteen samples at a
-    // time: samples 4q .. 4q + 3 in the q-th quarter of every register. Each sample's
-    // four neighbours are one unaligned load put into its quarter by the load itself,
-    // then each quarter is transposed.
-    inline void interpolateSixteen (const float* cycle, __m512 ph, float* out) noexcept
-    {
-        const __m512i index = _mm512_cvttps_epi32 (ph);
-        const __m512 t = _mm512_sub_ps (ph, _mm512_cvtepi32_ps (index));
-
-        // The indices through memory: one store, then sixteen plain loads. Taken out of
-        // the register lane by lane instead (what the compiler would do), they would
-        // queue on the shuffle unit that the transposes below already keep busy.
-        // (Two halves: loads from one 512-bit store wait longer here.)
-        alignas (64) int32_t at[16];
-        const __m512i wrapped = _mm512_and_si512 (index, _mm512_set1_epi32 (255));
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (at), _mm512_castsi512_si256 (wrapped));
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (at + 8), _mm512_extracti64x4_epi64 (wrapped, 1));
-       #if defined (__GNUC__) || defined (__clang__)
-        asm ("" : "+m" (at));
-       #endif
-
-        auto row = [cycle, &at] (int a) noexcept
-        {
-            __m512 r = _mm512_castps128_ps512 (_mm_loadu_ps (cycle + at[a]));
-            r = _mm512_insertf32x4 (r, _mm_loadu_ps (cycle + at[a + 4]), 1);
-            r = _mm512_insertf32x4 (r, _mm_loadu_ps (cycle + at[a + 8]), 2);
-            return _mm512_insertf32x4 (r, _mm_loadu_ps (cycle + at[a + 12]), 3);
-        };
-
-        const __m512 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
-        const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
-        const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
-        const __m512 y0 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m512 y1 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m512 y2 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m512 y3 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
-
-        const __m512 c1 = halfDifference (y2, y0);
-
-        const __m512 d12 = _mm512_sub_ps (y1, y2);
-        const __m512 c3 = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (y3, y1), _mm512_set1_ps (0.5f)),
-                                                        _mm512_mul_ps (_mm512_set1_ps (2.0f), d12)),
-                                         c1);
-        const __m512 c2 = _mm512_xor_ps (_mm512_add_ps (_mm512_add_ps (d12, c1), c3), _mm512_set1_ps (-0.0f));
-        __m512 value = _mm512_add_ps (_mm512_mul_ps (c3, t), c2);
-        value = _mm512_add_ps (_mm512_mul_ps (value, t), c1);
-        value = _mm512_add_ps (_mm512_mul_ps (value, t), y1);
-
-        value = _mm512_min_ps (_mm512_set1_ps (1.0f), _mm512_max_ps (_mm512_set1_ps (-1.0f), value));
-        _mm512_storeu_ps (out, value);
-    }
-
-    // The phases without the sample-by-sample chain. Within one binade [lo, 2 lo) of
-    // floats every value is a multiple of u = ulp (lo), so adding the increment rounds
-    // only the increment: fl (q + inc) = q + step, where step is inc rounded to a
-    // multiple of u, the same for every q there, unless inc lies exactly halfway
-    // between two multiples (then the rounding to even depends on q). Also q + j step
-    // is exact while it stays below 2 lo, and no wrap happens below 256. So while the
-    // phases stay in one binade, the j-th of them is q + j step, which each lane
-    // computes on its own and which is bit for bit what `advanced` gives step by step.
-    struct Binade
-    {
-        float lo = std::numeric_limits<float>::infinity(), hi = 0.0f; // empty: take the steps
-        float step = 0.0f, step16 = 0.0f;
-    };
-
-    inline Binade binadeOf (float q, float increment) noexcept
-    {
-        // Phases below 1 are rare (just after a wrap) and take the steps.
-        if (! (q >= 1.0f && q < 256.0f))
-            return {};
-
-        const float lo = _mm_cvtss_f32 (_mm_and_ps (_mm_set_ss (q), _mm_castsi128_ps (_mm_cvtsi32_si128 (0x7f800000))));
-        if (! (increment >= 0.0f && increment < lo))
-            return {};
-
-        // lo + increment stays within [lo, 2 lo], where the difference is exact.
-        const float step = (lo + increment) - lo;
-        if (std::abs (increment - step) == lo * 0x1p-24f)
-            return {};
-
-        return { lo, 2.0f * lo, step, 16.0f * step };
-    }
-
-    // Sixteen samples at a time. A group whose phases and the next one stay in one
-    // binade computes them lane by lane; any other (one that crosses a binade's end or
-    // wraps, one below 1, or one where the shortcut does not hold) takes the eight-lane
-    // form's steps, which cost less there than splitting the group into runs would.
-    // Returns how many samples it wrote (a multiple of sixteen); phase moves past them.
-    int render (const float* cycle, float& phase, float increment, float* out, int n) noexcept
-    {
-        const __m512 lanes = _mm512_setr_ps (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        float q = phase;
-        Binade b;
-        int k = 0;
-        for (; k + 16 <= n; k += 16)
-        {
-            if (! (q >= b.lo && q < b.hi))
-                b = binadeOf (q, increment);
-
-            if (q + b.step16 < b.hi)
-            {
-                const __m512 ph = _mm512_add_ps (_mm512_set1_ps (q), _mm512_mul_ps (lanes, _mm512_set1_ps (b.step)));
-                q = q + b.step16;
-                interpolateSixteen (cycle, ph, out + k);
-            }
-            else
-            {
-                avx2Kernel::render (cycle, q, increment, out + k, 16);
-            }
-        }
-        phase = q;
-        return k;
-    }
-}
-}
-TVX_KERNELS_AVX512_END
-#endif
-
 float WavetableOscillator::tick() noexcept
 {
     if (table == nullptr)
@@ -408,13 +265,9 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
     int k = 0;
 
     const auto level = KernelLevel::current();
-   #if TVX_KERNELS_AVX512
-    if (level >= KernelLevel::avx512)
-        k = avx512Kernel::render (cycle, p, inc, out, numSamples);
-   #endif
    #if TVX_KERNELS_AVX2
     if (level >= KernelLevel::avx2)
-        k += avx2Kernel::render (cycle, p, inc, out + k, numSamples - k);
+        k = avx2Kernel::render (cycle, p, inc, out, numSamples);
    #endif
    #if TVX_WAVETABLE_SSE2
     for (; level != KernelLevel::portable && k + 4 <= numSamples; k += 4)
