@@ -97,7 +97,20 @@ TVX_CYCLE_INLINE void stagesFrom (float* re, float* im) noexcept
 }
 
 // Where the split's outputs go: straight to their bit-reversed places, one by one.
-struct ScatteredSplit
+// The split's bins past the four-lane loop, one by one.
+struct SplitRestOneByOne
+{
+    static constexpr int fourAtATimeUpTo = half;
+
+    template <typename OneBin>
+    static void splitRest (const float*, float*, float*, int k, OneBin&& one) noexcept
+    {
+        for (; k < half; ++k)
+            one (k);
+    }
+};
+
+struct ScatteredSplit : SplitRestOneByOne
 {
     static constexpr bool inOrder = false;
     static void reverse (const float*, const float*, float*, float*) noexcept {}
@@ -112,10 +125,10 @@ struct ScatteredSplit
 template <typename Split>
 TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool fourAtATime) noexcept
 {
-    alignas (32) float re[half];
-    alignas (32) float im[half];
-    alignas (32) float splitRe[Split::inOrder ? half : 1];
-    alignas (32) float splitIm[Split::inOrder ? half : 1];
+    alignas (64) float re[half];
+    alignas (64) float im[half];
+    alignas (64) float splitRe[Split::inOrder ? half : 1];
+    alignas (64) float splitIm[Split::inOrder ? half : 1];
     constexpr float scale = 1.0f / (float) CycleTransform::size;
 
     auto put = [&] (int k, float r, float i) noexcept
@@ -161,8 +174,9 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
         splitBin (k);
 
     // The same arithmetic four bins at a time: bins k..k+3 and, read backwards,
-    // bins 128-k .. 125-k, de-interleaved by shuffles.
-    for (; fourAtATime && k < half; k += 4)
+    // bins 128-k .. 125-k, de-interleaved by shuffles. A form with wider registers
+    // takes over at Split::fourAtATimeUpTo.
+    for (; fourAtATime && k < Split::fourAtATimeUpTo; k += 4)
     {
         const __m128 v0 = _mm_loadu_ps (bins + 2 * k), v1 = _mm_loadu_ps (bins + 2 * k + 4);
         const __m128 w0 = _mm_loadu_ps (bins + 2 * (half - k - 3)), w1 = _mm_loadu_ps (bins + 2 * (half - k - 1));
@@ -199,8 +213,8 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
     (void) fourAtATime;
    #endif
 
-    for (; k < half; ++k)
-        splitBin (k);
+    // The bins left, one by one, or as wide as the form goes.
+    Split::splitRest (bins, splitRe, splitIm, k, splitBin);
 
     if constexpr (Split::inOrder)
         Split::reverse (splitRe, splitIm, re, im);
@@ -245,7 +259,7 @@ namespace
     // rev4 (b) of 8, column rev3 (a), with revN the reversal of N bits. Each half
     // of the 16 columns, b = 8h + c, is an 8 x 8 transpose with its rows taken in
     // rev3 order, and its result row c goes to row 2 rev3 (c) + h.
-    struct TransposedSplit
+    struct TransposedSplit : SplitRestOneByOne
     {
         static constexpr bool inOrder = true;
 
@@ -305,6 +319,128 @@ namespace
 TVX_KERNELS_AVX2_END
 #endif
 
+#if TVX_KERNELS_AVX512
+TVX_KERNELS_AVX512_BEGIN
+#if defined (__GNUC__) && ! defined (__clang__)
+ // Let the compiler vectorise the butterflies sixteen at a time here.
+ #pragma GCC push_options
+ #pragma GCC target ("avx,avx2,avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")
+#endif
+namespace
+{
+    // The split sixteen bins at a time and its outputs to their bit-reversed places a
+    // row of sixteen at a time.
+    struct SixteenLaneSplit
+    {
+        static constexpr bool inOrder = true;
+        static constexpr int fourAtATimeUpTo = 16;
+
+        // Any bins below 16 one by one, then bins k .. k + 15 and, read backwards, bins
+        // 128 - k .. 113 - k: the four-lane arithmetic, operation for operation.
+        template <typename OneBin>
+        static void splitRest (const float* bins, float* splitRe, float* splitIm, int k, OneBin&& one) noexcept
+        {
+            static_assert (half % 16 == 0, "whole rows of sixteen");
+            constexpr float scale = 1.0f / (float) CycleTransform::size;
+
+            const __m512i even = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+            const __m512i odd = _mm512_add_epi32 (even, _mm512_set1_epi32 (1));
+            const __m512i evenBackwards = _mm512_setr_epi32 (30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+            const __m512i oddBackwards = _mm512_add_epi32 (evenBackwards, _mm512_set1_epi32 (1));
+
+            for (; k < 16; ++k)
+                one (k);
+
+            for (; k < half; k += 16)
+            {
+                const __m512 v0 = _mm512_loadu_ps (bins + 2 * k), v1 = _mm512_loadu_ps (bins + 2 * k + 16);
+                const __m512 w0 = _mm512_loadu_ps (bins + 2 * (half - k - 15)), w1 = _mm512_loadu_ps (bins + 2 * (half - k - 15) + 16);
+                const __m512 ar = _mm512_permutex2var_ps (v0, even, v1);
+                const __m512 ai = _mm512_permutex2var_ps (v0, odd, v1);
+                const __m512 br = _mm512_permutex2var_ps (w0, evenBackwards, w1);
+                const __m512 bi = _mm512_xor_ps (_mm512_permutex2var_ps (w0, oddBackwards, w1), _mm512_set1_ps (-0.0f));
+
+                const __m512 er = _mm512_add_ps (ar, br), ei = _mm512_add_ps (ai, bi);
+                const __m512 dr = _mm512_sub_ps (ar, br), di = _mm512_sub_ps (ai, bi);
+                const __m512 c = _mm512_loadu_ps (tables.splitCos.data() + k), s = _mm512_loadu_ps (tables.splitSin.data() + k);
+                const __m512 or_ = _mm512_sub_ps (_mm512_mul_ps (dr, c), _mm512_mul_ps (di, s));
+                const __m512 oi = _mm512_add_ps (_mm512_mul_ps (dr, s), _mm512_mul_ps (di, c));
+
+                _mm512_store_ps (splitRe + k, _mm512_mul_ps (_mm512_sub_ps (er, oi), _mm512_set1_ps (scale)));
+                _mm512_store_ps (splitIm + k, _mm512_mul_ps (_mm512_add_ps (ei, or_), _mm512_set1_ps (scale)));
+            }
+        }
+
+        // The 128 points as 8 rows of 16 (index 16a + b) go to 16 a' + i with
+        // a' = rev3 (b mod 8) and i = rev3 (a) + 8 (b / 8). With the rows read in
+        // rev3 order (row c holds a = rev3 (c)), that is lane c + 8 (b / 8) of row
+        // rev3 (b mod 8): the row number and the low three bits of the lane trade
+        // places, one bit per round of shuffles.
+        static void reverseRows (const float* from, float* to) noexcept
+        {
+            static constexpr int rev[8] { 0, 4, 2, 6, 1, 5, 3, 7 };
+
+            __m512 r[8];
+            for (int c = 0; c < 8; ++c)
+                r[c] = _mm512_load_ps (from + 16 * rev[c]);
+
+            // Row bit 0 with lane bit 0.
+            __m512 s[8];
+            for (int c = 0; c < 8; c += 2)
+            {
+                // (The zero-masking forms with every lane kept are the plain instructions;
+                // the plain intrinsics trip a false uninitialised warning in GCC 12.)
+                s[c] = _mm512_maskz_unpacklo_ps (0xffff, r[c], r[c + 1]);     // lanes 4q + (0, 1) from rows c, c + 1
+                s[c + 1] = _mm512_maskz_unpackhi_ps (0xffff, r[c], r[c + 1]); // the same for lanes 4q + 2 + (0, 1)
+            }
+            // s[c + e] lane 4q + 2x + y = r[c + y] lane 4q + 2e + x.
+
+            // Row bit 1 with lane bit 1.
+            __m512 u[8];
+            for (int c = 0; c < 8; c += 4)
+                for (int e = 0; e < 2; ++e)
+                {
+                    u[c + e] = _mm512_shuffle_ps (s[c + e], s[c + 2 + e], _MM_SHUFFLE (1, 0, 1, 0));
+                    u[c + 2 + e] = _mm512_shuffle_ps (s[c + e], s[c + 2 + e], _MM_SHUFFLE (3, 2, 3, 2));
+                }
+            // u[c + 2f + e] lane 4q + 2z + y = r[c + 2z + y] lane 4q + 2e + f: within each
+            // quarter q the rows c .. c + 3, at lane 2e + f of theirs.
+
+            // u[c + m] lane 4q + j is row c + j at column 4q + rev2 (m), c = 0 or 4. The
+            // row of bit-reversed places for column b is, by halves of eight, rows 0 .. 7 at
+            // b and at b + 8: quarters q and q + 2 of u[m] and u[4 + m], interleaved, with
+            // m = rev2 (b mod 4) and q = b / 4 (0 or 1); it is stored as row rev3 (b),
+            // which for b = rev2 (g) + 4h is 2g + h.
+            const __m512i firstQuarters = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+            const __m512i secondQuarters = _mm512_add_epi32 (firstQuarters, _mm512_set1_epi32 (4));
+            for (int g = 0; g < 4; ++g)
+            {
+                _mm512_store_ps (to + 16 * (2 * g), _mm512_permutex2var_ps (u[g], firstQuarters, u[4 + g]));
+                _mm512_store_ps (to + 16 * (2 * g + 1), _mm512_permutex2var_ps (u[g], secondQuarters, u[4 + g]));
+            }
+        }
+
+        static void reverse (const float* splitRe, const float* splitIm, float* re, float* im) noexcept
+        {
+            static_assert (half == 128 && halfBits == 7, "8 rows of 16");
+            reverseRows (splitRe, re);
+            reverseRows (splitIm, im);
+        }
+    };
+
+    // The AVX-512 form: the split and the reversal a row of sixteen at a time, the
+    // butterflies as wide as each stage allows.
+    void inverseAvx512 (const float* bins, float* out) noexcept
+    {
+        inverseTransform<SixteenLaneSplit> (bins, out, true);
+    }
+}
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC pop_options
+#endif
+TVX_KERNELS_AVX512_END
+#endif
+
 namespace
 {
     void inverseSse2 (const float* bins, float* out) noexcept { inverseTransform<ScatteredSplit> (bins, out, true); }
@@ -314,6 +450,11 @@ namespace
 void CycleTransform::inverse (const float* bins, float* out) noexcept
 {
     const auto level = KernelLevel::current();
+
+   #if TVX_KERNELS_AVX512
+    if (level >= KernelLevel::avx512)
+        return inverseAvx512 (bins, out);
+   #endif
 
    #if TVX_KERNELS_AVX2
     if (level >= KernelLevel::avx2)

@@ -404,13 +404,30 @@ TEST (WavetableOscillator, RendersOnlyWhenTheCycleWouldChange)
 
 // The block render of the audio oscillators plays exactly what tick() plays, across
 // phase wraps (reading the samples after the cycle's end), clipped overshoots of the
-// band-limited ramp, and lengths that are not a multiple of its inner steps.
+// band-limited ramp, and lengths that are not a multiple of its inner steps. The
+// pitches go from slow ones (long runs of phases within one power of two, and the
+// phases below 1 after a wrap) to one whose every step leaves its power of two; one
+// has an increment exactly halfway between two steps of the phases near the cycle's
+// end (where rounding to even depends on the phase), one an increment too small to
+// move them there at all, and one starts past the cycle.
 TEST (WavetableOscillator, BlockRenderEqualsTicks)
 {
+    struct Pitch { float sampleRate, frequency, startPhase; };
+    const Pitch pitches[] {
+        { 96000.0f, 2971.0f, 250.25f },          // about 7.9 samples of the cycle per tick: wraps at every offset
+        { 48000.0f, 440.0f, 0.0f },
+        { 48000.0f, 20.0f, 0.0f },
+        { 44100.0f, 20000.0f, 3.0f },             // every step leaves its power of two
+        { 256.0f, 1.0f + 0x1p-17f, 200.0f + 0x1p-16f }, // an increment halfway between multiples of the phase's last bit, from an odd one
+        { 48000.0f, 0.0001f, 250.0f },            // steps that round to nothing there
+        { 48000.0f, 1000.0f, 300.0f },
+    };
+
     // In every kernel form: the block render's wide forms must give tick()'s values.
     for (const auto level : kerneltest::availableLevels())
+    for (const auto& pitch : pitches)
     {
-        SCOPED_TRACE (KernelLevel::name (level));
+        SCOPED_TRACE (testing::Message() << KernelLevel::name (level) << " at " << pitch.frequency << " Hz from " << pitch.startPhase);
         const kerneltest::ScopedLevel use (level);
 
         Wavetable table;
@@ -419,14 +436,15 @@ TEST (WavetableOscillator, BlockRenderEqualsTicks)
         WavetableOscillator blockwise, samplewise;
         for (auto* o : { &blockwise, &samplewise })
         {
-            o->setSampleRate (96000.0f);
-            o->setFrequency (2971.0f); // about 7.9 samples of the cycle per tick: wraps at every offset
+            o->setSampleRate (pitch.sampleRate);
+            o->setFrequency (pitch.frequency);
             o->setTable (&table);
             o->setFrame (200);
-            o->setPhase (250.25f);
+            o->setPhase (pitch.startPhase);
         }
 
-        for (int length : { 64, 1, 150, 4096 })
+        // 29 = 16 + 8 + 4 + 1: a remainder for every width of group.
+        for (int length : { 64, 1, 150, 4096, 29 })
         {
             std::vector<float> a ((size_t) length), b ((size_t) length);
             blockwise.renderBlock (a.data(), length);
