@@ -642,6 +642,11 @@ namespace avx512Kernel
     constexpr uint32_t windowLength = 32;
     constexpr uint32_t maxWindowReach = windowLength - 4;
 
+    // The largest increment whose sixteen samples always fit one window, whatever the
+    // fraction of the first sample's phase.
+    constexpr uint32_t maxWindowIncrement = (maxWindowReach << 16) / 15;
+    static_assert (0xFFFFu + 15u * maxWindowIncrement < ((maxWindowReach + 1u) << 16), "the window holds sixteen samples' points");
+
     template <bool pulse>
     struct Points
     {
@@ -672,6 +677,20 @@ namespace avx512Kernel
             }
         }
 
+        // All 32 points from index a, for a pulse minus those a width on.
+        void fullWindow (uint32_t a, __m512& low, __m512& high) const noexcept
+        {
+            low = _mm512_loadu_ps (table + a);
+            high = _mm512_loadu_ps (table + a + 16);
+
+            if (pulse)
+            {
+                const uint32_t b = (a + width) & mask;
+                low = _mm512_sub_ps (low, _mm512_loadu_ps (table + b));
+                high = _mm512_sub_ps (high, _mm512_loadu_ps (table + b + 16));
+            }
+        }
+
         // Whether the window of `reach` + 4 points from index a stays inside the table
         // (for a pulse, the shifted one too), so no sample's index wraps.
         bool windowFits (uint32_t a, uint32_t reach) const noexcept
@@ -699,12 +718,41 @@ namespace avx512Kernel
         return _mm512_insertf32x8 (_mm512_castps256_ps512 (low), high, 1);
     }
 
+    // The fractions of sixteen phases, as the scalar form computes them.
+    inline __m512 fractions (__m512i phases) noexcept
+    {
+        const __m512i low = _mm512_and_si512 (phases, _mm512_set1_epi32 (0xFFFF));
+        return _mm512_mul_ps (_mm512_cvtepi32_ps (low), _mm512_set1_ps (phaseFractionScale));
+    }
+
+    // Each of sixteen samples' offset, in points, from the first sample's: exact while
+    // they fit a window.
+    inline __m512i offsetsFrom (__m512i phases, uint32_t firstPhase) noexcept
+    {
+        return _mm512_srli_epi32 (_mm512_sub_epi32 (phases, _mm512_set1_epi32 ((int) (firstPhase & 0xFFFF0000u))), 16);
+    }
+
+    // Each sample's four points from a window: lane n's points start offset[n] points
+    // into the 32 points of low and high.
+    inline void fromWindow (__m512 low, __m512 high, __m512i offset, __m512& x0, __m512& x1, __m512& x2, __m512& x3) noexcept
+    {
+        const __m512i one = _mm512_set1_epi32 (1);
+        const __m512i offset1 = _mm512_add_epi32 (offset, one);
+        const __m512i offset2 = _mm512_add_epi32 (offset1, one);
+        const __m512i offset3 = _mm512_add_epi32 (offset2, one);
+        x0 = _mm512_permutex2var_ps (low, offset, high);
+        x1 = _mm512_permutex2var_ps (low, offset1, high);
+        x2 = _mm512_permutex2var_ps (low, offset2, high);
+        x3 = _mm512_permutex2var_ps (low, offset3, high);
+    }
+
     // One sub-block of four-point interpolation, sixteen samples at a time. Where the
     // sixteen samples' points lie in one window of the table, two loads and four
     // permutes put every sample's four points in place; elsewhere (high pitches, a
     // wrap of the table) sample 4q + r's points are loaded into quarter q of register
     // r and each quarter transposed, as the four-lane form does. Either way every
-    // sample's points are the same table values the scalar form reads.
+    // sample's points are the same table values the scalar form reads. A sub-block
+    // whose every window is sure to fit, as most are, skips the checks group by group.
     template <bool pulse>
     void interpolateSubBlock (float* dest, uint32_t ph, uint32_t increment, const Points<pulse>& points) noexcept
     {
@@ -712,6 +760,25 @@ namespace avx512Kernel
         __m512i phases = _mm512_add_epi32 (_mm512_set1_epi32 ((int) ph), _mm512_mullo_epi32 (lane, _mm512_set1_epi32 ((int) increment)));
         const __m512i step = _mm512_set1_epi32 ((int) (16u * increment));
         const uint32_t mask = points.mask;
+
+        // The common case first: every group of sixteen fits a window, and the whole
+        // 32 points of the last group's window lie inside the table, so no group needs
+        // its own checks or masks.
+        const auto lastReach = (uint32_t) (((uint64_t) (ph & 0xFFFFu) + (uint64_t) (Oscillators::subBlockLength - 16) * increment) >> 16);
+        if (increment <= maxWindowIncrement && points.windowFits ((ph >> 16) & mask, lastReach + maxWindowReach))
+        {
+            for (int n = 0; n < Oscillators::subBlockLength; n += 16)
+            {
+                __m512 low, high, x0, x1, x2, x3;
+                points.fullWindow ((ph >> 16) & mask, low, high);
+
+                fromWindow (low, high, offsetsFrom (phases, ph), x0, x1, x2, x3);
+                _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
+                phases = _mm512_add_epi32 (phases, step);
+                ph += 16u * increment;
+            }
+            return;
+        }
 
         for (int n = 0; n < Oscillators::subBlockLength; n += 16)
         {
@@ -726,16 +793,7 @@ namespace avx512Kernel
                 __m512 low, high;
                 points.window (first, reach + 4u, low, high);
 
-                // Each sample's offset from the first: exact, the window being this narrow.
-                const __m512i offset = _mm512_srli_epi32 (_mm512_sub_epi32 (phases, _mm512_set1_epi32 ((int) (ph & 0xFFFF0000u))), 16);
-                const __m512i one = _mm512_set1_epi32 (1);
-                const __m512i offset1 = _mm512_add_epi32 (offset, one);
-                const __m512i offset2 = _mm512_add_epi32 (offset1, one);
-                const __m512i offset3 = _mm512_add_epi32 (offset2, one);
-                x0 = _mm512_permutex2var_ps (low, offset, high);
-                x1 = _mm512_permutex2var_ps (low, offset1, high);
-                x2 = _mm512_permutex2var_ps (low, offset2, high);
-                x3 = _mm512_permutex2var_ps (low, offset3, high);
+                fromWindow (low, high, offsetsFrom (phases, ph), x0, x1, x2, x3);
             }
             else
             {
@@ -747,10 +805,7 @@ namespace avx512Kernel
                 transposeEachQuarter (x0, x1, x2, x3);
             }
 
-            const __m512i low = _mm512_and_si512 (phases, _mm512_set1_epi32 (0xFFFF));
-            const __m512 f = _mm512_mul_ps (_mm512_cvtepi32_ps (low), _mm512_set1_ps (phaseFractionScale));
-
-            _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, f));
+            _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
             phases = _mm512_add_epi32 (phases, step);
             ph += 16u * increment;
         }
