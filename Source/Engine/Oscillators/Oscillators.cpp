@@ -637,15 +637,17 @@ namespace avx512Kernel
     // Sixteen samples' table points come from one window of 32 consecutive points when
     // the last sample starts at most 28 points after the first (it reads three more)
     // and the window does not run past the end of the table (the table's wrap is left
-    // to the general path). Up to a little under two points per sample, which covers
-    // every band-limited level of the lower octaves, where most notes play.
+    // to the general path). Up to a little under two points per sample: all but the
+    // top semitone or two of each level below the highest octaves.
     constexpr uint32_t windowLength = 32;
     constexpr uint32_t maxWindowReach = windowLength - 4;
 
     // The largest increment whose sixteen samples always fit one window, whatever the
-    // fraction of the first sample's phase.
+    // fraction of the first sample's phase; and whose eight samples do.
     constexpr uint32_t maxWindowIncrement = (maxWindowReach << 16) / 15;
     static_assert (0xFFFFu + 15u * maxWindowIncrement < ((maxWindowReach + 1u) << 16), "the window holds sixteen samples' points");
+    constexpr uint32_t maxHalfWindowIncrement = (maxWindowReach << 16) / 7;
+    static_assert (0xFFFFu + 7u * maxHalfWindowIncrement < ((maxWindowReach + 1u) << 16), "the window holds eight samples' points");
 
     template <bool pulse>
     struct Points
@@ -750,9 +752,11 @@ namespace avx512Kernel
     // sixteen samples' points lie in one window of the table, two loads and four
     // permutes put every sample's four points in place; elsewhere (high pitches, a
     // wrap of the table) sample 4q + r's points are loaded into quarter q of register
-    // r and each quarter transposed, as the four-lane form does. Either way every
+    // r and each quarter transposed, as the four-lane form does. Whichever way, every
     // sample's points are the same table values the scalar form reads. A sub-block
-    // whose every window is sure to fit, as most are, skips the checks group by group.
+    // whose every window is sure to fit, as most are, skips the checks group by group;
+    // so does one whose every eight samples' window is (up to four points per sample):
+    // the two halves of each group are permuted from their own windows and blended.
     template <bool pulse>
     void interpolateSubBlock (float* dest, uint32_t ph, uint32_t increment, const Points<pulse>& points) noexcept
     {
@@ -773,6 +777,37 @@ namespace avx512Kernel
                 points.fullWindow ((ph >> 16) & mask, low, high);
 
                 fromWindow (low, high, offsetsFrom (phases, ph), x0, x1, x2, x3);
+                _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
+                phases = _mm512_add_epi32 (phases, step);
+                ph += 16u * increment;
+            }
+            return;
+        }
+
+        // Up to four points per sample, each eight samples have a window of their own:
+        // when every one is sure to fit, the halves are permuted from their windows and
+        // blended.
+        const auto lastHalfReach = (uint32_t) (((uint64_t) (ph & 0xFFFFu) + (uint64_t) (Oscillators::subBlockLength - 8) * increment) >> 16);
+        if (increment <= maxHalfWindowIncrement && points.windowFits ((ph >> 16) & mask, lastHalfReach + maxWindowReach))
+        {
+            constexpr __mmask16 upperHalf = 0xFF00;
+            for (int n = 0; n < Oscillators::subBlockLength; n += 16)
+            {
+                const uint32_t ph8 = ph + 8u * increment;
+                __m512 lowA, highA, lowB, highB, x0, x1, x2, x3, y0, y1, y2, y3;
+                points.fullWindow ((ph >> 16) & mask, lowA, highA);
+                points.fullWindow ((ph8 >> 16) & mask, lowB, highB);
+
+                const __m512i base = _mm512_mask_blend_epi32 (upperHalf, _mm512_set1_epi32 ((int) (ph & 0xFFFF0000u)),
+                                                              _mm512_set1_epi32 ((int) (ph8 & 0xFFFF0000u)));
+                const __m512i offset = _mm512_srli_epi32 (_mm512_sub_epi32 (phases, base), 16);
+                fromWindow (lowA, highA, offset, x0, x1, x2, x3);
+                fromWindow (lowB, highB, offset, y0, y1, y2, y3);
+                x0 = _mm512_mask_blend_ps (upperHalf, x0, y0);
+                x1 = _mm512_mask_blend_ps (upperHalf, x1, y1);
+                x2 = _mm512_mask_blend_ps (upperHalf, x2, y2);
+                x3 = _mm512_mask_blend_ps (upperHalf, x3, y3);
+
                 _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
                 phases = _mm512_add_epi32 (phases, step);
                 ph += 16u * increment;
