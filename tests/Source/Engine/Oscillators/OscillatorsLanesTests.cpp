@@ -61,9 +61,10 @@ namespace
 // same operations per sample, so every classic and pulse wave must come out bit for bit
 // as the reference kernels render it, including the phase each voice ends on; the
 // noise must be the reference's sequence, white and pink. The pitches span the whole
-// range, so the sixteen-lane form runs both its window of consecutive points (lower
-// pitches, up to the window's last point) and its general path (high pitches, a window
-// that would run past the table's end, for a pulse either of its two windows).
+// range, so the sixteen-lane form runs its windows of consecutive points (one for
+// sixteen samples or one for each eight, up to the window's last point) and its
+// general path (the highest pitches, a window that would run past the table's end,
+// for a pulse either of its two tables' windows).
 TEST (OscillatorsLanes, EveryWaveAndNoiseMatchesTheReferenceBitForBit)
 {
     // Every kernel form: four samples at a time (SSE2), eight (AVX2), sixteen
