@@ -638,7 +638,7 @@ namespace avx512Kernel
     // the last sample starts at most 28 points after the first (it reads three more)
     // and the window does not run past the end of the table (the table's wrap is left
     // to the general path). Up to a little under two points per sample: all but the
-    // top semitone or two of each level below the highest octaves.
+    // top two or three semitones of each octave's level, below the highest octaves.
     constexpr uint32_t windowLength = 32;
     constexpr uint32_t maxWindowReach = windowLength - 4;
 
