@@ -57,14 +57,18 @@ namespace
     }
 }
 
-// The four-lane kernels read the same tables at the same phases and interpolate with
-// the same operations per sample, so every classic and pulse wave must come out bit for
-// bit as the reference kernels render it, including the phase each voice ends on; the
-// noise must be the reference's sequence, white and pink.
+// The wide kernels read the same tables at the same phases and interpolate with the
+// same operations per sample, so every classic and pulse wave must come out bit for bit
+// as the reference kernels render it, including the phase each voice ends on; the
+// noise must be the reference's sequence, white and pink. The pitches span the whole
+// range, so the sixteen-lane form runs its windows of consecutive points (one for
+// sixteen samples or one for each eight, up to the window's last point) and its
+// general path (the highest pitches, a window that would run past the table's end,
+// for a pulse either of its two tables' windows).
 TEST (OscillatorsLanes, EveryWaveAndNoiseMatchesTheReferenceBitForBit)
 {
-    // Every kernel form: four samples at a time (SSE2), eight (AVX2), or the
-    // reference's own loop (portable).
+    // Every kernel form: four samples at a time (SSE2), eight (AVX2), sixteen
+    // (AVX-512), or the reference's own loop (portable).
     for (const auto level : kerneltest::availableLevels())
     {
         SCOPED_TRACE (KernelLevel::name (level));
