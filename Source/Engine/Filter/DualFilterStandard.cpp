@@ -231,6 +231,148 @@ namespace
 TVX_KERNELS_AVX2_END
 #endif
 
+#if TVX_KERNELS_AVX512
+TVX_KERNELS_AVX512_BEGIN
+// GCC 12's AVX-512 intrinsics (max, min, extract) start from a deliberately
+// undefined register that its own -Wuninitialized then reports at every use.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#include "Engine/Kernels/Avx512Lanes.h"
+namespace
+{
+    // The AVX-512 form: four pairs per register, each in one 128-bit quarter, every
+    // operation the SSE2 form's instruction on sixteen lanes. Lane masks live in mask
+    // registers; a masked blend picks the same bits as the SSE2 form's and/andnot/or.
+    namespace avx512Kernel
+    {
+        constexpr int W = 4;
+
+        struct Lanes
+        {
+            __m512 v;
+
+            Lanes() noexcept = default;
+            Lanes (__m512 x) noexcept : v (x) {}
+            Lanes (float x) noexcept : v (_mm512_set1_ps (x)) {}
+
+            Lanes evenLanesUp() const noexcept    { return _mm512_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
+            Lanes swapNeighbours() const noexcept { return _mm512_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+        };
+
+        struct Mask
+        {
+            __mmask16 m;
+        };
+
+        inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm512_add_ps (a.v, b.v); }
+        inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm512_sub_ps (a.v, b.v); }
+        inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm512_mul_ps (a.v, b.v); }
+
+        // Operands in the SSE2 form's order, so NaN passes the same way.
+        inline Lanes floorAt (Lanes x, float lo) noexcept { return _mm512_max_ps (_mm512_set1_ps (lo), x.v); }
+        inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
+        {
+            return _mm512_min_ps (_mm512_set1_ps (hi), _mm512_max_ps (_mm512_set1_ps (lo), x.v));
+        }
+
+        inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm512_mask_blend_ps (mask.m, b.v, a.v); }
+
+        inline Lanes loadLanes (const float* const* p) noexcept
+        {
+            return avx512Lanes::loadQuarters (p[0], p[1], p[2], p[3]);
+        }
+
+        inline void storeLanes (Lanes x, float* const* p) noexcept
+        {
+            avx512Lanes::storeQuarters (x.v, p[0], p[1], p[2], p[3]);
+        }
+
+        inline Lanes repeated (float a, float b, float c, float d) noexcept { return avx512Lanes::repeatedQuarter (a, b, c, d); }
+
+        // Lanes 0, 1 of quarter w for bit 0 of states[w], lanes 2, 3 for bit 1.
+        inline Mask pairMask (const int* states) noexcept
+        {
+            unsigned bits = 0;
+            for (int w = 0; w < W; ++w)
+                bits |= ((states[w] & 1) != 0 ? 0x3u : 0u) << (4 * w) | ((states[w] & 2) != 0 ? 0xcu : 0u) << (4 * w);
+            return { (__mmask16) bits };
+        }
+
+        inline Mask firstStageMask() noexcept { return { (__mmask16) 0x5555 }; }
+
+        inline Lanes loadInputs (const float* const* in, int i) noexcept
+        {
+            const float a = in[0][i], b = in[1][i], c = in[2][i], d = in[3][i];
+            const float e = in[4][i], f = in[5][i], g = in[6][i], h = in[7][i];
+            return _mm512_setr_ps (a, a, b, b, c, c, d, d, e, e, f, f, g, g, h, h);
+        }
+
+        template <int lane>
+        inline void storeOutputs (Lanes x, float* const* out, int i) noexcept
+        {
+            alignas (64) float lanes[16];
+            _mm512_store_ps (lanes, x.v);
+            for (int w = 0; w < W; ++w)
+            {
+                out[2 * w][i] = lanes[4 * w + lane];
+                out[2 * w + 1][i] = lanes[4 * w + lane + 2];
+            }
+        }
+
+        // Eight voices' samples turned into lanes four samples at a time: the even
+        // voices' four samples in the quarters of one register, the odd voices' in
+        // another, then the SSE2 form's interleave in every quarter at once.
+        inline void expandInputs (const float* const* in, int n, Lanes* x) noexcept
+        {
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m512 even = avx512Lanes::loadQuarters (in[0] + i, in[2] + i, in[4] + i, in[6] + i);
+                const __m512 odd  = avx512Lanes::loadQuarters (in[1] + i, in[3] + i, in[5] + i, in[7] + i);
+                const __m512 early = _mm512_unpacklo_ps (even, odd), late = _mm512_unpackhi_ps (even, odd);
+                x[i]     = _mm512_unpacklo_ps (early, early);
+                x[i + 1] = _mm512_unpackhi_ps (early, early);
+                x[i + 2] = _mm512_unpacklo_ps (late, late);
+                x[i + 3] = _mm512_unpackhi_ps (late, late);
+            }
+
+            for (; i < n; ++i)
+                x[i] = loadInputs (in, i);
+        }
+
+        // The reverse: in every quarter, the SSE2 form's gather of four samples, then
+        // the quarters stored to their voices.
+        template <int lane>
+        inline void collectOutputs (const Lanes* y, float* const* out, int n) noexcept
+        {
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m512 first = _mm512_shuffle_ps (y[i].v, y[i + 1].v, _MM_SHUFFLE (lane + 2, lane, lane + 2, lane));
+                const __m512 second = _mm512_shuffle_ps (y[i + 2].v, y[i + 3].v, _MM_SHUFFLE (lane + 2, lane, lane + 2, lane));
+                avx512Lanes::storeQuarters (_mm512_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)),
+                                            out[0] + i, out[2] + i, out[4] + i, out[6] + i);
+                avx512Lanes::storeQuarters (_mm512_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)),
+                                            out[1] + i, out[3] + i, out[5] + i, out[7] + i);
+            }
+
+            for (; i < n; ++i)
+                storeOutputs<lane> (y[i], out, i);
+        }
+
+        #include "DualFilterKernels.inl"
+    }
+}
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic pop
+#endif
+TVX_KERNELS_AVX512_END
+#endif
+
 namespace
 {
     using ScalarStage = portableKernel::Stage<float>;
@@ -242,9 +384,12 @@ namespace
     // units busy while each chain waits on its own latency. With four lanes, four
     // pairs leave the units half idle and beyond eight the spilled state costs more
     // than the overlap gains; with eight lanes, four registers step the same eight
-    // pairs.
+    // pairs. With sixteen lanes, two registers leave the units waiting on the chain
+    // again, and five or six gain nothing over four: the extra state only spills. Four
+    // also split a full bank's sixty-four pairs into whole groups.
     constexpr int registersAtOnce = 8;
     constexpr int wideRegistersAtOnce = 4;
+    constexpr int widestRegistersAtOnce = 4;
 
     inline bool isFilterType (int type) noexcept
     {
@@ -255,6 +400,10 @@ namespace
     {
         const auto level = KernelLevel::current();
 
+       #if TVX_KERNELS_AVX512
+        if (level >= KernelLevel::avx512)
+            return avx512Kernel::runJobs<widestRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
        #if TVX_KERNELS_AVX2
         if (level >= KernelLevel::avx2)
             return avx2Kernel::runJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);

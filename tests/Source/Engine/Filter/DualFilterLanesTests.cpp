@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace filtertest;
 
@@ -20,6 +23,25 @@ namespace
 
     // Every type, five sub-blocks each, pass-through included, then round again.
     int typeAt (int64_t subBlock) { return (int) ((subBlock / 5) % FilterType::numTypes); }
+
+    // Which voices play, which halves of playing pairs are idle, and which voice gets
+    // one broken input sample.
+    struct Layout
+    {
+        std::vector<int> voices;
+        std::vector<int> idleVoices;
+        int poisonedVoice;
+    };
+
+    std::vector<int> voicesUpTo (int end, const std::vector<int>& idle, const std::vector<int>& more)
+    {
+        std::vector<int> v;
+        for (int k = 0; k < end; ++k)
+            if (std::find (idle.begin(), idle.end(), k) == idle.end())
+                v.push_back (k);
+        v.insert (v.end(), more.begin(), more.end());
+        return v;
+    }
 }
 
 // The bank steps the stages of several pairs side by side, four lanes a pair, with
@@ -28,18 +50,31 @@ namespace
 // operations and their order per stage are the same.
 TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 {
-    // Every kernel form: four lanes a register (portable, SSE2) and eight (AVX2, two
-    // pairs a register, where the last run here leaves one half without a pair).
+    // Each layout plays more pairs than one group steps together in some form, so that
+    // a full group and a short one run, and the short one leaves a register part
+    // without a pair; some pairs play only their even or only their odd voice.
+    const std::vector<int> fewIdle = { 2, 5, 11, 18, 21 };
+    const std::vector<int> manyIdle = { 2, 5, 11, 18, 21, 30, 37 };
+    const Layout layouts[] = {
+        // Eleven pairs: a full group and a short one with four and eight lanes a register.
+        { voicesUpTo (22, fewIdle, {}), fewIdle, 17 },
+        // Twenty-three pairs, one of them after two silent ones: the same with sixteen
+        // lanes a register, the broken voice in the short group.
+        { voicesUpTo (44, manyIdle, { 50, 51 }), manyIdle, 41 },
+    };
+
+    // Every kernel form: four lanes a register (portable, SSE2), eight (AVX2, two pairs a
+    // register) and sixteen (AVX-512, four pairs a register).
     for (const auto level : kerneltest::availableLevels())
+    for (const auto& layout : layouts)
     {
         SCOPED_TRACE (KernelLevel::name (level));
+        SCOPED_TRACE ("layout of " + std::to_string (layout.voices.size()) + " voices");
         const kerneltest::ScopedLevel use (level);
-        // Eleven pairs, more than one group steps together, so that a full group and a short
-        // one run; some pairs play only their even or only their odd voice.
-        const std::vector<int> voices = { 0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 19, 20 };
-        const int idleVoices[] = { 2, 5, 11, 18, 21 };
-        const int numIdle = (int) std::size (idleVoices);
-        const int poisonedVoice = 17;
+        const std::vector<int>& voices = layout.voices;
+        const std::vector<int>& idleVoices = layout.idleVoices;
+        const int numIdle = (int) idleVoices.size();
+        const int poisonedVoice = layout.poisonedVoice;
         const int64_t poisonAt = 2000;
 
         FilterRig rig;
@@ -59,9 +94,9 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
             }
         }
 
-        DualFilterStandard idleBefore[std::size (idleVoices)];
-        for (int i = 0; i < numIdle; ++i)
-            idleBefore[i] = rig.filterOf (idleVoices[i]);
+        std::vector<DualFilterStandard> idleBefore;
+        for (int v : idleVoices)
+            idleBefore.push_back (rig.filterOf (v));
 
         // Louder than full scale, so that the clips and the feedback path take part, with
         // one broken sample in one voice of the second group.
@@ -115,17 +150,17 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 
         for (int i = 0; i < numIdle; ++i)
         {
-            const auto& before = idleBefore[i];
-            const auto& after = rig.filterOf (idleVoices[i]);
-            const int k0 = 2 * (idleVoices[i] & 1);
+            const auto& before = idleBefore[(size_t) i];
+            const auto& after = rig.filterOf (idleVoices[(size_t) i]);
+            const int k0 = 2 * (idleVoices[(size_t) i] & 1);
 
             for (int k = k0; k < k0 + 2; ++k)
             {
-                EXPECT_EQ (after.lowState[k], before.lowState[k]) << "idle voice " << idleVoices[i];
-                EXPECT_EQ (after.bandState[k], before.bandState[k]) << "idle voice " << idleVoices[i];
-                EXPECT_EQ (after.clipError[k], before.clipError[k]) << "idle voice " << idleVoices[i];
-                EXPECT_EQ (after.g[k], before.g[k]) << "idle voice " << idleVoices[i];
-                EXPECT_EQ (after.q[k], before.q[k]) << "idle voice " << idleVoices[i];
+                EXPECT_EQ (after.lowState[k], before.lowState[k]) << "idle voice " << idleVoices[(size_t) i];
+                EXPECT_EQ (after.bandState[k], before.bandState[k]) << "idle voice " << idleVoices[(size_t) i];
+                EXPECT_EQ (after.clipError[k], before.clipError[k]) << "idle voice " << idleVoices[(size_t) i];
+                EXPECT_EQ (after.g[k], before.g[k]) << "idle voice " << idleVoices[(size_t) i];
+                EXPECT_EQ (after.q[k], before.q[k]) << "idle voice " << idleVoices[(size_t) i];
             }
         }
     }
