@@ -912,48 +912,61 @@ namespace avx512Kernel
 TVX_KERNELS_AVX512_END
 #endif
 
+namespace
+{
+    // One sub-block of a classic wave through a wide form: the row's table and the
+    // phase set up for the pitch, `interpolate (out, phase, setup, width)` writing the
+    // samples, the phase word moved on after them. False, with nothing written, while
+    // the row has no table (the reference form writes its silence).
+    template <typename Interpolate>
+    bool runWideSubBlock (const WaveMipMap& mipMap, int row, int32_t pitchWord, int32_t width, int length,
+                          float* out, int& position, uint32_t& phaseWord, Interpolate&& interpolate) noexcept
+    {
+        if (mipMap.getRowBuffer (row) == nullptr)
+            return false;
+
+        const auto k = setUpKernel (mipMap, row, pitchWord);
+        const uint32_t w = (uint32_t) (width >> k.shift);
+        const uint32_t ph = (phaseWord << k.s) - 65536u;
+        interpolate (out + position, ph, k, w);
+
+        phaseWord = phaseWordAfter (ph + (uint32_t) length * k.increment, k);
+        position += length;
+        return true;
+    }
+}
+
 void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
 {
     [[maybe_unused]] const auto level = KernelLevel::current();
+    auto run = [&] (auto&& interpolate) noexcept
+    {
+        return runWideSubBlock (*mipMap, row, pitchWord, 0, subBlockLength, out, position, phaseWord, interpolate);
+    };
 
 #if TVX_KERNELS_AVX512
-    if (level >= KernelLevel::avx512 && mipMap->getRowBuffer (row) != nullptr)
-    {
-        const auto k = setUpKernel (*mipMap, row, pitchWord);
-        const uint32_t ph = (phaseWord << k.s) - 65536u;
-        avx512Kernel::interpolateSubBlock (out + position, ph, k.increment, avx512Kernel::Points<false> { k.table, k.mask, 0 });
-
-        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
-        position += subBlockLength;
+    if (level >= KernelLevel::avx512 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
+        {
+            avx512Kernel::interpolateSubBlock (o, ph, k.increment, avx512Kernel::Points<false> { k.table, k.mask, 0 });
+        }))
         return;
-    }
 #endif
 
 #if TVX_KERNELS_AVX2
-    if (level >= KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
-    {
-        const auto k = setUpKernel (*mipMap, row, pitchWord);
-        const uint32_t ph = (phaseWord << k.s) - 65536u;
-        avx2Kernel::interpolateSubBlock (out + position, ph, k.increment, avx2Kernel::Points<false> { k.table, k.mask, 0 });
-
-        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
-        position += subBlockLength;
+    if (level >= KernelLevel::avx2 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
+        {
+            avx2Kernel::interpolateSubBlock (o, ph, k.increment, avx2Kernel::Points<false> { k.table, k.mask, 0 });
+        }))
         return;
-    }
 #endif
 
 #if TVX_FLOAT_LANES_SSE2
-    if (level != KernelLevel::portable && mipMap->getRowBuffer (row) != nullptr)
-    {
-        const auto k = setUpKernel (*mipMap, row, pitchWord);
-        const uint32_t ph = (phaseWord << k.s) - 65536u;
-        interpolateSubBlock (out + position, PhaseLanes (ph, k.increment, k.mask),
-                             [&k] (uint32_t a) noexcept { return _mm_loadu_ps (k.table + a); });
-
-        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
-        position += subBlockLength;
+    if (level != KernelLevel::portable && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
+        {
+            interpolateSubBlock (o, PhaseLanes (ph, k.increment, k.mask),
+                                 [&k] (uint32_t a) noexcept { return _mm_loadu_ps (k.table + a); });
+        }))
         return;
-    }
 #endif
 
     OscillatorsReference::plainKernel (out, row, pitchWord, position, phaseWord);
@@ -962,51 +975,37 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
 void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept
 {
     [[maybe_unused]] const auto level = KernelLevel::current();
+    auto run = [&] (auto&& interpolate) noexcept
+    {
+        return runWideSubBlock (*mipMap, row, pitchWord, width, subBlockLength, out, position, phaseWord, interpolate);
+    };
 
 #if TVX_KERNELS_AVX512
-    if (level >= KernelLevel::avx512 && mipMap->getRowBuffer (row) != nullptr)
-    {
-        const auto k = setUpKernel (*mipMap, row, pitchWord);
-        const uint32_t w = (uint32_t) (width >> k.shift);
-        const uint32_t ph = (phaseWord << k.s) - 65536u;
-        avx512Kernel::interpolateSubBlock (out + position, ph, k.increment, avx512Kernel::Points<true> { k.table, k.mask, w });
-
-        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
-        position += subBlockLength;
+    if (level >= KernelLevel::avx512 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
+        {
+            avx512Kernel::interpolateSubBlock (o, ph, k.increment, avx512Kernel::Points<true> { k.table, k.mask, w });
+        }))
         return;
-    }
 #endif
 
 #if TVX_KERNELS_AVX2
-    if (level >= KernelLevel::avx2 && mipMap->getRowBuffer (row) != nullptr)
-    {
-        const auto k = setUpKernel (*mipMap, row, pitchWord);
-        const uint32_t w = (uint32_t) (width >> k.shift);
-        const uint32_t ph = (phaseWord << k.s) - 65536u;
-        avx2Kernel::interpolateSubBlock (out + position, ph, k.increment, avx2Kernel::Points<true> { k.table, k.mask, w });
-
-        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
-        position += subBlockLength;
+    if (level >= KernelLevel::avx2 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
+        {
+            avx2Kernel::interpolateSubBlock (o, ph, k.increment, avx2Kernel::Points<true> { k.table, k.mask, w });
+        }))
         return;
-    }
 #endif
 
 #if TVX_FLOAT_LANES_SSE2
-    if (level != KernelLevel::portable && mipMap->getRowBuffer (row) != nullptr)
-    {
-        const auto k = setUpKernel (*mipMap, row, pitchWord);
-        const uint32_t w = (uint32_t) (width >> k.shift);
-        const uint32_t ph = (phaseWord << k.s) - 65536u;
-        // A pulse: the table minus itself shifted by the width.
-        interpolateSubBlock (out + position, PhaseLanes (ph, k.increment, k.mask), [&k, w] (uint32_t a) noexcept
+    if (level != KernelLevel::portable && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
         {
-            return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
-        });
-
-        phaseWord = phaseWordAfter (ph + (uint32_t) subBlockLength * k.increment, k);
-        position += subBlockLength;
+            // A pulse: the table minus itself shifted by the width.
+            interpolateSubBlock (o, PhaseLanes (ph, k.increment, k.mask), [&k, w] (uint32_t a) noexcept
+            {
+                return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
+            });
+        }))
         return;
-    }
 #endif
 
     OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
