@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 // A patch saved by the product's own processor after edits to parameters, a macro
 // mapping and a table, reached by the built plug-in in a host the way a host can
@@ -101,15 +102,41 @@ namespace
         plugin.processBlock (block, midi);
     }
 
-    // Selects a program and waits until the host sees the parameter that tells the
-    // two patches apart at the patch's value. The rest of the load lands in the same
-    // message-thread call: a short while of further blocks lets it finish.
+    // Plays on until no parameter the host sees has changed for `quietMs`. The rest
+    // of a load lands in the same message-thread call as the value that told the
+    // patches apart, but the host hears of some values later (restated on the
+    // plug-in's timer, passed on in a later block); on a loaded machine that can take
+    // longer than any fixed while, and a value heard during the render would change it.
+    bool playUntilSettled (juce::AudioProcessor& plugin, juce::uint32 quietMs = 300)
+    {
+        auto values = [&plugin]
+        {
+            std::vector<float> v;
+            for (auto* parameter : plugin.getParameters())
+                v.push_back (parameter->getValue());
+            return v;
+        };
+
+        auto last = values();
+        auto quietSince = juce::Time::getMillisecondCounter();
+        return playUntil (plugin, [&]
+        {
+            if (auto now = values(); now != last)
+            {
+                last = std::move (now);
+                quietSince = juce::Time::getMillisecondCounter();
+            }
+            return juce::Time::getMillisecondCounter() - quietSince >= quietMs;
+        });
+    }
+
+    // Selects a program, waits until the host sees the parameter that tells the two
+    // patches apart at the patch's value, then until the load has settled.
     bool selectProgram (juce::AudioProcessor& plugin, int program, juce::AudioProcessorParameter& marker, float expected)
     {
         sendProgramChange (plugin, program);
         const bool arrived = playUntil (plugin, [&] { return std::abs (marker.getValue() - expected) < 1.0e-4f; });
-        playUntil (plugin, [] { return false; }, 300);
-        return arrived;
+        return playUntilSettled (plugin) && arrived;
     }
 
 }

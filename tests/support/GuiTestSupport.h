@@ -33,8 +33,10 @@ namespace tvxtest::gui
 
     // How early a framework timer may fire. Its thread counts a new timer's
     // interval from its own last wake, which may be up to the 300 ms it waits for a
-    // busy message thread to take the previous callback.
-    constexpr double timerEarlyMs = 350.0;
+    // busy message thread to take the previous callback, and more when a loaded
+    // machine's scheduler wakes that thread late (seen: 387 ms early while eight test
+    // processes and two builds shared eight cores).
+    constexpr double timerEarlyMs = 500.0;
 
     // Puts a component on the desktop as a borderless top-level window and waits
     // until it shows.
