@@ -37,6 +37,18 @@ namespace avx512Lanes
         _mm_storeu_ps (p3, _mm512_extractf32x4_ps (x, 3));
     }
 
+    // A four-by-four transpose within each quarter: row r of a quarter becomes its
+    // column r.
+    inline void transposeEachQuarter (__m512& r0, __m512& r1, __m512& r2, __m512& r3) noexcept
+    {
+        const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
+        const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
+        r0 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
+        r1 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+        r2 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        r3 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    }
+
     // { a, b, c, d } in every quarter.
     inline __m512 repeatedQuarter (float a, float b, float c, float d) noexcept
     {

@@ -616,10 +616,14 @@ TVX_KERNELS_AVX2_END
 //==============================================================================
 #if TVX_KERNELS_AVX512
 TVX_KERNELS_AVX512_BEGIN
+#include "Engine/Kernels/Avx512Lanes.h"
 namespace
 {
 namespace avx512Kernel
 {
+    using avx512Lanes::quarters;
+    using avx512Lanes::transposeEachQuarter;
+
     // hermite<FloatLanes>'s operations, in its order, on sixteen lanes.
     inline __m512 hermite (__m512 x0, __m512 x1, __m512 x2, __m512 x3, __m512 f) noexcept
     {
@@ -700,25 +704,6 @@ namespace avx512Kernel
             return a + reach <= mask && (! pulse || ((a + width) & mask) + reach <= mask);
         }
     };
-
-    // The four-lane form's transpose on each 128-bit quarter: row r of a quarter becomes
-    // its column r.
-    inline void transposeEachQuarter (__m512& r0, __m512& r1, __m512& r2, __m512& r3) noexcept
-    {
-        const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
-        const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
-        r0 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-        r1 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-        r2 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        r3 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
-    }
-
-    inline __m512 quarters (__m128 q0, __m128 q1, __m128 q2, __m128 q3) noexcept
-    {
-        const __m256 low = _mm256_insertf128_ps (_mm256_castps128_ps256 (q0), q1, 1);
-        const __m256 high = _mm256_insertf128_ps (_mm256_castps128_ps256 (q2), q3, 1);
-        return _mm512_insertf32x8 (_mm512_castps256_ps512 (low), high, 1);
-    }
 
     // The fractions of sixteen phases, as the scalar form computes them.
     inline __m512 fractions (__m512i phases) noexcept

@@ -96,7 +96,6 @@ TVX_CYCLE_INLINE void stagesFrom (float* re, float* im) noexcept
     }
 }
 
-// Where the split's outputs go: straight to their bit-reversed places, one by one.
 // The split's bins past the four-lane loop, one by one.
 struct SplitRestOneByOne
 {
@@ -110,6 +109,7 @@ struct SplitRestOneByOne
     }
 };
 
+// Where the split's outputs go: straight to their bit-reversed places, one by one.
 struct ScatteredSplit : SplitRestOneByOne
 {
     static constexpr bool inOrder = false;
