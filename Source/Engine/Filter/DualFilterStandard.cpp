@@ -272,8 +272,20 @@ namespace
 
         // Operands in the SSE2 form's order, so NaN passes the same way.
         inline Lanes floorAt (Lanes x, float lo) noexcept { return _mm512_max_ps (_mm512_set1_ps (lo), x.v); }
+
+        // A range symmetric about zero (every clip of the stage) is one instruction
+        // instead of two on the stage's serial chain: the smaller magnitude of x and
+        // hi with x's sign is the clamped value for every x but NaN, which comes out
+        // as hi. The broken state still reaches the finiteness check as NaN: the clip
+        // error is the clipped minus the unclipped highpass, NaN whenever that is, and
+        // from it the feedback and the next highpass are NaN again, so once a stage
+        // has seen a NaN its clip error stays NaN to the end of the run, and the run is
+        // silenced as in every other form.
         inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
         {
+            if (lo == -hi)
+                return _mm512_range_ps (x.v, _mm512_set1_ps (hi), 0x02); // minimum magnitude, x's sign
+
             return _mm512_min_ps (_mm512_set1_ps (hi), _mm512_max_ps (_mm512_set1_ps (lo), x.v));
         }
 

@@ -24,13 +24,20 @@ namespace
     // Every type, five sub-blocks each, pass-through included, then round again.
     int typeAt (int64_t subBlock) { return (int) ((subBlock / 5) % FilterType::numTypes); }
 
-    // Which voices play, which halves of playing pairs are idle, and which voice gets
+    // One broken input sample of one voice.
+    struct Poison
+    {
+        int voice;
+        float value;
+    };
+
+    // Which voices play, which halves of playing pairs are idle, and which voices get
     // one broken input sample.
     struct Layout
     {
         std::vector<int> voices;
         std::vector<int> idleVoices;
-        int poisonedVoice;
+        std::vector<Poison> poisons;
     };
 
     std::vector<int> voicesUpTo (int end, const std::vector<int>& idle, const std::vector<int>& more)
@@ -57,25 +64,37 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
     const std::vector<int> manyIdle = { 2, 5, 11, 18, 21, 30, 37 };
     const Layout layouts[] = {
         // Eleven pairs: a full group and a short one with four and eight lanes a register.
-        { voicesUpTo (22, fewIdle, {}), fewIdle, 17 },
+        { voicesUpTo (22, fewIdle, {}), fewIdle, { { 17, std::nanf ("") } } },
         // Twenty-three pairs, one of them after two silent ones: the same with sixteen
-        // lanes a register, the broken voice in the short group.
-        { voicesUpTo (44, manyIdle, { 50, 51 }), manyIdle, 41 },
+        // lanes a register, broken voices in both groups, by NaN and by infinities.
+        { voicesUpTo (44, manyIdle, { 50, 51 }), manyIdle,
+          { { 41, std::nanf ("") }, { 3, INFINITY }, { 24, -INFINITY } } },
     };
+
+    // Every form renders what the first (the portable one) rendered, the broken voices'
+    // silenced runs and what follows them included.
+    std::vector<std::vector<std::vector<float>>> firstOutputs (std::size (layouts));
 
     // Every kernel form: four lanes a register (portable, SSE2), eight (AVX2, two pairs a
     // register) and sixteen (AVX-512, four pairs a register).
     for (const auto level : kerneltest::availableLevels())
-    for (const auto& layout : layouts)
+    for (size_t layoutIndex = 0; layoutIndex < std::size (layouts); ++layoutIndex)
     {
+        const auto& layout = layouts[layoutIndex];
         SCOPED_TRACE (KernelLevel::name (level));
         SCOPED_TRACE ("layout of " + std::to_string (layout.voices.size()) + " voices");
         const kerneltest::ScopedLevel use (level);
         const std::vector<int>& voices = layout.voices;
         const std::vector<int>& idleVoices = layout.idleVoices;
         const int numIdle = (int) idleVoices.size();
-        const int poisonedVoice = layout.poisonedVoice;
         const int64_t poisonAt = 2000;
+        auto poisonOf = [&] (int v) -> const Poison*
+        {
+            for (const auto& p : layout.poisons)
+                if (p.voice == v)
+                    return &p;
+            return nullptr;
+        };
 
         FilterRig rig;
         for (int v : voices)
@@ -99,11 +118,12 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
             idleBefore.push_back (rig.filterOf (v));
 
         // Louder than full scale, so that the clips and the feedback path take part, with
-        // one broken sample in one voice of the second group.
+        // one broken sample in each broken voice.
         auto source = [&] (int v, int64_t t)
         {
-            if (v == poisonedVoice && t == poisonAt)
-                return std::nanf ("");
+            if (t == poisonAt)
+                if (const auto* p = poisonOf (v))
+                    return p->value;
             return noise (v, t, 2.5f);
         };
 
@@ -133,7 +153,7 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
         {
             const int v = voices[k];
             ReferenceVoice reference (rig.bank.getFrequencyCoefficients());
-            const int64_t end = v == poisonedVoice ? poisonAt / 64 * 64 : length;
+            const int64_t end = poisonOf (v) != nullptr ? poisonAt / 64 * 64 : length;
 
             for (int64_t t = 0; t < end; ++t)
             {
@@ -146,7 +166,19 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 
             for (float s : out[k])
                 ASSERT_TRUE (std::isfinite (s)) << "voice " << v;
+
+            // The broken sample's run is silenced.
+            if (poisonOf (v) != nullptr)
+                ASSERT_EQ (bitsOf (out[k][(size_t) poisonAt]), bitsOf (0.0f)) << "voice " << v;
         }
+
+        auto& first = firstOutputs[layoutIndex];
+        if (first.empty())
+            first = out;
+
+        for (size_t k = 0; k < voices.size(); ++k)
+            for (size_t t = 0; t < out[k].size(); ++t)
+                ASSERT_EQ (bitsOf (out[k][t]), bitsOf (first[k][t])) << "voice " << voices[k] << " sample " << t;
 
         for (int i = 0; i < numIdle; ++i)
         {
