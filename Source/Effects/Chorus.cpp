@@ -1,5 +1,15 @@
 #include "Effects/Chorus.h"
 
+#include "Engine/Kernels/KernelLevel.h"
+
+// SSE2 is part of x86-64's base instruction set; elsewhere only the plain form exists.
+#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64))
+ #define TVX_CHORUS_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define TVX_CHORUS_SSE2 0
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -243,41 +253,146 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
     tapPosition[(size_t) tap] = (int32_t) p;
 }
 
+#if TVX_CHORUS_SSE2
+void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept
+{
+    // Lane t is tap t, every operation readTap's in the same order. With two taps the
+    // upper lanes run along on the B taps' positions, which are neither kept nor read.
+    const float* r = ring.get();
+    __m128i p = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapPosition.data()));
+    const __m128i increment = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapIncrement.data()));
+    const __m128i fractionMask = _mm_set1_epi32 (0xffff);
+    const __m128 fractionScale = _mm_set1_ps (1.0f / 65536.0f);
+    const __m128 half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
+    const __m128 two = _mm_set1_ps (2.0f), twoAndHalf = _mm_set1_ps (2.5f);
+    const __m128d halfD = _mm_set1_pd (0.5);
+
+    __m128d state01 = _mm_setr_pd (positionSmoothers[0].state, positionSmoothers[1].state);
+    __m128d state23 = _mm_setr_pd (positionSmoothers[2].state, positionSmoothers[3].state);
+    const __m128d coefficient01 = _mm_setr_pd (positionSmoothers[0].coefficient, positionSmoothers[1].coefficient);
+    const __m128d coefficient23 = _mm_setr_pd (positionSmoothers[2].coefficient, positionSmoothers[3].coefficient);
+
+    float g = wetGain;
+    float* values = tapValues.data();
+
+    for (int j = 0; j < frames; ++j)
+    {
+        __m128i offset = p;
+
+        if (smoothed)
+        {
+            const __m128d m01 = _mm_mul_pd (coefficient01, state01);
+            const __m128d m23 = _mm_mul_pd (coefficient23, state23);
+            state01 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (p), state01), m01);
+            state23 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_unpackhi_epi64 (p, p)), state23), m23);
+            offset = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (m01, halfD)),
+                                         _mm_cvttpd_epi32 (_mm_add_pd (m23, halfD)));
+        }
+
+        const __m128i position = _mm_add_epi32 (_mm_set1_epi32 ((int) ((uint32_t) (uint16_t) (firstWrite - j) << 16)), offset);
+        const __m128 f = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (position, fractionMask)), fractionScale);
+
+        // P0 and P2 read the ring's first float of a frame, P1 and P3 the second.
+        alignas (16) uint32_t frame[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (frame), _mm_srli_epi32 (position, 16));
+
+        auto at = [r, &frame] (uint32_t lane, uint32_t k) noexcept
+        {
+            return r[((frame[lane] + k) & 0xffffu) * 2 + (lane & 1)];
+        };
+
+        const __m128 y0 = _mm_setr_ps (at (0, 0), at (1, 0), at (2, 0), at (3, 0));
+        const __m128 y1 = _mm_setr_ps (at (0, 1), at (1, 1), at (2, 1), at (3, 1));
+        const __m128 y2 = _mm_setr_ps (at (0, 2), at (1, 2), at (2, 2), at (3, 2));
+        const __m128 y3 = _mm_setr_ps (at (0, 3), at (1, 3), at (2, 3), at (3, 3));
+
+        const __m128 c1 = _mm_mul_ps (_mm_sub_ps (y2, y0), half);
+        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (twoAndHalf, y1)), _mm_mul_ps (two, y2)),
+                                      _mm_mul_ps (half, y3));
+        const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y0), half), _mm_mul_ps (oneAndHalf, _mm_sub_ps (y1, y2)));
+
+        __m128 y = _mm_add_ps (_mm_mul_ps (c3, f), c2);
+        y = _mm_add_ps (_mm_mul_ps (y, f), c1);
+        y = _mm_add_ps (_mm_mul_ps (y, f), y1);
+        _mm_storeu_ps (values + 4 * j, _mm_mul_ps (y, _mm_set1_ps (g)));
+
+        p = _mm_add_epi32 (p, increment);
+
+        if ((j & 1) != 0)
+            g += wetGainStep;
+    }
+
+    alignas (16) int32_t positions[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (positions), p);
+    std::copy (positions, positions + numTaps, tapPosition.begin());
+
+    if (smoothed)
+    {
+        alignas (16) double states[4];
+        _mm_store_pd (states, state01);
+        _mm_store_pd (states + 2, state23);
+        for (size_t t = 0; t < (size_t) numTaps; ++t)
+            positionSmoothers[t].state = states[t];
+    }
+}
+#endif
+
 void ChorusIntReference::processChunk (const float* in, float* out, int hostSamples) noexcept
 {
     const int frames = 2 * hostSamples;
     const uint16_t firstWrite = writeIndex;
     float* r = ring.get();
 
-    // Write pass: dry values and the highpassed input into the ring.
+    // Write pass: dry values and the highpassed input into the ring. The state lives
+    // in locals for the chunk: the ring's stores could alias the members, and the
+    // compiler would otherwise reload and store them around every sample.
+    std::array<TwoPoleFilter, 2> highpass = inputHighpass;
+    std::array<float, 2> lowpass = lowpassState;
+    const float lowpassAmount = lowpassCoefficient;
+    float dry = dryGain, low = lowGain;
+    const float dryStep = dryGainStep, lowStep = lowGainStep;
+    uint16_t w = writeIndex;
+    float* dryOut = dryValues.data();
+
     for (int j = 0; j < frames; ++j)
     {
-        for (int c = 0; c < 2; ++c)
+        for (size_t c = 0; c < 2; ++c)
         {
-            const float x = in[2 * j + c];
-            const float low = lowpassCoefficient * lowpassState[(size_t) c];
-            dryValues[(size_t) (2 * j + c)] = (x + lowGain * low) * dryGain;
-            lowpassState[(size_t) c] = x + lowpassState[(size_t) c] - low;
+            const float x = in[2 * j + (int) c];
+            const float lowpassed = lowpassAmount * lowpass[c];
+            dryOut[2 * j + (int) c] = (x + low * lowpassed) * dry;
+            lowpass[c] = x + lowpass[c] - lowpassed;
 
             // Left goes to the frame's second float, right to its first.
-            r[(size_t) writeIndex * 2 + (size_t) (1 - c)] = inputHighpass[(size_t) c].highpass (x);
+            r[(size_t) w * 2 + (1 - c)] = highpass[c].highpass (x);
         }
 
-        --writeIndex;
+        --w;
 
         if ((j & 1) != 0)
         {
-            dryGain += dryGainStep;
-            lowGain += lowGainStep;
+            dry += dryStep;
+            low += lowStep;
         }
     }
+
+    inputHighpass = highpass;
+    lowpassState = lowpass;
+    dryGain = dry;
+    lowGain = low;
+    writeIndex = w;
 
     // Read pass.
     const float wetStart = wetGain;
     const int numTaps = mode == 1 ? 2 : 4;
 
-    for (int t = 0; t < numTaps; ++t)
-        readTap (t, firstWrite, frames, mode == 4);
+   #if TVX_CHORUS_SSE2
+    if (KernelLevel::current() >= KernelLevel::sse2)
+        readTapsSse2 (numTaps, firstWrite, frames, mode == 4);
+    else
+   #endif
+        for (int t = 0; t < numTaps; ++t)
+            readTap (t, firstWrite, frames, mode == 4);
 
     wetGain = wetStart + wetGainStep * (float) hostSamples;
 
@@ -290,34 +405,40 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
             std::swap (tapIncrement[(size_t) pair], tapIncrement[(size_t) pair + 1]);
     }
 
-    // Output pass.
-    auto& hpRight = outputHighpass[0];
-    auto& hpLeft = outputHighpass[1];
+    // Output pass, the filters in locals as above and the routing chosen once.
+    TwoPoleFilter hpRight = outputHighpass[0];
+    TwoPoleFilter hpLeft = outputHighpass[1];
+    const float* s = tapValues.data();
+    const float* dryIn = dryValues.data();
 
-    for (int j = 0; j < frames; ++j)
+    switch (mode)
     {
-        const float* s = tapValues.data() + 4 * j;
-        const float dryL = dryValues[(size_t) (2 * j)];
-        const float dryR = dryValues[(size_t) (2 * j + 1)];
-        float left, right;
-
-        switch (mode)
+        case 1:
         {
-            case 1:
-                left  = s[0] + dryL - crossWeight * hpLeft.highpass (s[1]);
-                right = s[1] + dryR - crossWeight * hpRight.highpass (s[0]);
-                break;
-            case 3:
-                left  = s[0] + dryL + s[1] - hpLeft.highpass (s[2]);
-                right = s[2] + dryR + s[3] - hpRight.highpass (s[0]);
-                break;
-            default: // modes 2 and 4
-                left  = s[0] + dryL + s[2] - hpLeft.highpass (s[1]);
-                right = s[1] + dryR + s[3] - hpRight.highpass (s[0]);
-                break;
+            const float cross = crossWeight;
+            for (int j = 0; j < frames; ++j, s += 4)
+            {
+                out[2 * j]     = s[0] + dryIn[2 * j]     - cross * hpLeft.highpass (s[1]);
+                out[2 * j + 1] = s[1] + dryIn[2 * j + 1] - cross * hpRight.highpass (s[0]);
+            }
+            break;
         }
-
-        out[2 * j] = left;
-        out[2 * j + 1] = right;
+        case 3:
+            for (int j = 0; j < frames; ++j, s += 4)
+            {
+                out[2 * j]     = s[0] + dryIn[2 * j]     + s[1] - hpLeft.highpass (s[2]);
+                out[2 * j + 1] = s[2] + dryIn[2 * j + 1] + s[3] - hpRight.highpass (s[0]);
+            }
+            break;
+        default: // modes 2 and 4
+            for (int j = 0; j < frames; ++j, s += 4)
+            {
+                out[2 * j]     = s[0] + dryIn[2 * j]     + s[2] - hpLeft.highpass (s[1]);
+                out[2 * j + 1] = s[1] + dryIn[2 * j + 1] + s[3] - hpRight.highpass (s[0]);
+            }
+            break;
     }
+
+    outputHighpass[0] = hpRight;
+    outputHighpass[1] = hpLeft;
 }

@@ -120,6 +120,8 @@ public:
 
 private:
     void readTap (int tap, uint16_t firstWrite, int frames, bool smoothed) noexcept;
+    // Every tap of the mode at once, one tap per lane; the same numbers as readTap.
+    void readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept;
 
     static constexpr int chunkFrames = 2 * chunkHostSamples;
     std::array<float, 4 * chunkFrames> tapValues {};
