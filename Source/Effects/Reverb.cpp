@@ -123,7 +123,8 @@ namespace
         auto wrapHigh = [&] (__m256i x) noexcept { return _mm256_sub_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (x, last), capacity)); };
         auto wrapLow = [&] (__m256i x) noexcept { return _mm256_add_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (zeroI, x), capacity)); };
 
-        __m256i w = _mm256_add_epi32 (_mm256_set1_epi32 (line.writeIndex), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i w = _mm256_add_epi32 (_mm256_set1_epi32 (line.writeIndex), steps);
         int i = 0;
 
         for (; i + 8 <= n; i += 8)
@@ -143,10 +144,27 @@ namespace
             const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (k));
             k = wrapHigh (k);
 
-            const __m256 ym1 = _mm256_i32gather_ps (line.b, wrapLow (_mm256_sub_epi32 (k, one)), 4);
-            const __m256 y0 = _mm256_i32gather_ps (line.b, k, 4);
-            const __m256 y1 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, one)), 4);
-            const __m256 y2 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, two)), 4);
+            // The delay moves by far less than a sample per sample, so the eight reads
+            // are nearly always eight neighbours: then plain loads fetch what the
+            // gathers would, at a fraction of their cost.
+            __m256 ym1, y0, y1, y2;
+            const int k0 = _mm256_cvtsi256_si32 (k);
+
+            if (k0 >= 1 && k0 + 9 < line.capacity
+                && _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (k, _mm256_add_epi32 (_mm256_set1_epi32 (k0), steps))) == -1)
+            {
+                ym1 = _mm256_loadu_ps (line.b + k0 - 1);
+                y0 = _mm256_loadu_ps (line.b + k0);
+                y1 = _mm256_loadu_ps (line.b + k0 + 1);
+                y2 = _mm256_loadu_ps (line.b + k0 + 2);
+            }
+            else
+            {
+                ym1 = _mm256_i32gather_ps (line.b, wrapLow (_mm256_sub_epi32 (k, one)), 4);
+                y0 = _mm256_i32gather_ps (line.b, k, 4);
+                y1 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, one)), 4);
+                y2 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, two)), 4);
+            }
 
             const __m256 c1 = _mm256_mul_ps (_mm256_sub_ps (y1, ym1), half);
             const __m256 c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (ym1, _mm256_mul_ps (twoAndHalf, y0)), _mm256_mul_ps (twoF, y1)),
