@@ -242,7 +242,7 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
         const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
         const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
 
-        tapValues[(size_t) (j * 4 + tap)] = (((c3 * f + c2) * f + c1) * f + y1) * g;
+        tapValues[(size_t) (tap * chunkFrames + j)] = (((c3 * f + c2) * f + c1) * f + y1) * g;
 
         p += increment;
 
@@ -256,83 +256,168 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
 #if TVX_CHORUS_SSE2
 void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept
 {
-    // Lane t is tap t, every operation readTap's in the same order. With two taps the
-    // upper lanes run along on the B taps' positions, which are neither kept nor read.
+    // readTap with four frames of one tap in the four lanes, every operation in the
+    // same order. A tap moves by about one ring frame per frame, so four frames'
+    // taps are nearly always neighbours: then a handful of loads and shuffles fetch
+    // them, and lanes whose reads are not neighbours (or wrap the ring) fetch theirs
+    // one by one.
     const float* r = ring.get();
-    __m128i p = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapPosition.data()));
-    const __m128i increment = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapIncrement.data()));
-    const __m128i fractionMask = _mm_set1_epi32 (0xffff);
-    const __m128 fractionScale = _mm_set1_ps (1.0f / 65536.0f);
-    const __m128 half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
-    const __m128 two = _mm_set1_ps (2.0f), twoAndHalf = _mm_set1_ps (2.5f);
-    const __m128d halfD = _mm_set1_pd (0.5);
+    const int whole = frames & ~3;
 
-    __m128d state01 = _mm_setr_pd (positionSmoothers[0].state, positionSmoothers[1].state);
-    __m128d state23 = _mm_setr_pd (positionSmoothers[2].state, positionSmoothers[3].state);
-    const __m128d coefficient01 = _mm_setr_pd (positionSmoothers[0].coefficient, positionSmoothers[1].coefficient);
-    const __m128d coefficient23 = _mm_setr_pd (positionSmoothers[2].coefficient, positionSmoothers[3].coefficient);
-
-    float g = wetGain;
-    float* values = tapValues.data();
-
-    for (int j = 0; j < frames; ++j)
+    // The wet gain of every frame, as readTap steps it.
     {
-        __m128i offset = p;
+        float g = wetGain;
+        for (int j = 0; j < frames; ++j)
+        {
+            frameGains[(size_t) j] = g;
+            if ((j & 1) != 0)
+                g += wetGainStep;
+        }
+    }
 
-        if (smoothed)
+    // The smoothed positions follow a recurrence from frame to frame; it runs first,
+    // the four taps side by side in double precision.
+    if (smoothed)
+    {
+        __m128i p = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapPosition.data()));
+        const __m128i increment = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapIncrement.data()));
+        __m128d state01 = _mm_setr_pd (positionSmoothers[0].state, positionSmoothers[1].state);
+        __m128d state23 = _mm_setr_pd (positionSmoothers[2].state, positionSmoothers[3].state);
+        const __m128d coefficient01 = _mm_setr_pd (positionSmoothers[0].coefficient, positionSmoothers[1].coefficient);
+        const __m128d coefficient23 = _mm_setr_pd (positionSmoothers[2].coefficient, positionSmoothers[3].coefficient);
+        const __m128d halfD = _mm_set1_pd (0.5);
+
+        for (int j = 0; j < frames; ++j)
         {
             const __m128d m01 = _mm_mul_pd (coefficient01, state01);
             const __m128d m23 = _mm_mul_pd (coefficient23, state23);
             state01 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (p), state01), m01);
             state23 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_unpackhi_epi64 (p, p)), state23), m23);
-            offset = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (m01, halfD)),
-                                         _mm_cvttpd_epi32 (_mm_add_pd (m23, halfD)));
+
+            alignas (16) int32_t offsets[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (offsets),
+                             _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (m01, halfD)),
+                                                 _mm_cvttpd_epi32 (_mm_add_pd (m23, halfD))));
+            for (size_t t = 0; t < 4; ++t)
+                smoothedOffsets[t * chunkFrames + (size_t) j] = offsets[t];
+
+            p = _mm_add_epi32 (p, increment);
         }
 
-        const __m128i position = _mm_add_epi32 (_mm_set1_epi32 ((int) ((uint32_t) (uint16_t) (firstWrite - j) << 16)), offset);
-        const __m128 f = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (position, fractionMask)), fractionScale);
-
-        // P0 and P2 read the ring's first float of a frame, P1 and P3 the second.
-        alignas (16) uint32_t frame[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (frame), _mm_srli_epi32 (position, 16));
-
-        auto at = [r, &frame] (uint32_t lane, uint32_t k) noexcept
-        {
-            return r[((frame[lane] + k) & 0xffffu) * 2 + (lane & 1)];
-        };
-
-        const __m128 y0 = _mm_setr_ps (at (0, 0), at (1, 0), at (2, 0), at (3, 0));
-        const __m128 y1 = _mm_setr_ps (at (0, 1), at (1, 1), at (2, 1), at (3, 1));
-        const __m128 y2 = _mm_setr_ps (at (0, 2), at (1, 2), at (2, 2), at (3, 2));
-        const __m128 y3 = _mm_setr_ps (at (0, 3), at (1, 3), at (2, 3), at (3, 3));
-
-        const __m128 c1 = _mm_mul_ps (_mm_sub_ps (y2, y0), half);
-        const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (twoAndHalf, y1)), _mm_mul_ps (two, y2)),
-                                      _mm_mul_ps (half, y3));
-        const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y0), half), _mm_mul_ps (oneAndHalf, _mm_sub_ps (y1, y2)));
-
-        __m128 y = _mm_add_ps (_mm_mul_ps (c3, f), c2);
-        y = _mm_add_ps (_mm_mul_ps (y, f), c1);
-        y = _mm_add_ps (_mm_mul_ps (y, f), y1);
-        _mm_storeu_ps (values + 4 * j, _mm_mul_ps (y, _mm_set1_ps (g)));
-
-        p = _mm_add_epi32 (p, increment);
-
-        if ((j & 1) != 0)
-            g += wetGainStep;
-    }
-
-    alignas (16) int32_t positions[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (positions), p);
-    std::copy (positions, positions + numTaps, tapPosition.begin());
-
-    if (smoothed)
-    {
         alignas (16) double states[4];
         _mm_store_pd (states, state01);
         _mm_store_pd (states + 2, state23);
         for (size_t t = 0; t < (size_t) numTaps; ++t)
             positionSmoothers[t].state = states[t];
+    }
+
+    const __m128i fractionMask = _mm_set1_epi32 (0xffff);
+    const __m128 fractionScale = _mm_set1_ps (1.0f / 65536.0f);
+    const __m128 half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
+    const __m128 two = _mm_set1_ps (2.0f), twoAndHalf = _mm_set1_ps (2.5f);
+    const __m128i frameSteps = _mm_setr_epi32 (0, 1 << 16, 2 << 16, 3 << 16);
+    const __m128i neighbours = _mm_setr_epi32 (0, -1, -2, -3);
+
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        const uint32_t channel = (uint32_t) tap & 1;
+        const uint32_t start = (uint32_t) tapPosition[(size_t) tap];
+        const uint32_t increment = (uint32_t) tapIncrement[(size_t) tap];
+        const int32_t* offsets = smoothedOffsets.data() + (size_t) tap * chunkFrames;
+        float* values = tapValues.data() + (size_t) tap * chunkFrames;
+
+        // start + q x increment in lane q.
+        __m128i p = _mm_setr_epi32 ((int) start, (int) (start + increment), (int) (start + 2u * increment), (int) (start + 3u * increment));
+        const __m128i increment4 = _mm_set1_epi32 ((int) (4u * increment));
+
+        for (int j = 0; j < whole; j += 4)
+        {
+            const __m128i offset = smoothed ? _mm_loadu_si128 (reinterpret_cast<const __m128i*> (offsets + j)) : p;
+            // ((firstWrite - j - q) mod 65536) << 16, for q = 0..3.
+            const __m128i frameBase = _mm_sub_epi32 (_mm_set1_epi32 ((int) ((uint32_t) (uint16_t) (firstWrite - j) << 16)), frameSteps);
+            const __m128i position = _mm_add_epi32 (frameBase, offset);
+            const __m128 f = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (position, fractionMask)), fractionScale);
+            const __m128i index = _mm_srli_epi32 (position, 16);
+            const uint32_t i0 = (uint32_t) _mm_cvtsi128_si32 (index);
+
+            __m128 y0, y1, y2, y3;
+
+            if (i0 >= 3 && i0 <= 0xfffc
+                && _mm_movemask_epi8 (_mm_cmpeq_epi32 (index, _mm_add_epi32 (_mm_set1_epi32 ((int) i0), neighbours))) == 0xffff)
+            {
+                // Lane q reads ring frames i0 - q .. i0 - q + 3: frames i0 - 3 .. i0 + 3.
+                const float* base = r + (size_t) i0 * 2;
+                const __m128 m3 = _mm_loadu_ps (base - 6), m2 = _mm_loadu_ps (base - 4), m1 = _mm_loadu_ps (base - 2);
+                const __m128 z0 = _mm_loadu_ps (base), p1 = _mm_loadu_ps (base + 2), p2 = _mm_loadu_ps (base + 4);
+
+                if (channel == 0)
+                {
+                    y0 = _mm_shuffle_ps (m1, m3, _MM_SHUFFLE (0, 2, 0, 2));
+                    y1 = _mm_shuffle_ps (z0, m2, _MM_SHUFFLE (0, 2, 0, 2));
+                    y2 = _mm_shuffle_ps (p1, m1, _MM_SHUFFLE (0, 2, 0, 2));
+                    y3 = _mm_shuffle_ps (p2, z0, _MM_SHUFFLE (0, 2, 0, 2));
+                }
+                else
+                {
+                    y0 = _mm_shuffle_ps (m1, m3, _MM_SHUFFLE (1, 3, 1, 3));
+                    y1 = _mm_shuffle_ps (z0, m2, _MM_SHUFFLE (1, 3, 1, 3));
+                    y2 = _mm_shuffle_ps (p1, m1, _MM_SHUFFLE (1, 3, 1, 3));
+                    y3 = _mm_shuffle_ps (p2, z0, _MM_SHUFFLE (1, 3, 1, 3));
+                }
+            }
+            else
+            {
+                alignas (16) uint32_t frame[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (frame), index);
+
+                auto at = [r, &frame, channel] (size_t lane, uint32_t k) noexcept
+                {
+                    return r[((frame[lane] + k) & 0xffffu) * 2 + channel];
+                };
+
+                y0 = _mm_setr_ps (at (0, 0), at (1, 0), at (2, 0), at (3, 0));
+                y1 = _mm_setr_ps (at (0, 1), at (1, 1), at (2, 1), at (3, 1));
+                y2 = _mm_setr_ps (at (0, 2), at (1, 2), at (2, 2), at (3, 2));
+                y3 = _mm_setr_ps (at (0, 3), at (1, 3), at (2, 3), at (3, 3));
+            }
+
+            const __m128 c1 = _mm_mul_ps (_mm_sub_ps (y2, y0), half);
+            const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (twoAndHalf, y1)), _mm_mul_ps (two, y2)),
+                                          _mm_mul_ps (half, y3));
+            const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y0), half), _mm_mul_ps (oneAndHalf, _mm_sub_ps (y1, y2)));
+
+            __m128 y = _mm_add_ps (_mm_mul_ps (c3, f), c2);
+            y = _mm_add_ps (_mm_mul_ps (y, f), c1);
+            y = _mm_add_ps (_mm_mul_ps (y, f), y1);
+            _mm_storeu_ps (values + j, _mm_mul_ps (y, _mm_loadu_ps (frameGains.data() + j)));
+
+            p = _mm_add_epi32 (p, increment4);
+        }
+
+        // The last frames of a chunk that is not a whole number of fours, one by one.
+        uint32_t position = start + (uint32_t) whole * increment;
+
+        for (int j = whole; j < frames; ++j)
+        {
+            const uint32_t offset = smoothed ? (uint32_t) offsets[j] : position;
+            const uint32_t at = ((uint32_t) (uint16_t) (firstWrite - j) << 16) + offset;
+            const uint32_t i = at >> 16;
+            const float f = (float) (at & 0xffffu) * (1.0f / 65536.0f);
+
+            const float y0 = r[((i    ) & 0xffffu) * 2 + channel];
+            const float y1 = r[((i + 1) & 0xffffu) * 2 + channel];
+            const float y2 = r[((i + 2) & 0xffffu) * 2 + channel];
+            const float y3 = r[((i + 3) & 0xffffu) * 2 + channel];
+
+            const float c1 = (y2 - y0) * 0.5f;
+            const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+            const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
+
+            values[j] = (((c3 * f + c2) * f + c1) * f + y1) * frameGains[(size_t) j];
+            position += increment;
+        }
+
+        tapPosition[(size_t) tap] = (int32_t) (start + (uint32_t) frames * increment);
     }
 }
 #endif
@@ -408,7 +493,10 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
     // Output pass, the filters in locals as above and the routing chosen once.
     TwoPoleFilter hpRight = outputHighpass[0];
     TwoPoleFilter hpLeft = outputHighpass[1];
-    const float* s = tapValues.data();
+    const float* s0 = tapValues.data();
+    const float* s1 = s0 + chunkFrames;
+    const float* s2 = s1 + chunkFrames;
+    const float* s3 = s2 + chunkFrames;
     const float* dryIn = dryValues.data();
 
     switch (mode)
@@ -416,25 +504,25 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
         case 1:
         {
             const float cross = crossWeight;
-            for (int j = 0; j < frames; ++j, s += 4)
+            for (int j = 0; j < frames; ++j)
             {
-                out[2 * j]     = s[0] + dryIn[2 * j]     - cross * hpLeft.highpass (s[1]);
-                out[2 * j + 1] = s[1] + dryIn[2 * j + 1] - cross * hpRight.highpass (s[0]);
+                out[2 * j]     = s0[j] + dryIn[2 * j]     - cross * hpLeft.highpass (s1[j]);
+                out[2 * j + 1] = s1[j] + dryIn[2 * j + 1] - cross * hpRight.highpass (s0[j]);
             }
             break;
         }
         case 3:
-            for (int j = 0; j < frames; ++j, s += 4)
+            for (int j = 0; j < frames; ++j)
             {
-                out[2 * j]     = s[0] + dryIn[2 * j]     + s[1] - hpLeft.highpass (s[2]);
-                out[2 * j + 1] = s[2] + dryIn[2 * j + 1] + s[3] - hpRight.highpass (s[0]);
+                out[2 * j]     = s0[j] + dryIn[2 * j]     + s1[j] - hpLeft.highpass (s2[j]);
+                out[2 * j + 1] = s2[j] + dryIn[2 * j + 1] + s3[j] - hpRight.highpass (s0[j]);
             }
             break;
         default: // modes 2 and 4
-            for (int j = 0; j < frames; ++j, s += 4)
+            for (int j = 0; j < frames; ++j)
             {
-                out[2 * j]     = s[0] + dryIn[2 * j]     + s[2] - hpLeft.highpass (s[1]);
-                out[2 * j + 1] = s[1] + dryIn[2 * j + 1] + s[3] - hpRight.highpass (s[0]);
+                out[2 * j]     = s0[j] + dryIn[2 * j]     + s2[j] - hpLeft.highpass (s1[j]);
+                out[2 * j + 1] = s1[j] + dryIn[2 * j + 1] + s3[j] - hpRight.highpass (s0[j]);
             }
             break;
     }

@@ -120,10 +120,15 @@ public:
 
 private:
     void readTap (int tap, uint16_t firstWrite, int frames, bool smoothed) noexcept;
-    // Every tap of the mode at once, one tap per lane; the same numbers as readTap.
+    // readTap four frames at a time for every tap of the mode; the same numbers.
     void readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept;
 
     static constexpr int chunkFrames = 2 * chunkHostSamples;
+    // [tap][frame]
     std::array<float, 4 * chunkFrames> tapValues {};
     std::array<float, 2 * chunkFrames> dryValues {};
+    // The wide form's scratch: each frame's wet gain, and with smoothed positions
+    // each tap's smoothed offset ([tap][frame]).
+    std::array<float, chunkFrames> frameGains {};
+    std::array<int32_t, 4 * chunkFrames> smoothedOffsets {};
 };
