@@ -426,9 +426,51 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
 {
     const int frames = 2 * hostSamples;
     const uint16_t firstWrite = writeIndex;
+
+   #if TVX_CHORUS_SSE2
+    const bool wide = KernelLevel::current() >= KernelLevel::sse2;
+    if (wide)
+        writePassSse2 (in, frames);
+    else
+   #endif
+        writePass (in, frames);
+
+    // Read pass.
+    const float wetStart = wetGain;
+    const int numTaps = mode == 1 ? 2 : 4;
+
+   #if TVX_CHORUS_SSE2
+    if (wide)
+        readTapsSse2 (numTaps, firstWrite, frames, mode == 4);
+    else
+   #endif
+        for (int t = 0; t < numTaps; ++t)
+            readTap (t, firstWrite, frames, mode == 4);
+
+    wetGain = wetStart + wetGainStep * (float) hostSamples;
+
+    // The pairs turn once per chunk when their rising tap has passed the bound.
+    for (int pair = 0; pair < numTaps; pair += 2)
+    {
+        const int rising = tapIncrement[(size_t) pair] > 0 ? pair : pair + 1;
+
+        if (tapPosition[(size_t) rising] > upperBound)
+            std::swap (tapIncrement[(size_t) pair], tapIncrement[(size_t) pair + 1]);
+    }
+
+   #if TVX_CHORUS_SSE2
+    if (wide)
+        outputPassSse2 (out, frames);
+    else
+   #endif
+        outputPass (out, frames);
+}
+
+void ChorusIntReference::writePass (const float* in, int frames) noexcept
+{
     float* r = ring.get();
 
-    // Write pass: dry values and the highpassed input into the ring. The state lives
+    // Dry values and the highpassed input into the ring. The state lives
     // in locals for the chunk: the ring's stores could alias the members, and the
     // compiler would otherwise reload and store them around every sample.
     std::array<TwoPoleFilter, 2> highpass = inputHighpass;
@@ -466,31 +508,11 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
     dryGain = dry;
     lowGain = low;
     writeIndex = w;
+}
 
-    // Read pass.
-    const float wetStart = wetGain;
-    const int numTaps = mode == 1 ? 2 : 4;
-
-   #if TVX_CHORUS_SSE2
-    if (KernelLevel::current() >= KernelLevel::sse2)
-        readTapsSse2 (numTaps, firstWrite, frames, mode == 4);
-    else
-   #endif
-        for (int t = 0; t < numTaps; ++t)
-            readTap (t, firstWrite, frames, mode == 4);
-
-    wetGain = wetStart + wetGainStep * (float) hostSamples;
-
-    // The pairs turn once per chunk when their rising tap has passed the bound.
-    for (int pair = 0; pair < numTaps; pair += 2)
-    {
-        const int rising = tapIncrement[(size_t) pair] > 0 ? pair : pair + 1;
-
-        if (tapPosition[(size_t) rising] > upperBound)
-            std::swap (tapIncrement[(size_t) pair], tapIncrement[(size_t) pair + 1]);
-    }
-
-    // Output pass, the filters in locals as above and the routing chosen once.
+void ChorusIntReference::outputPass (float* out, int frames) noexcept
+{
+    // The filters in locals as in writePass, and the routing chosen once.
     TwoPoleFilter hpRight = outputHighpass[0];
     TwoPoleFilter hpLeft = outputHighpass[1];
     const float* s0 = tapValues.data();
@@ -530,3 +552,129 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
     outputHighpass[0] = hpRight;
     outputHighpass[1] = hpLeft;
 }
+
+#if TVX_CHORUS_SSE2
+namespace
+{
+    // The two channels' two-pole filters side by side in lanes 0 and 1: lane by lane
+    // what TwoPoleFilter computes, operation for operation.
+    struct FilterPair
+    {
+        __m128 y1, y2, a1, a2, gain;
+
+        FilterPair (const TwoPoleFilter& first, const TwoPoleFilter& second) noexcept
+            : y1 (_mm_setr_ps (first.y1, second.y1, 0.0f, 0.0f)),
+              y2 (_mm_setr_ps (first.y2, second.y2, 0.0f, 0.0f)),
+              a1 (_mm_setr_ps (first.a1, second.a1, 0.0f, 0.0f)),
+              a2 (_mm_setr_ps (first.a2, second.a2, 0.0f, 0.0f)),
+              gain (_mm_setr_ps (first.gain, second.gain, 0.0f, 0.0f)) {}
+
+        __m128 highpass (__m128 x) noexcept
+        {
+            const __m128 oldY1 = y1, oldY2 = y2;
+            const __m128 y = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (gain, x), _mm_mul_ps (a2, y2)), _mm_mul_ps (a1, y1));
+            y2 = y1;
+            y1 = y;
+            return _mm_add_ps (_mm_add_ps (_mm_sub_ps (y, _mm_mul_ps (_mm_set1_ps (2.0f), oldY1)), oldY2), _mm_set1_ps (1e-16f));
+        }
+
+        void storeInto (TwoPoleFilter& first, TwoPoleFilter& second) const noexcept
+        {
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, y1);
+            _mm_store_ps (b, y2);
+            first.y1 = a[0]; second.y1 = a[1];
+            first.y2 = b[0]; second.y2 = b[1];
+        }
+    };
+
+    inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+    inline __m128 pairOf (const float* a, const float* b) noexcept { return _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)); }
+}
+
+void ChorusIntReference::writePassSse2 (const float* in, int frames) noexcept
+{
+    // writePass with the left channel in lane 0 and the right in lane 1.
+    float* r = ring.get();
+    FilterPair highpass (inputHighpass[0], inputHighpass[1]);
+    __m128 lowpass = _mm_setr_ps (lowpassState[0], lowpassState[1], 0.0f, 0.0f);
+    const __m128 lowpassAmount = _mm_set1_ps (lowpassCoefficient);
+    float dry = dryGain, low = lowGain;
+    const float dryStep = dryGainStep, lowStep = lowGainStep;
+    uint16_t w = writeIndex;
+    float* dryOut = dryValues.data();
+
+    for (int j = 0; j < frames; ++j)
+    {
+        const __m128 x = loadPair (in + 2 * j);
+        const __m128 lowpassed = _mm_mul_ps (lowpassAmount, lowpass);
+        storePair (dryOut + 2 * j, _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (low), lowpassed)), _mm_set1_ps (dry)));
+        lowpass = _mm_sub_ps (_mm_add_ps (x, lowpass), lowpassed);
+
+        // The ring's frames are [right, left].
+        const __m128 h = highpass.highpass (x);
+        storePair (r + (size_t) w * 2, _mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 2, 0, 1)));
+
+        --w;
+
+        if ((j & 1) != 0)
+        {
+            dry += dryStep;
+            low += lowStep;
+        }
+    }
+
+    highpass.storeInto (inputHighpass[0], inputHighpass[1]);
+    alignas (16) float states[4];
+    _mm_store_ps (states, lowpass);
+    lowpassState = { states[0], states[1] };
+    dryGain = dry;
+    lowGain = low;
+    writeIndex = w;
+}
+
+void ChorusIntReference::outputPassSse2 (float* out, int frames) noexcept
+{
+    // outputPass with the left output in lane 0 and the right in lane 1.
+    FilterPair highpass (outputHighpass[1], outputHighpass[0]);
+    const float* s0 = tapValues.data();
+    const float* s1 = s0 + chunkFrames;
+    const float* s2 = s1 + chunkFrames;
+    const float* s3 = s2 + chunkFrames;
+    const float* dryIn = dryValues.data();
+
+    switch (mode)
+    {
+        case 1:
+        {
+            const __m128 cross = _mm_set1_ps (crossWeight);
+            for (int j = 0; j < frames; ++j)
+            {
+                const __m128 own = pairOf (s0 + j, s1 + j);
+                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
+                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), _mm_mul_ps (cross, h)));
+            }
+            break;
+        }
+        case 3:
+            for (int j = 0; j < frames; ++j)
+            {
+                const __m128 own = pairOf (s0 + j, s2 + j);
+                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
+                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), pairOf (s1 + j, s3 + j)), h));
+            }
+            break;
+        default: // modes 2 and 4
+            for (int j = 0; j < frames; ++j)
+            {
+                const __m128 own = pairOf (s0 + j, s1 + j);
+                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
+                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), pairOf (s2 + j, s3 + j)), h));
+            }
+            break;
+    }
+
+    highpass.storeInto (outputHighpass[1], outputHighpass[0]);
+}
+#endif
