@@ -1,5 +1,15 @@
 #include "Effects/Chorus.h"
 
+#include "Engine/Kernels/KernelLevel.h"
+
+// SSE2 is part of x86-64's base instruction set; elsewhere only the plain form exists.
+#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64))
+ #define TVX_CHORUS_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define TVX_CHORUS_SSE2 0
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -232,7 +242,7 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
         const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
         const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
 
-        tapValues[(size_t) (j * 4 + tap)] = (((c3 * f + c2) * f + c1) * f + y1) * g;
+        tapValues[(size_t) (tap * chunkFrames + j)] = (((c3 * f + c2) * f + c1) * f + y1) * g;
 
         p += increment;
 
@@ -243,41 +253,199 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
     tapPosition[(size_t) tap] = (int32_t) p;
 }
 
+#if TVX_CHORUS_SSE2
+void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept
+{
+    // readTap with four frames of one tap in the four lanes, every operation in the
+    // same order. A tap moves by about one ring frame per frame, so four frames'
+    // taps are nearly always neighbours: then a handful of loads and shuffles fetch
+    // them, and lanes whose reads are not neighbours (or wrap the ring) fetch theirs
+    // one by one.
+    const float* r = ring.get();
+    const int whole = frames & ~3;
+
+    // The wet gain of every frame, as readTap steps it.
+    {
+        float g = wetGain;
+        for (int j = 0; j < frames; ++j)
+        {
+            frameGains[(size_t) j] = g;
+            if ((j & 1) != 0)
+                g += wetGainStep;
+        }
+    }
+
+    // The smoothed positions follow a recurrence from frame to frame; it runs first,
+    // the four taps side by side in double precision.
+    if (smoothed)
+    {
+        __m128i p = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapPosition.data()));
+        const __m128i increment = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapIncrement.data()));
+        __m128d state01 = _mm_setr_pd (positionSmoothers[0].state, positionSmoothers[1].state);
+        __m128d state23 = _mm_setr_pd (positionSmoothers[2].state, positionSmoothers[3].state);
+        const __m128d coefficient01 = _mm_setr_pd (positionSmoothers[0].coefficient, positionSmoothers[1].coefficient);
+        const __m128d coefficient23 = _mm_setr_pd (positionSmoothers[2].coefficient, positionSmoothers[3].coefficient);
+        const __m128d halfD = _mm_set1_pd (0.5);
+
+        for (int j = 0; j < frames; ++j)
+        {
+            const __m128d m01 = _mm_mul_pd (coefficient01, state01);
+            const __m128d m23 = _mm_mul_pd (coefficient23, state23);
+            state01 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (p), state01), m01);
+            state23 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_unpackhi_epi64 (p, p)), state23), m23);
+
+            alignas (16) int32_t offsets[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (offsets),
+                             _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (m01, halfD)),
+                                                 _mm_cvttpd_epi32 (_mm_add_pd (m23, halfD))));
+            for (size_t t = 0; t < 4; ++t)
+                smoothedOffsets[t * chunkFrames + (size_t) j] = offsets[t];
+
+            p = _mm_add_epi32 (p, increment);
+        }
+
+        alignas (16) double states[4];
+        _mm_store_pd (states, state01);
+        _mm_store_pd (states + 2, state23);
+        for (size_t t = 0; t < (size_t) numTaps; ++t)
+            positionSmoothers[t].state = states[t];
+    }
+
+    const __m128i fractionMask = _mm_set1_epi32 (0xffff);
+    const __m128 fractionScale = _mm_set1_ps (1.0f / 65536.0f);
+    const __m128 half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
+    const __m128 two = _mm_set1_ps (2.0f), twoAndHalf = _mm_set1_ps (2.5f);
+    const __m128i frameSteps = _mm_setr_epi32 (0, 1 << 16, 2 << 16, 3 << 16);
+    const __m128i neighbours = _mm_setr_epi32 (0, -1, -2, -3);
+
+    for (int tap = 0; tap < numTaps; ++tap)
+    {
+        const uint32_t channel = (uint32_t) tap & 1;
+        const uint32_t start = (uint32_t) tapPosition[(size_t) tap];
+        const uint32_t increment = (uint32_t) tapIncrement[(size_t) tap];
+        const int32_t* offsets = smoothedOffsets.data() + (size_t) tap * chunkFrames;
+        float* values = tapValues.data() + (size_t) tap * chunkFrames;
+
+        // start + q x increment in lane q.
+        __m128i p = _mm_setr_epi32 ((int) start, (int) (start + increment), (int) (start + 2u * increment), (int) (start + 3u * increment));
+        const __m128i increment4 = _mm_set1_epi32 ((int) (4u * increment));
+
+        for (int j = 0; j < whole; j += 4)
+        {
+            const __m128i offset = smoothed ? _mm_loadu_si128 (reinterpret_cast<const __m128i*> (offsets + j)) : p;
+            // ((firstWrite - j - q) mod 65536) << 16, for q = 0..3.
+            const __m128i frameBase = _mm_sub_epi32 (_mm_set1_epi32 ((int) ((uint32_t) (uint16_t) (firstWrite - j) << 16)), frameSteps);
+            const __m128i position = _mm_add_epi32 (frameBase, offset);
+            const __m128 f = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (position, fractionMask)), fractionScale);
+            const __m128i index = _mm_srli_epi32 (position, 16);
+            const uint32_t i0 = (uint32_t) _mm_cvtsi128_si32 (index);
+
+            __m128 y0, y1, y2, y3;
+
+            if (i0 >= 3 && i0 <= 0xfffc
+                && _mm_movemask_epi8 (_mm_cmpeq_epi32 (index, _mm_add_epi32 (_mm_set1_epi32 ((int) i0), neighbours))) == 0xffff)
+            {
+                // Lane q reads ring frames i0 - q .. i0 - q + 3: frames i0 - 3 .. i0 + 3.
+                const float* base = r + (size_t) i0 * 2;
+                const __m128 m3 = _mm_loadu_ps (base - 6), m2 = _mm_loadu_ps (base - 4), m1 = _mm_loadu_ps (base - 2);
+                const __m128 z0 = _mm_loadu_ps (base), p1 = _mm_loadu_ps (base + 2), p2 = _mm_loadu_ps (base + 4);
+
+                if (channel == 0)
+                {
+                    y0 = _mm_shuffle_ps (m1, m3, _MM_SHUFFLE (0, 2, 0, 2));
+                    y1 = _mm_shuffle_ps (z0, m2, _MM_SHUFFLE (0, 2, 0, 2));
+                    y2 = _mm_shuffle_ps (p1, m1, _MM_SHUFFLE (0, 2, 0, 2));
+                    y3 = _mm_shuffle_ps (p2, z0, _MM_SHUFFLE (0, 2, 0, 2));
+                }
+                else
+                {
+                    y0 = _mm_shuffle_ps (m1, m3, _MM_SHUFFLE (1, 3, 1, 3));
+                    y1 = _mm_shuffle_ps (z0, m2, _MM_SHUFFLE (1, 3, 1, 3));
+                    y2 = _mm_shuffle_ps (p1, m1, _MM_SHUFFLE (1, 3, 1, 3));
+                    y3 = _mm_shuffle_ps (p2, z0, _MM_SHUFFLE (1, 3, 1, 3));
+                }
+            }
+            else
+            {
+                alignas (16) uint32_t frame[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (frame), index);
+
+                auto at = [r, &frame, channel] (size_t lane, uint32_t k) noexcept
+                {
+                    return r[((frame[lane] + k) & 0xffffu) * 2 + channel];
+                };
+
+                y0 = _mm_setr_ps (at (0, 0), at (1, 0), at (2, 0), at (3, 0));
+                y1 = _mm_setr_ps (at (0, 1), at (1, 1), at (2, 1), at (3, 1));
+                y2 = _mm_setr_ps (at (0, 2), at (1, 2), at (2, 2), at (3, 2));
+                y3 = _mm_setr_ps (at (0, 3), at (1, 3), at (2, 3), at (3, 3));
+            }
+
+            const __m128 c1 = _mm_mul_ps (_mm_sub_ps (y2, y0), half);
+            const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (twoAndHalf, y1)), _mm_mul_ps (two, y2)),
+                                          _mm_mul_ps (half, y3));
+            const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y0), half), _mm_mul_ps (oneAndHalf, _mm_sub_ps (y1, y2)));
+
+            __m128 y = _mm_add_ps (_mm_mul_ps (c3, f), c2);
+            y = _mm_add_ps (_mm_mul_ps (y, f), c1);
+            y = _mm_add_ps (_mm_mul_ps (y, f), y1);
+            _mm_storeu_ps (values + j, _mm_mul_ps (y, _mm_loadu_ps (frameGains.data() + j)));
+
+            p = _mm_add_epi32 (p, increment4);
+        }
+
+        // The last frames of a chunk that is not a whole number of fours, one by one.
+        uint32_t position = start + (uint32_t) whole * increment;
+
+        for (int j = whole; j < frames; ++j)
+        {
+            const uint32_t offset = smoothed ? (uint32_t) offsets[j] : position;
+            const uint32_t at = ((uint32_t) (uint16_t) (firstWrite - j) << 16) + offset;
+            const uint32_t i = at >> 16;
+            const float f = (float) (at & 0xffffu) * (1.0f / 65536.0f);
+
+            const float y0 = r[((i    ) & 0xffffu) * 2 + channel];
+            const float y1 = r[((i + 1) & 0xffffu) * 2 + channel];
+            const float y2 = r[((i + 2) & 0xffffu) * 2 + channel];
+            const float y3 = r[((i + 3) & 0xffffu) * 2 + channel];
+
+            const float c1 = (y2 - y0) * 0.5f;
+            const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+            const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
+
+            values[j] = (((c3 * f + c2) * f + c1) * f + y1) * frameGains[(size_t) j];
+            position += increment;
+        }
+
+        tapPosition[(size_t) tap] = (int32_t) (start + (uint32_t) frames * increment);
+    }
+}
+#endif
+
 void ChorusIntReference::processChunk (const float* in, float* out, int hostSamples) noexcept
 {
     const int frames = 2 * hostSamples;
     const uint16_t firstWrite = writeIndex;
-    float* r = ring.get();
 
-    // Write pass: dry values and the highpassed input into the ring.
-    for (int j = 0; j < frames; ++j)
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            const float x = in[2 * j + c];
-            const float low = lowpassCoefficient * lowpassState[(size_t) c];
-            dryValues[(size_t) (2 * j + c)] = (x + lowGain * low) * dryGain;
-            lowpassState[(size_t) c] = x + lowpassState[(size_t) c] - low;
-
-            // Left goes to the frame's second float, right to its first.
-            r[(size_t) writeIndex * 2 + (size_t) (1 - c)] = inputHighpass[(size_t) c].highpass (x);
-        }
-
-        --writeIndex;
-
-        if ((j & 1) != 0)
-        {
-            dryGain += dryGainStep;
-            lowGain += lowGainStep;
-        }
-    }
+   #if TVX_CHORUS_SSE2
+    const bool wide = KernelLevel::current() >= KernelLevel::sse2;
+    if (wide)
+        writePassSse2 (in, frames);
+    else
+   #endif
+        writePass (in, frames);
 
     // Read pass.
     const float wetStart = wetGain;
     const int numTaps = mode == 1 ? 2 : 4;
 
-    for (int t = 0; t < numTaps; ++t)
-        readTap (t, firstWrite, frames, mode == 4);
+   #if TVX_CHORUS_SSE2
+    if (wide)
+        readTapsSse2 (numTaps, firstWrite, frames, mode == 4);
+    else
+   #endif
+        for (int t = 0; t < numTaps; ++t)
+            readTap (t, firstWrite, frames, mode == 4);
 
     wetGain = wetStart + wetGainStep * (float) hostSamples;
 
@@ -290,34 +458,223 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
             std::swap (tapIncrement[(size_t) pair], tapIncrement[(size_t) pair + 1]);
     }
 
-    // Output pass.
-    auto& hpRight = outputHighpass[0];
-    auto& hpLeft = outputHighpass[1];
+   #if TVX_CHORUS_SSE2
+    if (wide)
+        outputPassSse2 (out, frames);
+    else
+   #endif
+        outputPass (out, frames);
+}
+
+void ChorusIntReference::writePass (const float* in, int frames) noexcept
+{
+    float* r = ring.get();
+
+    // Dry values and the highpassed input into the ring. The state lives
+    // in locals for the chunk: the ring's stores could alias the members, and the
+    // compiler would otherwise reload and store them around every sample.
+    std::array<TwoPoleFilter, 2> highpass = inputHighpass;
+    std::array<float, 2> lowpass = lowpassState;
+    const float lowpassAmount = lowpassCoefficient;
+    float dry = dryGain, low = lowGain;
+    const float dryStep = dryGainStep, lowStep = lowGainStep;
+    uint16_t w = writeIndex;
+    float* dryOut = dryValues.data();
 
     for (int j = 0; j < frames; ++j)
     {
-        const float* s = tapValues.data() + 4 * j;
-        const float dryL = dryValues[(size_t) (2 * j)];
-        const float dryR = dryValues[(size_t) (2 * j + 1)];
-        float left, right;
-
-        switch (mode)
+        for (size_t c = 0; c < 2; ++c)
         {
-            case 1:
-                left  = s[0] + dryL - crossWeight * hpLeft.highpass (s[1]);
-                right = s[1] + dryR - crossWeight * hpRight.highpass (s[0]);
-                break;
-            case 3:
-                left  = s[0] + dryL + s[1] - hpLeft.highpass (s[2]);
-                right = s[2] + dryR + s[3] - hpRight.highpass (s[0]);
-                break;
-            default: // modes 2 and 4
-                left  = s[0] + dryL + s[2] - hpLeft.highpass (s[1]);
-                right = s[1] + dryR + s[3] - hpRight.highpass (s[0]);
-                break;
+            const float x = in[2 * j + (int) c];
+            const float lowpassed = lowpassAmount * lowpass[c];
+            dryOut[2 * j + (int) c] = (x + low * lowpassed) * dry;
+            lowpass[c] = x + lowpass[c] - lowpassed;
+
+            // Left goes to the frame's second float, right to its first.
+            r[(size_t) w * 2 + (1 - c)] = highpass[c].highpass (x);
         }
 
-        out[2 * j] = left;
-        out[2 * j + 1] = right;
+        --w;
+
+        if ((j & 1) != 0)
+        {
+            dry += dryStep;
+            low += lowStep;
+        }
     }
+
+    inputHighpass = highpass;
+    lowpassState = lowpass;
+    dryGain = dry;
+    lowGain = low;
+    writeIndex = w;
 }
+
+void ChorusIntReference::outputPass (float* out, int frames) noexcept
+{
+    // The filters in locals as in writePass, and the routing chosen once.
+    TwoPoleFilter hpRight = outputHighpass[0];
+    TwoPoleFilter hpLeft = outputHighpass[1];
+    const float* s0 = tapValues.data();
+    const float* s1 = s0 + chunkFrames;
+    const float* s2 = s1 + chunkFrames;
+    const float* s3 = s2 + chunkFrames;
+    const float* dryIn = dryValues.data();
+
+    switch (mode)
+    {
+        case 1:
+        {
+            const float cross = crossWeight;
+            for (int j = 0; j < frames; ++j)
+            {
+                out[2 * j]     = s0[j] + dryIn[2 * j]     - cross * hpLeft.highpass (s1[j]);
+                out[2 * j + 1] = s1[j] + dryIn[2 * j + 1] - cross * hpRight.highpass (s0[j]);
+            }
+            break;
+        }
+        case 3:
+            for (int j = 0; j < frames; ++j)
+            {
+                out[2 * j]     = s0[j] + dryIn[2 * j]     + s1[j] - hpLeft.highpass (s2[j]);
+                out[2 * j + 1] = s2[j] + dryIn[2 * j + 1] + s3[j] - hpRight.highpass (s0[j]);
+            }
+            break;
+        default: // modes 2 and 4
+            for (int j = 0; j < frames; ++j)
+            {
+                out[2 * j]     = s0[j] + dryIn[2 * j]     + s2[j] - hpLeft.highpass (s1[j]);
+                out[2 * j + 1] = s1[j] + dryIn[2 * j + 1] + s3[j] - hpRight.highpass (s0[j]);
+            }
+            break;
+    }
+
+    outputHighpass[0] = hpRight;
+    outputHighpass[1] = hpLeft;
+}
+
+#if TVX_CHORUS_SSE2
+namespace
+{
+    // The two channels' two-pole filters side by side in lanes 0 and 1: lane by lane
+    // what TwoPoleFilter computes, operation for operation.
+    struct FilterPair
+    {
+        __m128 y1, y2, a1, a2, gain;
+
+        FilterPair (const TwoPoleFilter& first, const TwoPoleFilter& second) noexcept
+            : y1 (_mm_setr_ps (first.y1, second.y1, 0.0f, 0.0f)),
+              y2 (_mm_setr_ps (first.y2, second.y2, 0.0f, 0.0f)),
+              a1 (_mm_setr_ps (first.a1, second.a1, 0.0f, 0.0f)),
+              a2 (_mm_setr_ps (first.a2, second.a2, 0.0f, 0.0f)),
+              gain (_mm_setr_ps (first.gain, second.gain, 0.0f, 0.0f)) {}
+
+        __m128 highpass (__m128 x) noexcept
+        {
+            const __m128 oldY1 = y1, oldY2 = y2;
+            const __m128 y = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (gain, x), _mm_mul_ps (a2, y2)), _mm_mul_ps (a1, y1));
+            y2 = y1;
+            y1 = y;
+            return _mm_add_ps (_mm_add_ps (_mm_sub_ps (y, _mm_mul_ps (_mm_set1_ps (2.0f), oldY1)), oldY2), _mm_set1_ps (1e-16f));
+        }
+
+        void storeInto (TwoPoleFilter& first, TwoPoleFilter& second) const noexcept
+        {
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, y1);
+            _mm_store_ps (b, y2);
+            first.y1 = a[0]; second.y1 = a[1];
+            first.y2 = b[0]; second.y2 = b[1];
+        }
+    };
+
+    inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+    inline __m128 pairOf (const float* a, const float* b) noexcept { return _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)); }
+}
+
+void ChorusIntReference::writePassSse2 (const float* in, int frames) noexcept
+{
+    // writePass with the left channel in lane 0 and the right in lane 1.
+    float* r = ring.get();
+    FilterPair highpass (inputHighpass[0], inputHighpass[1]);
+    __m128 lowpass = _mm_setr_ps (lowpassState[0], lowpassState[1], 0.0f, 0.0f);
+    const __m128 lowpassAmount = _mm_set1_ps (lowpassCoefficient);
+    float dry = dryGain, low = lowGain;
+    const float dryStep = dryGainStep, lowStep = lowGainStep;
+    uint16_t w = writeIndex;
+    float* dryOut = dryValues.data();
+
+    for (int j = 0; j < frames; ++j)
+    {
+        const __m128 x = loadPair (in + 2 * j);
+        const __m128 lowpassed = _mm_mul_ps (lowpassAmount, lowpass);
+        storePair (dryOut + 2 * j, _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (low), lowpassed)), _mm_set1_ps (dry)));
+        lowpass = _mm_sub_ps (_mm_add_ps (x, lowpass), lowpassed);
+
+        // The ring's frames are [right, left].
+        const __m128 h = highpass.highpass (x);
+        storePair (r + (size_t) w * 2, _mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 2, 0, 1)));
+
+        --w;
+
+        if ((j & 1) != 0)
+        {
+            dry += dryStep;
+            low += lowStep;
+        }
+    }
+
+    highpass.storeInto (inputHighpass[0], inputHighpass[1]);
+    alignas (16) float states[4];
+    _mm_store_ps (states, lowpass);
+    lowpassState = { states[0], states[1] };
+    dryGain = dry;
+    lowGain = low;
+    writeIndex = w;
+}
+
+void ChorusIntReference::outputPassSse2 (float* out, int frames) noexcept
+{
+    // outputPass with the left output in lane 0 and the right in lane 1.
+    FilterPair highpass (outputHighpass[1], outputHighpass[0]);
+    const float* s0 = tapValues.data();
+    const float* s1 = s0 + chunkFrames;
+    const float* s2 = s1 + chunkFrames;
+    const float* s3 = s2 + chunkFrames;
+    const float* dryIn = dryValues.data();
+
+    switch (mode)
+    {
+        case 1:
+        {
+            const __m128 cross = _mm_set1_ps (crossWeight);
+            for (int j = 0; j < frames; ++j)
+            {
+                const __m128 own = pairOf (s0 + j, s1 + j);
+                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
+                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), _mm_mul_ps (cross, h)));
+            }
+            break;
+        }
+        case 3:
+            for (int j = 0; j < frames; ++j)
+            {
+                const __m128 own = pairOf (s0 + j, s2 + j);
+                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
+                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), pairOf (s1 + j, s3 + j)), h));
+            }
+            break;
+        default: // modes 2 and 4
+            for (int j = 0; j < frames; ++j)
+            {
+                const __m128 own = pairOf (s0 + j, s1 + j);
+                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
+                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), pairOf (s2 + j, s3 + j)), h));
+            }
+            break;
+    }
+
+    highpass.storeInto (outputHighpass[1], outputHighpass[0]);
+}
+#endif

@@ -120,8 +120,21 @@ public:
 
 private:
     void readTap (int tap, uint16_t firstWrite, int frames, bool smoothed) noexcept;
+    // readTap four frames at a time for every tap of the mode; the same numbers.
+    void readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept;
+    // The inputs into the ring and the dry values; the taps and the dry values into
+    // the outputs. Their wide forms run the two channels side by side.
+    void writePass (const float* in, int frames) noexcept;
+    void writePassSse2 (const float* in, int frames) noexcept;
+    void outputPass (float* out, int frames) noexcept;
+    void outputPassSse2 (float* out, int frames) noexcept;
 
     static constexpr int chunkFrames = 2 * chunkHostSamples;
+    // [tap][frame]
     std::array<float, 4 * chunkFrames> tapValues {};
     std::array<float, 2 * chunkFrames> dryValues {};
+    // The wide form's scratch: each frame's wet gain, and with smoothed positions
+    // each tap's smoothed offset ([tap][frame]).
+    std::array<float, chunkFrames> frameGains {};
+    std::array<int32_t, 4 * chunkFrames> smoothedOffsets {};
 };

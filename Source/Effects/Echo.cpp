@@ -324,9 +324,26 @@ int Echo::process (const float* in, float* out, int frames) noexcept
 template <int kernelFlags>
 void Echo::runKernel (const float* in, float* out, int frames) noexcept
 {
+    // The state lives in locals for the run: the stores to the lines and the output
+    // could alias the members, and the compiler would otherwise reload and store
+    // every filter and follower around each sample.
     float* line[2] = { lines[0].data(), lines[1].data() };
     const int feedbackSource[2] = { feedbackMode, feedbackMode ^ 1 };
     int w = writeIndex;
+    const int mask = lineMask;
+    const int state[2] = { readState[0], readState[1] };
+    const int current[2] = { currentDelay[0], currentDelay[1] };
+    const int pending[2] = { pendingDelay[0], pendingDelay[1] };
+    const float feedbackGain[2] = { feedback[0], feedback[1] };
+    const float mixGain[2] = { mix[0], mix[1] };
+    const float fadeStep = crossfadeStep;
+    const float attack = attackCoefficient, release = releaseCoefficient;
+    const float scale = duckScale, offset = duckOffset;
+    float fade[2] = { fadeProgress[0], fadeProgress[1] };
+    float last[2] = { lastOutput[0], lastOutput[1] };
+    float follower = envelope;
+    TwoPoleFilter hp[2] = { highpass[0], highpass[1] };
+    TwoPoleFilter lp[2] = { lowpass[0], lowpass[1] };
 
     for (int i = 0; i < frames; ++i)
     {
@@ -336,9 +353,9 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
         if constexpr ((kernelFlags & envelopeOn) != 0)
         {
             const float p = std::max (std::abs (x[0]), std::abs (x[1]));
-            const float d = p - envelope + 1e-16f;
-            envelope += (std::abs (d) + d) * attackCoefficient + (d - std::abs (d)) * releaseCoefficient;
-            g = std::min (envelope, 1.0f) * duckScale + duckOffset;
+            const float d = p - follower + 1e-16f;
+            follower += (std::abs (d) + d) * attack + (d - std::abs (d)) * release;
+            g = std::min (follower, 1.0f) * scale + offset;
         }
 
         for (size_t c = 0; c < 2; ++c)
@@ -346,41 +363,49 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
             float u = x[c];
 
             if constexpr ((kernelFlags & highpassOn) != 0)
-                u = highpass[c].highpass (u);
+                u = hp[c].highpass (u);
 
-            line[c][w] = (lastOutput[(size_t) feedbackSource[c]] - 1e-16f) * feedback[c] + u;
+            line[c][w] = (last[(size_t) feedbackSource[c]] - 1e-16f) * feedbackGain[c] + u;
 
             float r;
-            switch (readState[c])
+            switch (state[c])
             {
                 case steady:
-                    r = line[c][(w - currentDelay[c]) & lineMask];
+                    r = line[c][(w - current[c]) & mask];
                     break;
                 case silent:
                     r = 0.0f;
                     break;
                 case crossfading:
-                    r = (1.0f - fadeProgress[c]) * line[c][(w - currentDelay[c]) & lineMask]
-                        + fadeProgress[c] * line[c][(w - pendingDelay[c]) & lineMask];
-                    fadeProgress[c] += crossfadeStep;
+                    r = (1.0f - fade[c]) * line[c][(w - current[c]) & mask]
+                        + fade[c] * line[c][(w - pending[c]) & mask];
+                    fade[c] += fadeStep;
                     break;
                 default: // fading in
-                    r = fadeProgress[c] * line[c][(w - currentDelay[c]) & lineMask];
-                    fadeProgress[c] += crossfadeStep;
+                    r = fade[c] * line[c][(w - current[c]) & mask];
+                    fade[c] += fadeStep;
                     break;
             }
 
             if constexpr ((kernelFlags & lowpassOn) != 0)
-                r = lowpass[c].lowpass (r);
+                r = lp[c].lowpass (r);
 
-            lastOutput[c] = r + 1e-16f;
+            last[c] = r + 1e-16f;
 
-            const float wet = g * mix[c];
+            const float wet = g * mixGain[c];
             out[2 * i + (int) c] = (1.0f - wet) * x[c] + wet * r;
         }
 
-        w = (w + 1) & lineMask;
+        w = (w + 1) & mask;
     }
 
     writeIndex = w;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        fadeProgress[c] = fade[c];
+        lastOutput[c] = last[c];
+        highpass[c] = hp[c];
+        lowpass[c] = lp[c];
+    }
+    envelope = follower;
 }

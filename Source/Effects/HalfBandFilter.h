@@ -79,6 +79,9 @@ private:
         void clear() noexcept { x1.fill (0.0f); y1.fill (0.0f); }
     };
 
+    void decimatePlain (const float* in, float* outL, float* outR, int outputSamples, bool overwrite) noexcept;
+    void decimateSse2 (const float* in, float* outL, float* outR, int outputSamples, bool overwrite) noexcept;
+
     // [channel]: 0 left, 1 right.
     std::array<Chain, 2> evenChain, oddChain;
     // Non-decimating mode: the sections act on every second frame, so each chain

@@ -6,6 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+// SSE2 is part of x86-64's base instruction set; elsewhere the matrix runs sample by sample.
+#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64))
+ #define TVX_REVERB_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define TVX_REVERB_SSE2 0
+#endif
+
 namespace
 {
     constexpr float twoPi = 6.283185307179586f;
@@ -123,7 +131,8 @@ namespace
         auto wrapHigh = [&] (__m256i x) noexcept { return _mm256_sub_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (x, last), capacity)); };
         auto wrapLow = [&] (__m256i x) noexcept { return _mm256_add_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (zeroI, x), capacity)); };
 
-        __m256i w = _mm256_add_epi32 (_mm256_set1_epi32 (line.writeIndex), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i w = _mm256_add_epi32 (_mm256_set1_epi32 (line.writeIndex), steps);
         int i = 0;
 
         for (; i + 8 <= n; i += 8)
@@ -143,10 +152,27 @@ namespace
             const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (k));
             k = wrapHigh (k);
 
-            const __m256 ym1 = _mm256_i32gather_ps (line.b, wrapLow (_mm256_sub_epi32 (k, one)), 4);
-            const __m256 y0 = _mm256_i32gather_ps (line.b, k, 4);
-            const __m256 y1 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, one)), 4);
-            const __m256 y2 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, two)), 4);
+            // The delay moves by far less than a sample per sample, so the eight reads
+            // are nearly always eight neighbours: then plain loads fetch what the
+            // gathers would, at a fraction of their cost.
+            __m256 ym1, y0, y1, y2;
+            const int k0 = _mm256_cvtsi256_si32 (k);
+
+            if (k0 >= 1 && k0 + 9 < line.capacity
+                && _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (k, _mm256_add_epi32 (_mm256_set1_epi32 (k0), steps))) == -1)
+            {
+                ym1 = _mm256_loadu_ps (line.b + k0 - 1);
+                y0 = _mm256_loadu_ps (line.b + k0);
+                y1 = _mm256_loadu_ps (line.b + k0 + 1);
+                y2 = _mm256_loadu_ps (line.b + k0 + 2);
+            }
+            else
+            {
+                ym1 = _mm256_i32gather_ps (line.b, wrapLow (_mm256_sub_epi32 (k, one)), 4);
+                y0 = _mm256_i32gather_ps (line.b, k, 4);
+                y1 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, one)), 4);
+                y2 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, two)), 4);
+            }
 
             const __m256 c1 = _mm256_mul_ps (_mm256_sub_ps (y1, ym1), half);
             const __m256 c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (ym1, _mm256_mul_ps (twoAndHalf, y0)), _mm256_mul_ps (twoF, y1)),
@@ -343,7 +369,10 @@ void ReverbTank::processSamples (float* inOut, float stretch, const float* feedb
 bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedbackGains, const float* lfoValues,
                                  float stereoOffset, int n) noexcept
 {
-    alignas (32) float reads[numLines][maxStretch];
+    // Row k holds, from index 1, line k's outputs for the stretch; index 0 holds its
+    // output before the stretch, so that row[i] is what sample i mixes. Row 0 holds
+    // the damped outputs of line 0 instead of its reads.
+    alignas (32) float previous[numLines][maxStretch + 1];
     alignas (32) float inputs[numLines][maxStretch];
 
     for (int k = 0; k < numLines; ++k)
@@ -352,21 +381,69 @@ bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedb
         const LineView view { line.data(), line.getCapacity(), line.getWriteIndex(), line.getSampleRate(),
                               (float) line.getMaxDelaySamples() };
         const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
-        if (! readAhead (view, stretch * lineBaseSeconds[k], sign, stereoOffset, lfoValues, reads[k], n))
+        if (! readAhead (view, stretch * lineBaseSeconds[k], sign, stereoOffset, lfoValues, previous[k] + 1, n))
             return false;
+        previous[k][0] = previousOutputs[(size_t) k];
     }
 
-    // The matrix and the damping as processSamples computes them, the operations in
-    // the same order, with the state in locals.
-    float p0 = previousOutputs[0], p1 = previousOutputs[1], p2 = previousOutputs[2], p3 = previousOutputs[3];
-    float p4 = previousOutputs[4], p5 = previousOutputs[5], p6 = previousOutputs[6], p7 = previousOutputs[7];
-    float highState = highpass.state, lowState = lowpass.state;
-    const float highCoefficient = highpass.coefficient, lowCoefficient = lowpass.coefficient;
+    // The damping on line 0 (highpass, then lowpass) is the only recurrence from
+    // sample to sample; it runs first, as processSamples computes it.
+    {
+        float highState = highpass.state, lowState = lowpass.state;
+        const float highCoefficient = highpass.coefficient, lowCoefficient = lowpass.coefficient;
 
-    for (int i = 0; i < n; ++i)
+        for (int i = 1; i <= n; ++i)
+        {
+            const float y = previous[0][i];
+            highState += (y - highState) * highCoefficient;
+            const float h = y - highState;
+            lowState += (h - lowState) * lowCoefficient;
+            previous[0][i] = lowState;
+        }
+
+        highpass.state = highState;
+        lowpass.state = lowState;
+    }
+
+    // The matrix then has no recurrence left: every sample mixes the outputs before
+    // it, which are all known, so four samples go side by side, each lane doing
+    // processSamples' operations in its order.
+    int i = 0;
+
+   #if TVX_REVERB_SSE2
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (inOut + i);
+        const __m128 g = _mm_loadu_ps (feedbackGains + i);
+        const __m128 p0 = _mm_loadu_ps (previous[0] + i), p1 = _mm_loadu_ps (previous[1] + i);
+        const __m128 p2 = _mm_loadu_ps (previous[2] + i), p3 = _mm_loadu_ps (previous[3] + i);
+        const __m128 p4 = _mm_loadu_ps (previous[4] + i), p5 = _mm_loadu_ps (previous[5] + i);
+        const __m128 p6 = _mm_loadu_ps (previous[6] + i), p7 = _mm_loadu_ps (previous[7] + i);
+
+        const __m128 a0 = _mm_add_ps (p0, p1), a1 = _mm_sub_ps (p0, p1), a2 = _mm_add_ps (p2, p3), a3 = _mm_sub_ps (p2, p3);
+        const __m128 a4 = _mm_add_ps (p4, p5), a5 = _mm_sub_ps (p4, p5), a6 = _mm_add_ps (p6, p7), a7 = _mm_sub_ps (p6, p7);
+        const __m128 b0 = _mm_add_ps (a0, a2), b2 = _mm_sub_ps (a0, a2), b1 = _mm_add_ps (a1, a3), b3 = _mm_sub_ps (a1, a3);
+        const __m128 b4 = _mm_add_ps (a4, a6), b6 = _mm_sub_ps (a4, a6), b5 = _mm_add_ps (a5, a7), b7 = _mm_sub_ps (a5, a7);
+
+        _mm_store_ps (inputs[0] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b0, b4), g), x));
+        _mm_store_ps (inputs[1] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b1, b5), g), x));
+        _mm_store_ps (inputs[2] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b2, b6), g), x));
+        _mm_store_ps (inputs[3] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b3, b7), g), x));
+        _mm_store_ps (inputs[4] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b0, b4), g), x));
+        _mm_store_ps (inputs[5] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b1, b5), g), x));
+        _mm_store_ps (inputs[6] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b2, b6), g), x));
+        _mm_store_ps (inputs[7] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b3, b7), g), x));
+
+        _mm_storeu_ps (inOut + i, _mm_mul_ps (_mm_set1_ps (0.35f), _mm_loadu_ps (previous[0] + i + 1)));
+    }
+   #endif
+
+    for (; i < n; ++i)
     {
         const float x = inOut[i];
         const float g = feedbackGains[i];
+        const float p0 = previous[0][i], p1 = previous[1][i], p2 = previous[2][i], p3 = previous[3][i];
+        const float p4 = previous[4][i], p5 = previous[5][i], p6 = previous[6][i], p7 = previous[7][i];
 
         // hadamard8: strides 1, 2, 4.
         const float a0 = p0 + p1, a1 = p0 - p1, a2 = p2 + p3, a3 = p2 - p3;
@@ -383,29 +460,17 @@ bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedb
         inputs[6][i] = (b2 - b6) * g + x;
         inputs[7][i] = (b3 - b7) * g + x;
 
-        // Damping on line 0: highpass, then lowpass.
-        const float y = reads[0][i];
-        highState += (y - highState) * highCoefficient;
-        const float h = y - highState;
-        lowState += (h - lowState) * lowCoefficient;
-
-        p0 = lowState;
-        p1 = reads[1][i]; p2 = reads[2][i]; p3 = reads[3][i];
-        p4 = reads[4][i]; p5 = reads[5][i]; p6 = reads[6][i]; p7 = reads[7][i];
-        inOut[i] = 0.35f * p0;
+        inOut[i] = 0.35f * previous[0][i + 1];
     }
-
-    highpass.state = highState;
-    lowpass.state = lowState;
-    outputs = { p0, p1, p2, p3, p4, p5, p6, p7 };
-    previousOutputs = outputs;
 
     for (int k = 0; k < numLines; ++k)
     {
+        outputs[(size_t) k] = previous[k][n];
         lineInputs[(size_t) k] = inputs[k][n - 1];
         lines[(size_t) k].write (inputs[k], n);
     }
 
+    previousOutputs = outputs;
     return true;
 }
 

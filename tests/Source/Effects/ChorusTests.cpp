@@ -1,4 +1,5 @@
 #include "EffectsTestRig.h"
+#include "../Engine/Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -160,5 +161,64 @@ TEST (Chorus, EveryModeIsFiniteAndDeterministic)
         EXPECT_TRUE (allFinite (outA));
         EXPECT_LT (rms (outA, 0, (int) outA.size()), 1.5);
         EXPECT_GT (rms (outA, 0, (int) outA.size()), 0.1);
+    }
+}
+
+// The taps are read four at a time in the wider kernel forms; every form must play
+// the plain form's samples bit for bit and leave the taps where it leaves them: in
+// every mode (two taps, four, smoothed positions), through a level ramp, a rate
+// change mid-sweep, odd blocks and more than one trip round the ring.
+TEST (Chorus, EveryKernelFormPlaysTheSameSamples)
+{
+    struct Case { const char* name; int mode; float depthMs; float rateHz; int block; int hostSamples; };
+    const Case cases[] = {
+        { "two taps",                        1, 3.0f, 2.0f,  300, 48000 },
+        { "four taps, deep and fast",        2, 9.0f, 8.0f,  97,  48000 },
+        { "four taps summed sideways",       3, 1.2f, 0.6f,  256, 24000 },
+        { "smoothed positions, odd blocks",  4, 5.0f, 3.0f,  37,  48000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Random random (11);
+        auto in = sine (c.hostSamples, 330.0, 96000.0, 0.7f);
+        for (auto& x : in)
+            x += 0.3f * (random.nextFloat() - 0.5f);
+
+        std::vector<float> reference;
+        std::array<double, 4> referenceTaps {};
+
+        for (auto level : kerneltest::availableLevels())
+        {
+            SCOPED_TRACE (KernelLevel::name (level));
+            kerneltest::ScopedLevel scoped (level);
+
+            ChorusRig rig (c.mode, c.depthMs, c.rateHz, 30);
+            rig.chorus.setLevel (100); // ramps from 30 over the first 100 ms
+            std::vector<float> out (in.size());
+            for (int pos = 0; pos < c.hostSamples; pos += c.block)
+            {
+                if (pos >= c.hostSamples / 2 && pos - c.block < c.hostSamples / 2)
+                    rig.chorus.setRate (c.rateHz * 1.7f);
+                const int n = std::min (c.block, c.hostSamples - pos);
+                rig.chorus.process (in.data() + 4 * pos, out.data() + 4 * pos, n);
+            }
+
+            std::array<double, 4> taps {};
+            for (int t = 0; t < 4; ++t)
+                taps[(size_t) t] = rig.chorus.getTapDelayFrames (t);
+
+            EXPECT_GT (rms (out, 0, (int) out.size()), 0.1);
+            if (reference.empty())
+            {
+                reference = out;
+                referenceTaps = taps;
+                continue;
+            }
+
+            EXPECT_EQ (out, reference);
+            EXPECT_EQ (taps, referenceTaps);
+        }
     }
 }

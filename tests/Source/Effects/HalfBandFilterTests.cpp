@@ -1,4 +1,7 @@
 #include "Effects/HalfBandFilter.h"
+#include "../Engine/Kernels/KernelLevels.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
@@ -162,4 +165,63 @@ TEST (HalfBandDecimator, NonDecimatingModeKeepsTheRateAndTheLowBand)
     const auto spectrum = magnitudeSpectrum (std::vector<float> (left.end() - 1024, left.end()));
     EXPECT_NEAR (spectrum[64], 0.1, 1e-3);
     EXPECT_LT (spectrum[400], 1e-5);
+}
+
+// The four allpass chains run side by side in the wider kernel forms; every form must
+// give the plain form's samples bit for bit, writing or adding, for blocks that split
+// the denormal flush unevenly, and for input that dies away until the chains' states
+// sink to where the flush rounds them to zero.
+TEST (HalfBandDecimator, EveryKernelFormDecimatesTheSameSamples)
+{
+    struct Case { const char* name; bool overwrite; float decayPerFrame; std::vector<int> blocks; };
+    const Case cases[] = {
+        { "writing, one block",          true,  1.0f,  { 12000 } },
+        { "adding, uneven blocks",       false, 1.0f,  { 1, 53, 54, 200, 7 } },
+        { "dying away below denormals",  true,  0.9f,  { 256 } },
+    };
+    constexpr int outputSamples = 12000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Random random (3);
+        std::vector<float> in ((size_t) outputSamples * 4);
+        float envelope = 1.0f;
+        for (size_t i = 0; i < in.size(); i += 2)
+        {
+            in[i] = envelope * (random.nextFloat() * 2.0f - 1.0f);
+            in[i + 1] = envelope * (float) std::sin ((double) i * 0.011);
+            envelope *= c.decayPerFrame;
+        }
+
+        std::vector<float> referenceLeft, referenceRight;
+
+        for (auto level : kerneltest::availableLevels())
+        {
+            SCOPED_TRACE (KernelLevel::name (level));
+            kerneltest::ScopedLevel scoped (level);
+
+            CHalfBandFilterStandard filter;
+            filter.enableDecimation();
+            filter.setGain (0.8f);
+
+            std::vector<float> left ((size_t) outputSamples, 0.25f), right (left.size(), -0.5f);
+            for (int pos = 0, b = 0; pos < outputSamples; ++b)
+            {
+                const int n = std::min (c.blocks[(size_t) b % c.blocks.size()], outputSamples - pos);
+                filter.process (in.data() + 4 * pos, left.data() + pos, right.data() + pos, n, c.overwrite);
+                pos += n;
+            }
+
+            if (referenceLeft.empty())
+            {
+                referenceLeft = left;
+                referenceRight = right;
+                continue;
+            }
+
+            EXPECT_EQ (left, referenceLeft);
+            EXPECT_EQ (right, referenceRight);
+        }
+    }
 }
