@@ -247,8 +247,14 @@ void Lfo::tick() noexcept
         return;
     }
 
-    const float modulated = (float) s.increment * s.rateModulation;
-    const int64_t a = (int64_t) std::trunc ((double) s.increment + (double) modulated * 0.99);
+    // Without rate modulation the sum below is the increment itself (a zero of
+    // either sign adds nothing to an integer); the double arithmetic is skipped.
+    int64_t a = s.increment;
+    if (s.rateModulation != 0.0f)
+    {
+        const float modulated = (float) s.increment * s.rateModulation;
+        a = (int64_t) std::trunc ((double) s.increment + (double) modulated * 0.99);
+    }
     const int64_t step = (a + (((int64_t) (s.spreadEnabled & spread) * a) >> 11)) >> s.shift;
 
     // The phase keeps 32-bit wrap-around arithmetic; the top byte marks a wrap.

@@ -104,13 +104,16 @@ private:
     void renderTableFrame() noexcept;
     void applyTablePositionOffset (int frames) noexcept;
 
+    // What tick reads comes first, in the object's first cache line: the table
+    // shape's oscillator behind it is a few kilobytes that only the table shape
+    // reads, and 258 LFOs tick every sub-block.
     int wrapMarker = 0;
     int phase = 0;
     int halfCycle = 0;
     int output = 0;
-    WavetableOscillator oscillator;
     LfoSettings* settings = nullptr;
-    bool chainEnd = true;
     Lfo* next = nullptr;
     int spread = 0;
+    bool chainEnd = true;
+    WavetableOscillator oscillator;
 };

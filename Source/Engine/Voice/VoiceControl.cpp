@@ -74,6 +74,16 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
     const auto& ns = noteSettings;
     const int32_t target = nc.note << 16;
     const int flags = ns.glideType;
+
+    // Arrived: nothing moves, and the step below is only read by a glide still
+    // under way (each sub-block computes it afresh), so it is not computed. The
+    // fixed-time factor still follows a new target.
+    if (s.glidedPitch == target && ((flags & 4) == 0 || target == s.lastTarget))
+    {
+        s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
+        return;
+    }
+
     const float spreadFactor = ns.glideSpread * allocator.getUnisonIndex (s.index) + 1.0f;
 
     float rate = (float) ns.effectiveGlideRate * spreadFactor;
@@ -219,8 +229,19 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     {
         const int src = tableSource[row] == 1 ? 1 : 0;
         const int introSrc = src == 0 ? intro0 : intro1;
-        const float x = (float) ((introSrc * tableAmount[row]) >> 12) * (float) s.lfoOut[(size_t) src] / 6272.0f * 255.0f;
+        const int scaled = (introSrc * tableAmount[row]) >> 12;
+        const int lfoValue = s.lfoOut[(size_t) src];
         const int y = nc.sums.oscTableOffset[(size_t) row];
+
+        // With no LFO share the share is a zero, which leaves the sum as it is: the
+        // division is skipped (no table modulation is the usual case).
+        if (scaled == 0 || lfoValue == 0)
+        {
+            tableOut[row][i] = clampInt (truncate ((float) y), -255, 255);
+            continue;
+        }
+
+        const float x = (float) scaled * (float) lfoValue / 6272.0f * 255.0f;
         tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
     }
 
