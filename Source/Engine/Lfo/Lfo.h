@@ -6,6 +6,7 @@
 #include "WavetableOscillator.h"
 
 #include <array>
+#include <memory>
 
 // Parameter numbers of LFO 1 (LFO 2's are 6 higher).
 namespace LfoParameter
@@ -64,7 +65,7 @@ public:
     {
         for (const Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
         {
-            if (l->oscillator.offset != frames)
+            if (l->tableOffset != frames)
             {
                 applyTablePositionOffset (frames);
                 return;
@@ -92,7 +93,7 @@ public:
     int getOutput() const noexcept { return output; }
     int getSpread() const noexcept { return spread; }
     bool isChainEnd() const noexcept { return chainEnd; }
-    WavetableOscillator& getOscillator() noexcept { return oscillator; }
+    WavetableOscillator& getOscillator() noexcept { return *oscillator; }
 
     // Per-voice rate spread of voice slot i: T[i & 15] * 16 + T[i >> 4].
     static int spreadFor (int slot) noexcept;
@@ -104,9 +105,10 @@ private:
     void renderTableFrame() noexcept;
     void applyTablePositionOffset (int frames) noexcept;
 
-    // What tick reads comes first, in the object's first cache line: the table
-    // shape's oscillator behind it is a few kilobytes that only the table shape
-    // reads, and 258 LFOs tick every sub-block.
+    // What a tick reads fits one cache line. The table shape's oscillator, a few
+    // kilobytes that only the table shape plays, lives apart: held inline it would
+    // spread the 256 voice LFOs, and the voice slots that hold them, over a page
+    // each, and the control pass would walk 128 pages every sub-block.
     int wrapMarker = 0;
     int phase = 0;
     int halfCycle = 0;
@@ -114,6 +116,7 @@ private:
     LfoSettings* settings = nullptr;
     Lfo* next = nullptr;
     int spread = 0;
+    int tableOffset = 0; // the oscillator's offset, read here without visiting it
     bool chainEnd = true;
-    WavetableOscillator oscillator;
+    std::unique_ptr<WavetableOscillator> oscillator = std::make_unique<WavetableOscillator>();
 };

@@ -159,8 +159,6 @@ struct VoiceSlot
     MixInputs mixInputs;
     MixGains mixGains;
 
-    // Last: each LFO carries kilobytes of table-shape state that the control pass
-    // does not read, and the slot's own values above share a few cache lines.
     std::array<Lfo, 2> lfos;
 
     // Back to the state of a new engine's slot: its LFOs, held values and glide.
