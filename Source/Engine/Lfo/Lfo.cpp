@@ -42,8 +42,8 @@ void Lfo::setSettings (LfoSettings* s) noexcept
 {
     settings = s;
 
-    if (settings != nullptr && oscillator.getTable() != settings->table)
-        oscillator.setTable (settings->table);
+    if (settings != nullptr && oscillator->getTable() != settings->table)
+        oscillator->setTable (settings->table);
 }
 
 void Lfo::setParameter (int code, ParameterValue value) noexcept
@@ -174,10 +174,11 @@ void Lfo::applyTablePositionOffset (int o) noexcept
 {
     for (Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
     {
-        auto& osc = l->oscillator;
+        auto& osc = *l->oscillator;
         if (o != osc.offset)
         {
             osc.offset = o;
+            l->tableOffset = o;
             osc.setFrame (osc.position + o); // renders when the frame changes
         }
     }
@@ -189,13 +190,14 @@ void Lfo::restart() noexcept
     phase = 0;
     halfCycle = 0;
     output = 0;
-    oscillator.setPhase (0.0f);
+    oscillator->setPhase (0.0f);
 
     // The table shape's frame as in a new LFO: the engine-wide LFO reads it in a
     // block's first sub-block before any voice sets its offset again.
-    oscillator.position = 0;
-    oscillator.offset = 0;
-    oscillator.setFrame (0);
+    oscillator->position = 0;
+    oscillator->offset = 0;
+    tableOffset = 0;
+    oscillator->setFrame (0);
 }
 
 void Lfo::retrigger() noexcept
@@ -209,14 +211,14 @@ void Lfo::retrigger() noexcept
 
         halfCycle = 0;
         phase = s.shift == 1 ? 0 : 0x7fffff;
-        oscillator.setPhase (0.0f);
+        oscillator->setPhase (0.0f);
     }
     else if ((s.syncMode == 2 || s.syncMode == 3) && ! chainEnd && next != nullptr)
     {
         phase = next->phase;
         wrapMarker = next->wrapMarker;
         halfCycle = next->halfCycle;
-        oscillator.setPhase (next->oscillator.getPhase());
+        oscillator->setPhase (next->oscillator->getPhase());
     }
 }
 
@@ -228,7 +230,7 @@ void Lfo::linkTo (Lfo* engineWide) noexcept
 
 void Lfo::setIndex (int index) noexcept
 {
-    oscillator.setReaderIndex (index);
+    oscillator->setReaderIndex (index);
 
     // Reader slots 128 and 129 are the engine-wide LFOs, which never spread.
     spread = index >= 0 && index < 128 ? spreadFor (index) : 0;
@@ -247,8 +249,14 @@ void Lfo::tick() noexcept
         return;
     }
 
-    const float modulated = (float) s.increment * s.rateModulation;
-    const int64_t a = (int64_t) std::trunc ((double) s.increment + (double) modulated * 0.99);
+    // Without rate modulation the sum below is the increment itself (a zero of
+    // either sign adds nothing to an integer); the double arithmetic is skipped.
+    int64_t a = s.increment;
+    if (s.rateModulation != 0.0f)
+    {
+        const float modulated = (float) s.increment * s.rateModulation;
+        a = (int64_t) std::trunc ((double) s.increment + (double) modulated * 0.99);
+    }
     const int64_t step = (a + (((int64_t) (s.spreadEnabled & spread) * a) >> 11)) >> s.shift;
 
     // The phase keeps 32-bit wrap-around arithmetic; the top byte marks a wrap.
@@ -260,16 +268,16 @@ void Lfo::tick() noexcept
 
     if (s.waveform == userTable)
     {
-        oscillator.setSampleRate (s.controlRate);
-        oscillator.setFrequency (juce::jmax (0.0f, (float) s.tableRate + (float) s.tableRate * s.rateModulation * 0.99f));
+        oscillator->setSampleRate (s.controlRate);
+        oscillator->setFrequency (juce::jmax (0.0f, (float) s.tableRate + (float) s.tableRate * s.rateModulation * 0.99f));
 
-        if (s.tablePosition != oscillator.position)
+        if (s.tablePosition != oscillator->position)
         {
-            oscillator.position = s.tablePosition;
-            oscillator.setFrame (oscillator.position + oscillator.offset);
+            oscillator->position = s.tablePosition;
+            oscillator->setFrame (oscillator->position + oscillator->offset);
         }
 
-        const float v = oscillator.tick();
+        const float v = oscillator->tick();
         output = (int) ((v + 1.0f) * 254.0f * 0.5f - 127.0f);
     }
     else

@@ -6,6 +6,7 @@
 #include "WavetableOscillator.h"
 
 #include <array>
+#include <memory>
 
 // Parameter numbers of LFO 1 (LFO 2's are 6 higher).
 namespace LfoParameter
@@ -64,7 +65,7 @@ public:
     {
         for (const Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
         {
-            if (l->oscillator.offset != frames)
+            if (l->tableOffset != frames)
             {
                 applyTablePositionOffset (frames);
                 return;
@@ -92,7 +93,7 @@ public:
     int getOutput() const noexcept { return output; }
     int getSpread() const noexcept { return spread; }
     bool isChainEnd() const noexcept { return chainEnd; }
-    WavetableOscillator& getOscillator() noexcept { return oscillator; }
+    WavetableOscillator& getOscillator() noexcept { return *oscillator; }
 
     // Per-voice rate spread of voice slot i: T[i & 15] * 16 + T[i >> 4].
     static int spreadFor (int slot) noexcept;
@@ -104,13 +105,18 @@ private:
     void renderTableFrame() noexcept;
     void applyTablePositionOffset (int frames) noexcept;
 
+    // What a tick reads fits one cache line. The table shape's oscillator, a few
+    // kilobytes that only the table shape plays, lives apart: held inline it would
+    // spread the 256 voice LFOs, and the voice slots that hold them, over a page
+    // each, and the control pass would walk 128 pages every sub-block.
     int wrapMarker = 0;
     int phase = 0;
     int halfCycle = 0;
     int output = 0;
-    WavetableOscillator oscillator;
     LfoSettings* settings = nullptr;
-    bool chainEnd = true;
     Lfo* next = nullptr;
     int spread = 0;
+    int tableOffset = 0; // the oscillator's offset, read here without visiting it
+    bool chainEnd = true;
+    std::unique_ptr<WavetableOscillator> oscillator = std::make_unique<WavetableOscillator>();
 };

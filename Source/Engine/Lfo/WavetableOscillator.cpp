@@ -198,11 +198,15 @@ float WavetableOscillator::tick() noexcept
     return value;
 }
 
-WavetableOscillator::WavetableOscillator()
+const std::array<float, 100> WavetableOscillator::centsTable = []
 {
+    std::array<float, 100> t {};
     for (int i = 0; i < 100; ++i)
-        centsTable[(size_t) i] = (float) std::pow (2.0, i / 1200.0);
-}
+        t[(size_t) i] = (float) std::pow (2.0, i / 1200.0);
+    return t;
+}();
+
+WavetableOscillator::WavetableOscillator() = default;
 
 void WavetableOscillator::setSampleRate (float rate) noexcept
 {

@@ -79,16 +79,16 @@ public:
     int getRenderCount() const noexcept { return renderCount; }
 
 private:
+    // getCentsFactor's values, one table for every reader.
+    static const std::array<float, 100> centsTable;
+
+    // The scalars first, together: a frequency update reads them for every voice
+    // in every sub-block, the cycle behind them only when it plays.
     float sampleRate = -1.0f;
     float phase = 0.0f;
     float increment = 0.0f;
     int frame = 0;
-    // The cycle in [0, 256), then a guard that repeats its first samples so that a
-    // sample's four neighbours are contiguous.
-    static constexpr int guardLength = 3;
-    std::array<float, TableBase::renderBufferLength> buffer {};
     TableBase* table = nullptr;
-    std::array<float, 100> centsTable;
     float frequency = 440.0f;
     int readerIndex = -1;
 
@@ -96,4 +96,9 @@ private:
     int renderedKey = -1; // the table's render key of the cycle in the buffer
     bool framePending = false; // frame differs from the cycle in the buffer
     int renderCount = 0;
+
+    // The cycle in [0, 256), then a guard that repeats its first samples so that a
+    // sample's four neighbours are contiguous.
+    static constexpr int guardLength = 3;
+    std::array<float, TableBase::renderBufferLength> buffer {};
 };

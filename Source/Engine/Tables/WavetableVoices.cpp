@@ -100,7 +100,10 @@ float WavetableVoices::frequencyOf (int32_t pitchWord, const WavetableOscillator
     const float base = semitone >= 0 && semitone < SemitoneFrequencies::count
                            ? semitoneFrequencies.values[(size_t) semitone]
                            : SemitoneFrequencies::compute (semitone);
-    const int cents = juce::jmin (99, (int) ((double) (pitchWord & 0xFFFF) / 655.0));
+    // The fraction over 655, truncated: in integers, which gives the truncated
+    // double quotient for every 16-bit fraction (a quotient short of a whole number
+    // is short of it by at least 1/655, far beyond the double's rounding).
+    const int cents = juce::jmin (99, (pitchWord & 0xFFFF) / 655);
     return base * oscillator.getCentsFactor (cents);
 }
 

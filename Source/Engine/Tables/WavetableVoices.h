@@ -23,9 +23,9 @@ public:
 
     struct Voice
     {
-        WavetableOscillator oscillator;
         int basePosition = 0;   // the row's Osc1/Osc2WavetablePosition
         int positionOffset = 0; // the last modulation offset applied
+        WavetableOscillator oscillator; // its cycle last, away from the values read per sub-block
     };
 
     WavetableVoices (Wavetable& oscillator1Table, Wavetable& oscillator2Table);

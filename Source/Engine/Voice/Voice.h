@@ -128,7 +128,20 @@ private:
 
     void updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept;
     void advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept;
-    void updateControl (VoiceSlot& s, const NoteControl& nc, int subBlock, bool idle) noexcept;
+    // What every voice of a note group derives alike in a sub-block, from the group's
+    // envelopes, intro counters and controller sums and the shared settings: worked
+    // out once for the group rather than once per voice.
+    struct GroupTerms
+    {
+        float envelopeVelocity = 1.0f;
+        int intro0 = 0, intro1 = 0;
+        int auxDepth = 0, auxEnvelopePart = 0;
+        int pitchDepth = 0, pitchEnvelopePart = 0;
+        float mixLevel = 0.0f;
+    };
+
+    GroupTerms groupTerms (const NoteControl& nc) const noexcept;
+    void updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms& g, int subBlock, bool idle) noexcept;
     void advancePwmPhases (VoiceSlot& s, const NoteControl& nc) noexcept;
     void stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept;
 

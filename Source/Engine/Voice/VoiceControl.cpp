@@ -62,11 +62,48 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
             secondCounter = growIntro (secondCounter, increment);
     }
 
+    GroupTerms terms;
     if (count > 0 && ! idle)
+    {
         nc.updateSums (noteSettings);
+        terms = groupTerms (nc);
+    }
 
     for (int i = 0; i < count; ++i)
-        updateControl (slots[(size_t) allocator.getSlot (k, i)], nc, subBlock, idle);
+        updateControl (slots[(size_t) allocator.getSlot (k, i)], nc, terms, subBlock, idle);
+}
+
+Voice::GroupTerms Voice::groupTerms (const NoteControl& nc) const noexcept
+{
+    const auto& aux = noteSettings.aux;
+    const auto& os = oscillatorSettings;
+
+    GroupTerms g;
+    g.envelopeVelocity = nc.velocityFilterFactor;
+    g.intro0 = nc.intro[1] >> 13;
+    g.intro1 = nc.intro[3] >> 13;
+
+    // Auxiliary modulation: the depth of its LFO share, or its envelope's part.
+    const auto& auxEnvelope = nc.envelopes[(size_t) (aux.envelopeSource == 1 ? 1 : 0)];
+    g.auxDepth = aux.scaledAmount;
+    if (aux.sumFlag != 0)
+        g.auxDepth += (auxEnvelope.getLevelByte() * aux.scaledEnvelopeAmount) >> 8;
+    else
+        g.auxEnvelopePart = truncate ((float) (auxEnvelope.getLevelByte() - (aux.destinationIsOne != 0 ? auxEnvelope.getSustainByte() : 0))
+                                      * (float) aux.scaledEnvelopeAmount * g.envelopeVelocity) * 16;
+
+    // The mixer's drive level.
+    g.mixLevel = std::max (0.0f, nc.velocityDriveFactor * os.filterDrive + nc.sums.drive);
+
+    // Pitch modulation: the same two forms.
+    const auto& pitchEnvelope = nc.envelopes[(size_t) (os.pitchEnvSource == 1 ? 1 : 0)];
+    g.pitchDepth = os.lfoToPitch;
+    if (os.pitchSumFlag != 0)
+        g.pitchDepth += (pitchEnvelope.getLevelByte() * os.filtEnvToPitch) >> 8;
+    else
+        g.pitchEnvelopePart = truncate ((float) (pitchEnvelope.getLevelByte() - pitchEnvelope.getSustainByte())
+                                        * (float) os.filtEnvToPitch * g.envelopeVelocity) * 16;
+    return g;
 }
 
 void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
@@ -74,6 +111,16 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
     const auto& ns = noteSettings;
     const int32_t target = nc.note << 16;
     const int flags = ns.glideType;
+
+    // Arrived: nothing moves, and the step below is only read by a glide still
+    // under way (each sub-block computes it afresh), so it is not computed. The
+    // fixed-time factor still follows a new target.
+    if (s.glidedPitch == target && ((flags & 4) == 0 || target == s.lastTarget))
+    {
+        s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
+        return;
+    }
+
     const float spreadFactor = ns.glideSpread * allocator.getUnisonIndex (s.index) + 1.0f;
 
     float rate = (float) ns.effectiveGlideRate * spreadFactor;
@@ -155,7 +202,7 @@ void Voice::advancePwmPhases (VoiceSlot& s, const NoteControl& nc) noexcept
     }
 }
 
-void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle) noexcept
+void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms& g, int i, bool idle) noexcept
 {
     if (idle)
     {
@@ -172,22 +219,15 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     if (out.pitch1 == nullptr || i >= oscillators->getCapacity())
         return;
 
-    const float envVel = nc.velocityFilterFactor;
-    const int intro0 = nc.intro[1] >> 13;
-    const int intro1 = nc.intro[3] >> 13;
+    const float envVel = g.envelopeVelocity;
+    const int intro0 = g.intro0;
+    const int intro1 = g.intro1;
 
     stepSlotLfos (s, nc);
 
     // Auxiliary modulation value.
-    const auto& auxEnvelope = nc.envelopes[(size_t) (aux.envelopeSource == 1 ? 1 : 0)];
-    int auxDepth = aux.scaledAmount;
-    int auxEnvPart = 0;
-    if (aux.sumFlag != 0)
-        auxDepth += (auxEnvelope.getLevelByte() * aux.scaledEnvelopeAmount) >> 8;
-    else
-        auxEnvPart = truncate ((float) (auxEnvelope.getLevelByte() - (aux.destinationIsOne != 0 ? auxEnvelope.getSustainByte() : 0))
-                               * (float) aux.scaledEnvelopeAmount * envVel) * 16;
-
+    const int auxDepth = g.auxDepth;
+    const int auxEnvPart = g.auxEnvelopePart;
     const int a = nc.sums.aux;
     const int m = aux.lfoMix;
     const int u0 = ((intro0 * auxDepth + a) >> 6) * s.lfoOut[0] * (4 - m);
@@ -195,7 +235,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     s.auxValue = ((u0 + u1) >> 2) + auxEnvPart;
 
     // Mixer gains.
-    const float level = std::max (0.0f, nc.velocityDriveFactor * os.filterDrive + nc.sums.drive);
+    const float level = g.mixLevel;
     const int noiseOffset = aux.destination == 8 ? (s.auxValue >> 12) : 0;
     const int oscOffset = aux.destination == 7 ? (s.auxValue >> 12) : 0;
     auto& mixIn = s.mixInputs;
@@ -219,8 +259,19 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     {
         const int src = tableSource[row] == 1 ? 1 : 0;
         const int introSrc = src == 0 ? intro0 : intro1;
-        const float x = (float) ((introSrc * tableAmount[row]) >> 12) * (float) s.lfoOut[(size_t) src] / 6272.0f * 255.0f;
+        const int scaled = (introSrc * tableAmount[row]) >> 12;
+        const int lfoValue = s.lfoOut[(size_t) src];
         const int y = nc.sums.oscTableOffset[(size_t) row];
+
+        // With no LFO share the share is a zero, which leaves the sum as it is: the
+        // division is skipped (no table modulation is the usual case).
+        if (scaled == 0 || lfoValue == 0)
+        {
+            tableOut[row][i] = clampInt (truncate ((float) y), -255, 255);
+            continue;
+        }
+
+        const float x = (float) scaled * (float) lfoValue / 6272.0f * 255.0f;
         tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
     }
 
@@ -247,15 +298,8 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, int i, bool idle
     }
 
     // Pitches.
-    const auto& pitchEnvelope = nc.envelopes[(size_t) (os.pitchEnvSource == 1 ? 1 : 0)];
-    int depth = os.lfoToPitch;
-    int envPart = 0;
-    if (os.pitchSumFlag != 0)
-        depth += (pitchEnvelope.getLevelByte() * os.filtEnvToPitch) >> 8;
-    else
-        envPart = truncate ((float) (pitchEnvelope.getLevelByte() - pitchEnvelope.getSustainByte())
-                            * (float) os.filtEnvToPitch * envVel) * 16;
-
+    const int depth = g.pitchDepth;
+    const int envPart = g.pitchEnvelopePart;
     const int p = nc.sums.pitch;
     const int w = os.lfoToPitchSourceMix;
     const int z0 = ((intro0 * depth + p) >> 6) * s.lfoOut[0] * (4 - w);

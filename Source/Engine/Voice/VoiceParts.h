@@ -133,7 +133,6 @@ private:
 struct VoiceSlot
 {
     int index = 0;
-    std::array<Lfo, 2> lfos;
     int auxValue = 0;
     std::array<int, 2> lfoOut {};
     std::array<int32_t, 2> pitchMod {};
@@ -159,6 +158,8 @@ struct VoiceSlot
 
     MixInputs mixInputs;
     MixGains mixGains;
+
+    std::array<Lfo, 2> lfos;
 
     // Back to the state of a new engine's slot: its LFOs, held values and glide.
     void restart() noexcept;

@@ -250,4 +250,12 @@ TEST (WavetablePlayback, FrequencyOfEveryPitchWordEqualsTheFormula)
             ASSERT_EQ (WavetableVoices::frequencyOf (word, o), base * o.getCentsFactor (cents)) << semitone;
         }
     }
+
+    // Every fraction of one semitone, through each step of the cents and past 99.
+    for (int32_t fraction = 0; fraction <= 0xFFFF; ++fraction)
+    {
+        const int32_t word = 189 * 65536 + fraction;
+        const int cents = juce::jmin (99, (int) ((double) fraction / 655.0));
+        ASSERT_EQ (WavetableVoices::frequencyOf (word, o), 440.0f * o.getCentsFactor (cents)) << fraction;
+    }
 }

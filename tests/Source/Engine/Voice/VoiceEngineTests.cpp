@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -330,6 +331,54 @@ TEST (VoiceModulation, GlideMovesByItsRateTowardTheNewNote)
     rig.noteOn (0, 48, 100);
     rig.render (32);
     EXPECT_EQ (rig.voice->getSlot (127).effectivePitch, 48 << 16);
+}
+
+// A fixed-time glide takes its time from the distance it starts at, so a short and
+// a long interval arrive together (the steps are whole pitch units: within one
+// sub-block), and an arrived voice stays exactly on its note while the glide's
+// settings change under it.
+TEST (VoiceModulation, FixedTimeGlidesArriveTogetherWhateverTheInterval)
+{
+    struct Case { int glideType; int from; int to; };
+    const Case cases[] = {
+        { 3, 60, 72 }, { 3, 60, 62 }, { 3, 72, 61 }, // "Norm-Fixd", up and down
+        { 5, 60, 67 }, { 5, 67, 60 },               // "Gliss-Fixd" lands on whole semitones
+    };
+
+    std::vector<int> arrivals;
+    for (const auto& c : cases)
+    {
+        VoiceRig rig (48000.0f, 256);
+        rig.referencePatch();
+        rig.parameter (53, c.glideType);
+        rig.parameter (54, 0.25f); // GlideTime
+        rig.noteOn (0, c.from, 100);
+        rig.renderSamples (48000, 256); // from the slot's start pitch to the first note
+        ASSERT_EQ (rig.voice->getSlot (127).glidedPitch, c.from << 16);
+
+        rig.noteOn (0, c.to, 100);
+        int subBlocks = 0;
+        while (rig.voice->getSlot (127).glidedPitch != (c.to << 16) && subBlocks < 4000)
+        {
+            rig.render (32);
+            ++subBlocks;
+            const int effective = rig.voice->getSlot (127).effectivePitch;
+            if (c.glideType == 5)
+                ASSERT_EQ (effective & 0xFFFF, 0) << c.from << " to " << c.to;
+        }
+        arrivals.push_back (subBlocks);
+
+        // Arrived: a new glide time and spread leave the pitch where it is.
+        rig.parameter (54, 0.05f);
+        rig.parameter (164, 2); // GlideSpread "Wild"
+        rig.renderSamples (3200, 32);
+        EXPECT_EQ (rig.voice->getSlot (127).glidedPitch, c.to << 16);
+        EXPECT_EQ (rig.voice->getSlot (127).effectivePitch, c.to << 16);
+    }
+
+    const auto [shortest, longest] = std::minmax_element (arrivals.begin(), arrivals.end());
+    EXPECT_GT (*shortest, 100);
+    EXPECT_LE (*longest - *shortest, 1) << "arrivals from " << *shortest << " to " << *longest << " sub-blocks";
 }
 
 TEST (VoiceModulation, NothingAllocatesWhileRendering)
