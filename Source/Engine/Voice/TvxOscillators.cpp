@@ -20,14 +20,8 @@ void Oscillators::restart() noexcept
     wavetables.restart();
 }
 
-void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexcept
+void Oscillators::startReader (int row, int voice) noexcept
 {
-    if (getCurrentType (row) != wavetableType)
-    {
-        OscillatorsLanes::renderPlainBlock (row, voice, from, to);
-        return;
-    }
-
     // A voice that starts has its bank phase set to zero; its table reader starts
     // at the beginning of the cycle then too, so that what it plays does not depend
     // on the notes the voice played before. The bank phase, which the table reader
@@ -37,6 +31,17 @@ void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexce
         wavetables.getVoice (row, voice).oscillator.setPhase (0.0f);
         setPhase (row, voice, 1);
     }
+}
+
+void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexcept
+{
+    if (getCurrentType (row) != wavetableType)
+    {
+        OscillatorsLanes::renderPlainBlock (row, voice, from, to);
+        return;
+    }
+
+    startReader (row, voice);
 
     float* out = getOutput (row, voice);
     const int32_t* pitches = getPitch (row, voice);
@@ -44,6 +49,35 @@ void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexce
 
     for (int i = from; i < to; ++i)
         wavetables.renderSubBlock (row, voice, pitches[i], positions[i], out + i * subBlockLength);
+}
+
+void Oscillators::renderPlainVoices (int row, const int* voices, int count, int from, int to) noexcept
+{
+    if (getCurrentType (row) != wavetableType || ! WavetableOscillator::readsSideBySide (count))
+    {
+        OscillatorsLanes::renderPlainVoices (row, voices, count, from, to);
+        return;
+    }
+
+    // Sub-block by sub-block instead of voice by voice: every voice's reader takes
+    // its frame and frequency for the sub-block, then all are read together. A
+    // voice's own work keeps its order, and the frames the readers share come out
+    // the same in either order (the cache only saves renders).
+    for (int v = 0; v < count; ++v)
+        startReader (row, voices[v]);
+
+    std::array<float*, numVoices> outs;
+    for (int i = from; i < to; ++i)
+    {
+        for (int v = 0; v < count; ++v)
+        {
+            const int voice = voices[v];
+            wavetables.prepareSubBlock (row, voice, getPitch (row, voice)[i], getTablePosition (row, voice)[i]);
+            outs[(size_t) v] = getOutput (row, voice) + i * subBlockLength;
+        }
+
+        wavetables.readSubBlocks (row, voices, count, outs.data());
+    }
 }
 
 } // namespace tvx3
