@@ -199,7 +199,7 @@ namespace avx512Kernel
     // Readers side by side: lane r plays reader r, so a step of sixteen lanes is one
     // sample of each reader, and every lane's phase runs through advanced's float
     // operations, the same sequence the reader gives alone.
-    constexpr int lanes = 16;
+    constexpr int lanes = WavetableOscillator::maximumSideBySide;
 
     // halfDifference of the four-lane form on sixteen lanes.
     inline __m512 halfDifference (__m512 y2, __m512 y0) noexcept
@@ -227,18 +227,18 @@ namespace avx512Kernel
         const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
         const __m512i at = _mm512_add_epi32 (_mm512_and_si512 (index, _mm512_set1_epi32 (255)), offsets);
 
-        // Four gathers of sixteen lanes each. (Gathering y0 y1 and y2 y3 as 64-bit
-        // pairs, half the elements, then sorting them with permutes, measured no
-        // faster; a 16 x 16 transpose of the results beats scattering them.)
-        // (Unoptimised builds expand the gather as a macro that passes its all-lanes
-        // mask through a signed type.)
-       #pragma GCC diagnostic push
-       #pragma GCC diagnostic ignored "-Wsign-conversion"
-        const __m512 y0 = _mm512_i32gather_ps (at, base, 4);
-        const __m512 y1 = _mm512_i32gather_ps (at, base + 1, 4);
-        const __m512 y2 = _mm512_i32gather_ps (at, base + 2, 4);
-        const __m512 y3 = _mm512_i32gather_ps (at, base + 3, 4);
-       #pragma GCC diagnostic pop
+        // Each lane's four neighbours are one unaligned 128-bit load: lane 4q + i's
+        // in quarter q of row i, and a transpose within the quarters turns the rows
+        // into y0 .. y3. (Four 32-bit gathers, or two pairs of 64-bit ones sorted by
+        // permutes, measured slower here: a gather costs far more than its loads.)
+        alignas (64) int32_t where[lanes];
+        _mm512_store_si512 (where, at);
+
+        __m512 y0 = avx512Lanes::loadQuarters (base + where[0], base + where[4], base + where[8], base + where[12]);
+        __m512 y1 = avx512Lanes::loadQuarters (base + where[1], base + where[5], base + where[9], base + where[13]);
+        __m512 y2 = avx512Lanes::loadQuarters (base + where[2], base + where[6], base + where[10], base + where[14]);
+        __m512 y3 = avx512Lanes::loadQuarters (base + where[3], base + where[7], base + where[11], base + where[15]);
+        avx512Lanes::transposeEachQuarter (y0, y1, y2, y3);
 
         const __m512 c1 = halfDifference (y2, y0);
 
@@ -426,9 +426,9 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
 namespace
 {
     // Fewer readers than this ready at once read one by one: a step of the lanes
-    // costs as much with a few lanes in use as with all of them, and measured even
-    // with the one-by-one form at about six.
-    constexpr int minimumSideBySide = 8;
+    // costs as much with a few lanes in use as with all of them, and with all
+    // sixteen it measured only about a third faster than the one-by-one form.
+    constexpr int minimumSideBySide = 12;
 }
 
 bool WavetableOscillator::readsSideBySide (int count) noexcept

@@ -40,6 +40,10 @@ public:
     // has to change its order of work to batch them gains nothing.
     static bool readsSideBySide (int count) noexcept;
 
+    // The most readers read side by side at once; renderBlocks takes any number,
+    // this many at a time.
+    static constexpr int maximumSideBySide = 16;
+
     // renderBlock of each of `count` readers, numSamples into outs[r] for reader r:
     // the same samples and phases as rendering them one by one. The readers must be
     // distinct; their buffers and the outputs must not overlap.

@@ -1,5 +1,7 @@
 #include "TvxOscillators.h"
 
+#include <algorithm>
+
 namespace tvx3
 {
 
@@ -53,30 +55,45 @@ void Oscillators::renderPlainBlock (int row, int voice, int from, int to) noexce
 
 void Oscillators::renderPlainVoices (int row, const int* voices, int count, int from, int to) noexcept
 {
-    if (getCurrentType (row) != wavetableType || ! WavetableOscillator::readsSideBySide (count))
+    if (getCurrentType (row) != wavetableType)
     {
         OscillatorsLanes::renderPlainVoices (row, voices, count, from, to);
         return;
     }
 
-    // Sub-block by sub-block instead of voice by voice: every voice's reader takes
-    // its frame and frequency for the sub-block, then all are read together. A
-    // voice's own work keeps its order, and the frames the readers share come out
-    // the same in either order (the cache only saves renders).
-    for (int v = 0; v < count; ++v)
-        startReader (row, voices[v]);
-
-    std::array<float*, numVoices> outs;
-    for (int i = from; i < to; ++i)
+    // As many voices as the readers take side by side at a time, sub-block by
+    // sub-block instead of voice by voice: every voice's reader takes its frame and
+    // frequency for the sub-block, then all are read together. A group's cycles stay
+    // in the nearest cache through its sub-blocks. A voice's own work keeps its
+    // order, and the frames the readers share come out the same in either order (the
+    // cache only saves renders). A group too small to gain goes voice by voice.
+    for (int first = 0; first < count; first += WavetableOscillator::maximumSideBySide)
     {
-        for (int v = 0; v < count; ++v)
+        const int* group = voices + first;
+        const int size = std::min (WavetableOscillator::maximumSideBySide, count - first);
+
+        if (! WavetableOscillator::readsSideBySide (size))
         {
-            const int voice = voices[v];
-            wavetables.prepareSubBlock (row, voice, getPitch (row, voice)[i], getTablePosition (row, voice)[i]);
-            outs[(size_t) v] = getOutput (row, voice) + i * subBlockLength;
+            for (int v = 0; v < size; ++v)
+                renderPlainBlock (row, group[v], from, to);
+            continue;
         }
 
-        wavetables.readSubBlocks (row, voices, count, outs.data());
+        for (int v = 0; v < size; ++v)
+            startReader (row, group[v]);
+
+        std::array<float*, WavetableOscillator::maximumSideBySide> outs;
+        for (int i = from; i < to; ++i)
+        {
+            for (int v = 0; v < size; ++v)
+            {
+                const int voice = group[v];
+                wavetables.prepareSubBlock (row, voice, getPitch (row, voice)[i], getTablePosition (row, voice)[i]);
+                outs[(size_t) v] = getOutput (row, voice) + i * subBlockLength;
+            }
+
+            wavetables.readSubBlocks (row, group, size, outs.data());
+        }
     }
 }
 

@@ -542,7 +542,7 @@ TEST (WavetableOscillator, ReadersTogetherPlayWhatEachPlaysAlone)
     const Batch batches[] {
         { 0, numReaders, 64 },  // sixteen lanes, then four (the unbound one apart)
         { 0, 16, 64 },
-        { 1, 9, 150 },          // fewer than sixteen; 150 leaves 6 after the groups
+        { 1, 14, 150 },         // thirteen bound, fewer than sixteen; 150 leaves 6 after the groups
         { 6, 3, 64 },           // too few to share lanes
         { 2, 18, 29 },          // sixteen and one over; 29 leaves 13
     };
@@ -605,7 +605,9 @@ TEST (WavetableOscillator, ReadersTogetherPlayWhatEachPlaysAlone)
                 // The fixture: the huge cycle's first sample is finite only through
                 // the double difference.
                 if (call == 0 && readers[batch.first + r].source == huge && readers[batch.first + r].startPhase == 0.0f)
+                {
                     EXPECT_EQ (expected[0], 1.0f);
+                }
             }
         }
     }

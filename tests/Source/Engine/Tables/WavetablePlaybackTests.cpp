@@ -258,7 +258,7 @@ TEST (WavetablePlayback, FrequencyOfEveryPitchWordEqualsTheFormula)
 // The bank's wavetable rows play the same in every kernel form, also where the bank
 // reads many voices together: pitches and table positions that differ per voice and
 // change every sub-block, a block in two passes (the second starting mid-block),
-// voices falling silent and joining again (twenty, then nine, then twenty), and a
+// voices falling silent and joining again (twenty, then thirteen, then twenty), and a
 // voice that starts over, whose reader must go back to the cycle's start.
 TEST (WavetablePlayback, BankVoicesPlayTheSameInEveryKernelForm)
 {
@@ -288,7 +288,7 @@ TEST (WavetablePlayback, BankVoicesPlayTheSameInEveryKernelForm)
         {
             uint8_t mask[Oscillators::maskBytes] {};
             for (int v = 0; v < numVoices; ++v)
-                if (! (block >= 2 && block < 4 && v >= 3 && v < 14))
+                if (! (block >= 2 && block < 4 && v >= 3 && v < 10))
                     mask[v >> 3] = (uint8_t) (mask[v >> 3] | (1 << (v & 7)));
 
             for (int row = 0; row < 2; ++row)
