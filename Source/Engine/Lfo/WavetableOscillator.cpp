@@ -218,22 +218,16 @@ namespace avx512Kernel
         return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (lo)), _mm512_cvtpd_ps (hi), 1);
     }
 
-    // Every lane's sample at its phase p, interpolate's arithmetic operation for
-    // operation. Lane r's cycle starts at base + offsets[r] (in floats), its guard
-    // after it, so the four neighbours of index i are at i .. i + 3.
-    inline __m512 sampleAt (const float* base, __m512i offsets, __m512 p) noexcept
+    // Every lane's sample from its index (where, the cycle's start plus the index)
+    // and its fraction t, interpolate's arithmetic operation for operation. Lane r's
+    // cycle starts at base + offsets[r] (in floats), its guard after it, so the four
+    // neighbours of index i are at i .. i + 3.
+    inline __m512 sampleAt (const float* base, const int32_t* where, __m512 t) noexcept
     {
-        const __m512i index = _mm512_cvttps_epi32 (p);
-        const __m512 t = _mm512_sub_ps (p, _mm512_cvtepi32_ps (index));
-        const __m512i at = _mm512_add_epi32 (_mm512_and_si512 (index, _mm512_set1_epi32 (255)), offsets);
-
         // Each lane's four neighbours are one unaligned 128-bit load: lane 4q + i's
         // in quarter q of row i, and a transpose within the quarters turns the rows
         // into y0 .. y3. (Four 32-bit gathers, or two pairs of 64-bit ones sorted by
         // permutes, measured slower here: a gather costs far more than its loads.)
-        alignas (64) int32_t where[lanes];
-        _mm512_store_si512 (where, at);
-
         __m512 y0 = avx512Lanes::loadQuarters (base + where[0], base + where[4], base + where[8], base + where[12]);
         __m512 y1 = avx512Lanes::loadQuarters (base + where[1], base + where[5], base + where[9], base + where[13]);
         __m512 y2 = avx512Lanes::loadQuarters (base + where[2], base + where[6], base + where[10], base + where[14]);
@@ -298,20 +292,38 @@ namespace avx512Kernel
         const __m512 increment = _mm512_loadu_ps (increments);
         __m512 p = _mm512_loadu_ps (phases);
 
+        // Up to 64 samples at a time: first every step's indices and fractions, then
+        // the samples. The indices are read back from memory one by one long after
+        // they were stored: taking them out of a register would keep the shuffle
+        // unit busy, and reading them back at once would wait for the stores.
+        constexpr int chunk = 64;
+        alignas (64) int32_t where[chunk][lanes];
+        alignas (64) float fractions[chunk][lanes];
+
         int k = 0;
-        for (; k + lanes <= n; k += lanes)
+        while (k + lanes <= n)
         {
-            __m512 rows[lanes];
-            for (auto& row : rows)
+            const int steps = std::min (chunk, (n - k) / lanes * lanes);
+
+            for (int s = 0; s < steps; ++s)
             {
-                row = sampleAt (base, at, p);
+                const __m512i index = _mm512_cvttps_epi32 (p);
+                _mm512_store_ps (fractions[s], _mm512_sub_ps (p, _mm512_cvtepi32_ps (index)));
+                _mm512_store_si512 (where[s], _mm512_add_epi32 (_mm512_and_si512 (index, _mm512_set1_epi32 (255)), at));
                 p = advanced (p, increment);
             }
 
-            transpose (rows);
+            for (int s = 0; s < steps; s += lanes, k += lanes)
+            {
+                __m512 rows[lanes];
+                for (int j = 0; j < lanes; ++j)
+                    rows[j] = sampleAt (base, where[s + j], _mm512_load_ps (fractions[s + j]));
 
-            for (int r = 0; r < count; ++r)
-                _mm512_storeu_ps (outs[r] + k, rows[r]);
+                transpose (rows);
+
+                for (int r = 0; r < count; ++r)
+                    _mm512_storeu_ps (outs[r] + k, rows[r]);
+            }
         }
 
         _mm512_storeu_ps (phases, p);
