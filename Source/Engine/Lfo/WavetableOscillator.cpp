@@ -439,7 +439,7 @@ namespace
 {
     // Fewer readers than this ready at once read one by one: a step of the lanes
     // costs as much with a few lanes in use as with all of them, and with all
-    // sixteen it measured only about a third faster than the one-by-one form.
+    // sixteen it measured only about 1.4 times as fast as the one-by-one form.
     constexpr int minimumSideBySide = 12;
 }
 
