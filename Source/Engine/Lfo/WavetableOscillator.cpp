@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
@@ -188,6 +189,151 @@ namespace avx2Kernel
 TVX_KERNELS_AVX2_END
 #endif
 
+#if TVX_KERNELS_AVX512
+TVX_KERNELS_AVX512_BEGIN
+#include "Engine/Kernels/Avx512Lanes.h"
+namespace
+{
+namespace avx512Kernel
+{
+    // Readers side by side: lane r plays reader r, so a step of sixteen lanes is one
+    // sample of each reader, and every lane's phase runs through advanced's float
+    // operations, the same sequence the reader gives alone.
+    constexpr int lanes = WavetableOscillator::maximumSideBySide;
+
+    // halfDifference of the four-lane form on sixteen lanes.
+    inline __m512 halfDifference (__m512 y2, __m512 y0) noexcept
+    {
+        const __m512 d = _mm512_sub_ps (y2, y0);
+        const __m512 size = _mm512_andnot_ps (_mm512_set1_ps (-0.0f), d);
+
+        if (_mm512_cmp_ps_mask (size, _mm512_set1_ps (0x1p127f), _CMP_GE_OQ) == 0)
+            return _mm512_mul_ps (d, _mm512_set1_ps (0.5f));
+
+        const __m512d half = _mm512_set1_pd (0.5);
+        const __m512d lo = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_castps512_ps256 (y2)),
+                                                         _mm512_cvtps_pd (_mm512_castps512_ps256 (y0))), half);
+        const __m512d hi = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_extractf32x8_ps (y2, 1)),
+                                                         _mm512_cvtps_pd (_mm512_extractf32x8_ps (y0, 1))), half);
+        return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (lo)), _mm512_cvtpd_ps (hi), 1);
+    }
+
+    // Every lane's sample from its index (where, the cycle's start plus the index)
+    // and its fraction t, interpolate's arithmetic operation for operation. Lane r's
+    // cycle starts at base + offsets[r] (in floats), its guard after it, so the four
+    // neighbours of index i are at i .. i + 3.
+    inline __m512 sampleAt (const float* base, const int32_t* where, __m512 t) noexcept
+    {
+        // Each lane's four neighbours are one unaligned 128-bit load: lane 4q + i's
+        // in quarter q of row i, and a transpose within the quarters turns the rows
+        // into y0 .. y3. (Four 32-bit gathers, or two pairs of 64-bit ones sorted by
+        // permutes, measured slower here: a gather costs far more than its loads.)
+        __m512 y0 = avx512Lanes::loadQuarters (base + where[0], base + where[4], base + where[8], base + where[12]);
+        __m512 y1 = avx512Lanes::loadQuarters (base + where[1], base + where[5], base + where[9], base + where[13]);
+        __m512 y2 = avx512Lanes::loadQuarters (base + where[2], base + where[6], base + where[10], base + where[14]);
+        __m512 y3 = avx512Lanes::loadQuarters (base + where[3], base + where[7], base + where[11], base + where[15]);
+        avx512Lanes::transposeEachQuarter (y0, y1, y2, y3);
+
+        const __m512 c1 = halfDifference (y2, y0);
+
+        const __m512 d12 = _mm512_sub_ps (y1, y2);
+        const __m512 c3 = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (y3, y1), _mm512_set1_ps (0.5f)),
+                                                        _mm512_mul_ps (_mm512_set1_ps (2.0f), d12)),
+                                         c1);
+        const __m512 c2 = _mm512_xor_ps (_mm512_add_ps (_mm512_add_ps (d12, c1), c3), _mm512_set1_ps (-0.0f));
+        __m512 value = _mm512_add_ps (_mm512_mul_ps (c3, t), c2);
+        value = _mm512_add_ps (_mm512_mul_ps (value, t), c1);
+        value = _mm512_add_ps (_mm512_mul_ps (value, t), y1);
+
+        return _mm512_min_ps (_mm512_set1_ps (1.0f), _mm512_max_ps (_mm512_set1_ps (-1.0f), value));
+    }
+
+    // advanced on every lane.
+    inline __m512 advanced (__m512 p, __m512 increment) noexcept
+    {
+        const __m512 wrap = _mm512_set1_ps (256.0f);
+        p = _mm512_add_ps (p, increment);
+        return _mm512_mask_sub_ps (p, _mm512_cmp_ps_mask (p, wrap, _CMP_GE_OQ), p, wrap);
+    }
+
+    // Sixteen registers of one sample per lane into sixteen registers of sixteen
+    // samples of one lane each: rows[s] lane r becomes rows[r] lane s.
+    inline void transpose (__m512 (&rows)[lanes]) noexcept
+    {
+        // Within each quarter first: afterwards quarter q of rows[4g + j] holds lane
+        // 4q + j of rows 4g .. 4g + 3.
+        for (int g = 0; g < 4; ++g)
+            avx512Lanes::transposeEachQuarter (rows[4 * g], rows[4 * g + 1], rows[4 * g + 2], rows[4 * g + 3]);
+
+        // Then the quarters: lane 4q + j gathers quarter q of rows j, 4 + j, 8 + j
+        // and 12 + j.
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m512 a = rows[j], b = rows[4 + j], c = rows[8 + j], d = rows[12 + j];
+            const __m512 ab02 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 ab13 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m512 cd02 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 cd13 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (3, 1, 3, 1));
+            rows[j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (2, 0, 2, 0));
+            rows[4 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (2, 0, 2, 0));
+            rows[8 + j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (3, 1, 3, 1));
+            rows[12 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (3, 1, 3, 1));
+        }
+    }
+
+    // Up to sixteen readers (count) in whole groups of sixteen samples: phases and
+    // increments per lane (unused lanes stand still at 0 and read lane 0's cycle),
+    // samples to outs[r] for the used lanes. Returns how many samples it wrote;
+    // phases moves past them.
+    int render (const float* base, const int32_t* offsets, float* phases, const float* increments,
+                float* const* outs, int count, int n) noexcept
+    {
+        const __m512i at = _mm512_loadu_si512 (offsets);
+        const __m512 increment = _mm512_loadu_ps (increments);
+        __m512 p = _mm512_loadu_ps (phases);
+
+        // Up to 64 samples at a time: first every step's indices and fractions, then
+        // the samples. The indices are read back from memory one by one long after
+        // they were stored: taking them out of a register would keep the shuffle
+        // unit busy, and reading them back at once would wait for the stores.
+        constexpr int chunk = 64;
+        alignas (64) int32_t where[chunk][lanes];
+        alignas (64) float fractions[chunk][lanes];
+
+        int k = 0;
+        while (k + lanes <= n)
+        {
+            const int steps = std::min (chunk, (n - k) / lanes * lanes);
+
+            for (int s = 0; s < steps; ++s)
+            {
+                const __m512i index = _mm512_cvttps_epi32 (p);
+                _mm512_store_ps (fractions[s], _mm512_sub_ps (p, _mm512_cvtepi32_ps (index)));
+                _mm512_store_si512 (where[s], _mm512_add_epi32 (_mm512_and_si512 (index, _mm512_set1_epi32 (255)), at));
+                p = advanced (p, increment);
+            }
+
+            for (int s = 0; s < steps; s += lanes, k += lanes)
+            {
+                __m512 rows[lanes];
+                for (int j = 0; j < lanes; ++j)
+                    rows[j] = sampleAt (base, where[s + j], _mm512_load_ps (fractions[s + j]));
+
+                transpose (rows);
+
+                for (int r = 0; r < count; ++r)
+                    _mm512_storeu_ps (outs[r] + k, rows[r]);
+            }
+        }
+
+        _mm512_storeu_ps (phases, p);
+        return k;
+    }
+}
+}
+TVX_KERNELS_AVX512_END
+#endif
+
 float WavetableOscillator::tick() noexcept
 {
     if (table == nullptr)
@@ -291,6 +437,96 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
     }
 
     phase = p;
+}
+
+namespace
+{
+    // Fewer readers than this ready at once read one by one: a step of the lanes
+    // costs as much with a few lanes in use as with all of them, and with all
+    // sixteen it measured only about 1.4 times as fast as the one-by-one form.
+    constexpr int minimumSideBySide = 12;
+}
+
+bool WavetableOscillator::readsSideBySide (int count) noexcept
+{
+   #if TVX_KERNELS_AVX512
+    return count >= minimumSideBySide && KernelLevel::current() >= KernelLevel::avx512;
+   #else
+    juce::ignoreUnused (count);
+    return false;
+   #endif
+}
+
+void WavetableOscillator::renderBlocks (WavetableOscillator* const* readers, float* const* outs, int count, int numSamples) noexcept
+{
+   #if TVX_KERNELS_AVX512
+    if (readsSideBySide (count))
+    {
+        int r = 0;
+        while (r < count)
+        {
+            // The next readers that can share the lanes: bound to a table, with a
+            // cycle that a 32-bit index reaches from the first one's.
+            constexpr int lanes = avx512Kernel::lanes;
+            WavetableOscillator* group[lanes];
+            float* groupOut[lanes];
+            alignas (64) int32_t offsets[lanes] {};
+            alignas (64) float phases[lanes] {};
+            alignas (64) float increments[lanes] {};
+            const float* base = nullptr;
+            int used = 0;
+
+            for (; r < count && used < lanes; ++r)
+            {
+                auto* o = readers[r];
+                if (o->table == nullptr)
+                {
+                    o->renderBlock (outs[r], numSamples);
+                    continue;
+                }
+
+                const float* cycle = o->buffer.data();
+                if (base == nullptr)
+                    base = cycle;
+
+                const auto distance = (reinterpret_cast<intptr_t> (cycle) - reinterpret_cast<intptr_t> (base));
+                constexpr intptr_t reach = (intptr_t) 1 << 32; // bytes; a 32-bit index in floats reaches 4 times as far
+                if (distance % (intptr_t) sizeof (float) != 0 || distance <= -reach || distance >= reach)
+                {
+                    o->renderBlock (outs[r], numSamples);
+                    continue;
+                }
+
+                offsets[used] = (int32_t) (distance / (intptr_t) sizeof (float));
+                phases[used] = o->phase;
+                increments[used] = o->increment;
+                group[used] = o;
+                groupOut[used] = outs[r];
+                ++used;
+            }
+
+            if (used < minimumSideBySide)
+            {
+                for (int g = 0; g < used; ++g)
+                    group[g]->renderBlock (groupOut[g], numSamples);
+                continue;
+            }
+
+            const int done = avx512Kernel::render (base, offsets, phases, increments, groupOut, used, numSamples);
+
+            for (int g = 0; g < used; ++g)
+            {
+                group[g]->phase = phases[g];
+                if (done < numSamples)
+                    group[g]->renderBlock (groupOut[g] + done, numSamples - done);
+            }
+        }
+        return;
+    }
+   #endif
+
+    for (int r = 0; r < count; ++r)
+        readers[r]->renderBlock (outs[r], numSamples);
 }
 
 void WavetableOscillator::setTable (TableBase* newTable) noexcept

@@ -34,6 +34,20 @@ public:
 
     // numSamples ticks into out, the same values tick() gives one by one.
     void renderBlock (float* out, int numSamples) noexcept;
+
+    // Whether renderBlocks reads `count` readers side by side in the current kernel
+    // form; otherwise it only renders them one after the other, and a caller that
+    // has to change its order of work to batch them gains nothing.
+    static bool readsSideBySide (int count) noexcept;
+
+    // The most readers read side by side at once; renderBlocks takes any number,
+    // this many at a time.
+    static constexpr int maximumSideBySide = 16;
+
+    // renderBlock of each of `count` readers, numSamples into outs[r] for reader r:
+    // the same samples and phases as rendering them one by one. The readers must be
+    // distinct; their buffers and the outputs must not overlap.
+    static void renderBlocks (WavetableOscillator* const* readers, float* const* outs, int count, int numSamples) noexcept;
     void advance() noexcept override;
 
     // Binds a table and renders the current frame at once.

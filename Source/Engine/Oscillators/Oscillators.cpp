@@ -200,6 +200,11 @@ void Oscillators::render (int from, int to, const uint8_t* activeMask, bool allV
         const int type = currentType[(size_t) row];
         const bool pulse = type == 3 || type == 4;
 
+        // The sounding voices of a plain row are rendered together after the loop;
+        // nothing an idle voice's reset touches is theirs.
+        std::array<int, numVoices> plain;
+        int numPlain = 0;
+
         for (int v = 0; v < numVoices; ++v)
         {
             if (isActive (activeMask, v))
@@ -207,7 +212,7 @@ void Oscillators::render (int from, int to, const uint8_t* activeMask, bool allV
                 if (pulse)
                     renderPulseBlock (row, v, from, to);
                 else
-                    renderPlainBlock (row, v, from, to);
+                    plain[(size_t) numPlain++] = v;
             }
             else if (allVoices && settings != nullptr && settings->isPhaseResetMarked (row, v))
             {
@@ -215,7 +220,16 @@ void Oscillators::render (int from, int to, const uint8_t* activeMask, bool allV
                 settings->clearPhaseResetMark (row, v);
             }
         }
+
+        if (numPlain > 0)
+            renderPlainVoices (row, plain.data(), numPlain, from, to);
     }
+}
+
+void Oscillators::renderPlainVoices (int row, const int* voices, int count, int from, int to) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        renderPlainBlock (row, voices[i], from, to);
 }
 
 //==============================================================================

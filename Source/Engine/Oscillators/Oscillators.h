@@ -46,6 +46,11 @@ public:
     virtual void renderPulseBlock (int row, int voice, int from, int to) noexcept = 0;
     virtual void renderPlainBlock (int row, int voice, int from, int to) noexcept = 0;
 
+    // The row's sub-blocks from..to for the listed voices (ascending) when the row
+    // plays no pulse: renderPlainBlock for each voice in turn, unless a bank can
+    // render several voices together.
+    virtual void renderPlainVoices (int row, const int* voices, int count, int from, int to) noexcept;
+
     // Wavetable rows are served by a subclass that owns the wavetable readers; a bank
     // of classic waves only has nothing to bind.
     virtual void bindWavetables (int /*row*/) noexcept {}

@@ -107,7 +107,7 @@ float WavetableVoices::frequencyOf (int32_t pitchWord, const WavetableOscillator
     return base * oscillator.getCentsFactor (cents);
 }
 
-void WavetableVoices::renderSubBlock (int row, int voiceIndex, int32_t pitchWord, int32_t positionOffset, float* out) noexcept
+void WavetableVoices::prepareSubBlock (int row, int voiceIndex, int32_t pitchWord, int32_t positionOffset) noexcept
 {
     auto& voice = getVoice (row, voiceIndex);
     auto& o = voice.oscillator;
@@ -121,6 +121,21 @@ void WavetableVoices::renderSubBlock (int row, int voiceIndex, int32_t pitchWord
     }
 
     o.setFrequency (frequencyOf (pitchWord, o));
+}
 
-    o.renderBlock (out, subBlockLength);
+void WavetableVoices::renderSubBlock (int row, int voiceIndex, int32_t pitchWord, int32_t positionOffset, float* out) noexcept
+{
+    prepareSubBlock (row, voiceIndex, pitchWord, positionOffset);
+    getVoice (row, voiceIndex).oscillator.renderBlock (out, subBlockLength);
+}
+
+void WavetableVoices::readSubBlocks (int row, const int* voiceIndices, int count, float* const* outs) noexcept
+{
+    std::array<WavetableOscillator*, numVoices> readers;
+    count = juce::jlimit (0, numVoices, count);
+
+    for (int i = 0; i < count; ++i)
+        readers[(size_t) i] = &getVoice (row, voiceIndices[i]).oscillator;
+
+    WavetableOscillator::renderBlocks (readers.data(), outs, count, subBlockLength);
 }

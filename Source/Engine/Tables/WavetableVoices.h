@@ -49,6 +49,13 @@ public:
     // position offset d (frames, added to the base position).
     void renderSubBlock (int row, int voice, int32_t pitchWord, int32_t positionOffset, float* out) noexcept;
 
+    // renderSubBlock in two halves, for several voices of a row at once: first each
+    // voice's reader takes its frame and frequency (prepareSubBlock, voice by voice),
+    // then readSubBlocks reads one sub-block of all of them into outs[i] for
+    // voices[i], side by side where the kernel form can.
+    void prepareSubBlock (int row, int voice, int32_t pitchWord, int32_t positionOffset) noexcept;
+    void readSubBlocks (int row, const int* voiceIndices, int count, float* const* outs) noexcept;
+
     // The reader's frequency for a pitch word.
     static float frequencyOf (int32_t pitchWord, const WavetableOscillator& oscillator) noexcept;
 

@@ -19,6 +19,7 @@ namespace tvx3
         void setSampleRate (float hostRate) override;
         void restart() noexcept override;
         void renderPlainBlock (int row, int voice, int from, int to) noexcept override;
+        void renderPlainVoices (int row, const int* voices, int count, int from, int to) noexcept override;
         void bindWavetables (int row) noexcept override { wavetables.bindWavetables (row); }
 
         // "Osc1WavetablePosition" / "Osc2WavetablePosition".
@@ -27,6 +28,9 @@ namespace tvx3
         WavetableVoices& getWavetableVoices() noexcept { return wavetables; }
 
     private:
+        // Starts the voice's table reader at the cycle's beginning if the voice just started.
+        void startReader (int row, int voice) noexcept;
+
         WavetableVoices wavetables;
     };
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <set>
 
 namespace
@@ -462,5 +465,150 @@ TEST (WavetableOscillator, BlockRenderEqualsTicks)
         unbound.renderBlock (out.data(), 64);
         EXPECT_EQ (out, std::vector<float> (64, 0.0f));
         EXPECT_EQ (unbound.getPhase(), 3.5f);
+    }
+}
+
+namespace
+{
+    // A table whose every frame is one given cycle: values no drawn table gives.
+    struct FixedCycleTable : TableBase
+    {
+        explicit FixedCycleTable (std::vector<float> c) : TableBase (frameLength), cycle (std::move (c)) {}
+
+        int getType() const override { return lfoTableType; }
+        SourceBase* getKeySource (int) const override { return nullptr; }
+        std::shared_ptr<SourceBase> shareKeySource (int) const override { return nullptr; }
+        std::vector<SourceBase*> getKeySources() const override { return {}; }
+        int getNumKeySources() const override { return 0; }
+        SourceBase* addKeySource (int) override { return nullptr; }
+        juce::String getFileExtension() const override { return {}; }
+        void fillPublished (float*, int) const override {}
+
+        bool renderFrame (float, int, float* out) const noexcept override
+        {
+            std::copy (cycle.begin(), cycle.end(), out);
+            return true;
+        }
+
+        std::vector<float> cycle;
+    };
+
+    // Samples as bit patterns: a NaN equals itself, and -0 differs from +0.
+    std::vector<uint32_t> bitsOf (const std::vector<float>& values)
+    {
+        std::vector<uint32_t> bits (values.size());
+        std::memcpy (bits.data(), values.data(), values.size() * sizeof (float));
+        return bits;
+    }
+}
+
+// Readers rendered together (side by side where the kernel form can) play what each
+// plays alone, in samples and in the phase they leave. The readers differ in
+// increment, start phase and wraps; one is unbound, one stands still, and one reads
+// a cycle whose neighbours differ by more than a float holds, where only a
+// difference taken in double keeps the sample finite. The batches fill the lanes,
+// leave a few over, fall short of a full set, and are too small to share lanes at
+// all; the lengths leave samples after the last whole group.
+TEST (WavetableOscillator, ReadersTogetherPlayWhatEachPlaysAlone)
+{
+    enum Source { wave, huge, none };
+    struct Reader { float sampleRate, frequency, startPhase; Source source; };
+    const Reader readers[] {
+        { 96000.0f, 2971.0f, 250.25f, wave },       // wraps every few samples
+        { 256.0f, 1.0f, 0.25f, huge },              // the double path, at index 4k with t = 1/4
+        { 256.0f, 0.75f + 0x1p-20f, 255.25f, wave }, // lands on 256 exactly, which wraps
+        { 96000.0f, 440.0f, 0.0f, wave },
+        { 96000.0f, 20.0f, 255.9f, wave },          // wraps at once, then creeps
+        { 96000.0f, 0.0001f, 250.0f, wave },        // steps that round to nothing there
+        { 256.0f, 1.0f + 0x1p-17f, 200.0f + 0x1p-16f, wave }, // halfway roundings near the end
+        { 96000.0f, 30000.0f, 128.0f, wave },       // the largest increment, 128, onto 256 exactly
+        { 96000.0f, 1000.0f, 300.0f, wave },        // starts past the cycle
+        { 96000.0f, 5000.0f, 100.0f, none },        // no table: silence, the phase stands
+        { 96000.0f, 0.0f, 7.5f, wave },             // no frequency: stands still
+        { 256.0f, 1.0f, 0.0f, huge },               // t = 0 on the same cycle
+        { 44100.0f, 20000.0f, 128.0f, wave },
+        { 96000.0f, 55.0f, 17.0f, wave },
+        { 96000.0f, 7040.0f, 64.5f, wave },
+        { 96000.0f, 123.4f, 199.99f, wave },
+        { 96000.0f, 880.0f, 255.0f, wave },
+        { 96000.0f, 3520.0f, 31.0f, wave },
+        { 96000.0f, 261.6f, 90.0f, wave },
+        { 96000.0f, 12000.0f, 1.0f, wave },
+        { 48000.0f, 660.0f, 222.0f, wave },
+    };
+    constexpr int numReaders = (int) std::size (readers);
+
+    struct Batch { int first, count, length; };
+    const Batch batches[] {
+        { 0, numReaders, 64 },  // sixteen lanes, then four (the unbound one apart)
+        { 0, 16, 64 },
+        { 1, 14, 150 },         // thirteen bound, fewer than sixteen; 150 leaves 6 after the groups
+        { 6, 3, 64 },           // too few to share lanes
+        { 2, 18, 29 },          // sixteen and one over; 29 leaves 13
+    };
+
+    // Four samples per index: at index 4k, y2 - y0 is 4e38 (beyond a float) while
+    // the interpolated value is 1e38 (clamped to 1).
+    std::vector<float> hugeCycle (TableBase::frameLength);
+    for (size_t i = 0; i < hugeCycle.size(); ++i)
+        hugeCycle[i] = std::array<float, 4> { -3e38f, 1e38f, 1e38f, -2e38f }[i % 4];
+
+    Wavetable wavetable;
+    wavetable.setSampleRate (48000.0f);
+    FixedCycleTable hugeTable (hugeCycle);
+
+    for (const auto level : kerneltest::availableLevels())
+    for (const auto& batch : batches)
+    {
+        SCOPED_TRACE (testing::Message() << KernelLevel::name (level) << ", readers " << batch.first
+                                         << " + " << batch.count << ", length " << batch.length);
+        const kerneltest::ScopedLevel use (level);
+
+        std::vector<WavetableOscillator> together ((size_t) batch.count), alone ((size_t) batch.count);
+        for (auto* set : { &together, &alone })
+        {
+            for (int r = 0; r < batch.count; ++r)
+            {
+                const auto& reader = readers[batch.first + r];
+                auto& o = (*set)[(size_t) r];
+                o.setSampleRate (reader.sampleRate);
+                o.setFrequency (reader.frequency);
+                if (reader.source != none)
+                    o.setTable (reader.source == huge ? static_cast<TableBase*> (&hugeTable) : &wavetable);
+                o.setFrame (200);
+                o.setPhase (reader.startPhase);
+            }
+        }
+
+        // Three calls in a row: each starts where the last left the phases.
+        for (int call = 0; call < 3; ++call)
+        {
+            std::vector<std::vector<float>> outs ((size_t) batch.count, std::vector<float> ((size_t) batch.length, 9.0f));
+            std::vector<WavetableOscillator*> pointers;
+            std::vector<float*> outPointers;
+            for (int r = 0; r < batch.count; ++r)
+            {
+                pointers.push_back (&together[(size_t) r]);
+                outPointers.push_back (outs[(size_t) r].data());
+            }
+
+            WavetableOscillator::renderBlocks (pointers.data(), outPointers.data(), batch.count, batch.length);
+
+            for (int r = 0; r < batch.count; ++r)
+            {
+                std::vector<float> expected ((size_t) batch.length);
+                alone[(size_t) r].renderBlock (expected.data(), batch.length);
+
+                EXPECT_EQ (bitsOf (outs[(size_t) r]), bitsOf (expected)) << "reader " << batch.first + r << ", call " << call;
+                EXPECT_EQ (together[(size_t) r].getPhase(), alone[(size_t) r].getPhase()) << "reader " << batch.first + r;
+
+                // The fixture: the huge cycle's first sample is finite only through
+                // the double difference.
+                if (call == 0 && readers[batch.first + r].source == huge && readers[batch.first + r].startPhase == 0.0f)
+                {
+                    EXPECT_EQ (expected[0], 1.0f);
+                }
+            }
+        }
     }
 }

@@ -1,4 +1,6 @@
+#include "../Kernels/KernelLevels.h"
 #include "Engine/Tables/TableSet.h"
+#include "Engine/Voice/TvxOscillators.h"
 #include "Tables/TableState.h"
 #include "Engine/Tables/WavetableVoices.h"
 
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -257,5 +260,84 @@ TEST (WavetablePlayback, FrequencyOfEveryPitchWordEqualsTheFormula)
         const int32_t word = 189 * 65536 + fraction;
         const int cents = juce::jmin (99, (int) ((double) fraction / 655.0));
         ASSERT_EQ (WavetableVoices::frequencyOf (word, o), 440.0f * o.getCentsFactor (cents)) << fraction;
+    }
+}
+
+// The bank's wavetable rows play the same in every kernel form, also where the bank
+// reads many voices together: pitches and table positions that differ per voice and
+// change every sub-block, a block in two passes (the second starting mid-block),
+// voices falling silent and joining again (twenty, then thirteen, then twenty), and a
+// voice that starts over, whose reader must go back to the cycle's start.
+TEST (WavetablePlayback, BankVoicesPlayTheSameInEveryKernelForm)
+{
+    constexpr int capacity = 8;
+    constexpr int numVoices = 20;
+
+    auto play = [] (KernelLevel::Level level)
+    {
+        const kerneltest::ScopedLevel use (level);
+
+        TableSet tables;
+        tables.setSampleRate (48000.0f);
+        tvx3::Oscillators bank (tables);
+        OscillatorSettings settings;
+        settings.allocateSegments (capacity);
+        bank.setSettings (&settings);
+        settings.setSampleRate (48000.0f);
+        bank.setSampleRate (48000.0f);
+        bank.allocateBuffers (capacity);
+        settings.setSourceType (1, tvx3::Oscillators::wavetableType, 0);
+        settings.setSourceType (2, tvx3::Oscillators::wavetableType, 0);
+        bank.setTablePosition (0, 30);
+        bank.setTablePosition (1, 200);
+
+        std::vector<float> out;
+        for (int block = 0; block < 6; ++block)
+        {
+            uint8_t mask[Oscillators::maskBytes] {};
+            for (int v = 0; v < numVoices; ++v)
+                if (! (block >= 2 && block < 4 && v >= 3 && v < 10))
+                    mask[v >> 3] = (uint8_t) (mask[v >> 3] | (1 << (v & 7)));
+
+            for (int row = 0; row < 2; ++row)
+            {
+                for (int v = 0; v < numVoices; ++v)
+                {
+                    for (int i = 0; i < capacity; ++i)
+                    {
+                        const int t = block * capacity + i;
+                        bank.getPitch (row, v)[i] = pitchOf (30 + 3 * v + 7 * row) + t * 2500 * (v % 3);
+                        bank.getTablePosition (row, v)[i] = (v * 7 + t * (v % 4)) % 90 - 20;
+                    }
+                }
+
+                // Voice 9 starts a new note as it sounds again.
+                if (block == 4)
+                    bank.setPhase (row, 9, 0);
+            }
+
+            settings.clearSegments();
+            settings.closeSegment (3);
+            settings.closeSegment (capacity);
+            bank.renderSegments (capacity, mask);
+
+            for (int row = 0; row < 2; ++row)
+                for (int v = 0; v < numVoices; ++v)
+                    if (Oscillators::isActive (mask, v))
+                        out.insert (out.end(), bank.getOutput (row, v), bank.getOutput (row, v) + capacity * 64);
+        }
+        return out;
+    };
+
+    const auto expected = play (KernelLevel::portable);
+    for (const auto level : kerneltest::availableLevels())
+    {
+        const auto actual = play (level);
+        ASSERT_EQ (actual.size(), expected.size());
+        size_t first = actual.size();
+        for (size_t i = 0; i < actual.size() && first == actual.size(); ++i)
+            if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0)
+                first = i;
+        EXPECT_EQ (first, actual.size()) << KernelLevel::name (level) << " departs from the portable form";
     }
 }
