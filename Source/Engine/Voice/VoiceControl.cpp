@@ -112,37 +112,36 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
     const int32_t target = nc.note << 16;
     const int flags = ns.glideType;
 
-    // Arrived: nothing moves, and the step below is only read by a glide still
-    // under way (each sub-block computes it afresh), so it is not computed. The
-    // fixed-time factor still follows a new target.
-    if (s.glidedPitch == target && ((flags & 4) == 0 || target == s.lastTarget))
-    {
-        s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
-        return;
-    }
+    // Arrived: nothing moves, and the step is only read by a glide still under way
+    // (each sub-block computes it afresh), so it is not computed. The fixed-time
+    // factor still follows a new target.
+    const bool arrived = s.glidedPitch == target && ((flags & 4) == 0 || target == s.lastTarget);
 
-    const float spreadFactor = ns.glideSpread * allocator.getUnisonIndex (s.index) + 1.0f;
-
-    float rate = (float) ns.effectiveGlideRate * spreadFactor;
-    if ((flags & 4) != 0)
+    if (! arrived)
     {
-        if (target != s.lastTarget)
+        const float spreadFactor = ns.glideSpread * allocator.getUnisonIndex (s.index) + 1.0f;
+
+        float rate = (float) ns.effectiveGlideRate * spreadFactor;
+        if ((flags & 4) != 0)
         {
-            s.lastTarget = target;
-            s.fixedGlideFactor = (float) std::max (1, std::abs (nc.note - (s.glidedPitch >> 16))) * 0.0833333358f;
+            if (target != s.lastTarget)
+            {
+                s.lastTarget = target;
+                s.fixedGlideFactor = (float) std::max (1, std::abs (nc.note - (s.glidedPitch >> 16))) * 0.0833333358f;
+            }
+            rate = (float) ns.effectiveGlideRate * s.fixedGlideFactor * spreadFactor;
         }
-        rate = (float) ns.effectiveGlideRate * s.fixedGlideFactor * spreadFactor;
-    }
-    s.glideStep = std::max (1, truncate (rate));
+        s.glideStep = std::max (1, truncate (rate));
 
-    if (s.glidedPitch != target)
-    {
-        if ((flags & 1) != 0 && nc.noteStart != 0)
-            s.glidedPitch = target;
-        else if (s.glidedPitch < target)
-            s.glidedPitch = (int32_t) std::min ((long long) s.glidedPitch + s.glideStep, (long long) target);
-        else
-            s.glidedPitch = (int32_t) std::max ((long long) s.glidedPitch - s.glideStep, (long long) target);
+        if (s.glidedPitch != target)
+        {
+            if ((flags & 1) != 0 && nc.noteStart != 0)
+                s.glidedPitch = target;
+            else if (s.glidedPitch < target)
+                s.glidedPitch = (int32_t) std::min ((long long) s.glidedPitch + s.glideStep, (long long) target);
+            else
+                s.glidedPitch = (int32_t) std::max ((long long) s.glidedPitch - s.glideStep, (long long) target);
+        }
     }
 
     s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
@@ -265,13 +264,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
 
         // With no LFO share the share is a zero, which leaves the sum as it is: the
         // division is skipped (no table modulation is the usual case).
-        if (scaled == 0 || lfoValue == 0)
-        {
-            tableOut[row][i] = clampInt (truncate ((float) y), -255, 255);
-            continue;
-        }
-
-        const float x = (float) scaled * (float) lfoValue / 6272.0f * 255.0f;
+        const float x = scaled == 0 || lfoValue == 0 ? 0.0f : (float) scaled * (float) lfoValue / 6272.0f * 255.0f;
         tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
     }
 
