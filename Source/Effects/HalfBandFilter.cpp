@@ -145,7 +145,7 @@ void CHalfBandFilterStandard::decimateSse2 (const float* in, float* outL, float*
     }
 
     const __m128 gains = _mm_set1_ps (gain);
-    const __m128 tiny = _mm_set1_ps (1e-16f);
+    const __m128 tiny = _mm_set1_ps (Chain::flushOffset);
 
     for (int m = 0; m < outputSamples; ++m)
     {

@@ -67,12 +67,16 @@ private:
             return x;
         }
 
+        // Added and taken away again: a denormal state becomes zero, any other keeps
+        // its value. The wide form adds the same offset, lane by lane.
+        static constexpr float flushOffset = 1e-16f;
+
         void flushDenormals() noexcept
         {
             for (int s = 0; s < numSections; ++s)
             {
-                x1[(size_t) s] += 1e-16f; x1[(size_t) s] -= 1e-16f;
-                y1[(size_t) s] += 1e-16f; y1[(size_t) s] -= 1e-16f;
+                x1[(size_t) s] += flushOffset; x1[(size_t) s] -= flushOffset;
+                y1[(size_t) s] += flushOffset; y1[(size_t) s] -= flushOffset;
             }
         }
 
