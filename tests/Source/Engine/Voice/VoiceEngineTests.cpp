@@ -364,7 +364,9 @@ TEST (VoiceModulation, FixedTimeGlidesArriveTogetherWhateverTheInterval)
             ++subBlocks;
             const int effective = rig.voice->getSlot (127).effectivePitch;
             if (c.glideType == 5)
+            {
                 ASSERT_EQ (effective & 0xFFFF, 0) << c.from << " to " << c.to;
+            }
         }
         arrivals.push_back (subBlocks);
 
