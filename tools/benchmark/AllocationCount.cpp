@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 
@@ -37,19 +36,26 @@ extern "C" __attribute__ ((noinline)) void tvx_counted_allocation() noexcept
 
 namespace
 {
-    // Load address of the object that counting is restricted to; 0 counts all.
-    std::atomic<std::uintptr_t> moduleBase { 0 };
+    // The address ranges of the object that counting is restricted to (its loaded
+    // segments), written before any counting scope opens; no ranges count all. A
+    // frame is tested against them directly: asking dladdr for every frame of every
+    // host-side allocation cost the timed loop a few per cent.
+    struct AddressRange { std::uintptr_t begin = 0, end = 0; };
+    constexpr int maxRanges = 16;
+    AddressRange moduleRanges[maxRanges];
+    std::atomic<int> numModuleRanges { 0 };
     thread_local bool inside = false;
 
-    bool stackReachesModule (std::uintptr_t base) noexcept
+    bool stackReachesModule (int numRanges) noexcept
     {
         void* frames[96];
         const int n = backtrace (frames, 96);
         for (int i = 0; i < n; ++i)
         {
-            Dl_info info {};
-            if (dladdr (frames[i], &info) != 0 && (std::uintptr_t) info.dli_fbase == base)
-                return true;
+            const auto address = (std::uintptr_t) frames[i];
+            for (int r = 0; r < numRanges; ++r)
+                if (address >= moduleRanges[r].begin && address < moduleRanges[r].end)
+                    return true;
         }
         return false;
     }
@@ -60,8 +66,8 @@ namespace
             return;
 
         inside = true;
-        const auto base = moduleBase.load (std::memory_order_relaxed);
-        if (base == 0 || stackReachesModule (base))
+        const int numRanges = numModuleRanges.load (std::memory_order_acquire);
+        if (numRanges == 0 || stackReachesModule (numRanges))
         {
             ++allocations;
             tvx_counted_allocation();
@@ -83,23 +89,30 @@ bool countOnlyWithin (const char* pathPrefix)
     void* frames[4];
     backtrace (frames, 4);
 
-    struct Search { std::string prefix; std::uintptr_t base = 0; } search { pathPrefix != nullptr ? pathPrefix : "", 0 };
+    struct Search { std::string prefix; int numRanges = 0; } search { pathPrefix != nullptr ? pathPrefix : "", 0 };
+    numModuleRanges.store (0);
     if (! search.prefix.empty())
     {
         dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
         {
             auto& s = *static_cast<Search*> (data);
             const char* name = info->dlpi_name;
-            if (name != nullptr && std::strncmp (name, s.prefix.c_str(), s.prefix.size()) == 0)
+            if (name == nullptr || std::strncmp (name, s.prefix.c_str(), s.prefix.size()) != 0)
+                return 0;
+
+            for (int h = 0; h < (int) info->dlpi_phnum && s.numRanges < maxRanges; ++h)
             {
-                s.base = (std::uintptr_t) info->dlpi_addr;
-                return 1;
+                const auto& segment = info->dlpi_phdr[h];
+                if (segment.p_type != PT_LOAD)
+                    continue;
+                const auto begin = (std::uintptr_t) info->dlpi_addr + (std::uintptr_t) segment.p_vaddr;
+                moduleRanges[s.numRanges++] = { begin, begin + (std::uintptr_t) segment.p_memsz };
             }
-            return 0;
+            return 1;
         }, &search);
     }
-    moduleBase.store (search.base);
-    return search.base != 0;
+    numModuleRanges.store (search.numRanges, std::memory_order_release);
+    return search.numRanges != 0;
 }
 
 bool allocationCountIsAvailable() noexcept
