@@ -22,6 +22,8 @@ public:
     int getSize() const noexcept { return n; }
     int getNumBits() const noexcept { return numBits; }
 
+    // spectrum and signal are separate buffers of N floats (the inverse stages its
+    // work in signal before it writes the result there).
     void forward (float* spectrum, const float* signal) const noexcept;
     void inverse (const float* spectrum, float* signal) const noexcept;
 
@@ -29,6 +31,7 @@ public:
     static void makeCosTable (float* table, int tableSize);
 
 private:
+    // data holds the N/2 complex values in bit-reversed order.
     void complexTransform (float* data, bool inverseDirection) const noexcept;
     float cosAt (int index) const noexcept { return cosTab[index & tableMask]; }
     float sinAt (int index) const noexcept { return cosTab[(index + 3 * (tableMask + 1) / 4) & tableMask]; }

@@ -1,10 +1,12 @@
 #include "Engine/Oscillators/WaveMipMap.h"
 #include "AllocationCounter.h"
+#include "../Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -232,6 +234,54 @@ TEST (WaveMipMap, RealFftMatchesDirectTransform)
         fft.inverse (spectrum.data(), back.data());
         for (int t = 0; t < n; ++t)
             ASSERT_NEAR (back[(size_t) t], n * x[(size_t) t], 1.0e-3 * n) << n << " sample " << t;
+    }
+}
+
+// The wide forms run the butterflies, and the passes around them, in registers: each
+// must give the portable form's numbers bit for bit at every size the mip-maps use
+// (and the small ones, whose stages are shorter than a register), for signals with
+// signed zeros, denormals and large values as well as ordinary ones.
+TEST (WaveMipMap, RealFftGivesTheSameBitsInEveryKernelForm)
+{
+    const int tableSize = 32768;
+    std::vector<float> cosTable ((size_t) tableSize);
+    RealFFT::makeCosTable (cosTable.data(), tableSize);
+
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (int n = 4; n <= tableSize; n *= 2)
+    {
+        std::vector<float> x ((size_t) n);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float specials[] = { 0.0f, -0.0f, 1.0e-40f, -3.0e-39f, 1.0e6f, -2.5e5f };
+            x[i] = i % 7 == 3 ? specials[(i / 7) % 6] : dist (rng);
+        }
+
+        std::vector<float> firstSpectrum, firstBack;
+
+        for (auto level : kerneltest::availableLevels())
+        {
+            const kerneltest::ScopedLevel scoped (level);
+            std::vector<float> scratch ((size_t) n), spectrum ((size_t) n, 99.0f), back ((size_t) n, 99.0f);
+            RealFFT fft (n, cosTable.data(), tableSize, scratch.data());
+
+            fft.forward (spectrum.data(), x.data());
+            fft.inverse (spectrum.data(), back.data());
+
+            if (firstSpectrum.empty())
+            {
+                firstSpectrum = spectrum;
+                firstBack = back;
+                continue;
+            }
+
+            ASSERT_EQ (0, std::memcmp (spectrum.data(), firstSpectrum.data(), sizeof (float) * (size_t) n))
+                << "forward, size " << n << ", form " << KernelLevel::name (level);
+            ASSERT_EQ (0, std::memcmp (back.data(), firstBack.data(), sizeof (float) * (size_t) n))
+                << "inverse, size " << n << ", form " << KernelLevel::name (level);
+        }
     }
 }
 
