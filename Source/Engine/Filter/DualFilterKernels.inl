@@ -373,13 +373,12 @@ struct TwinGroup
     Lanes y[(size_t) P][(size_t) longestRun];
 };
 
-// The first stage's value of one field for V voices (filter f[l], voice v[l]); a lane
-// without a voice (null) reads zero.
+// The first stage's value of one field for V voices (filter f[l], voice v[l]).
 TVX_FILTER_INLINE Lanes loadVoiceField (DualFilterStandard* const* f, const int* v, StateField field) noexcept
 {
     alignas (64) float values[V];
     for (int l = 0; l < V; ++l)
-        values[l] = f[l] != nullptr ? (f[l]->*field)[2 * v[l]] : 0.0f;
+        values[l] = (f[l]->*field)[2 * v[l]];
 
     const float* p[W];
     for (int w = 0; w < W; ++w)
@@ -398,12 +397,9 @@ TVX_FILTER_INLINE void storeVoiceField (Lanes x, DualFilterStandard* const* f, c
 
     for (int l = 0; l < V; ++l)
     {
-        if (f[l] == nullptr)
-            continue;
-
-        float* slots = f[l]->*field;
-        slots[2 * v[l]] = values[l];
-        slots[2 * v[l] + 1] = values[l];
+        float* slots = (f[l]->*field) + 2 * v[l];
+        slots[0] = values[l];
+        slots[1] = values[l];
     }
 }
 
@@ -442,13 +438,15 @@ void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
 }
 
 // Runs numSamples samples from offset for `count` twin voices (at most P x V) in P
-// registers. A lane without a voice runs on the first voice's input into scratch.
+// registers. A lane without a voice runs a spare filter at rest on the first voice's
+// input into scratch: every lane loads and stores without a test.
 template <int P>
 void runTwinGroup (const TwinJob* jobs, int count, int offset, int numSamples, int type, float* scratch) noexcept
 {
     TwinGroup<P> grp;
     DualFilterStandard* filters[(size_t) P][V];
     int voices[(size_t) P][V];
+    DualFilterStandard spare;
 
     for (int p = 0; p < P; ++p)
     {
@@ -456,7 +454,7 @@ void runTwinGroup (const TwinJob* jobs, int count, int offset, int numSamples, i
         {
             const int j = p * V + l;
             const bool present = j < count;
-            filters[p][l] = present ? jobs[j].filter : nullptr;
+            filters[p][l] = present ? jobs[j].filter : &spare;
             voices[p][l] = present ? jobs[j].voice : 0;
             grp.in[p][l] = (present ? jobs[j].input : jobs[0].input) + offset;
             grp.out[p][l] = present ? jobs[j].output + offset : scratch;
