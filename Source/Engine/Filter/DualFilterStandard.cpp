@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 #if defined (__GNUC__) || defined (__clang__)
  #define TVX_FILTER_INLINE inline __attribute__ ((always_inline))
@@ -797,7 +796,10 @@ void DualFilterStandard::runSplitByTwins (const PairJob* jobs, int numJobs, int 
             }
         }
 
-        if (numPairs > 0)
+        // Without twins the jobs run as they came, uncopied.
+        if (numTwins == 0)
+            runJobsOfLevel (jobs + first, count, offset, numSamples, type, scratch);
+        else if (numPairs > 0)
             runJobsOfLevel (pairs, numPairs, offset, numSamples, type, scratch);
 
         if (numTwins > 0)
@@ -808,14 +810,14 @@ void DualFilterStandard::runSplitByTwins (const PairJob* jobs, int numJobs, int 
 bool DualFilterStandard::stagesAreTwins (int v) const noexcept
 {
     // Bit for bit, so that NaNs of equal bits count as equal (they compute the same)
-    // and 0 and -0 do not (they can give different signs downstream).
+    // and 0 and -0 do not (they can give different signs downstream). The ramps come
+    // first: with a separation they differ from the first sub-block on, and the test
+    // stops there.
     const int k = 2 * v;
-    uint32_t differ = 0;
+    auto same = [k] (const float (&field)[4]) { return bitsOf (field[k]) == bitsOf (field[k + 1]); };
 
-    for (const auto* field : { &bandState, &lowState, &high, &lowOut, &bandOut, &clipError, &g, &q, &gStep, &qStep })
-        differ |= bitsOf ((*field)[k]) ^ bitsOf ((*field)[k + 1]);
-
-    return differ == 0;
+    return same (gStep) && same (qStep) && same (g) && same (q) && same (bandState) && same (lowState)
+        && same (high) && same (lowOut) && same (bandOut) && same (clipError);
 }
 
 bool DualFilterStandard::stateIsFinite (int v) const noexcept
