@@ -384,7 +384,9 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
                 ASSERT_TRUE (std::isfinite (s)) << "voice " << v;
 
             if (poisonOf (v) != nullptr)
+            {
                 ASSERT_EQ (bitsOf (out[k][(size_t) poisonAt]), bitsOf (0.0f)) << "voice " << v;
+            }
         }
 
         // The idle voice of the pair whose even voice ran as a twin kept its state.
