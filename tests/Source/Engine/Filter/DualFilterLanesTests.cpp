@@ -171,7 +171,9 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 
             // The broken sample's run is silenced.
             if (poisonOf (v) != nullptr)
+            {
                 ASSERT_EQ (bitsOf (out[k][(size_t) poisonAt]), bitsOf (0.0f)) << "voice " << v;
+            }
         }
 
         auto& first = firstOutputs[layoutIndex];
