@@ -347,3 +347,176 @@ void runJobs (const DualFilterStandard::PairJob* jobs, int numJobs, int offset, 
         j += n;
     }
 }
+
+// --- one stage per voice ---------------------------------------------------------
+// Under a parallel type that takes the same output of both stages, a voice whose two
+// stages hold bit-equal state and coefficients would step both on the same input
+// through the same operations: the second stage only repeats the first. Such a voice
+// (a twin) steps one stage and takes its sum twice, (a + b) + (a + b), which is what
+// the pair kernel computes for it bit for bit, and both stage slots get the new state,
+// so that they stay equal. Here every lane is a voice: a register holds 4 x W of them.
+//
+// The including namespace provides, beside the adapters above:
+//   expandVoices (in, n, x)      x[i] lane l = in[l][i] for i < n, l < 4 x W
+//   collectVoices (y, out, n)    the reverse: out[l][i] = lane l of y[i]
+
+constexpr int V = 4 * W;
+
+template <int P>
+struct TwinGroup
+{
+    Stage<Lanes> s[(size_t) P];
+    Lanes gStep[(size_t) P], qStep[(size_t) P];
+    const float* in[(size_t) P][V];
+    float* out[(size_t) P][V];
+    Lanes x[(size_t) P][(size_t) longestRun];
+    Lanes y[(size_t) P][(size_t) longestRun];
+};
+
+// The first stage's value of one field for V voices (filter f[l], voice v[l]).
+TVX_FILTER_INLINE Lanes loadVoiceField (DualFilterStandard* const* f, const int* v, StateField field) noexcept
+{
+    alignas (64) float values[V];
+    for (int l = 0; l < V; ++l)
+        values[l] = (f[l]->*field)[2 * v[l]];
+
+    const float* p[W];
+    for (int w = 0; w < W; ++w)
+        p[w] = values + 4 * w;
+    return loadLanes (p);
+}
+
+// Both stage slots of every voice get its lane.
+TVX_FILTER_INLINE void storeVoiceField (Lanes x, DualFilterStandard* const* f, const int* v, StateField field) noexcept
+{
+    alignas (64) float values[V];
+    float* p[W];
+    for (int w = 0; w < W; ++w)
+        p[w] = values + 4 * w;
+    storeLanes (x, p);
+
+    for (int l = 0; l < V; ++l)
+    {
+        float* slots = (f[l]->*field) + 2 * v[l];
+        slots[0] = values[l];
+        slots[1] = values[l];
+    }
+}
+
+template <int out, int P>
+void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
+{
+    for (int p = 0; p < P; ++p)
+        expandVoices (grp.in[p], numSamples, grp.x[p]);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        Lanes first[(size_t) P];
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p].g = grp.s[p].g + grp.gStep[p];
+            grp.s[p].q = grp.s[p].q + grp.qStep[p];
+        }
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p].step (grp.x[p][i]);
+            first[p] = outputOf<out> (grp.s[p]);
+        }
+
+        for (int p = 0; p < P; ++p)
+        {
+            grp.s[p].step (grp.x[p][i]);
+            const Lanes sum = first[p] + outputOf<out> (grp.s[p]);
+            grp.y[p][i] = sum + sum;
+        }
+    }
+
+    for (int p = 0; p < P; ++p)
+        collectVoices (grp.y[p], grp.out[p], numSamples);
+}
+
+// Runs numSamples samples from offset for `count` twin voices (at most P x V) in P
+// registers. A lane without a voice runs a spare filter at rest on the first voice's
+// input into scratch: every lane loads and stores without a test.
+template <int P>
+void runTwinGroup (const TwinJob* jobs, int count, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    TwinGroup<P> grp;
+    DualFilterStandard* filters[(size_t) P][V];
+    int voices[(size_t) P][V];
+    DualFilterStandard spare;
+
+    for (int p = 0; p < P; ++p)
+    {
+        for (int l = 0; l < V; ++l)
+        {
+            const int j = p * V + l;
+            const bool present = j < count;
+            filters[p][l] = present ? jobs[j].filter : &spare;
+            voices[p][l] = present ? jobs[j].voice : 0;
+            grp.in[p][l] = (present ? jobs[j].input : jobs[0].input) + offset;
+            grp.out[p][l] = present ? jobs[j].output + offset : scratch;
+        }
+
+        auto& s = grp.s[p];
+        s.bandState = loadVoiceField (filters[p], voices[p], &DualFilterStandard::bandState);
+        s.lowState  = loadVoiceField (filters[p], voices[p], &DualFilterStandard::lowState);
+        s.high      = loadVoiceField (filters[p], voices[p], &DualFilterStandard::high);
+        s.lowOut    = loadVoiceField (filters[p], voices[p], &DualFilterStandard::lowOut);
+        s.bandOut   = loadVoiceField (filters[p], voices[p], &DualFilterStandard::bandOut);
+        s.clipError = loadVoiceField (filters[p], voices[p], &DualFilterStandard::clipError);
+        s.g         = loadVoiceField (filters[p], voices[p], &DualFilterStandard::g);
+        s.q         = loadVoiceField (filters[p], voices[p], &DualFilterStandard::q);
+        grp.gStep[p] = loadVoiceField (filters[p], voices[p], &DualFilterStandard::gStep);
+        grp.qStep[p] = loadVoiceField (filters[p], voices[p], &DualFilterStandard::qStep);
+    }
+
+    switch (type)
+    {
+        case FilterType::lowPass2Pole:  runTwins<low>     (grp, numSamples); break;
+        case FilterType::bandPass2Pole: runTwins<band>    (grp, numSamples); break;
+        case FilterType::highPass2Pole: runTwins<highOut> (grp, numSamples); break;
+        default: return;
+    }
+
+    for (int p = 0; p < P; ++p)
+    {
+        const auto& s = grp.s[p];
+        storeVoiceField (s.bandState, filters[p], voices[p], &DualFilterStandard::bandState);
+        storeVoiceField (s.lowState,  filters[p], voices[p], &DualFilterStandard::lowState);
+        storeVoiceField (s.high,      filters[p], voices[p], &DualFilterStandard::high);
+        storeVoiceField (s.lowOut,    filters[p], voices[p], &DualFilterStandard::lowOut);
+        storeVoiceField (s.bandOut,   filters[p], voices[p], &DualFilterStandard::bandOut);
+        storeVoiceField (s.clipError, filters[p], voices[p], &DualFilterStandard::clipError);
+        storeVoiceField (s.g,         filters[p], voices[p], &DualFilterStandard::g);
+        storeVoiceField (s.q,         filters[p], voices[p], &DualFilterStandard::q);
+    }
+}
+
+template <int P>
+void runTwinGroupOf (int count, const TwinJob* jobs, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    if constexpr (P > 1)
+        if (count <= (P - 1) * V)
+            return runTwinGroupOf<P - 1> (count, jobs, offset, numSamples, type, scratch);
+
+    runTwinGroup<P> (jobs, count, offset, numSamples, type, scratch);
+}
+
+// Runs every twin voice over numSamples (at most one sub-block) from offset,
+// registersAtOnce registers at a time.
+template <int registersAtOnce>
+void runTwinJobs (const TwinJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    constexpr int perRun = registersAtOnce * V;
+
+    for (int j = 0; j < numJobs;)
+    {
+        const int left = numJobs - j;
+        const int n = left < perRun ? left : perRun;
+        runTwinGroupOf<registersAtOnce> (n, jobs + j, offset, numSamples, type, scratch);
+        j += n;
+    }
+}

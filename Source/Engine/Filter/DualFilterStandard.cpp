@@ -30,11 +30,30 @@ namespace
         return x < lo ? lo : x;
     }
 
+    // One voice whose two stages are twins (see DualFilterKernels.inl): its filter,
+    // which voice of the pair, and its signals at the first sample of the call.
+    struct TwinJob
+    {
+        DualFilterStandard* filter;
+        int voice;
+        const float* input;
+        float* output;
+    };
+
     // The portable form: four plain floats per register.
     namespace portableKernel
     {
         using Lanes = ScalarLanes;
         using Mask = ScalarLaneMask;
+
+        inline void transposeFour (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
+        {
+            const Lanes a = r0, b = r1, c = r2, d = r3;
+            r0 = Lanes::of (a.v[0], b.v[0], c.v[0], d.v[0]);
+            r1 = Lanes::of (a.v[1], b.v[1], c.v[1], d.v[1]);
+            r2 = Lanes::of (a.v[2], b.v[2], c.v[2], d.v[2]);
+            r3 = Lanes::of (a.v[3], b.v[3], c.v[3], d.v[3]);
+        }
 
         inline void expandFour (const float* a, const float* b, Lanes* x) noexcept
         {
@@ -83,6 +102,11 @@ namespace
             const __m128 second = _mm_shuffle_ps (y[2].v, y[3].v, _MM_SHUFFLE (lane + 2, lane, lane + 2, lane));
             _mm_storeu_ps (a, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
             _mm_storeu_ps (b, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        inline void transposeFour (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
+        {
+            _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
         }
 
         #include "FourLaneAdapters.inl"
@@ -223,6 +247,73 @@ namespace
 
             for (; i < n; ++i)
                 storeOutputs<lane> (y[i], out, i);
+        }
+
+        // A four-by-four transpose within each 128-bit half: row r of a half becomes
+        // its column r.
+        inline void transposeEachHalf (__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
+        {
+            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+            const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+            r0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
+            r1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
+            r2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            r3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        }
+
+        inline __m256 loadHalves (const float* low, const float* high) noexcept
+        {
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
+        }
+
+        inline void storeHalves (__m256 x, float* low, float* high) noexcept
+        {
+            _mm_storeu_ps (low, _mm256_castps256_ps128 (x));
+            _mm_storeu_ps (high, _mm256_extractf128_ps (x, 1));
+        }
+
+        // Eight voices a register, lane l voice l: voices r and 4 + r in the halves of
+        // row r, four samples each, then a transpose in each half.
+        inline void expandVoices (const float* const* in, int n, Lanes* x) noexcept
+        {
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                __m256 r0 = loadHalves (in[0] + i, in[4] + i), r1 = loadHalves (in[1] + i, in[5] + i);
+                __m256 r2 = loadHalves (in[2] + i, in[6] + i), r3 = loadHalves (in[3] + i, in[7] + i);
+                transposeEachHalf (r0, r1, r2, r3);
+                x[i] = r0;
+                x[i + 1] = r1;
+                x[i + 2] = r2;
+                x[i + 3] = r3;
+            }
+
+            for (; i < n; ++i)
+                x[i] = _mm256_setr_ps (in[0][i], in[1][i], in[2][i], in[3][i], in[4][i], in[5][i], in[6][i], in[7][i]);
+        }
+
+        inline void collectVoices (const Lanes* y, float* const* out, int n) noexcept
+        {
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                __m256 r0 = y[i].v, r1 = y[i + 1].v, r2 = y[i + 2].v, r3 = y[i + 3].v;
+                transposeEachHalf (r0, r1, r2, r3);
+                storeHalves (r0, out[0] + i, out[4] + i);
+                storeHalves (r1, out[1] + i, out[5] + i);
+                storeHalves (r2, out[2] + i, out[6] + i);
+                storeHalves (r3, out[3] + i, out[7] + i);
+            }
+
+            for (; i < n; ++i)
+            {
+                alignas (32) float lanes[8];
+                _mm256_store_ps (lanes, y[i].v);
+                for (int l = 0; l < 8; ++l)
+                    out[l][i] = lanes[l];
+            }
         }
 
         #include "DualFilterKernels.inl"
@@ -376,6 +467,57 @@ namespace
                 storeOutputs<lane> (y[i], out, i);
         }
 
+        // Sixteen voices a register, lane l voice l: voices r, 4 + r, 8 + r and 12 + r
+        // in the quarters of row r, four samples each, then a transpose in each quarter.
+        inline void expandVoices (const float* const* in, int n, Lanes* x) noexcept
+        {
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                __m512 r0 = avx512Lanes::loadQuarters (in[0] + i, in[4] + i, in[8] + i, in[12] + i);
+                __m512 r1 = avx512Lanes::loadQuarters (in[1] + i, in[5] + i, in[9] + i, in[13] + i);
+                __m512 r2 = avx512Lanes::loadQuarters (in[2] + i, in[6] + i, in[10] + i, in[14] + i);
+                __m512 r3 = avx512Lanes::loadQuarters (in[3] + i, in[7] + i, in[11] + i, in[15] + i);
+                avx512Lanes::transposeEachQuarter (r0, r1, r2, r3);
+                x[i] = r0;
+                x[i + 1] = r1;
+                x[i + 2] = r2;
+                x[i + 3] = r3;
+            }
+
+            for (; i < n; ++i)
+            {
+                alignas (64) float lanes[16];
+                for (int l = 0; l < 16; ++l)
+                    lanes[l] = in[l][i];
+                x[i] = _mm512_load_ps (lanes);
+            }
+        }
+
+        inline void collectVoices (const Lanes* y, float* const* out, int n) noexcept
+        {
+            int i = 0;
+
+            for (; i + 4 <= n; i += 4)
+            {
+                __m512 r0 = y[i].v, r1 = y[i + 1].v, r2 = y[i + 2].v, r3 = y[i + 3].v;
+                avx512Lanes::transposeEachQuarter (r0, r1, r2, r3);
+                avx512Lanes::storeQuarters (r0, out[0] + i, out[4] + i, out[8] + i, out[12] + i);
+                avx512Lanes::storeQuarters (r1, out[1] + i, out[5] + i, out[9] + i, out[13] + i);
+                avx512Lanes::storeQuarters (r2, out[2] + i, out[6] + i, out[10] + i, out[14] + i);
+                avx512Lanes::storeQuarters (r3, out[3] + i, out[7] + i, out[11] + i, out[15] + i);
+            }
+
+            for (; i < n; ++i)
+            {
+                alignas (64) float lanes[16];
+                _mm512_store_ps (lanes, y[i].v);
+                for (int l = 0; l < 16; ++l)
+                    out[l][i] = lanes[l];
+            }
+        }
+
         #include "DualFilterKernels.inl"
     }
 }
@@ -427,6 +569,45 @@ namespace
         (void) level;
         portableKernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
     }
+
+    // The same for twin voices: a register holds as many voices as it holds stages in
+    // the pair kernel, so the same number of registers keeps the units busy.
+    void runTwinJobsOfLevel (const TwinJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+    {
+        const auto level = KernelLevel::current();
+
+       #if TVX_KERNELS_AVX512
+        if (level >= KernelLevel::avx512)
+            return avx512Kernel::runTwinJobs<widestRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+       #if TVX_KERNELS_AVX2
+        if (level >= KernelLevel::avx2)
+            return avx2Kernel::runTwinJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+       #if TVX_FLOAT_LANES_SSE2
+        if (level != KernelLevel::portable)
+            return sse2Kernel::runTwinJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+       #endif
+        (void) level;
+        portableKernel::runTwinJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+    }
+
+    // The parallel types whose two stages give the same output, where a voice's stages
+    // can be twins.
+    inline bool hasTwinStages (int type) noexcept
+    {
+        return type == FilterType::lowPass2Pole || type == FilterType::bandPass2Pole || type == FilterType::highPass2Pole;
+    }
+
+    inline uint32_t bitsOf (float x) noexcept
+    {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+
+    // Jobs split at a time: the bank's sixty-four pairs.
+    constexpr int jobsAtOnce = 64;
 }
 
 void DualFilterStandard::resetPair (int type) noexcept
@@ -564,13 +745,17 @@ void DualFilterStandard::setStepsTowards (int v, uint32_t w) noexcept
 void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, int offset, int numSamples, int type) noexcept
 {
     float scratch[maxRun];
+    const bool twinsPossible = hasTwinStages (type);
 
     for (int done = 0; done < numSamples;)
     {
         const int n = numSamples - done < maxRun ? numSamples - done : maxRun;
         const int position = offset + done;
 
-        runJobsOfLevel (jobs, numJobs, position, n, type, scratch);
+        if (twinsPossible)
+            runSplitByTwins (jobs, numJobs, position, n, type, scratch);
+        else
+            runJobsOfLevel (jobs, numJobs, position, n, type, scratch);
 
         for (int j = 0; j < numJobs; ++j)
             for (int v = 0; v < 2; ++v)
@@ -580,6 +765,61 @@ void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, int offse
         done += n;
     }
 }
+
+void DualFilterStandard::runSplitByTwins (const PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+{
+    for (int first = 0; first < numJobs; first += jobsAtOnce)
+    {
+        const int count = numJobs - first < jobsAtOnce ? numJobs - first : jobsAtOnce;
+        PairJob pairs[jobsAtOnce];
+        TwinJob twins[2 * jobsAtOnce];
+        int numPairs = 0, numTwins = 0;
+
+        for (int j = first; j < first + count; ++j)
+        {
+            const PairJob& job = jobs[j];
+            int rest = job.pairState;
+
+            for (int v = 0; v < 2; ++v)
+            {
+                if ((rest & (1 << v)) != 0 && job.filter->stagesAreTwins (v))
+                {
+                    twins[numTwins++] = { job.filter, v, job.input[v], job.output[v] };
+                    rest &= ~(1 << v);
+                }
+            }
+
+            if (rest != 0)
+            {
+                pairs[numPairs] = job;
+                pairs[numPairs++].pairState = rest;
+            }
+        }
+
+        // Without twins the jobs run as they came, uncopied.
+        if (numTwins == 0)
+            runJobsOfLevel (jobs + first, count, offset, numSamples, type, scratch);
+        else if (numPairs > 0)
+            runJobsOfLevel (pairs, numPairs, offset, numSamples, type, scratch);
+
+        if (numTwins > 0)
+            runTwinJobsOfLevel (twins, numTwins, offset, numSamples, type, scratch);
+    }
+}
+
+bool DualFilterStandard::stagesAreTwins (int v) const noexcept
+{
+    // Bit for bit, so that NaNs of equal bits count as equal (they compute the same)
+    // and 0 and -0 do not (they can give different signs downstream). The ramps come
+    // first: with a separation they differ from the first sub-block on, and the test
+    // stops there.
+    const int k = 2 * v;
+    auto same = [k] (const float (&field)[4]) { return bitsOf (field[k]) == bitsOf (field[k + 1]); };
+
+    return same (gStep) && same (qStep) && same (g) && same (q) && same (bandState) && same (lowState)
+        && same (high) && same (lowOut) && same (bandOut) && same (clipError);
+}
+
 bool DualFilterStandard::stateIsFinite (int v) const noexcept
 {
     // Every state is clipped to a few units, so their sum overflows only when one of

@@ -63,8 +63,14 @@ public:
     alignas (16) float gStep[4] {};
     alignas (16) float qStep[4] {};
 
+    // True when the voice's two stages hold bit-equal state and coefficients: under a
+    // parallel type that takes the same output of both, stepping one stage and using it
+    // twice gives the same samples as stepping both.
+    bool stagesAreTwins (int voice) const noexcept;
+
 private:
     static void runSamples (const PairJob* jobs, int numJobs, int offset, int numSamples, int type) noexcept;
+    static void runSplitByTwins (const PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept;
     void setStepsTowards (int voice, uint32_t word) noexcept;
     bool stateIsFinite (int voice) const noexcept;
     void recoverVoice (int voice, float* out, int numSamples) noexcept;

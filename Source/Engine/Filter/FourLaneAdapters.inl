@@ -45,3 +45,43 @@ TVX_FILTER_INLINE void collectOutputs (const Lanes* y, float* const* out, int n)
     for (; i < n; ++i)
         storeOutputs<lane> (y[i], out, i);
 }
+
+// Four voices a register, lane l voice l: four samples at a time through the form's
+// transposeFour (row r becomes column r), the last few one by one.
+TVX_FILTER_INLINE void expandVoices (const float* const* in, int n, Lanes* x) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes r0 = Lanes::load (in[0] + i), r1 = Lanes::load (in[1] + i);
+        Lanes r2 = Lanes::load (in[2] + i), r3 = Lanes::load (in[3] + i);
+        transposeFour (r0, r1, r2, r3);
+        x[i] = r0;
+        x[i + 1] = r1;
+        x[i + 2] = r2;
+        x[i + 3] = r3;
+    }
+    for (; i < n; ++i)
+        x[i] = Lanes::of (in[0][i], in[1][i], in[2][i], in[3][i]);
+}
+
+TVX_FILTER_INLINE void collectVoices (const Lanes* y, float* const* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes r0 = y[i], r1 = y[i + 1], r2 = y[i + 2], r3 = y[i + 3];
+        transposeFour (r0, r1, r2, r3);
+        r0.store (out[0] + i);
+        r1.store (out[1] + i);
+        r2.store (out[2] + i);
+        r3.store (out[3] + i);
+    }
+    for (; i < n; ++i)
+    {
+        out[0][i] = y[i].template get<0>();
+        out[1][i] = y[i].template get<1>();
+        out[2][i] = y[i].template get<2>();
+        out[3][i] = y[i].template get<3>();
+    }
+}

@@ -24,6 +24,8 @@ namespace
     // Every type, five sub-blocks each, pass-through included, then round again.
     int typeAt (int64_t subBlock) { return (int) ((subBlock / 5) % FilterType::numTypes); }
 
+    using StateFieldOf = float (DualFilterStandard::*)[4];
+
     // One broken input sample of one voice.
     struct Poison
     {
@@ -169,7 +171,9 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
 
             // The broken sample's run is silenced.
             if (poisonOf (v) != nullptr)
+            {
                 ASSERT_EQ (bitsOf (out[k][(size_t) poisonAt]), bitsOf (0.0f)) << "voice " << v;
+            }
         }
 
         auto& first = firstOutputs[layoutIndex];
@@ -195,5 +199,213 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
                 EXPECT_EQ (after.q[k], before.q[k]) << "idle voice " << idleVoices[(size_t) i];
             }
         }
+    }
+}
+
+// Under LP, BP and HP 2 Pole a voice whose two stages hold bit-equal state and
+// coefficients (a twin: the usual case, separation 0) steps one stage and uses it
+// twice. Only bit-equal stages may take that path, and it must write both stages'
+// slots, or the next sub-block runs a stale second stage.
+TEST (DualFilterLanes, TwinStagesAreExactlyTheStagesThatMatchBitForBit)
+{
+    using F = DualFilterStandard;
+    const StateFieldOf fields[] = { &F::bandState, &F::lowState, &F::high, &F::lowOut, &F::bandOut,
+                             &F::clipError, &F::g, &F::q, &F::gStep, &F::qStep };
+
+    struct Case
+    {
+        const char* what;
+        float stage0, stage1;
+        bool twins;
+    };
+
+    const Case cases[] = {
+        { "equal", 0.3125f, 0.3125f, true },
+        { "one ulp apart", 0.3125f, std::nextafter (0.3125f, 1.0f), false },
+        { "zero and minus zero", 0.0f, -0.0f, false },
+        { "the same NaN", std::nanf (""), std::nanf (""), true },
+        { "infinity and NaN", INFINITY, std::nanf (""), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (size_t fi = 0; fi < std::size (fields); ++fi)
+        {
+            SCOPED_TRACE (std::string (c.what) + ", field " + std::to_string (fi));
+            F f;
+            f.resetPair (FilterType::lowPass2Pole);
+
+            // Voice 1's stages take the case; voice 0 stays at rest, its stages equal.
+            (f.*fields[fi])[2] = c.stage0;
+            (f.*fields[fi])[3] = c.stage1;
+
+            EXPECT_EQ (f.stagesAreTwins (1), c.twins);
+            EXPECT_TRUE (f.stagesAreTwins (0));
+        }
+    }
+}
+
+TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
+{
+    // Every pair from 0 to 55 plays. Pairs 0-39 are twins in both voices (more than
+    // the widest form runs in one group); 40-47 pair a twin with a voice whose stages
+    // take separate cutoffs; 48-51 have separate cutoffs in both; 52-55 pair a twin
+    // with a voice whose second stage starts one ulp off in one field; pair 56 plays
+    // only its even voice (a twin), and its idle odd voice keeps its own state.
+    enum Kind { twin, separate, ulpOff };
+    auto kindOf = [] (int v)
+    {
+        const int pair = v / 2;
+        if (pair < 40 || pair == 56) return twin;
+        if (pair < 48) return (v & 1) == 0 ? twin : separate;
+        if (pair < 52) return separate;
+        return (v & 1) == 0 ? twin : ulpOff;
+    };
+
+    std::vector<int> voices;
+    for (int v = 0; v < 113; ++v)
+        voices.push_back (v);
+
+    const int idleVoice = 113;
+
+    // Broken inputs in a twin of a full twin pair, in the twin of a mixed pair and in a
+    // voice of separate cutoffs.
+    const Poison poisons[] = { { 5, std::nanf ("") }, { 80, INFINITY }, { 99, -INFINITY } };
+    const int64_t poisonAt = 1700;
+    auto poisonOf = [&] (int v) -> const Poison*
+    {
+        for (const auto& p : poisons)
+            if (p.voice == v)
+                return &p;
+        return nullptr;
+    };
+
+    // The fields one ulp off, voice by voice: state, clip error and coefficients.
+    using F = DualFilterStandard;
+    const StateFieldOf ulpFields[] = { &F::bandState, &F::lowState, &F::clipError, &F::g, &F::q, &F::high, &F::gStep, &F::qStep };
+
+    // The twin types, a parallel type of two outputs (the stages stay equal through it),
+    // the twin types again, a serial type (the stages part for good), and a twin type
+    // after it, where nothing is a twin any more.
+    const int types[] = { FilterType::lowPass2Pole, FilterType::bandPass2Pole, FilterType::lowPassHighPass,
+                          FilterType::highPass2Pole, FilterType::lowPass2Pole, FilterType::passThrough,
+                          FilterType::bandPass2Pole, FilterType::lowPass, FilterType::highPass2Pole };
+    constexpr int subBlocksPerType = 4;
+    auto typeOfSubBlock = [&] (int64_t j) { return types[(size_t) (j / subBlocksPerType) % std::size (types)]; };
+
+    std::vector<TypeChange> changes;
+    const int subBlocks = subBlocksPerType * (int) std::size (types);
+    for (int j = 0; j < subBlocks; j += subBlocksPerType)
+        changes.push_back ({ j, typeOfSubBlock (j) });
+
+    // Both stages take one cutoff byte unless the voice's are separate.
+    auto word = [&] (int v, int64_t subBlock)
+    {
+        const uint32_t w = movingWord (v, subBlock);
+        if (kindOf (v) == separate)
+            return w;
+        return FilterBank::packControlWord ((int) (w & 0xff), (int) (w & 0xff), 255 - (int) (w >> 24));
+    };
+
+    auto source = [&] (int v, int64_t t)
+    {
+        if (t == poisonAt)
+            if (const auto* p = poisonOf (v))
+                return p->value;
+        return noise (v, t, 2.5f);
+    };
+
+    std::vector<std::vector<float>> firstOutputs;
+
+    for (const auto level : kerneltest::availableLevels())
+    {
+        SCOPED_TRACE (KernelLevel::name (level));
+        const kerneltest::ScopedLevel use (level);
+
+        FilterRig rig;
+        for (int v : voices)
+            rig.setActive (v, true);
+
+        for (int v : voices)
+            if (kindOf (v) == ulpOff)
+            {
+                auto& slot = (rig.filterOf (v).*ulpFields[(size_t) (v / 2) % std::size (ulpFields)])[2 * (v & 1) + 1];
+                slot = std::nextafter (slot, 2.0f);
+            }
+
+        auto& idle = rig.filterOf (idleVoice);
+        idle.lowState[2] = idle.lowState[3] = 0.25f;
+        idle.g[2] = idle.g[3] = 0.125f;
+        const DualFilterStandard idleBefore = idle;
+
+        // Each voice's reference starts from the voice's stages as they are now.
+        std::vector<ReferenceVoice> references;
+        for (int v : voices)
+        {
+            references.emplace_back (rig.bank.getFrequencyCoefficients());
+            const auto& f = rig.filterOf (v);
+            auto& r = references.back().f;
+            for (int s = 0; s < 2; ++s)
+                for (const auto field : { &F::bandState, &F::lowState, &F::high, &F::lowOut, &F::bandOut,
+                                          &F::clipError, &F::g, &F::q, &F::gStep, &F::qStep })
+                    (r.*field)[s] = (f.*field)[2 * (v & 1) + s];
+        }
+
+        // The samples carried into a block are rendered with the type its first sub-block
+        // takes.
+        const int length = 64 * subBlocks;
+        std::vector<int> sampleType ((size_t) length + 64);
+        for (size_t t = 0; t < sampleType.size(); ++t)
+            sampleType[t] = typeOfSubBlock ((int64_t) t / 64);
+
+        auto noteCarry = [&]
+        {
+            const int64_t blockStart = 64 * rig.firstSubBlock;
+            for (int64_t t = blockStart - rig.carry; t < blockStart && t < (int64_t) sampleType.size(); ++t)
+                sampleType[(size_t) t] = typeOfSubBlock (rig.firstSubBlock);
+        };
+
+        // Every block has a sub-block of its own (no block shorter than one), so that a
+        // type change always reaches the samples carried into its block.
+        auto out = rig.render (voices, length, source, word, { 100, 300, 37, 64 }, changes, noteCarry);
+
+        for (size_t k = 0; k < voices.size(); ++k)
+        {
+            const int v = voices[k];
+            const int64_t end = poisonOf (v) != nullptr ? poisonAt / 64 * 64 : length;
+
+            for (int64_t t = 0; t < end; ++t)
+            {
+                const int type = sampleType[(size_t) t];
+                const float expected = references[k].sample (t, source (v, t), type, word (v, t / 64));
+                ASSERT_EQ (bitsOf (out[k][(size_t) t]), bitsOf (expected))
+                    << "voice " << v << " (kind " << kindOf (v) << ") sample " << t << " type " << type;
+            }
+
+            for (float s : out[k])
+                ASSERT_TRUE (std::isfinite (s)) << "voice " << v;
+
+            if (poisonOf (v) != nullptr)
+            {
+                ASSERT_EQ (bitsOf (out[k][(size_t) poisonAt]), bitsOf (0.0f)) << "voice " << v;
+            }
+        }
+
+        // The idle voice of the pair whose even voice ran as a twin kept its state.
+        for (int k = 2; k < 4; ++k)
+        {
+            EXPECT_EQ (bitsOf (idle.lowState[k]), bitsOf (idleBefore.lowState[k]));
+            EXPECT_EQ (bitsOf (idle.bandState[k]), bitsOf (idleBefore.bandState[k]));
+            EXPECT_EQ (bitsOf (idle.g[k]), bitsOf (idleBefore.g[k]));
+        }
+
+        // The broken voices' silenced runs and what followed them: every form renders what
+        // the first one rendered.
+        if (firstOutputs.empty())
+            firstOutputs = out;
+
+        for (size_t k = 0; k < voices.size(); ++k)
+            for (size_t t = 0; t < out[k].size(); ++t)
+                ASSERT_EQ (bitsOf (out[k][t]), bitsOf (firstOutputs[k][t])) << "voice " << voices[k] << " sample " << t;
     }
 }
