@@ -1,5 +1,9 @@
 #include "Amp.h"
 
+#include "Engine/Filter/FloatLanes.h"
+#include "Engine/Kernels/KernelLevel.h"
+#include "Engine/Kernels/KernelTarget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -202,6 +206,168 @@ void Amp::emit (int n, const float* signal) noexcept
     stepPan();
 }
 
+//==============================================================================
+// A held level over frames n .. end - 1: o = level * signal, then o * left and
+// o * right written or added into the interleaved mix. Every form does exactly these
+// operations per frame, one, four, eight or sixteen frames at a time, so all give the
+// same bits. The signal is a voice's own buffer, never the mix.
+namespace
+{
+    template <bool accumulate>
+    void heldRunPortable (float* __restrict mix, const float* __restrict signal, int n, int end,
+                          float l, float left, float right) noexcept
+    {
+        for (; n < end; ++n)
+        {
+            const float o = l * signal[n];
+            if constexpr (accumulate)
+            {
+                mix[2 * n] += o * left;
+                mix[2 * n + 1] += o * right;
+            }
+            else
+            {
+                mix[2 * n] = o * left;
+                mix[2 * n + 1] = o * right;
+            }
+        }
+    }
+
+#if TVX_FLOAT_LANES_SSE2
+    template <bool accumulate>
+    void heldRunSse2 (float* __restrict mix, const float* __restrict signal, int n, int end,
+                      float l, float left, float right) noexcept
+    {
+        const __m128 level = _mm_set1_ps (l);
+        const __m128 gains = _mm_setr_ps (left, right, left, right);
+        for (; n + 4 <= end; n += 4)
+        {
+            const __m128 o = _mm_mul_ps (level, _mm_loadu_ps (signal + n));
+            __m128 first = _mm_mul_ps (_mm_unpacklo_ps (o, o), gains);
+            __m128 second = _mm_mul_ps (_mm_unpackhi_ps (o, o), gains);
+            float* const frame = mix + 2 * n;
+            if constexpr (accumulate)
+            {
+                first = _mm_add_ps (_mm_loadu_ps (frame), first);
+                second = _mm_add_ps (_mm_loadu_ps (frame + 4), second);
+            }
+            _mm_storeu_ps (frame, first);
+            _mm_storeu_ps (frame + 4, second);
+        }
+        heldRunPortable<accumulate> (mix, signal, n, end, l, left, right);
+    }
+#endif
+}
+
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+    template <bool accumulate>
+    void heldRunAvx2 (float* mix, const float* signal, int n, int end, float l, float left, float right) noexcept
+    {
+        const __m256 level = _mm256_set1_ps (l);
+        const __m256 gains = _mm256_setr_ps (left, right, left, right, left, right, left, right);
+        const __m256i firstHalf = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i secondHalf = _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7);
+
+        for (; n + 8 <= end; n += 8)
+        {
+            const __m256 o = _mm256_mul_ps (level, _mm256_loadu_ps (signal + n));
+            __m256 first = _mm256_mul_ps (_mm256_permutevar8x32_ps (o, firstHalf), gains);
+            __m256 second = _mm256_mul_ps (_mm256_permutevar8x32_ps (o, secondHalf), gains);
+            float* const frame = mix + 2 * n;
+            if constexpr (accumulate)
+            {
+                first = _mm256_add_ps (_mm256_loadu_ps (frame), first);
+                second = _mm256_add_ps (_mm256_loadu_ps (frame + 8), second);
+            }
+            _mm256_storeu_ps (frame, first);
+            _mm256_storeu_ps (frame + 8, second);
+        }
+
+        for (; n < end; ++n)
+        {
+            const float o = l * signal[n];
+            if constexpr (accumulate)
+            {
+                mix[2 * n] += o * left;
+                mix[2 * n + 1] += o * right;
+            }
+            else
+            {
+                mix[2 * n] = o * left;
+                mix[2 * n + 1] = o * right;
+            }
+        }
+    }
+}
+TVX_KERNELS_AVX2_END
+#endif
+
+#if TVX_KERNELS_AVX512
+TVX_KERNELS_AVX512_BEGIN
+namespace
+{
+    template <bool accumulate>
+    void heldRunAvx512 (float* mix, const float* signal, int n, int end, float l, float left, float right) noexcept
+    {
+        const __m512 level = _mm512_set1_ps (l);
+        const __m512 gains = _mm512_setr_ps (left, right, left, right, left, right, left, right,
+                                             left, right, left, right, left, right, left, right);
+        const __m512i firstHalf = _mm512_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+        const __m512i secondHalf = _mm512_setr_epi32 (8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+
+        for (; n < end; n += 16)
+        {
+            // The last group of a run shorter than sixteen frames is masked: nothing
+            // beyond the run is read or written.
+            const int frames = std::min (16, end - n);
+            const auto in = (__mmask16) (frames == 16 ? 0xffffu : (1u << frames) - 1u);
+            const auto low = (__mmask16) (frames >= 8 ? 0xffffu : (1u << (2 * frames)) - 1u);
+            const auto high = (__mmask16) (frames == 16 ? 0xffffu : frames > 8 ? (1u << (2 * frames - 16)) - 1u : 0u);
+
+            const __m512 o = _mm512_mul_ps (level, _mm512_maskz_loadu_ps (in, signal + n));
+            __m512 first = _mm512_mul_ps (_mm512_permutexvar_ps (firstHalf, o), gains);
+            __m512 second = _mm512_mul_ps (_mm512_permutexvar_ps (secondHalf, o), gains);
+            float* const frame = mix + 2 * n;
+            if constexpr (accumulate)
+            {
+                first = _mm512_add_ps (_mm512_maskz_loadu_ps (low, frame), first);
+                second = _mm512_add_ps (_mm512_maskz_loadu_ps (high, frame + 16), second);
+            }
+            _mm512_mask_storeu_ps (frame, low, first);
+            _mm512_mask_storeu_ps (frame + 16, high, second);
+        }
+    }
+}
+TVX_KERNELS_AVX512_END
+#endif
+
+namespace
+{
+    using HeldRun = void (*) (float*, const float*, int, int, float, float, float) noexcept;
+
+    template <bool accumulate>
+    HeldRun chooseHeldRun() noexcept
+    {
+        [[maybe_unused]] const auto level = KernelLevel::current();
+#if TVX_KERNELS_AVX512
+        if (level >= KernelLevel::avx512)
+            return heldRunAvx512<accumulate>;
+#endif
+#if TVX_KERNELS_AVX2
+        if (level >= KernelLevel::avx2)
+            return heldRunAvx2<accumulate>;
+#endif
+#if TVX_FLOAT_LANES_SSE2
+        if (level >= KernelLevel::sse2)
+            return heldRunSse2<accumulate>;
+#endif
+        return heldRunPortable<accumulate>;
+    }
+}
+
 void Amp::emitHeld (int n, int end, const float* signal) noexcept
 {
     // The sustained level is the common case: the same per-frame steps as emit, with
@@ -209,27 +375,11 @@ void Amp::emitHeld (int n, int end, const float* signal) noexcept
     while (n < end && rampRemaining > 0)
         emit (n++, signal);
 
-    float* const mix = out;
-    const float l = level, left = gainLeft, right = gainRight;
+    if (n >= end)
+        return;
 
-    if (accumulate != 0)
-    {
-        for (; n < end; ++n)
-        {
-            const float o = l * signal[n];
-            mix[2 * n] += o * left;
-            mix[2 * n + 1] += o * right;
-        }
-    }
-    else
-    {
-        for (; n < end; ++n)
-        {
-            const float o = l * signal[n];
-            mix[2 * n] = o * left;
-            mix[2 * n + 1] = o * right;
-        }
-    }
+    const HeldRun run = accumulate != 0 ? chooseHeldRun<true>() : chooseHeldRun<false>();
+    run (out, signal, n, end, level, gainLeft, gainRight);
 }
 
 int Amp::emitFalling (int n, int end, float factor, float lower, const float* signal) noexcept

@@ -1,10 +1,13 @@
 #include "Engine/Amp/Amp.h"
 #include "AllocationCounter.h"
+#include "../Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <iterator>
 #include <vector>
 
@@ -435,4 +438,66 @@ TEST (Amp, ASpanRendersExactlyAsItsFramesOneByOne)
     }
 
     EXPECT_EQ (spans.a.getState(), Amp::idle) << "the note has run its course";
+}
+
+TEST (Amp, EveryKernelFormRendersTheHeldLevelWithThePortableBits)
+{
+    // A sustained voice, written or added into a mix, over spans of every residue the
+    // wide forms treat apart, from odd starts, with ramps, denormals and signed zeros
+    // in the signal and full, centred and nearly silent pans.
+    struct Case { int start, end; float pan; float sustain; bool accumulate; };
+    const Case cases[] = {
+        { 0, 1, 0.0f, 0.4f, false },   { 0, 64, -1.0f, 0.9f, true },  { 3, 20, 0.3f, 0.25f, true },
+        { 5, 36, 1.0f, 0.6f, false },  { 1, 128, -0.7f, 1.0f, true }, { 17, 200, 0.999999f, 0.0002f, false },
+        { 7, 15, 0.5f, 0.8f, true },   { 9, 41, -0.25f, 0.33f, false },
+    };
+
+    const int frames = 256;
+    std::vector<float> signal ((size_t) frames);
+    for (int n = 0; n < frames; ++n)
+    {
+        const float ramp = (float) (n % 23) / 11.0f - 1.0f;
+        signal[(size_t) n] = (n % 4) == 1 ? std::numeric_limits<float>::denorm_min() * (float) (n % 9 - 4)
+                           : (n % 13) == 0 ? -0.0f
+                           : ramp * ((n % 3) == 0 ? 1.0e-37f : 1.0f);
+    }
+
+    auto render = [&] (const Case& c, KernelLevel::Level level)
+    {
+        AmpParameters p;
+        p.setSampleRate (48000.0f);
+        p.sustain = c.sustain;
+        Amp amp { &p };
+        amp.noteOn (100, c.pan);
+        std::vector<float> ones ((size_t) frames, 1.0f), scratch (2 * (size_t) frames);
+        for (int k = 0; k < 4000 && amp.getState() != Amp::sustainState; ++k)
+        {
+            bool w = false;
+            amp.render (ones.data(), scratch.data(), 0, 1, w);
+        }
+        EXPECT_EQ (amp.getState(), Amp::sustainState);
+
+        // What lies outside the span must stay as it was.
+        std::vector<float> mix (2 * (size_t) frames + 8);
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = 0.25f * (float) (i % 17) - 2.0f;
+
+        const kerneltest::ScopedLevel use (level);
+        bool written = c.accumulate;
+        amp.render (signal.data(), mix.data(), c.start, c.end, written);
+        return mix;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = render (c, KernelLevel::portable);
+        for (const auto level : kerneltest::availableLevels())
+        {
+            const auto actual = render (c, level);
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (0, std::memcmp (&actual[i], &expected[i], sizeof (float)))
+                    << KernelLevel::name (level) << ", frames " << c.start << ".." << c.end << ", sample " << i
+                    << ": " << actual[i] << " against " << expected[i];
+        }
+    }
 }
