@@ -318,19 +318,12 @@ namespace
         const __m512i firstHalf = _mm512_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
         const __m512i secondHalf = _mm512_setr_epi32 (8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
 
-        for (; n < end; n += 16)
+        auto group = [&] (int at, __mmask16 in, __mmask16 low, __mmask16 high) noexcept
         {
-            // The last group of a run shorter than sixteen frames is masked: nothing
-            // beyond the run is read or written.
-            const int frames = std::min (16, end - n);
-            const auto in = (__mmask16) (frames == 16 ? 0xffffu : (1u << frames) - 1u);
-            const auto low = (__mmask16) (frames >= 8 ? 0xffffu : (1u << (2 * frames)) - 1u);
-            const auto high = (__mmask16) (frames == 16 ? 0xffffu : frames > 8 ? (1u << (2 * frames - 16)) - 1u : 0u);
-
-            const __m512 o = _mm512_mul_ps (level, _mm512_maskz_loadu_ps (in, signal + n));
+            const __m512 o = _mm512_mul_ps (level, _mm512_maskz_loadu_ps (in, signal + at));
             __m512 first = _mm512_mul_ps (_mm512_permutexvar_ps (firstHalf, o), gains);
             __m512 second = _mm512_mul_ps (_mm512_permutexvar_ps (secondHalf, o), gains);
-            float* const frame = mix + 2 * n;
+            float* const frame = mix + 2 * at;
             if constexpr (accumulate)
             {
                 first = _mm512_add_ps (_mm512_maskz_loadu_ps (low, frame), first);
@@ -338,7 +331,17 @@ namespace
             }
             _mm512_mask_storeu_ps (frame, low, first);
             _mm512_mask_storeu_ps (frame + 16, high, second);
-        }
+        };
+
+        for (; n + 16 <= end; n += 16)
+            group (n, 0xffff, 0xffff, 0xffff);
+
+        // The last frames, fewer than sixteen, masked: nothing beyond the run is read
+        // or written.
+        if (const int frames = end - n; frames > 0)
+            group (n, (__mmask16) ((1u << frames) - 1u),
+                   (__mmask16) (frames >= 8 ? 0xffffu : (1u << (2 * frames)) - 1u),
+                   (__mmask16) (frames > 8 ? (1u << (2 * frames - 16)) - 1u : 0u));
     }
 }
 TVX_KERNELS_AVX512_END
