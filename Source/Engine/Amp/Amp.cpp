@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const std::array<float, AmpParameters::numLevels> AmpParameters::levelDb { {
     -81.855789f, -69.138771f, -62.595917f, -56.013348f, -49.440353f, -42.918919f, -36.519676f, -30.328812f,
@@ -206,6 +207,82 @@ void Amp::emit (int n, const float* signal) noexcept
     stepPan();
 }
 
+namespace
+{
+    bool sameBits (float a, float b) noexcept
+    {
+        uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
+
+    // Frames n .. end - 1 of a fall whose levels are known: as emitFalling's loop,
+    // o = level * signal, then o * left and o * right, with no chain to wait on.
+    template <bool accumulate>
+    void fallRun (float* __restrict mix, const float* __restrict signal, const float* __restrict levels,
+                  int n, int end, float left, float right) noexcept
+    {
+        for (; n < end; ++n)
+        {
+            const float o = levels[n] * signal[n];
+            if constexpr (accumulate)
+            {
+                mix[2 * n] += o * left;
+                mix[2 * n + 1] += o * right;
+            }
+            else
+            {
+                mix[2 * n] = o * left;
+                mix[2 * n + 1] = o * right;
+            }
+        }
+    }
+}
+
+bool Amp::nextFall (float& from, float& factor, float& lower) const noexcept
+{
+    // What render does first, when that is a fall: the same tests in the same order.
+    if (parameters == nullptr || ! std::isfinite (level) || rampRemaining > 0 || retrigger != 0)
+        return false;
+
+    const float* factors = nullptr;
+    float floorTarget = 0.0f;
+    const auto& levels = parameters->levels;
+
+    if (state == releaseState)
+    {
+        factors = useDecayCurve != 0 ? decayFactors.data() : releaseFactors.data();
+        floorTarget = levels[0];
+    }
+    else if (state == decayState && ! (target >= level) && gate != 0)
+    {
+        factors = decayFactors.data();
+        floorTarget = target;
+    }
+    else
+    {
+        return false;
+    }
+
+    const int k = std::max (segment, 1);
+    const bool reachesTarget = levels[(size_t) k - 1] <= floorTarget && floorTarget < levels[(size_t) k];
+    lower = reachesTarget ? floorTarget : levels[(size_t) k - 1];
+    factor = factors[k - 1];
+    from = level;
+    return level > lower;
+}
+
+void Amp::setFallAhead (const float* levels, int start, int count, float from, float factor, float lower) noexcept
+{
+    aheadLevels = levels;
+    aheadStart = start;
+    aheadCount = count;
+    aheadFrom = from;
+    aheadFactor = factor;
+    aheadLower = lower;
+}
+
 //==============================================================================
 // A held level over frames n .. end - 1: o = level * signal, then o * left and
 // o * right written or added into the interleaved mix. Every form does exactly these
@@ -392,6 +469,27 @@ int Amp::emitFalling (int n, int end, float factor, float lower, const float* si
     {
         level *= factor;
         emit (n++, signal);
+    }
+
+    // The first frames of the fall worked out ahead, when this is the fall they were
+    // worked out for: the same levels this loop would reach, frame by frame.
+    if (const float* ahead = aheadLevels; ahead != nullptr)
+    {
+        aheadLevels = nullptr;
+        if (n == aheadStart && rampRemaining == 0 && sameBits (level, aheadFrom) && sameBits (factor, aheadFactor)
+            && sameBits (lower, aheadLower))
+        {
+            const int count = std::min (aheadCount, end - n);
+            if (count > 0)
+            {
+                if (accumulate != 0)
+                    fallRun<true> (out, signal, ahead - n, n, n + count, gainLeft, gainRight);
+                else
+                    fallRun<false> (out, signal, ahead - n, n, n + count, gainLeft, gainRight);
+                level = ahead[count - 1];
+                n += count;
+            }
+        }
     }
 
     float* const mix = out;
@@ -624,11 +722,12 @@ void Amp::render (const float* signal, float* mix, int start, int end, bool& wri
         segment = 0;
     }
 
+    aheadLevels = nullptr;
     written = true;
 }
 
 //==============================================================================
-AmpBank::AmpBank() noexcept
+AmpBank::AmpBank() : aheadLevels ((size_t) numVoices * (size_t) aheadFrames, 0.0f)
 {
     for (auto& a : amps)
         a.setParameters (&parameters);
@@ -688,4 +787,244 @@ void AmpBank::resetAll() noexcept
 {
     for (auto& a : amps)
         a.reset();
+}
+
+//==============================================================================
+// Falls worked out ahead for several voices at once: each lane holds one voice's
+// level and, frame after frame while that level is above its lower bound, multiplies
+// it by its factor, exactly as emitFalling's loop does for one voice. A lane whose
+// level has come down to its bound stops for good; the others go on.
+namespace
+{
+    struct FallLanes
+    {
+        static constexpr int maxLanes = 16;
+        float from[maxLanes], factor[maxLanes], lower[maxLanes];
+        float* out[maxLanes];  // each voice's levels, frame 0 first
+        int count[maxLanes];   // how many levels each voice's fall reached
+        int lanes = 0;
+    };
+
+    void fallsPortable (FallLanes& g, int frames) noexcept
+    {
+        for (int i = 0; i < g.lanes; ++i)
+        {
+            float l = g.from[i];
+            const float f = g.factor[i], lower = g.lower[i];
+            float* const out = g.out[i];
+            int j = 0;
+            for (; j < frames && l > lower; ++j)
+            {
+                l *= f;
+                out[j] = l;
+            }
+            g.count[i] = j;
+        }
+    }
+
+    // The levels of a group, frame by frame, lane by lane, into each voice's own row.
+    void scatterLevels (FallLanes& g, const float* byFrame, int width) noexcept
+    {
+        for (int i = 0; i < g.lanes; ++i)
+        {
+            float* const out = g.out[i];
+            for (int j = 0; j < g.count[i]; ++j)
+                out[j] = byFrame[j * width + i];
+        }
+    }
+
+#if TVX_FLOAT_LANES_SSE2
+    // Four registers of four lanes side by side, so that the four chains of products
+    // overlap rather than wait on each other.
+    void fallsSse2 (FallLanes& g, int frames) noexcept
+    {
+        alignas (16) float byFrame[AmpBank::aheadFrames * 16];
+        for (int i = g.lanes; i < FallLanes::maxLanes; ++i)
+        {
+            // Unused lanes fall from zero to zero: never above their bound.
+            g.from[i] = 0.0f;
+            g.factor[i] = 1.0f;
+            g.lower[i] = 0.0f;
+        }
+
+        __m128 l[4], f[4], lower[4], running[4];
+        __m128i counts[4];
+        for (int r = 0; r < 4; ++r)
+        {
+            l[r] = _mm_loadu_ps (g.from + 4 * r);
+            f[r] = _mm_loadu_ps (g.factor + 4 * r);
+            lower[r] = _mm_loadu_ps (g.lower + 4 * r);
+            running[r] = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+            counts[r] = _mm_setzero_si128();
+        }
+
+        for (int j = 0; j < frames; ++j)
+        {
+            int any = 0;
+            for (int r = 0; r < 4; ++r)
+            {
+                running[r] = _mm_and_ps (running[r], _mm_cmpgt_ps (l[r], lower[r]));
+                any |= _mm_movemask_ps (running[r]);
+                l[r] = _mm_or_ps (_mm_and_ps (running[r], _mm_mul_ps (l[r], f[r])), _mm_andnot_ps (running[r], l[r]));
+                counts[r] = _mm_sub_epi32 (counts[r], _mm_castps_si128 (running[r]));
+                _mm_store_ps (byFrame + 16 * j + 4 * r, l[r]);
+            }
+            if (any == 0)
+                break;
+        }
+
+        alignas (16) int32_t c[16];
+        for (int r = 0; r < 4; ++r)
+            _mm_store_si128 ((__m128i*) (c + 4 * r), counts[r]);
+        for (int i = 0; i < g.lanes; ++i)
+            g.count[i] = c[i];
+        scatterLevels (g, byFrame, 16);
+    }
+#endif
+}
+
+#if TVX_KERNELS_AVX2
+TVX_KERNELS_AVX2_BEGIN
+namespace
+{
+    // Two registers of eight lanes side by side.
+    void fallsAvx2 (FallLanes& g, int frames) noexcept
+    {
+        alignas (32) float byFrame[AmpBank::aheadFrames * 16];
+        for (int i = g.lanes; i < FallLanes::maxLanes; ++i)
+        {
+            g.from[i] = 0.0f;
+            g.factor[i] = 1.0f;
+            g.lower[i] = 0.0f;
+        }
+
+        __m256 l[2], f[2], lower[2], running[2];
+        __m256i counts[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            l[r] = _mm256_loadu_ps (g.from + 8 * r);
+            f[r] = _mm256_loadu_ps (g.factor + 8 * r);
+            lower[r] = _mm256_loadu_ps (g.lower + 8 * r);
+            running[r] = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+            counts[r] = _mm256_setzero_si256();
+        }
+
+        for (int j = 0; j < frames; ++j)
+        {
+            int any = 0;
+            for (int r = 0; r < 2; ++r)
+            {
+                running[r] = _mm256_and_ps (running[r], _mm256_cmp_ps (l[r], lower[r], _CMP_GT_OQ));
+                any |= _mm256_movemask_ps (running[r]);
+                l[r] = _mm256_blendv_ps (l[r], _mm256_mul_ps (l[r], f[r]), running[r]);
+                counts[r] = _mm256_sub_epi32 (counts[r], _mm256_castps_si256 (running[r]));
+                _mm256_store_ps (byFrame + 16 * j + 8 * r, l[r]);
+            }
+            if (any == 0)
+                break;
+        }
+
+        alignas (32) int32_t c[16];
+        for (int r = 0; r < 2; ++r)
+            _mm256_store_si256 ((__m256i*) (c + 8 * r), counts[r]);
+        for (int i = 0; i < g.lanes; ++i)
+        {
+            g.count[i] = c[i];
+            float* const out = g.out[i];
+            for (int j = 0; j < c[i]; ++j)
+                out[j] = byFrame[j * 16 + i];
+        }
+    }
+}
+TVX_KERNELS_AVX2_END
+#endif
+
+#if TVX_KERNELS_AVX512
+TVX_KERNELS_AVX512_BEGIN
+namespace
+{
+    void fallsAvx512 (FallLanes& g, int frames) noexcept
+    {
+        alignas (64) float byFrame[AmpBank::aheadFrames * 16];
+        const auto used = (__mmask16) ((1u << g.lanes) - 1u);
+
+        __m512 l = _mm512_maskz_loadu_ps (used, g.from);
+        const __m512 f = _mm512_maskz_loadu_ps (used, g.factor), lower = _mm512_maskz_loadu_ps (used, g.lower);
+        __mmask16 running = used;
+        __m512i counts = _mm512_setzero_si512();
+        const __m512i one = _mm512_set1_epi32 (1);
+
+        for (int j = 0; j < frames; ++j)
+        {
+            running = _mm512_mask_cmp_ps_mask (running, l, lower, _CMP_GT_OQ);
+            if (running == 0)
+                break;
+            l = _mm512_mask_mul_ps (l, running, l, f);
+            counts = _mm512_mask_add_epi32 (counts, running, counts, one);
+            _mm512_store_ps (byFrame + 16 * j, l);
+        }
+
+        alignas (64) int32_t c[16];
+        _mm512_store_si512 (c, counts);
+        for (int i = 0; i < g.lanes; ++i)
+        {
+            g.count[i] = c[i];
+            float* const out = g.out[i];
+            for (int j = 0; j < c[i]; ++j)
+                out[j] = byFrame[j * 16 + i];
+        }
+    }
+}
+TVX_KERNELS_AVX512_END
+#endif
+
+void AmpBank::computeFallsAhead (const uint8_t* activeMask, int start, int end) noexcept
+{
+    const int frames = std::min (end - start, aheadFrames);
+    if (frames <= 0 || aheadLevels.empty())
+        return;
+
+    [[maybe_unused]] const auto level = KernelLevel::current();
+    void (*work) (FallLanes&, int) noexcept = fallsPortable;
+#if TVX_FLOAT_LANES_SSE2
+    if (level >= KernelLevel::sse2)
+        work = fallsSse2;
+#endif
+#if TVX_KERNELS_AVX2
+    if (level >= KernelLevel::avx2)
+        work = fallsAvx2;
+#endif
+#if TVX_KERNELS_AVX512
+    if (level >= KernelLevel::avx512)
+        work = fallsAvx512;
+#endif
+
+    FallLanes group;
+    int voices[FallLanes::maxLanes];
+
+    auto flush = [&]
+    {
+        work (group, frames);
+        for (int i = 0; i < group.lanes; ++i)
+            amps[(size_t) voices[i]].setFallAhead (group.out[i], start, group.count[i], group.from[i], group.factor[i], group.lower[i]);
+        group.lanes = 0;
+    };
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        if (((activeMask[v >> 3] >> (v & 7)) & 1) == 0)
+            continue;
+
+        const int i = group.lanes;
+        if (! amps[(size_t) v].nextFall (group.from[i], group.factor[i], group.lower[i]))
+            continue;
+
+        group.out[i] = aheadLevels.data() + (size_t) v * (size_t) aheadFrames;
+        voices[i] = v;
+        if (++group.lanes == FallLanes::maxLanes)
+            flush();
+    }
+
+    if (group.lanes > 0)
+        flush();
 }

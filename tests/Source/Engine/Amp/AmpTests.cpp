@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <iterator>
 #include <vector>
 
@@ -499,5 +500,90 @@ TEST (Amp, EveryKernelFormRendersTheHeldLevelWithThePortableBits)
                     << KernelLevel::name (level) << ", frames " << c.start << ".." << c.end << ", sample " << i
                     << ": " << actual[i] << " against " << expected[i];
         }
+    }
+}
+
+TEST (Amp, FallsWorkedOutAheadGiveTheLevelsOfTheVoiceAlone)
+{
+    // Twenty voices of a bank, struck, released and panned at different times, with
+    // decays and releases of several lengths, over spans of odd lengths: a bank whose
+    // falls are worked out ahead, in every kernel form, must render the very bits of
+    // one that renders each voice by itself.
+    struct Bank
+    {
+        std::unique_ptr<AmpBank> bank = std::make_unique<AmpBank>();
+        std::vector<float> mix = std::vector<float> (2 * 512, 0.0f);
+        Bank()
+        {
+            auto& p = bank->parameters;
+            p.setSampleRate (48000.0f);
+            p.sustain = 0.3f;
+            p.decayTime = 0.02f;
+            p.releaseTime = 0.03f;
+        }
+    };
+
+    const int voices = 20;
+    const int spanLengths[] = { 512, 37, 1, 300, 64, 255, 17 };
+    uint8_t mask[16] = {};
+    for (int v = 0; v < voices; ++v)
+        mask[v >> 3] = (uint8_t) (mask[v >> 3] | (1u << (v & 7)));
+
+    std::vector<float> signal (512);
+    for (size_t n = 0; n < signal.size(); ++n)
+        signal[n] = (n % 7) == 3 ? std::numeric_limits<float>::denorm_min() : std::sin (0.07f * (float) n);
+
+    for (const auto level : kerneltest::availableLevels())
+    {
+        Bank alone, ahead;
+        const kerneltest::ScopedLevel use (level);
+
+        for (int block = 0; block < 120; ++block)
+        {
+            for (auto* b : { &alone, &ahead })
+            {
+                auto& amps = b->bank->amps;
+                for (int v = 0; v < voices; ++v)
+                {
+                    if (block == (v % 5))
+                        amps[(size_t) v].noteOn (20 + 5 * v, (float) (v % 9) / 4.0f - 1.0f);
+                    if (block == 6 + (v * 7) % 23)
+                        amps[(size_t) v].noteOff ((v * 13) % 128);
+                    if (block == 10 + v && (v % 3) == 0)
+                        amps[(size_t) v].setPan (-0.5f); // a pan ramp in the middle of a fall
+                    if (block == 40 + (v % 4) && (v % 2) == 0)
+                        amps[(size_t) v].noteOn (127 - v, 0.2f); // struck again while releasing
+                    if (block == 60)
+                        amps[(size_t) v].noteOff (0);
+                }
+                if (block == 30)
+                    b->bank->parameters.releaseTime = 0.2f, b->bank->changeFlags |= AmpBank::releaseChanged;
+            }
+            ahead.bank->refreshVoices (mask);
+            alone.bank->refreshVoices (mask);
+
+            for (int start = 0, k = 0; start < 512; ++k)
+            {
+                const int end = std::min (512, start + spanLengths[(size_t) (block + k) % std::size (spanLengths)]);
+                ahead.bank->computeFallsAhead (mask, start, end);
+                bool writtenAhead = false, writtenAlone = false;
+                for (int v = 0; v < voices; ++v)
+                {
+                    ahead.bank->amps[(size_t) v].render (signal.data(), ahead.mix.data(), start, end, writtenAhead);
+                    alone.bank->amps[(size_t) v].render (signal.data(), alone.mix.data(), start, end, writtenAlone);
+                }
+                start = end;
+            }
+
+            for (size_t i = 0; i < ahead.mix.size(); ++i)
+                ASSERT_EQ (0, std::memcmp (&ahead.mix[i], &alone.mix[i], sizeof (float)))
+                    << KernelLevel::name (level) << ", block " << block << ", sample " << i << ": " << ahead.mix[i]
+                    << " against " << alone.mix[i];
+            for (int v = 0; v < voices; ++v)
+                ASSERT_EQ (ahead.bank->amps[(size_t) v].getLevel(), alone.bank->amps[(size_t) v].getLevel()) << v;
+        }
+
+        for (int v = 0; v < voices; ++v)
+            EXPECT_EQ (ahead.bank->amps[(size_t) v].getState(), Amp::idle) << "voice " << v << " has run its course";
     }
 }
