@@ -727,7 +727,9 @@ void Amp::render (const float* signal, float* mix, int start, int end, bool& wri
 }
 
 //==============================================================================
-AmpBank::AmpBank() : aheadLevels ((size_t) numVoices * (size_t) aheadFrames, 0.0f)
+AmpBank::AmpBank()
+    : aheadLevels ((size_t) numVoices * (size_t) aheadFrames, 0.0f),
+      aheadScratch ((size_t) aheadFrames * 16, 0.0f)
 {
     for (auto& a : amps)
         a.setParameters (&parameters);
@@ -803,6 +805,7 @@ namespace
         float* out[maxLanes];  // each voice's levels, frame 0 first
         int count[maxLanes];   // how many levels each voice's fall reached
         int lanes = 0;
+        float* byFrame = nullptr; // room for the frames' levels, maxLanes per frame
     };
 
     void fallsPortable (FallLanes& g, int frames) noexcept
@@ -822,23 +825,37 @@ namespace
         }
     }
 
-    // The levels of a group, frame by frame, lane by lane, into each voice's own row.
-    void scatterLevels (FallLanes& g, const float* byFrame, int width) noexcept
+#if TVX_FLOAT_LANES_SSE2
+    // The levels of a group, sixteen lanes to a frame, into each voice's own row: four
+    // frames of four lanes at a time, turned round in registers. A row may receive up
+    // to three levels beyond its count; they are never read.
+    void scatterLevels (FallLanes& g, const float* byFrame) noexcept
     {
-        for (int i = 0; i < g.lanes; ++i)
+        for (int base = 0; base < g.lanes; base += 4)
         {
-            float* const out = g.out[i];
-            for (int j = 0; j < g.count[i]; ++j)
-                out[j] = byFrame[j * width + i];
+            int frames = 0;
+            for (int i = base; i < std::min (base + 4, g.lanes); ++i)
+                frames = std::max (frames, g.count[i]);
+
+            for (int j = 0; j < frames; j += 4)
+            {
+                __m128 r0 = _mm_loadu_ps (byFrame + 16 * j + base), r1 = _mm_loadu_ps (byFrame + 16 * (j + 1) + base);
+                __m128 r2 = _mm_loadu_ps (byFrame + 16 * (j + 2) + base), r3 = _mm_loadu_ps (byFrame + 16 * (j + 3) + base);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                const __m128 rows[4] = { r0, r1, r2, r3 };
+                for (int i = 0; i < 4 && base + i < g.lanes; ++i)
+                    _mm_storeu_ps (g.out[base + i] + j, rows[i]);
+            }
         }
     }
+#endif
 
 #if TVX_FLOAT_LANES_SSE2
     // Four registers of four lanes side by side, so that the four chains of products
     // overlap rather than wait on each other.
     void fallsSse2 (FallLanes& g, int frames) noexcept
     {
-        alignas (16) float byFrame[AmpBank::aheadFrames * 16];
+        float* const byFrame = g.byFrame;
         for (int i = g.lanes; i < FallLanes::maxLanes; ++i)
         {
             // Unused lanes fall from zero to zero: never above their bound.
@@ -867,7 +884,7 @@ namespace
                 any |= _mm_movemask_ps (running[r]);
                 l[r] = _mm_or_ps (_mm_and_ps (running[r], _mm_mul_ps (l[r], f[r])), _mm_andnot_ps (running[r], l[r]));
                 counts[r] = _mm_sub_epi32 (counts[r], _mm_castps_si128 (running[r]));
-                _mm_store_ps (byFrame + 16 * j + 4 * r, l[r]);
+                _mm_storeu_ps (byFrame + 16 * j + 4 * r, l[r]);
             }
             if (any == 0)
                 break;
@@ -878,7 +895,7 @@ namespace
             _mm_store_si128 ((__m128i*) (c + 4 * r), counts[r]);
         for (int i = 0; i < g.lanes; ++i)
             g.count[i] = c[i];
-        scatterLevels (g, byFrame, 16);
+        scatterLevels (g, byFrame);
     }
 #endif
 }
@@ -890,7 +907,7 @@ namespace
     // Two registers of eight lanes side by side.
     void fallsAvx2 (FallLanes& g, int frames) noexcept
     {
-        alignas (32) float byFrame[AmpBank::aheadFrames * 16];
+        float* const byFrame = g.byFrame;
         for (int i = g.lanes; i < FallLanes::maxLanes; ++i)
         {
             g.from[i] = 0.0f;
@@ -918,7 +935,7 @@ namespace
                 any |= _mm256_movemask_ps (running[r]);
                 l[r] = _mm256_blendv_ps (l[r], _mm256_mul_ps (l[r], f[r]), running[r]);
                 counts[r] = _mm256_sub_epi32 (counts[r], _mm256_castps_si256 (running[r]));
-                _mm256_store_ps (byFrame + 16 * j + 8 * r, l[r]);
+                _mm256_storeu_ps (byFrame + 16 * j + 8 * r, l[r]);
             }
             if (any == 0)
                 break;
@@ -928,12 +945,8 @@ namespace
         for (int r = 0; r < 2; ++r)
             _mm256_store_si256 ((__m256i*) (c + 8 * r), counts[r]);
         for (int i = 0; i < g.lanes; ++i)
-        {
             g.count[i] = c[i];
-            float* const out = g.out[i];
-            for (int j = 0; j < c[i]; ++j)
-                out[j] = byFrame[j * 16 + i];
-        }
+        scatterLevels (g, byFrame);
     }
 }
 TVX_KERNELS_AVX2_END
@@ -945,7 +958,7 @@ namespace
 {
     void fallsAvx512 (FallLanes& g, int frames) noexcept
     {
-        alignas (64) float byFrame[AmpBank::aheadFrames * 16];
+        float* const byFrame = g.byFrame;
         const auto used = (__mmask16) ((1u << g.lanes) - 1u);
 
         __m512 l = _mm512_maskz_loadu_ps (used, g.from);
@@ -961,18 +974,14 @@ namespace
                 break;
             l = _mm512_mask_mul_ps (l, running, l, f);
             counts = _mm512_mask_add_epi32 (counts, running, counts, one);
-            _mm512_store_ps (byFrame + 16 * j, l);
+            _mm512_storeu_ps (byFrame + 16 * j, l);
         }
 
         alignas (64) int32_t c[16];
         _mm512_store_si512 (c, counts);
         for (int i = 0; i < g.lanes; ++i)
-        {
             g.count[i] = c[i];
-            float* const out = g.out[i];
-            for (int j = 0; j < c[i]; ++j)
-                out[j] = byFrame[j * 16 + i];
-        }
+        scatterLevels (g, byFrame);
     }
 }
 TVX_KERNELS_AVX512_END
@@ -981,7 +990,7 @@ TVX_KERNELS_AVX512_END
 void AmpBank::computeFallsAhead (const uint8_t* activeMask, int start, int end) noexcept
 {
     const int frames = std::min (end - start, aheadFrames);
-    if (frames <= 0 || aheadLevels.empty())
+    if (frames <= 0 || aheadLevels.empty() || aheadScratch.empty())
         return;
 
     [[maybe_unused]] const auto level = KernelLevel::current();
@@ -1000,6 +1009,7 @@ void AmpBank::computeFallsAhead (const uint8_t* activeMask, int start, int end) 
 #endif
 
     FallLanes group;
+    group.byFrame = aheadScratch.data();
     int voices[FallLanes::maxLanes];
 
     auto flush = [&]

@@ -154,8 +154,9 @@ public:
     // (a falling level is a chain of products that one voice alone must wait on).
     void computeFallsAhead (const uint8_t* activeMask, int start, int end) noexcept;
 
-    // Frames of a fall worked out ahead per voice.
-    static constexpr int aheadFrames = 256;
+    // Frames of a fall worked out ahead per voice: the engine frames of a 256-sample
+    // host block, beyond which a voice's fall goes on by itself.
+    static constexpr int aheadFrames = 512;
 
     AmpParameters parameters;
     std::array<Amp, numVoices> amps;
@@ -165,5 +166,6 @@ public:
     uint8_t sustainChanged = 0;
 
 private:
-    std::vector<float> aheadLevels;
+    std::vector<float> aheadLevels;  // per voice, aheadFrames levels
+    std::vector<float> aheadScratch; // a group's levels frame by frame, sixteen lanes wide
 };
