@@ -216,28 +216,6 @@ namespace
         std::memcpy (&y, &b, sizeof y);
         return x == y;
     }
-
-    // Frames n .. end - 1 of a fall whose levels are known: as emitFalling's loop,
-    // o = level * signal, then o * left and o * right, with no chain to wait on.
-    template <bool accumulate>
-    void fallRun (float* __restrict mix, const float* __restrict signal, const float* __restrict levels,
-                  int n, int end, float left, float right) noexcept
-    {
-        for (; n < end; ++n)
-        {
-            const float o = levels[n] * signal[n];
-            if constexpr (accumulate)
-            {
-                mix[2 * n] += o * left;
-                mix[2 * n + 1] += o * right;
-            }
-            else
-            {
-                mix[2 * n] = o * left;
-                mix[2 * n + 1] = o * right;
-            }
-        }
-    }
 }
 
 bool Amp::nextFall (float& from, float& factor, float& lower) const noexcept
@@ -287,16 +265,17 @@ void Amp::setFallAhead (const float* levels, int start, int count, float from, f
 // A held level over frames n .. end - 1: o = level * signal, then o * left and
 // o * right written or added into the interleaved mix. Every form does exactly these
 // operations per frame, one, four, eight or sixteen frames at a time, so all give the
-// same bits. The signal is a voice's own buffer, never the mix.
+// same bits. The signal is a voice's own buffer, never the mix. With ownLevels each
+// frame has its own level instead (a fall whose levels were worked out ahead).
 namespace
 {
-    template <bool accumulate>
-    void heldRunPortable (float* __restrict mix, const float* __restrict signal, int n, int end,
-                          float l, float left, float right) noexcept
+    template <bool accumulate, bool ownLevels>
+    void heldRunPortable (float* __restrict mix, const float* __restrict signal, const float* __restrict levels,
+                          int n, int end, float l, float left, float right) noexcept
     {
         for (; n < end; ++n)
         {
-            const float o = l * signal[n];
+            const float o = (ownLevels ? levels[n] : l) * signal[n];
             if constexpr (accumulate)
             {
                 mix[2 * n] += o * left;
@@ -311,15 +290,15 @@ namespace
     }
 
 #if TVX_FLOAT_LANES_SSE2
-    template <bool accumulate>
-    void heldRunSse2 (float* __restrict mix, const float* __restrict signal, int n, int end,
-                      float l, float left, float right) noexcept
+    template <bool accumulate, bool ownLevels>
+    void heldRunSse2 (float* __restrict mix, const float* __restrict signal, const float* __restrict levels,
+                      int n, int end, float l, float left, float right) noexcept
     {
         const __m128 level = _mm_set1_ps (l);
         const __m128 gains = _mm_setr_ps (left, right, left, right);
         for (; n + 4 <= end; n += 4)
         {
-            const __m128 o = _mm_mul_ps (level, _mm_loadu_ps (signal + n));
+            const __m128 o = _mm_mul_ps (ownLevels ? _mm_loadu_ps (levels + n) : level, _mm_loadu_ps (signal + n));
             __m128 first = _mm_mul_ps (_mm_unpacklo_ps (o, o), gains);
             __m128 second = _mm_mul_ps (_mm_unpackhi_ps (o, o), gains);
             float* const frame = mix + 2 * n;
@@ -331,7 +310,7 @@ namespace
             _mm_storeu_ps (frame, first);
             _mm_storeu_ps (frame + 4, second);
         }
-        heldRunPortable<accumulate> (mix, signal, n, end, l, left, right);
+        heldRunPortable<accumulate, ownLevels> (mix, signal, levels, n, end, l, left, right);
     }
 #endif
 }
@@ -340,8 +319,8 @@ namespace
 TVX_KERNELS_AVX2_BEGIN
 namespace
 {
-    template <bool accumulate>
-    void heldRunAvx2 (float* mix, const float* signal, int n, int end, float l, float left, float right) noexcept
+    template <bool accumulate, bool ownLevels>
+    void heldRunAvx2 (float* mix, const float* signal, const float* levels, int n, int end, float l, float left, float right) noexcept
     {
         const __m256 level = _mm256_set1_ps (l);
         const __m256 gains = _mm256_setr_ps (left, right, left, right, left, right, left, right);
@@ -350,7 +329,7 @@ namespace
 
         for (; n + 8 <= end; n += 8)
         {
-            const __m256 o = _mm256_mul_ps (level, _mm256_loadu_ps (signal + n));
+            const __m256 o = _mm256_mul_ps (ownLevels ? _mm256_loadu_ps (levels + n) : level, _mm256_loadu_ps (signal + n));
             __m256 first = _mm256_mul_ps (_mm256_permutevar8x32_ps (o, firstHalf), gains);
             __m256 second = _mm256_mul_ps (_mm256_permutevar8x32_ps (o, secondHalf), gains);
             float* const frame = mix + 2 * n;
@@ -365,7 +344,7 @@ namespace
 
         for (; n < end; ++n)
         {
-            const float o = l * signal[n];
+            const float o = (ownLevels ? levels[n] : l) * signal[n];
             if constexpr (accumulate)
             {
                 mix[2 * n] += o * left;
@@ -386,8 +365,8 @@ TVX_KERNELS_AVX2_END
 TVX_KERNELS_AVX512_BEGIN
 namespace
 {
-    template <bool accumulate>
-    void heldRunAvx512 (float* mix, const float* signal, int n, int end, float l, float left, float right) noexcept
+    template <bool accumulate, bool ownLevels>
+    void heldRunAvx512 (float* mix, const float* signal, const float* levels, int n, int end, float l, float left, float right) noexcept
     {
         const __m512 level = _mm512_set1_ps (l);
         const __m512 gains = _mm512_setr_ps (left, right, left, right, left, right, left, right,
@@ -397,7 +376,8 @@ namespace
 
         auto group = [&] (int at, __mmask16 in, __mmask16 low, __mmask16 high) noexcept
         {
-            const __m512 o = _mm512_mul_ps (level, _mm512_maskz_loadu_ps (in, signal + at));
+            const __m512 o = _mm512_mul_ps (ownLevels ? _mm512_maskz_loadu_ps (in, levels + at) : level,
+                                            _mm512_maskz_loadu_ps (in, signal + at));
             __m512 first = _mm512_mul_ps (_mm512_permutexvar_ps (firstHalf, o), gains);
             __m512 second = _mm512_mul_ps (_mm512_permutexvar_ps (secondHalf, o), gains);
             float* const frame = mix + 2 * at;
@@ -426,25 +406,27 @@ TVX_KERNELS_AVX512_END
 
 namespace
 {
-    using HeldRun = void (*) (float*, const float*, int, int, float, float, float) noexcept;
+    // levels: each frame's own level (a fall worked out ahead), indexed as the signal
+    // is; unused for a held level.
+    using HeldRun = void (*) (float*, const float*, const float*, int, int, float, float, float) noexcept;
 
-    template <bool accumulate>
+    template <bool accumulate, bool ownLevels = false>
     HeldRun chooseHeldRun() noexcept
     {
         [[maybe_unused]] const auto level = KernelLevel::current();
 #if TVX_KERNELS_AVX512
         if (level >= KernelLevel::avx512)
-            return heldRunAvx512<accumulate>;
+            return heldRunAvx512<accumulate, ownLevels>;
 #endif
 #if TVX_KERNELS_AVX2
         if (level >= KernelLevel::avx2)
-            return heldRunAvx2<accumulate>;
+            return heldRunAvx2<accumulate, ownLevels>;
 #endif
 #if TVX_FLOAT_LANES_SSE2
         if (level >= KernelLevel::sse2)
-            return heldRunSse2<accumulate>;
+            return heldRunSse2<accumulate, ownLevels>;
 #endif
-        return heldRunPortable<accumulate>;
+        return heldRunPortable<accumulate, ownLevels>;
     }
 }
 
@@ -459,7 +441,7 @@ void Amp::emitHeld (int n, int end, const float* signal) noexcept
         return;
 
     const HeldRun run = accumulate != 0 ? chooseHeldRun<true>() : chooseHeldRun<false>();
-    run (out, signal, n, end, level, gainLeft, gainRight);
+    run (out, signal, nullptr, n, end, level, gainLeft, gainRight);
 }
 
 int Amp::emitFalling (int n, int end, float factor, float lower, const float* signal) noexcept
@@ -482,10 +464,8 @@ int Amp::emitFalling (int n, int end, float factor, float lower, const float* si
             const int count = std::min (aheadCount, end - n);
             if (count > 0)
             {
-                if (accumulate != 0)
-                    fallRun<true> (out, signal, ahead - n, n, n + count, gainLeft, gainRight);
-                else
-                    fallRun<false> (out, signal, ahead - n, n, n + count, gainLeft, gainRight);
+                const HeldRun run = accumulate != 0 ? chooseHeldRun<true, true>() : chooseHeldRun<false, true>();
+                run (out + 2 * n, signal + n, ahead, 0, count, level, gainLeft, gainRight);
                 level = ahead[count - 1];
                 n += count;
             }
