@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Settings shared by all amplifiers. Times are seconds; rates follow the host rate
 // fs, the amplifiers run at the engine rate 2 fs.
@@ -81,6 +82,16 @@ public:
     float getGainRight() const noexcept { return gainRight; }
     bool usesDecayCurve() const noexcept { return useDecayCurve != 0; }
 
+    // When the next render starts inside a falling segment at a steady pan, the
+    // level it falls from, the factor applied before each frame and the level the
+    // segment ends at; false otherwise.
+    bool nextFall (float& from, float& factor, float& lower) const noexcept;
+
+    // The levels of that fall worked out ahead (each the previous times the factor),
+    // count of them from frame start: the next render emits them as they are when it
+    // reaches that frame in that very fall, and forgets them when it ends.
+    void setFallAhead (const float* levels, int start, int count, float from, float factor, float lower) noexcept;
+
 private:
     void startAttack() noexcept;
     bool fall (const float* factors, float floorTarget, int& n, int end, const float* signal) noexcept;
@@ -110,6 +121,9 @@ private:
     float gainLeft = 0.5f, gainRight = 0.5f;
     float targetLeft = 0.5f, targetRight = 0.5f, stepLeft = 0.0f, stepRight = 0.0f;
     int rampRemaining = 0;
+    const float* aheadLevels = nullptr;
+    int aheadStart = 0, aheadCount = 0;
+    float aheadFrom = 0.0f, aheadFactor = 0.0f, aheadLower = 0.0f;
 };
 
 // The 128 amplifiers with the parameters they share. The engine's block loop applies
@@ -119,7 +133,7 @@ class AmpBank
 public:
     static constexpr int numVoices = 128;
 
-    AmpBank() noexcept;
+    AmpBank();
 
     void setSampleRate (float hostRate) noexcept { parameters.setSampleRate (hostRate); }
 
@@ -135,10 +149,23 @@ public:
 
     void resetAll() noexcept;
 
+    // Before the voices set in the 16-byte mask render frames start .. end - 1: the
+    // levels of every fall they begin with, worked out for many voices side by side
+    // (a falling level is a chain of products that one voice alone must wait on).
+    void computeFallsAhead (const uint8_t* activeMask, int start, int end) noexcept;
+
+    // Frames of a fall worked out ahead per voice: the engine frames of a 256-sample
+    // host block, beyond which a voice's fall goes on by itself.
+    static constexpr int aheadFrames = 512;
+
     AmpParameters parameters;
     std::array<Amp, numVoices> amps;
 
     enum ChangeFlag : int { attackChanged = 1, decayChanged = 2, releaseChanged = 4 };
     int changeFlags = 0;
     uint8_t sustainChanged = 0;
+
+private:
+    std::vector<float> aheadLevels;  // per voice, aheadFrames levels
+    std::vector<float> aheadScratch; // a group's levels frame by frame, sixteen lanes wide
 };

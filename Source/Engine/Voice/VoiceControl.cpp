@@ -400,6 +400,8 @@ void Voice::renderAmplifiers (ControlCue<VoiceEvent>& ampCue, float* mixBuffer, 
             if (ampBank.hasPendingChanges())
                 ampBank.refreshVoices (activeVoices.data());
 
+            ampBank.computeFallsAhead (activeVoices.data(), 2 * d, 2 * e);
+
             bool written = false;
             for (int v = 0; v < numVoices; ++v)
             {

@@ -1,10 +1,14 @@
 #include "Engine/Amp/Amp.h"
 #include "AllocationCounter.h"
+#include "../Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <iterator>
 #include <vector>
 
@@ -435,4 +439,151 @@ TEST (Amp, ASpanRendersExactlyAsItsFramesOneByOne)
     }
 
     EXPECT_EQ (spans.a.getState(), Amp::idle) << "the note has run its course";
+}
+
+TEST (Amp, EveryKernelFormRendersTheHeldLevelWithThePortableBits)
+{
+    // A sustained voice, written or added into a mix, over spans of every residue the
+    // wide forms treat apart, from odd starts, with ramps, denormals and signed zeros
+    // in the signal and full, centred and nearly silent pans.
+    struct Case { int start, end; float pan; float sustain; bool accumulate; };
+    const Case cases[] = {
+        { 0, 1, 0.0f, 0.4f, false },   { 0, 64, -1.0f, 0.9f, true },  { 3, 20, 0.3f, 0.25f, true },
+        { 5, 36, 1.0f, 0.6f, false },  { 1, 128, -0.7f, 1.0f, true }, { 17, 200, 0.999999f, 0.0002f, false },
+        { 7, 15, 0.5f, 0.8f, true },   { 9, 41, -0.25f, 0.33f, false },
+    };
+
+    const int frames = 256;
+    std::vector<float> signal ((size_t) frames);
+    for (int n = 0; n < frames; ++n)
+    {
+        const float ramp = (float) (n % 23) / 11.0f - 1.0f;
+        signal[(size_t) n] = (n % 4) == 1 ? std::numeric_limits<float>::denorm_min() * (float) (n % 9 - 4)
+                           : (n % 13) == 0 ? -0.0f
+                           : ramp * ((n % 3) == 0 ? 1.0e-37f : 1.0f);
+    }
+
+    auto render = [&] (const Case& c, KernelLevel::Level level)
+    {
+        AmpParameters p;
+        p.setSampleRate (48000.0f);
+        p.sustain = c.sustain;
+        Amp amp { &p };
+        amp.noteOn (100, c.pan);
+        std::vector<float> ones ((size_t) frames, 1.0f), scratch (2 * (size_t) frames);
+        for (int k = 0; k < 4000 && amp.getState() != Amp::sustainState; ++k)
+        {
+            bool w = false;
+            amp.render (ones.data(), scratch.data(), 0, 1, w);
+        }
+        EXPECT_EQ (amp.getState(), Amp::sustainState);
+
+        // What lies outside the span must stay as it was.
+        std::vector<float> mix (2 * (size_t) frames + 8);
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = 0.25f * (float) (i % 17) - 2.0f;
+
+        const kerneltest::ScopedLevel use (level);
+        bool written = c.accumulate;
+        amp.render (signal.data(), mix.data(), c.start, c.end, written);
+        return mix;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = render (c, KernelLevel::portable);
+        for (const auto level : kerneltest::availableLevels())
+        {
+            const auto actual = render (c, level);
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (0, std::memcmp (&actual[i], &expected[i], sizeof (float)))
+                    << KernelLevel::name (level) << ", frames " << c.start << ".." << c.end << ", sample " << i
+                    << ": " << actual[i] << " against " << expected[i];
+        }
+    }
+}
+
+TEST (Amp, FallsWorkedOutAheadGiveTheLevelsOfTheVoiceAlone)
+{
+    // Twenty voices of a bank, struck, released and panned at different times, with
+    // decays and releases of several lengths, over spans of odd lengths: a bank whose
+    // falls are worked out ahead, in every kernel form, must render the very bits of
+    // one that renders each voice by itself.
+    struct Bank
+    {
+        std::unique_ptr<AmpBank> bank = std::make_unique<AmpBank>();
+        std::vector<float> mix = std::vector<float> (2 * 512, 0.0f);
+        Bank()
+        {
+            auto& p = bank->parameters;
+            p.setSampleRate (48000.0f);
+            p.sustain = 0.3f;
+            p.decayTime = 0.02f;
+            p.releaseTime = 0.03f;
+        }
+    };
+
+    const int voices = 20;
+    const int spanLengths[] = { 512, 37, 1, 300, 64, 255, 17 };
+    uint8_t mask[16] = {};
+    for (int v = 0; v < voices; ++v)
+        mask[v >> 3] = (uint8_t) (mask[v >> 3] | (1u << (v & 7)));
+
+    std::vector<float> signal (512);
+    for (size_t n = 0; n < signal.size(); ++n)
+        signal[n] = (n % 7) == 3 ? std::numeric_limits<float>::denorm_min() : std::sin (0.07f * (float) n);
+
+    for (const auto level : kerneltest::availableLevels())
+    {
+        Bank alone, ahead;
+        const kerneltest::ScopedLevel use (level);
+
+        for (int block = 0; block < 120; ++block)
+        {
+            for (auto* b : { &alone, &ahead })
+            {
+                auto& amps = b->bank->amps;
+                for (int v = 0; v < voices; ++v)
+                {
+                    if (block == (v % 5))
+                        amps[(size_t) v].noteOn (20 + 5 * v, (float) (v % 9) / 4.0f - 1.0f);
+                    if (block == 6 + (v * 7) % 23)
+                        amps[(size_t) v].noteOff ((v * 13) % 128);
+                    if (block == 10 + v && (v % 3) == 0)
+                        amps[(size_t) v].setPan (-0.5f); // a pan ramp in the middle of a fall
+                    if (block == 40 + (v % 4) && (v % 2) == 0)
+                        amps[(size_t) v].noteOn (127 - v, 0.2f); // struck again while releasing
+                    if (block == 60)
+                        amps[(size_t) v].noteOff (0);
+                }
+                if (block == 30)
+                    b->bank->parameters.releaseTime = 0.2f, b->bank->changeFlags |= AmpBank::releaseChanged;
+            }
+            ahead.bank->refreshVoices (mask);
+            alone.bank->refreshVoices (mask);
+
+            for (int start = 0, k = 0; start < 512; ++k)
+            {
+                const int end = std::min (512, start + spanLengths[(size_t) (block + k) % std::size (spanLengths)]);
+                ahead.bank->computeFallsAhead (mask, start, end);
+                bool writtenAhead = false, writtenAlone = false;
+                for (int v = 0; v < voices; ++v)
+                {
+                    ahead.bank->amps[(size_t) v].render (signal.data(), ahead.mix.data(), start, end, writtenAhead);
+                    alone.bank->amps[(size_t) v].render (signal.data(), alone.mix.data(), start, end, writtenAlone);
+                }
+                start = end;
+            }
+
+            for (size_t i = 0; i < ahead.mix.size(); ++i)
+                ASSERT_EQ (0, std::memcmp (&ahead.mix[i], &alone.mix[i], sizeof (float)))
+                    << KernelLevel::name (level) << ", block " << block << ", sample " << i << ": " << ahead.mix[i]
+                    << " against " << alone.mix[i];
+            for (int v = 0; v < voices; ++v)
+                ASSERT_EQ (ahead.bank->amps[(size_t) v].getLevel(), alone.bank->amps[(size_t) v].getLevel()) << v;
+        }
+
+        for (int v = 0; v < voices; ++v)
+            EXPECT_EQ (ahead.bank->amps[(size_t) v].getState(), Amp::idle) << "voice " << v << " has run its course";
+    }
 }
