@@ -375,8 +375,13 @@ void WavetableOscillator::setFrequency (float f) noexcept
     // Re-render only when the cycle would differ: a new table generation, a frame
     // selected since, or for a wavetable a different number of harmonics. A vibrato
     // within one harmonic count costs no transform.
-    if (table != nullptr && (flagged || framePending || table->getRenderKey (f) != renderedKey))
-        renderFrame();
+    if (table != nullptr)
+    {
+        const int key = table->getRenderKey (f);
+
+        if (flagged || framePending || key != renderedKey)
+            renderFrame (key);
+    }
 
     updateIncrement();
 }
@@ -564,19 +569,22 @@ void WavetableOscillator::selectFrame (int frameIndex) noexcept
 
 void WavetableOscillator::renderFrame() noexcept
 {
-    if (table == nullptr)
-        return;
+    if (table != nullptr)
+        renderFrame (table->getRenderKey (frequency));
+}
 
+void WavetableOscillator::renderFrame (int key) noexcept
+{
     // A failed render below retries through the reader's flag.
     framePending = false;
 
-    if (cache != nullptr ? cache->render (*table, frequency, frame, buffer.data())
-                         : table->renderFrame (frequency, frame, buffer.data()))
+    if (cache != nullptr ? cache->renderKeyed (*table, frequency, key, frame, buffer.data())
+                         : table->renderKeyedFrame (frequency, key, frame, buffer.data()))
     {
         for (int g = 0; g < guardLength; ++g)
             buffer[(size_t) (TableBase::frameLength + g)] = buffer[(size_t) g];
 
-        renderedKey = table->getRenderKey (frequency);
+        renderedKey = key;
         ++renderCount;
     }
     else

@@ -93,6 +93,9 @@ public:
     int getRenderCount() const noexcept { return renderCount; }
 
 private:
+    // renderFrame with the table's render key for the frequency, worked out already.
+    void renderFrame (int renderKey) noexcept;
+
     // getCentsFactor's values, one table for every reader.
     static const std::array<float, 100> centsTable;
 

@@ -79,6 +79,14 @@ public:
     // of harmonics kept at that frequency, nothing for an LFO table.
     virtual int getRenderKey (float /*frequency*/) const noexcept { return 0; }
 
+    // renderFrame for a caller that has the frequency's render key already
+    // (renderKey == getRenderKey (frequency)): the same cycle, without working the
+    // key out again.
+    virtual bool renderKeyedFrame (float frequency, int /*renderKey*/, int frame, float* out) const noexcept
+    {
+        return renderFrame (frequency, frame, out);
+    }
+
     virtual void rebuild();
 
     // Reader slots. A reader that caches a rendered frame owns one index.
