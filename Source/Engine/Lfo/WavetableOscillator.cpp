@@ -377,13 +377,38 @@ void WavetableOscillator::setFrequency (float f) noexcept
     // within one harmonic count costs no transform.
     if (table != nullptr)
     {
-        const int key = table->getRenderKey (f);
+        const int key = renderKeyOf (f);
 
         if (flagged || framePending || key != renderedKey)
             renderFrame (key);
     }
 
     updateIncrement();
+}
+
+int WavetableOscillator::renderKeyOf (float f) noexcept
+{
+    const float rate = table->getSampleRate();
+
+    // Within the range (a NaN never is).
+    if (rate == keyRate && f >= keyLow && f <= keyHigh)
+        return keyOfRange;
+
+    const int key = table->getRenderKey (f);
+
+    if (rate == keyRate && key == keyOfRange && keyLow <= keyHigh)
+    {
+        keyLow = juce::jmin (keyLow, f);
+        keyHigh = juce::jmax (keyHigh, f);
+    }
+    else if (! std::isnan (f))
+    {
+        keyRate = rate;
+        keyOfRange = key;
+        keyLow = keyHigh = f;
+    }
+
+    return key;
 }
 
 void WavetableOscillator::updateIncrement() noexcept
@@ -538,6 +563,8 @@ void WavetableOscillator::setTable (TableBase* newTable) noexcept
 {
     table = newTable;
     renderedKey = -1;
+    keyLow = 1.0f;
+    keyHigh = 0.0f;
 
     if (table != nullptr)
         renderFrame();
