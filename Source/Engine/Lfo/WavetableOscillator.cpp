@@ -375,10 +375,40 @@ void WavetableOscillator::setFrequency (float f) noexcept
     // Re-render only when the cycle would differ: a new table generation, a frame
     // selected since, or for a wavetable a different number of harmonics. A vibrato
     // within one harmonic count costs no transform.
-    if (table != nullptr && (flagged || framePending || table->getRenderKey (f) != renderedKey))
-        renderFrame();
+    if (table != nullptr)
+    {
+        const int key = renderKeyOf (f);
+
+        if (flagged || framePending || key != renderedKey)
+            renderFrame (key);
+    }
 
     updateIncrement();
+}
+
+int WavetableOscillator::renderKeyOf (float f) noexcept
+{
+    const float rate = table->getSampleRate();
+
+    // Within the range (a NaN never is).
+    if (rate == keyRate && f >= keyLow && f <= keyHigh)
+        return keyOfRange;
+
+    const int key = table->getRenderKey (f);
+
+    if (rate == keyRate && key == keyOfRange && keyLow <= keyHigh)
+    {
+        keyLow = juce::jmin (keyLow, f);
+        keyHigh = juce::jmax (keyHigh, f);
+    }
+    else if (! std::isnan (f))
+    {
+        keyRate = rate;
+        keyOfRange = key;
+        keyLow = keyHigh = f;
+    }
+
+    return key;
 }
 
 void WavetableOscillator::updateIncrement() noexcept
@@ -533,6 +563,8 @@ void WavetableOscillator::setTable (TableBase* newTable) noexcept
 {
     table = newTable;
     renderedKey = -1;
+    keyLow = 1.0f;
+    keyHigh = 0.0f;
 
     if (table != nullptr)
         renderFrame();
@@ -564,19 +596,22 @@ void WavetableOscillator::selectFrame (int frameIndex) noexcept
 
 void WavetableOscillator::renderFrame() noexcept
 {
-    if (table == nullptr)
-        return;
+    if (table != nullptr)
+        renderFrame (table->getRenderKey (frequency));
+}
 
+void WavetableOscillator::renderFrame (int key) noexcept
+{
     // A failed render below retries through the reader's flag.
     framePending = false;
 
-    if (cache != nullptr ? cache->render (*table, frequency, frame, buffer.data())
-                         : table->renderFrame (frequency, frame, buffer.data()))
+    if (cache != nullptr ? cache->renderKeyed (*table, frequency, key, frame, buffer.data())
+                         : table->renderKeyedFrame (frequency, key, frame, buffer.data()))
     {
         for (int g = 0; g < guardLength; ++g)
             buffer[(size_t) (TableBase::frameLength + g)] = buffer[(size_t) g];
 
-        renderedKey = table->getRenderKey (frequency);
+        renderedKey = key;
         ++renderCount;
     }
     else

@@ -93,6 +93,9 @@ public:
     int getRenderCount() const noexcept { return renderCount; }
 
 private:
+    // renderFrame with the table's render key for the frequency, worked out already.
+    void renderFrame (int renderKey) noexcept;
+
     // getCentsFactor's values, one table for every reader.
     static const std::array<float, 100> centsTable;
 
@@ -108,6 +111,14 @@ private:
 
     FrameCache* cache = nullptr;
     int renderedKey = -1; // the table's render key of the cycle in the buffer
+
+    // The lowest and highest frequencies seen to give keyOfRange at the table's
+    // sample rate keyRate (an empty range when keyLow > keyHigh): the key of any
+    // frequency between them is keyOfRange too, as the key never rises with the
+    // frequency. A vibrato then costs no division per update.
+    float keyLow = 1.0f, keyHigh = 0.0f, keyRate = 0.0f;
+    int keyOfRange = -1;
+    int renderKeyOf (float f) noexcept;
     bool framePending = false; // frame differs from the cycle in the buffer
     int renderCount = 0;
 

@@ -27,8 +27,12 @@ namespace
 
 bool FrameCache::render (const TableBase& table, float frequency, int frame, float* out) noexcept
 {
+    return renderKeyed (table, frequency, table.getRenderKey (frequency), frame, out);
+}
+
+bool FrameCache::renderKeyed (const TableBase& table, float frequency, int key, int frame, float* out) noexcept
+{
     frame = juce::jlimit (0, TableBase::numFrames - 1, frame);
-    const int key = table.getRenderKey (frequency);
     const uint32_t stamp = table.getPublicationStamp();
     auto& entry = entries[(size_t) slotOf (table, frame, key)];
 
@@ -43,7 +47,7 @@ bool FrameCache::render (const TableBase& table, float frequency, int frame, flo
         return true;
     }
 
-    if (! table.renderFrame (frequency, frame, out))
+    if (! table.renderKeyedFrame (frequency, key, frame, out))
         return false;
 
     ++misses;

@@ -29,6 +29,10 @@ public:
     // untouched, when a publication overlapped the render.
     bool render (const TableBase& table, float frequency, int frame, float* out) noexcept;
 
+    // The same, for a caller that has the frequency's render key already
+    // (renderKey == table.getRenderKey (frequency)).
+    bool renderKeyed (const TableBase& table, float frequency, int renderKey, int frame, float* out) noexcept;
+
     // Forgets every entry.
     void clear() noexcept;
 

@@ -154,8 +154,23 @@ bool TableBase::readPublished (int frame, float* destination, int count) const n
 
     const auto* source = published.get() + juce::jlimit (0, numFrames - 1, frame) * publishedWords;
     const int whole = count / 2;
+    int i = 0;
 
-    for (int i = 0; i < whole; ++i)
+    // Four words a step: the compiler neither vectorises nor unrolls a loop of
+    // atomic loads, and a frame render copies up to 129 words.
+    for (; i + 4 <= whole; i += 4)
+    {
+        const uint64_t w0 = source[i].load (std::memory_order_relaxed);
+        const uint64_t w1 = source[i + 1].load (std::memory_order_relaxed);
+        const uint64_t w2 = source[i + 2].load (std::memory_order_relaxed);
+        const uint64_t w3 = source[i + 3].load (std::memory_order_relaxed);
+        std::memcpy (destination + 2 * i, &w0, sizeof (w0));
+        std::memcpy (destination + 2 * i + 2, &w1, sizeof (w1));
+        std::memcpy (destination + 2 * i + 4, &w2, sizeof (w2));
+        std::memcpy (destination + 2 * i + 6, &w3, sizeof (w3));
+    }
+
+    for (; i < whole; ++i)
     {
         const uint64_t word = source[i].load (std::memory_order_relaxed);
         std::memcpy (destination + 2 * i, &word, sizeof (word));

@@ -76,8 +76,19 @@ public:
     virtual bool renderFrame (float frequency, int frame, float* out) const noexcept = 0;
 
     // What makes two renders of the same frame differ: for a wavetable the number
-    // of harmonics kept at that frequency, nothing for an LFO table.
+    // of harmonics kept at that frequency, nothing for an LFO table. For one sample
+    // rate it never rises as the frequency rises (every frequency up to 0 and NaN
+    // aside), so two frequencies with the same key give it to every frequency
+    // between them too; readers rely on that to skip working it out.
     virtual int getRenderKey (float /*frequency*/) const noexcept { return 0; }
+
+    // renderFrame for a caller that has the frequency's render key already
+    // (renderKey == getRenderKey (frequency)): the same cycle, without working the
+    // key out again.
+    virtual bool renderKeyedFrame (float frequency, int /*renderKey*/, int frame, float* out) const noexcept
+    {
+        return renderFrame (frequency, frame, out);
+    }
 
     virtual void rebuild();
 

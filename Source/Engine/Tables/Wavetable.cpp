@@ -265,10 +265,16 @@ int Wavetable::getRenderKey (float frequency) const noexcept
 
 bool Wavetable::renderFrame (float frequency, int frame, float* out) const noexcept
 {
+    return renderKeyedFrame (frequency, firstRemovedBin (frequency), frame, out);
+}
+
+bool Wavetable::renderKeyedFrame (float, int renderKey, int frame, float* out) const noexcept
+{
     float bins[CycleTransform::numBins * 2];
 
-    // Only the bins that survive the band limit are read.
-    const int cut = firstRemovedBin (frequency);
+    // Only the bins that survive the band limit are read. The key is the first bin
+    // removed.
+    const int cut = juce::jlimit (0, WaveSource::numBins, renderKey);
 
     if (! readPublished (frame, bins, cut * 2))
         return false;

@@ -42,6 +42,7 @@ public:
     // Band-limited: keeps the harmonics below half the table's sample rate. Writes
     // out[0..255] only.
     bool renderFrame (float frequency, int frame, float* out) const noexcept override;
+    bool renderKeyedFrame (float frequency, int renderKey, int frame, float* out) const noexcept override;
     int getRenderKey (float frequency) const noexcept override;
 
     // The first bin removed at this frequency, 129 when none is.

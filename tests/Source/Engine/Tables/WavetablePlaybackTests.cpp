@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -339,5 +340,66 @@ TEST (WavetablePlayback, BankVoicesPlayTheSameInEveryKernelForm)
             if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0)
                 first = i;
         EXPECT_EQ (first, actual.size()) << KernelLevel::name (level) << " departs from the portable form";
+    }
+}
+
+// A reader works the harmonic count out only for frequencies outside the range it
+// has seen give its count; inside, it relies on the count never rising with the
+// frequency. Whatever path the frequencies take (a vibrato across a count's edge, a
+// glide down through many counts and back, frequencies at and below zero, NaN, an
+// infinity) and when the table's rate changes under a frequency that stays, the
+// reader's cycle is the table's own render at that frequency, and it renders
+// exactly when the count changes.
+TEST (WavetablePlayback, ReaderFollowsTheHarmonicCountOfEveryFrequency)
+{
+    Wavetable table;
+    table.setSampleRate (96000.0f);
+
+    WavetableOscillator reader;
+    reader.setSampleRate (96000.0f);
+    reader.setReaderIndex (7);
+    reader.setTable (&table);
+    reader.setFrame (200);
+
+    struct Step { float frequency; float tableRate; };
+    std::vector<Step> steps;
+
+    // A vibrato across the edge between 48000 / f = 100 and 101 harmonics, both ways.
+    for (int i = 0; i < 40; ++i)
+        steps.push_back ({ 48000.0f / 100.5f * (1.0f + 0.01f * std::sin ((float) i)), 96000.0f });
+    // A glide down through many counts, then up again past where it started.
+    for (float f = 4000.0f; f > 300.0f; f *= 0.93f)
+        steps.push_back ({ f, 96000.0f });
+    for (float f = 300.0f; f < 9000.0f; f *= 1.21f)
+        steps.push_back ({ f, 96000.0f });
+    // Frequencies that keep every harmonic, and ones that make no sense.
+    for (float f : { 0.0f, -0.0f, -50.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 372.0f,
+                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 372.0f })
+        steps.push_back ({ f, 96000.0f });
+    // The table's rate halves and comes back: 473 and 475 Hz keep 102 harmonics at
+    // 96 kHz, and 474 Hz between them keeps 51 at 48 kHz.
+    for (const auto& s : { Step { 473.0f, 96000.0f }, Step { 475.0f, 96000.0f }, Step { 474.0f, 48000.0f },
+                           Step { 473.5f, 48000.0f }, Step { 474.5f, 96000.0f } })
+        steps.push_back (s);
+
+    int keyBefore = table.getRenderKey (reader.getFrequency());
+    int renders = reader.getRenderCount();
+
+    for (const auto& s : steps)
+    {
+        table.setSampleRate (s.tableRate);
+        reader.setFrequency (s.frequency);
+
+        float expected[TableBase::renderBufferLength];
+        ASSERT_TRUE (table.renderFrame (s.frequency, 200, expected));
+        ASSERT_EQ (0, std::memcmp (expected, reader.getBuffer(), sizeof (float) * TableBase::frameLength))
+            << "at " << s.frequency << " Hz, table rate " << s.tableRate;
+
+        // Every step's frequency differs from the one before.
+        const int key = table.getRenderKey (s.frequency);
+        EXPECT_EQ (reader.getRenderCount() - renders, key != keyBefore ? 1 : 0)
+            << "at " << s.frequency << " Hz, table rate " << s.tableRate;
+        keyBefore = key;
+        renders = reader.getRenderCount();
     }
 }
