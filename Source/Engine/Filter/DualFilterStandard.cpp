@@ -372,6 +372,12 @@ namespace
         // from it the feedback and the next highpass are NaN again, so once a stage
         // has seen a NaN its clip error stays NaN to the end of the run, and the run is
         // silenced as in every other form.
+       #if defined (__GNUC__) && ! defined (__clang__)
+        #pragma GCC diagnostic push
+        // Unoptimised builds expand the range instruction as a macro whose all-lanes
+        // mask GCC warns about.
+        #pragma GCC diagnostic ignored "-Wsign-conversion"
+       #endif
         inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
         {
             if (lo == -hi)
@@ -379,6 +385,9 @@ namespace
 
             return _mm512_min_ps (_mm512_set1_ps (hi), _mm512_max_ps (_mm512_set1_ps (lo), x.v));
         }
+       #if defined (__GNUC__) && ! defined (__clang__)
+        #pragma GCC diagnostic pop
+       #endif
 
         inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm512_mask_blend_ps (mask.m, b.v, a.v); }
 
