@@ -118,6 +118,7 @@ namespace
 
 #if TVX_KERNELS_AVX2
 TVX_KERNELS_AVX2_BEGIN
+#include "Engine/Kernels/Avx2Lanes.h"
 namespace
 {
     // The AVX2 form: two pairs per register, each in one 128-bit half, every
@@ -249,21 +250,11 @@ namespace
                 storeOutputs<lane> (y[i], out, i);
         }
 
-        // A four-by-four transpose within each 128-bit half: row r of a half becomes
-        // its column r.
-        inline void transposeEachHalf (__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
-        {
-            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
-            const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
-            r0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-            r1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-            r2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-            r3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
-        }
+        using avx2Lanes::transposeEachHalf;
 
         inline __m256 loadHalves (const float* low, const float* high) noexcept
         {
-            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (low)), _mm_loadu_ps (high), 1);
+            return avx2Lanes::halves (_mm_loadu_ps (low), _mm_loadu_ps (high));
         }
 
         inline void storeHalves (__m256 x, float* low, float* high) noexcept
