@@ -836,13 +836,6 @@ namespace
     void fallsSse2 (FallLanes& g, int frames) noexcept
     {
         float* const byFrame = g.byFrame;
-        for (int i = g.lanes; i < FallLanes::maxLanes; ++i)
-        {
-            // Unused lanes fall from zero to zero: never above their bound.
-            g.from[i] = 0.0f;
-            g.factor[i] = 1.0f;
-            g.lower[i] = 0.0f;
-        }
 
         __m128 l[4], f[4], lower[4], running[4];
         __m128i counts[4];
@@ -870,11 +863,8 @@ namespace
                 break;
         }
 
-        alignas (16) int32_t c[16];
         for (int r = 0; r < 4; ++r)
-            _mm_store_si128 ((__m128i*) (c + 4 * r), counts[r]);
-        for (int i = 0; i < g.lanes; ++i)
-            g.count[i] = c[i];
+            _mm_storeu_si128 ((__m128i*) (g.count + 4 * r), counts[r]);
         scatterLevels (g, byFrame);
     }
 #endif
@@ -888,12 +878,6 @@ namespace
     void fallsAvx2 (FallLanes& g, int frames) noexcept
     {
         float* const byFrame = g.byFrame;
-        for (int i = g.lanes; i < FallLanes::maxLanes; ++i)
-        {
-            g.from[i] = 0.0f;
-            g.factor[i] = 1.0f;
-            g.lower[i] = 0.0f;
-        }
 
         __m256 l[2], f[2], lower[2], running[2];
         __m256i counts[2];
@@ -921,11 +905,8 @@ namespace
                 break;
         }
 
-        alignas (32) int32_t c[16];
         for (int r = 0; r < 2; ++r)
-            _mm256_store_si256 ((__m256i*) (c + 8 * r), counts[r]);
-        for (int i = 0; i < g.lanes; ++i)
-            g.count[i] = c[i];
+            _mm256_storeu_si256 ((__m256i*) (g.count + 8 * r), counts[r]);
         scatterLevels (g, byFrame);
     }
 }
@@ -957,10 +938,7 @@ namespace
             _mm512_storeu_ps (byFrame + 16 * j, l);
         }
 
-        alignas (64) int32_t c[16];
-        _mm512_store_si512 (c, counts);
-        for (int i = 0; i < g.lanes; ++i)
-            g.count[i] = c[i];
+        _mm512_storeu_si512 (g.count, counts);
         scatterLevels (g, byFrame);
     }
 }
@@ -994,6 +972,15 @@ void AmpBank::computeFallsAhead (const uint8_t* activeMask, int start, int end) 
 
     auto flush = [&]
     {
+        // Lanes without a voice fall from zero to zero: never above their bound, so
+        // the wide forms step whole registers and count nothing for them.
+        for (int i = group.lanes; i < FallLanes::maxLanes; ++i)
+        {
+            group.from[i] = 0.0f;
+            group.factor[i] = 1.0f;
+            group.lower[i] = 0.0f;
+        }
+
         work (group, frames);
         for (int i = 0; i < group.lanes; ++i)
             amps[(size_t) voices[i]].setFallAhead (group.out[i], start, group.count[i], group.from[i], group.factor[i], group.lower[i]);
