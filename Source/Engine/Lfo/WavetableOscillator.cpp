@@ -367,7 +367,9 @@ void WavetableOscillator::setFrequency (float f) noexcept
 {
     const bool flagged = table != nullptr && table->testAndClearChanged (readerIndex);
 
-    if (f == frequency && ! flagged && ! framePending)
+    // The table's rate moving under a frequency that stays changes the harmonic count
+    // too (the key's range was seen at keyRate).
+    if (f == frequency && ! flagged && ! framePending && (table == nullptr || table->getSampleRate() == keyRate))
         return;
 
     frequency = f;

@@ -381,6 +381,11 @@ TEST (WavetablePlayback, ReaderFollowsTheHarmonicCountOfEveryFrequency)
     for (const auto& s : { Step { 473.0f, 96000.0f }, Step { 475.0f, 96000.0f }, Step { 474.0f, 48000.0f },
                            Step { 473.5f, 48000.0f }, Step { 474.5f, 96000.0f } })
         steps.push_back (s);
+    // The rate moves while the frequency stays: a held note when the host's rate
+    // changes.
+    for (const auto& s : { Step { 474.5f, 48000.0f }, Step { 474.5f, 96000.0f }, Step { 474.5f, 96000.0f },
+                           Step { 2000.0f, 96000.0f }, Step { 2000.0f, 44100.0f } })
+        steps.push_back (s);
 
     int keyBefore = table.getRenderKey (reader.getFrequency());
     int renders = reader.getRenderCount();
@@ -395,7 +400,6 @@ TEST (WavetablePlayback, ReaderFollowsTheHarmonicCountOfEveryFrequency)
         ASSERT_EQ (0, std::memcmp (expected, reader.getBuffer(), sizeof (float) * TableBase::frameLength))
             << "at " << s.frequency << " Hz, table rate " << s.tableRate;
 
-        // Every step's frequency differs from the one before.
         const int key = table.getRenderKey (s.frequency);
         EXPECT_EQ (reader.getRenderCount() - renders, key != keyBefore ? 1 : 0)
             << "at " << s.frequency << " Hz, table rate " << s.tableRate;
