@@ -716,6 +716,12 @@ namespace
     constexpr int wideRegistersAtOnce = 4;
     constexpr int widestRegistersAtOnce = 4;
 
+    // The twin kernel has no second stage's output to select, and with eight lanes it
+    // steps a full bank's twins about a sixth faster in eight registers than in four
+    // (twelve or sixteen are slower again); the sixteen-lane form stays fastest at four
+    // and the four-lane ones at eight, as for the pairs.
+    constexpr int wideTwinRegistersAtOnce = 8;
+
     inline bool isFilterType (int type) noexcept
     {
         return type >= 0 && type < FilterType::passThrough;
@@ -742,7 +748,7 @@ namespace
     }
 
     // The same for twin lanes: a register holds as many voices as it holds stages in
-    // the pair kernel, so the same number of registers keeps the units busy.
+    // the pair kernel.
     void runTwinLanesOfLevel (DualFilterStandard::TwinLanes& twins, int offset, int numSamples, int type, float* scratch) noexcept
     {
         const auto level = KernelLevel::current();
@@ -753,7 +759,7 @@ namespace
        #endif
        #if TVX_KERNELS_AVX2
         if (level >= KernelLevel::avx2)
-            return avx2Kernel::runTwinLanes<wideRegistersAtOnce> (twins, offset, numSamples, type, scratch);
+            return avx2Kernel::runTwinLanes<wideTwinRegistersAtOnce> (twins, offset, numSamples, type, scratch);
        #endif
        #if TVX_FLOAT_LANES_SSE2
         if (level != KernelLevel::portable)
