@@ -353,8 +353,9 @@ void runJobs (const DualFilterStandard::PairJob* jobs, int numJobs, int offset, 
 // stages hold bit-equal state and coefficients would step both on the same input
 // through the same operations: the second stage only repeats the first. Such a voice
 // (a twin) steps one stage and takes its sum twice, (a + b) + (a + b), which is what
-// the pair kernel computes for it bit for bit, and both stage slots get the new state,
-// so that they stay equal. Here every lane is a voice: a register holds 4 x W of them.
+// the pair kernel computes for it bit for bit; when its state goes back to the pair,
+// both stage slots get it, so that they stay equal. Here every lane is a voice: a
+// register holds 4 x W of them.
 //
 // The twin voices of a call keep their state in rows, one a field, lane l of a row
 // the voice of lane l (DualFilterStandard::TwinLanes), from the first sub-block of
@@ -414,7 +415,8 @@ void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
 
 // Runs numSamples samples from offset for P registers of twin lanes from `first` on:
 // their state comes from the lanes' rows and goes back there, one load and one store
-// per field and register. A lane that no longer runs here writes into scratch.
+// per field and register. A lane whose voice has parted, or that only fills the last
+// register, writes into scratch.
 template <int P>
 void runTwinLaneGroup (DualFilterStandard::TwinLanes& t, int first, int offset, int numSamples, int type, float* scratch) noexcept
 {
