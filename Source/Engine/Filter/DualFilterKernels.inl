@@ -353,12 +353,18 @@ void runJobs (const DualFilterStandard::PairJob* jobs, int numJobs, int offset, 
 // stages hold bit-equal state and coefficients would step both on the same input
 // through the same operations: the second stage only repeats the first. Such a voice
 // (a twin) steps one stage and takes its sum twice, (a + b) + (a + b), which is what
-// the pair kernel computes for it bit for bit, and both stage slots get the new state,
-// so that they stay equal. Here every lane is a voice: a register holds 4 x W of them.
+// the pair kernel computes for it bit for bit; when its state goes back to the pair,
+// both stage slots get it, so that they stay equal. Here every lane is a voice: a
+// register holds 4 x W of them.
+//
+// The twin voices of a call keep their state in rows, one a field, lane l of a row
+// the voice of lane l (DualFilterStandard::TwinLanes), from the first sub-block of
+// the call to its end: a register's state is one load and one store a field.
 //
 // The including namespace provides, beside the adapters above:
 //   expandVoices (in, n, x)      x[i] lane l = in[l][i] for i < n, l < 4 x W
 //   collectVoices (y, out, n)    the reverse: out[l][i] = lane l of y[i]
+//   loadRow (p), storeRow (x, p) 4 x W consecutive floats
 
 constexpr int V = 4 * W;
 
@@ -372,36 +378,6 @@ struct TwinGroup
     Lanes x[(size_t) P][(size_t) longestRun];
     Lanes y[(size_t) P][(size_t) longestRun];
 };
-
-// The first stage's value of one field for V voices (filter f[l], voice v[l]).
-TVX_FILTER_INLINE Lanes loadVoiceField (DualFilterStandard* const* f, const int* v, StateField field) noexcept
-{
-    alignas (64) float values[V];
-    for (int l = 0; l < V; ++l)
-        values[l] = (f[l]->*field)[2 * v[l]];
-
-    const float* p[W];
-    for (int w = 0; w < W; ++w)
-        p[w] = values + 4 * w;
-    return loadLanes (p);
-}
-
-// Both stage slots of every voice get its lane.
-TVX_FILTER_INLINE void storeVoiceField (Lanes x, DualFilterStandard* const* f, const int* v, StateField field) noexcept
-{
-    alignas (64) float values[V];
-    float* p[W];
-    for (int w = 0; w < W; ++w)
-        p[w] = values + 4 * w;
-    storeLanes (x, p);
-
-    for (int l = 0; l < V; ++l)
-    {
-        float* slots = (f[l]->*field) + 2 * v[l];
-        slots[0] = values[l];
-        slots[1] = values[l];
-    }
-}
 
 template <int out, int P>
 void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
@@ -437,40 +413,38 @@ void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
         collectVoices (grp.y[p], grp.out[p], numSamples);
 }
 
-// Runs numSamples samples from offset for `count` twin voices (at most P x V) in P
-// registers. A lane without a voice runs a spare filter at rest on the first voice's
-// input into scratch: every lane loads and stores without a test.
+// Runs numSamples samples from offset for P registers of twin lanes from `first` on:
+// their state comes from the lanes' rows and goes back there, one load and one store
+// per field and register. A lane whose voice has parted, or that only fills the last
+// register, writes into scratch.
 template <int P>
-void runTwinGroup (const TwinJob* jobs, int count, int offset, int numSamples, int type, float* scratch) noexcept
+void runTwinLaneGroup (DualFilterStandard::TwinLanes& t, int first, int offset, int numSamples, int type, float* scratch) noexcept
 {
+    using T = DualFilterStandard::TwinLanes;
     TwinGroup<P> grp;
-    DualFilterStandard* filters[(size_t) P][V];
-    int voices[(size_t) P][V];
-    DualFilterStandard spare;
 
     for (int p = 0; p < P; ++p)
     {
+        const int base = first + p * V;
+
         for (int l = 0; l < V; ++l)
         {
-            const int j = p * V + l;
-            const bool present = j < count;
-            filters[p][l] = present ? jobs[j].filter : &spare;
-            voices[p][l] = present ? jobs[j].voice : 0;
-            grp.in[p][l] = (present ? jobs[j].input : jobs[0].input) + offset;
-            grp.out[p][l] = present ? jobs[j].output + offset : scratch;
+            const int lane = base + l;
+            grp.in[p][l] = t.input[lane] + offset;
+            grp.out[p][l] = t.live[lane] ? t.output[lane] + offset : scratch;
         }
 
         auto& s = grp.s[p];
-        s.bandState = loadVoiceField (filters[p], voices[p], &DualFilterStandard::bandState);
-        s.lowState  = loadVoiceField (filters[p], voices[p], &DualFilterStandard::lowState);
-        s.high      = loadVoiceField (filters[p], voices[p], &DualFilterStandard::high);
-        s.lowOut    = loadVoiceField (filters[p], voices[p], &DualFilterStandard::lowOut);
-        s.bandOut   = loadVoiceField (filters[p], voices[p], &DualFilterStandard::bandOut);
-        s.clipError = loadVoiceField (filters[p], voices[p], &DualFilterStandard::clipError);
-        s.g         = loadVoiceField (filters[p], voices[p], &DualFilterStandard::g);
-        s.q         = loadVoiceField (filters[p], voices[p], &DualFilterStandard::q);
-        grp.gStep[p] = loadVoiceField (filters[p], voices[p], &DualFilterStandard::gStep);
-        grp.qStep[p] = loadVoiceField (filters[p], voices[p], &DualFilterStandard::qStep);
+        s.bandState = loadRow (t.rows[T::bandState] + base);
+        s.lowState  = loadRow (t.rows[T::lowState] + base);
+        s.high      = loadRow (t.rows[T::high] + base);
+        s.lowOut    = loadRow (t.rows[T::lowOut] + base);
+        s.bandOut   = loadRow (t.rows[T::bandOut] + base);
+        s.clipError = loadRow (t.rows[T::clipError] + base);
+        s.g         = loadRow (t.rows[T::g] + base);
+        s.q         = loadRow (t.rows[T::q] + base);
+        grp.gStep[p] = loadRow (t.rows[T::gStep] + base);
+        grp.qStep[p] = loadRow (t.rows[T::qStep] + base);
     }
 
     switch (type)
@@ -483,40 +457,42 @@ void runTwinGroup (const TwinJob* jobs, int count, int offset, int numSamples, i
 
     for (int p = 0; p < P; ++p)
     {
+        const int base = first + p * V;
         const auto& s = grp.s[p];
-        storeVoiceField (s.bandState, filters[p], voices[p], &DualFilterStandard::bandState);
-        storeVoiceField (s.lowState,  filters[p], voices[p], &DualFilterStandard::lowState);
-        storeVoiceField (s.high,      filters[p], voices[p], &DualFilterStandard::high);
-        storeVoiceField (s.lowOut,    filters[p], voices[p], &DualFilterStandard::lowOut);
-        storeVoiceField (s.bandOut,   filters[p], voices[p], &DualFilterStandard::bandOut);
-        storeVoiceField (s.clipError, filters[p], voices[p], &DualFilterStandard::clipError);
-        storeVoiceField (s.g,         filters[p], voices[p], &DualFilterStandard::g);
-        storeVoiceField (s.q,         filters[p], voices[p], &DualFilterStandard::q);
+        storeRow (s.bandState, t.rows[T::bandState] + base);
+        storeRow (s.lowState,  t.rows[T::lowState] + base);
+        storeRow (s.high,      t.rows[T::high] + base);
+        storeRow (s.lowOut,    t.rows[T::lowOut] + base);
+        storeRow (s.bandOut,   t.rows[T::bandOut] + base);
+        storeRow (s.clipError, t.rows[T::clipError] + base);
+        storeRow (s.g,         t.rows[T::g] + base);
+        storeRow (s.q,         t.rows[T::q] + base);
     }
 }
 
 template <int P>
-void runTwinGroupOf (int count, const TwinJob* jobs, int offset, int numSamples, int type, float* scratch) noexcept
+void runTwinLaneGroupOf (int registers, DualFilterStandard::TwinLanes& t, int first, int offset, int numSamples, int type, float* scratch) noexcept
 {
     if constexpr (P > 1)
-        if (count <= (P - 1) * V)
-            return runTwinGroupOf<P - 1> (count, jobs, offset, numSamples, type, scratch);
+        if (registers <= P - 1)
+            return runTwinLaneGroupOf<P - 1> (registers, t, first, offset, numSamples, type, scratch);
 
-    runTwinGroup<P> (jobs, count, offset, numSamples, type, scratch);
+    runTwinLaneGroup<P> (t, first, offset, numSamples, type, scratch);
 }
 
-// Runs every twin voice over numSamples (at most one sub-block) from offset,
-// registersAtOnce registers at a time.
+// Runs every twin lane over numSamples (at most one sub-block) from offset,
+// registersAtOnce registers at a time. The lanes past the count up to the next
+// multiple of V hold a stage at rest.
 template <int registersAtOnce>
-void runTwinJobs (const TwinJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+void runTwinLanes (DualFilterStandard::TwinLanes& t, int offset, int numSamples, int type, float* scratch) noexcept
 {
-    constexpr int perRun = registersAtOnce * V;
+    const int registers = (t.count + V - 1) / V;
 
-    for (int j = 0; j < numJobs;)
+    for (int r = 0; r < registers;)
     {
-        const int left = numJobs - j;
-        const int n = left < perRun ? left : perRun;
-        runTwinGroupOf<registersAtOnce> (n, jobs + j, offset, numSamples, type, scratch);
-        j += n;
+        const int left = registers - r;
+        const int n = left < registersAtOnce ? left : registersAtOnce;
+        runTwinLaneGroupOf<registersAtOnce> (n, t, r * V, offset, numSamples, type, scratch);
+        r += n;
     }
 }

@@ -5,6 +5,7 @@
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,180 @@
 #else
  #define TVX_FILTER_INLINE inline
 #endif
+
+// The twin voices of one call (see DualFilterKernels.inl), a lane each: the first
+// stage's fields one row a field, so that the kernel loads and stores a register's
+// state whole instead of gathering it voice by voice from the pairs, and only once a
+// call instead of once a sub-block. The pairs' own slots are stale while a call runs;
+// every lane goes back to both slots of its voice before anything else reads them: at
+// the end of the call, when the voice's stages part, and when it is recovered.
+struct DualFilterStandard::TwinLanes
+{
+    enum Row { bandState, lowState, high, lowOut, bandOut, clipError, g, q, gStep, qStep, numRows };
+    using StateFieldOf = float (DualFilterStandard::*)[4];
+
+    static constexpr int maxJobs = 64;                 // pairs of a call taken at a time
+    static constexpr int widestRegister = 16;          // lanes
+    static constexpr int capacity = 2 * maxJobs + widestRegister;
+
+    alignas (64) float rows[numRows][capacity];
+    const float* input[capacity];
+    float* output[capacity];
+    DualFilterStandard* filter[capacity];
+    int voice[capacity];
+    int job[capacity];
+    bool live[capacity];
+    int count = 0;   // lanes taken, live or parted
+    int numLive = 0;
+
+    // The pairs that run two stages, with voices that part from their lanes added as
+    // the call goes on; pairOf[j] is job j's entry there, or -1.
+    const PairJob* jobs = nullptr;
+    PairJob pairs[maxJobs];
+    int pairOf[maxJobs];
+    int numPairs = 0;
+
+    static constexpr StateFieldOf fields[numRows] = { &DualFilterStandard::bandState, &DualFilterStandard::lowState,
+                                                     &DualFilterStandard::high, &DualFilterStandard::lowOut,
+                                                     &DualFilterStandard::bandOut, &DualFilterStandard::clipError,
+                                                     &DualFilterStandard::g, &DualFilterStandard::q,
+                                                     &DualFilterStandard::gStep, &DualFilterStandard::qStep };
+
+    void take (int j, int v) noexcept
+    {
+        const int lane = count++;
+        filter[lane] = jobs[j].filter;
+        voice[lane] = v;
+        job[lane] = j;
+        input[lane] = jobs[j].input[v];
+        output[lane] = jobs[j].output[v];
+        live[lane] = true;
+        ++numLive;
+        load (lane);
+    }
+
+    // The lanes up to the next whole register of the widest form: a stage at rest on
+    // the first lane's input, never written anywhere.
+    void pad() noexcept
+    {
+        DualFilterStandard rest;
+        rest.resetVoice (0, FilterType::lowPass2Pole);
+
+        for (int lane = count; lane < (count + widestRegister - 1) / widestRegister * widestRegister; ++lane)
+        {
+            for (int r = 0; r < numRows; ++r)
+                rows[r][lane] = (rest.*fields[r])[0];
+
+            filter[lane] = nullptr;
+            input[lane] = input[0];
+            output[lane] = nullptr;
+            live[lane] = false;
+        }
+    }
+
+    void load (int lane) noexcept
+    {
+        const int k = 2 * voice[lane];
+        for (int r = 0; r < numRows; ++r)
+            rows[r][lane] = (filter[lane]->*fields[r])[k];
+    }
+
+    void store (int lane) const noexcept
+    {
+        const int k = 2 * voice[lane];
+        for (int r = 0; r < numRows; ++r)
+        {
+            float* slots = (filter[lane]->*fields[r]) + k;
+            slots[0] = slots[1] = rows[r][lane];
+        }
+    }
+
+    void storeAll() const noexcept
+    {
+        for (int lane = 0; lane < count; ++lane)
+            if (live[lane])
+                store (lane);
+    }
+
+    // Sub-block i's control words. A voice whose word gives its stages other
+    // coefficients leaves its lane for the pairs, with its state; the others take the
+    // ramps setStepsTowards would give both their stages.
+    void beginSubBlock (int i) noexcept
+    {
+        const float* const R = FilterTables::dampingValues;
+
+        for (int lane = 0; lane < count; ++lane)
+        {
+            if (! live[lane])
+                continue;
+
+            const int v = voice[lane];
+            const uint32_t w = jobs[job[lane]].words[v][i];
+            const float* const G = filter[lane]->frequencyTable;
+            const float g0 = G[w & 0xff], q0 = R[(w >> 8) & 0xff];
+
+            if ((w & 0xffff) != (w >> 16) && (bitsOf (g0) != bitsOf (G[(w >> 16) & 0xff]) || bitsOf (q0) != bitsOf (R[w >> 24])))
+            {
+                part (lane);
+                continue;
+            }
+
+            rows[gStep][lane] = (g0 - rows[g][lane]) / 64.0f;
+            rows[qStep][lane] = (q0 - rows[q][lane]) / 64.0f;
+        }
+    }
+
+    void part (int lane) noexcept
+    {
+        store (lane);
+        live[lane] = false;
+        --numLive;
+
+        const int j = job[lane];
+        if (pairOf[j] < 0)
+        {
+            pairOf[j] = numPairs;
+            pairs[numPairs] = jobs[j];
+            pairs[numPairs++].pairState = 0;
+        }
+
+        pairs[pairOf[j]].pairState |= 1 << voice[lane];
+    }
+
+    // The finiteness test of stateIsFinite on both (equal) stages of every lane, in its
+    // order, and the same recovery. Row by row, so that the sums run across the lanes.
+    void recoverBroken (int position, int numSamples) noexcept
+    {
+        alignas (64) float t[capacity];
+
+        for (int lane = 0; lane < count; ++lane)
+            t[lane] = rows[0][lane];
+
+        for (int r = 1; r < numRows; ++r)
+            for (int lane = 0; lane < count; ++lane)
+                t[lane] += rows[r][lane];
+
+        for (int lane = 0; lane < count; ++lane)
+        {
+            const float sum = (0.0f + t[lane]) + t[lane];
+
+            if (live[lane] && ! std::isfinite (sum))
+            {
+                store (lane);
+                filter[lane]->recoverVoice (voice[lane], output[lane] + position, numSamples);
+                load (lane);
+            }
+        }
+    }
+
+    static uint32_t bitsOf (float x) noexcept
+    {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+
+};
 
 namespace
 {
@@ -29,16 +204,6 @@ namespace
     {
         return x < lo ? lo : x;
     }
-
-    // One voice whose two stages are twins (see DualFilterKernels.inl): its filter,
-    // which voice of the pair, and its signals at the first sample of the call.
-    struct TwinJob
-    {
-        DualFilterStandard* filter;
-        int voice;
-        const float* input;
-        float* output;
-    };
 
     // The portable form: four plain floats per register.
     namespace portableKernel
@@ -169,6 +334,9 @@ namespace
         }
 
         inline Lanes repeated (float a, float b, float c, float d) noexcept { return _mm256_setr_ps (a, b, c, d, a, b, c, d); }
+
+        inline Lanes loadRow (const float* p) noexcept { return _mm256_loadu_ps (p); }
+        inline void storeRow (Lanes x, float* p) noexcept { _mm256_storeu_ps (p, x.v); }
 
         inline Mask maskOf (bool l0, bool l1, bool l2, bool l3, bool l4, bool l5, bool l6, bool l7) noexcept
         {
@@ -394,6 +562,9 @@ namespace
 
         inline Lanes repeated (float a, float b, float c, float d) noexcept { return avx512Lanes::repeatedQuarter (a, b, c, d); }
 
+        inline Lanes loadRow (const float* p) noexcept { return _mm512_loadu_ps (p); }
+        inline void storeRow (Lanes x, float* p) noexcept { _mm512_storeu_ps (p, x.v); }
+
         // Lanes 0, 1 of quarter w for bit 0 of states[w], lanes 2, 3 for bit 1.
         inline Mask pairMask (const int* states) noexcept
         {
@@ -545,6 +716,12 @@ namespace
     constexpr int wideRegistersAtOnce = 4;
     constexpr int widestRegistersAtOnce = 4;
 
+    // The twin kernel has no second stage's output to select, and with eight lanes it
+    // steps a full bank's twins about a sixth faster in eight registers than in four
+    // (twelve or sixteen are slower again); the sixteen-lane form stays fastest at four
+    // and the four-lane ones at eight, as for the pairs.
+    constexpr int wideTwinRegistersAtOnce = 8;
+
     inline bool isFilterType (int type) noexcept
     {
         return type >= 0 && type < FilterType::passThrough;
@@ -570,26 +747,26 @@ namespace
         portableKernel::runJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
     }
 
-    // The same for twin voices: a register holds as many voices as it holds stages in
-    // the pair kernel, so the same number of registers keeps the units busy.
-    void runTwinJobsOfLevel (const TwinJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
+    // The same for twin lanes: a register holds as many voices as it holds stages in
+    // the pair kernel.
+    void runTwinLanesOfLevel (DualFilterStandard::TwinLanes& twins, int offset, int numSamples, int type, float* scratch) noexcept
     {
         const auto level = KernelLevel::current();
 
        #if TVX_KERNELS_AVX512
         if (level >= KernelLevel::avx512)
-            return avx512Kernel::runTwinJobs<widestRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+            return avx512Kernel::runTwinLanes<widestRegistersAtOnce> (twins, offset, numSamples, type, scratch);
        #endif
        #if TVX_KERNELS_AVX2
         if (level >= KernelLevel::avx2)
-            return avx2Kernel::runTwinJobs<wideRegistersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+            return avx2Kernel::runTwinLanes<wideTwinRegistersAtOnce> (twins, offset, numSamples, type, scratch);
        #endif
        #if TVX_FLOAT_LANES_SSE2
         if (level != KernelLevel::portable)
-            return sse2Kernel::runTwinJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+            return sse2Kernel::runTwinLanes<registersAtOnce> (twins, offset, numSamples, type, scratch);
        #endif
         (void) level;
-        portableKernel::runTwinJobs<registersAtOnce> (jobs, numJobs, offset, numSamples, type, scratch);
+        portableKernel::runTwinLanes<registersAtOnce> (twins, offset, numSamples, type, scratch);
     }
 
     // The parallel types whose two stages give the same output, where a voice's stages
@@ -605,9 +782,6 @@ namespace
         std::memcpy (&b, &x, sizeof b);
         return b;
     }
-
-    // Jobs split at a time: the bank's sixty-four pairs.
-    constexpr int jobsAtOnce = 64;
 }
 
 void DualFilterStandard::resetPair (int type) noexcept
@@ -680,7 +854,6 @@ void DualFilterStandard::processPairs (const PairJob* jobs, int numJobs, int car
     }
 
     const float* const R = FilterTables::dampingValues;
-    int position = 0;
 
     if (carriedCount > 0)
     {
@@ -711,20 +884,83 @@ void DualFilterStandard::processPairs (const PairJob* jobs, int numJobs, int car
                 }
             }
         }
+    }
 
-        runSamples (jobs, numJobs, 0, carriedCount, type);
+    if (hasTwinStages (type))
+    {
+        for (int first = 0; first < numJobs; first += TwinLanes::maxJobs)
+            processWithTwins (jobs + first, std::min (TwinLanes::maxJobs, numJobs - first), carriedCount, newCount, type);
+        return;
+    }
+
+    runCall (jobs, numJobs, nullptr, carriedCount, newCount, type);
+}
+
+void DualFilterStandard::processWithTwins (const PairJob* jobs, int numJobs, int carriedCount, int newCount, int type) noexcept
+{
+    TwinLanes twins;
+    twins.jobs = jobs;
+
+    for (int j = 0; j < numJobs; ++j)
+    {
+        const PairJob& job = jobs[j];
+        int rest = job.pairState;
+
+        for (int v = 0; v < 2; ++v)
+        {
+            if ((rest & (1 << v)) != 0 && job.filter->stagesAreTwins (v))
+            {
+                twins.take (j, v);
+                rest &= ~(1 << v);
+            }
+        }
+
+        twins.pairOf[j] = -1;
+
+        if (rest != 0)
+        {
+            twins.pairOf[j] = twins.numPairs;
+            twins.pairs[twins.numPairs] = job;
+            twins.pairs[twins.numPairs++].pairState = rest;
+        }
+    }
+
+    // Without twins the jobs run as they came, uncopied.
+    if (twins.count == 0)
+        return runCall (jobs, numJobs, nullptr, carriedCount, newCount, type);
+
+    twins.pad();
+    runCall (twins.pairs, twins.numPairs, &twins, carriedCount, newCount, type);
+    twins.storeAll();
+}
+
+void DualFilterStandard::runCall (const PairJob* jobs, int numJobs, TwinLanes* twins, int carriedCount, int newCount, int type) noexcept
+{
+    int position = 0;
+
+    if (carriedCount > 0)
+    {
+        runSamples (jobs, numJobs, twins, 0, carriedCount, type);
         position = carriedCount;
     }
 
     for (int remaining = newCount, i = 0; remaining > 0; ++i)
     {
+        // Voices that part from their lanes join the pairs first, so that they take
+        // their ramps below.
+        if (twins != nullptr)
+        {
+            twins->beginSubBlock (i);
+            numJobs = twins->numPairs;
+        }
+
         for (int j = 0; j < numJobs; ++j)
             for (int v = 0; v < 2; ++v)
                 if ((jobs[j].pairState & (1 << v)) != 0)
                     jobs[j].filter->setStepsTowards (v, jobs[j].words[v][i]);
 
         const int n = remaining < 64 ? remaining : 64;
-        runSamples (jobs, numJobs, position, n, type);
+        runSamples (jobs, numJobs, twins, position, n, type);
         position += n;
         remaining -= n;
     }
@@ -742,68 +978,30 @@ void DualFilterStandard::setStepsTowards (int v, uint32_t w) noexcept
     qStep[k1] = (R[w >> 24] - q[k1]) / 64.0f;
 }
 
-void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, int offset, int numSamples, int type) noexcept
+void DualFilterStandard::runSamples (const PairJob* jobs, int numJobs, TwinLanes* twins, int offset, int numSamples, int type) noexcept
 {
     float scratch[maxRun];
-    const bool twinsPossible = hasTwinStages (type);
 
     for (int done = 0; done < numSamples;)
     {
         const int n = numSamples - done < maxRun ? numSamples - done : maxRun;
         const int position = offset + done;
 
-        if (twinsPossible)
-            runSplitByTwins (jobs, numJobs, position, n, type, scratch);
-        else
+        if (numJobs > 0)
             runJobsOfLevel (jobs, numJobs, position, n, type, scratch);
+
+        if (twins != nullptr && twins->numLive > 0)
+            runTwinLanesOfLevel (*twins, position, n, type, scratch);
 
         for (int j = 0; j < numJobs; ++j)
             for (int v = 0; v < 2; ++v)
                 if ((jobs[j].pairState & (1 << v)) != 0 && ! jobs[j].filter->stateIsFinite (v))
                     jobs[j].filter->recoverVoice (v, jobs[j].output[v] + position, n);
 
+        if (twins != nullptr)
+            twins->recoverBroken (position, n);
+
         done += n;
-    }
-}
-
-void DualFilterStandard::runSplitByTwins (const PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept
-{
-    for (int first = 0; first < numJobs; first += jobsAtOnce)
-    {
-        const int count = numJobs - first < jobsAtOnce ? numJobs - first : jobsAtOnce;
-        PairJob pairs[jobsAtOnce];
-        TwinJob twins[2 * jobsAtOnce];
-        int numPairs = 0, numTwins = 0;
-
-        for (int j = first; j < first + count; ++j)
-        {
-            const PairJob& job = jobs[j];
-            int rest = job.pairState;
-
-            for (int v = 0; v < 2; ++v)
-            {
-                if ((rest & (1 << v)) != 0 && job.filter->stagesAreTwins (v))
-                {
-                    twins[numTwins++] = { job.filter, v, job.input[v], job.output[v] };
-                    rest &= ~(1 << v);
-                }
-            }
-
-            if (rest != 0)
-            {
-                pairs[numPairs] = job;
-                pairs[numPairs++].pairState = rest;
-            }
-        }
-
-        // Without twins the jobs run as they came, uncopied.
-        if (numTwins == 0)
-            runJobsOfLevel (jobs + first, count, offset, numSamples, type, scratch);
-        else if (numPairs > 0)
-            runJobsOfLevel (pairs, numPairs, offset, numSamples, type, scratch);
-
-        if (numTwins > 0)
-            runTwinJobsOfLevel (twins, numTwins, offset, numSamples, type, scratch);
     }
 }
 

@@ -68,9 +68,14 @@ public:
     // twice gives the same samples as stepping both.
     bool stagesAreTwins (int voice) const noexcept;
 
+    // The twin voices of one call to processPairs, their state kept lane by lane from
+    // the call's first sub-block to its end (defined beside the kernels).
+    struct TwinLanes;
+
 private:
-    static void runSamples (const PairJob* jobs, int numJobs, int offset, int numSamples, int type) noexcept;
-    static void runSplitByTwins (const PairJob* jobs, int numJobs, int offset, int numSamples, int type, float* scratch) noexcept;
+    static void processWithTwins (const PairJob* jobs, int numJobs, int carriedCount, int newCount, int type) noexcept;
+    static void runCall (const PairJob* jobs, int numJobs, TwinLanes* twins, int carriedCount, int newCount, int type) noexcept;
+    static void runSamples (const PairJob* jobs, int numJobs, TwinLanes* twins, int offset, int numSamples, int type) noexcept;
     void setStepsTowards (int voice, uint32_t word) noexcept;
     bool stateIsFinite (int voice) const noexcept;
     void recoverVoice (int voice, float* out, int numSamples) noexcept;

@@ -6,6 +6,8 @@ constexpr int W = 1;
 
 TVX_FILTER_INLINE Lanes loadLanes (const float* const* p) noexcept { return Lanes::load (p[0]); }
 TVX_FILTER_INLINE void storeLanes (Lanes x, float* const* p) noexcept { x.store (p[0]); }
+TVX_FILTER_INLINE Lanes loadRow (const float* p) noexcept { return Lanes::load (p); }
+TVX_FILTER_INLINE void storeRow (Lanes x, float* p) noexcept { x.store (p); }
 TVX_FILTER_INLINE Lanes repeated (float a, float b, float c, float d) noexcept { return Lanes::of (a, b, c, d); }
 
 TVX_FILTER_INLINE Mask pairMask (const int* states) noexcept

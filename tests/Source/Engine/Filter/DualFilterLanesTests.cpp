@@ -251,20 +251,25 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
     // the widest form runs in one group); 40-47 pair a twin with a voice whose stages
     // take separate cutoffs; 48-51 have separate cutoffs in both; 52-55 pair a twin
     // with a voice whose second stage starts one ulp off in one field; pair 56 plays
-    // only its even voice (a twin), and its idle odd voice keeps its own state.
-    enum Kind { twin, separate, ulpOff };
+    // only its even voice (a twin), and its idle odd voice keeps its own state. Pairs
+    // 57 and 58 start as twins and take separate cutoffs for a few sub-blocks from a
+    // sub-block of their own on, in the middle of a block, where a twin's stages part.
+    enum Kind { twin, separate, ulpOff, parting };
     auto kindOf = [] (int v)
     {
         const int pair = v / 2;
         if (pair < 40 || pair == 56) return twin;
         if (pair < 48) return (v & 1) == 0 ? twin : separate;
         if (pair < 52) return separate;
-        return (v & 1) == 0 ? twin : ulpOff;
+        if (pair < 56) return (v & 1) == 0 ? twin : ulpOff;
+        return parting;
     };
+    auto partsAt = [] (int v, int64_t subBlock) { return subBlock >= v - 112 && subBlock < v - 109; };
 
     std::vector<int> voices;
-    for (int v = 0; v < 113; ++v)
-        voices.push_back (v);
+    for (int v = 0; v < 118; ++v)
+        if (v != 113)
+            voices.push_back (v);
 
     const int idleVoice = 113;
 
@@ -302,7 +307,7 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
     auto word = [&] (int v, int64_t subBlock)
     {
         const uint32_t w = movingWord (v, subBlock);
-        if (kindOf (v) == separate)
+        if (kindOf (v) == separate || (kindOf (v) == parting && partsAt (v, subBlock)))
             return w;
         return FilterBank::packControlWord ((int) (w & 0xff), (int) (w & 0xff), 255 - (int) (w >> 24));
     };
