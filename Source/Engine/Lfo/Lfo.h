@@ -63,6 +63,11 @@ public:
     // chain has an offset to change (the usual case, sub-block after sub-block).
     void setTablePositionOffset (int frames) noexcept
     {
+        // A voice's LFO and the engine-wide one it links to, the one chain there is,
+        // are compared directly; any other chain is walked.
+        if (tableOffset == frames && (chainEnd || next == nullptr || (next->chainEnd && next->tableOffset == frames)))
+            return;
+
         for (const Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
         {
             if (l->tableOffset != frames)
