@@ -127,7 +127,7 @@ private:
     void handleNoteEvent (NoteControl& nc, const VoiceEvent& e) noexcept;
 
     void updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept;
-    void advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept;
+    void advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted) noexcept;
     // What every voice of a note group derives alike in a sub-block, from the group's
     // envelopes, intro counters and controller sums and the shared settings: worked
     // out once for the group rather than once per voice.

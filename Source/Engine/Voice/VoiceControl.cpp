@@ -43,9 +43,9 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
     const int k = nc.index;
     const int count = allocator.getNumSlots (k);
 
-    for (int i = 0; i < count; ++i)
-        advanceGlide (slots[(size_t) allocator.getSlot (k, i)], nc);
-
+    // Each voice's glide moves in the same walk over the voices as its control values:
+    // it reads only the group's note and whether the note starts now.
+    const bool noteStarted = nc.noteStart != 0;
     nc.noteStart = 0;
     nc.envelopes[0].step();
     nc.envelopes[1].step();
@@ -70,7 +70,11 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
     }
 
     for (int i = 0; i < count; ++i)
-        updateControl (slots[(size_t) allocator.getSlot (k, i)], nc, terms, subBlock, idle);
+    {
+        auto& s = slots[(size_t) allocator.getSlot (k, i)];
+        advanceGlide (s, nc, noteStarted);
+        updateControl (s, nc, terms, subBlock, idle);
+    }
 }
 
 Voice::GroupTerms Voice::groupTerms (const NoteControl& nc) const noexcept
@@ -143,7 +147,7 @@ Voice::GroupTerms Voice::groupTerms (const NoteControl& nc) const noexcept
     return g;
 }
 
-void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
+void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted) noexcept
 {
     const auto& ns = noteSettings;
     const int32_t target = nc.note << 16;
@@ -172,7 +176,7 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
 
         if (s.glidedPitch != target)
         {
-            if ((flags & 1) != 0 && nc.noteStart != 0)
+            if ((flags & 1) != 0 && noteStarted)
                 s.glidedPitch = target;
             else if (s.glidedPitch < target)
                 s.glidedPitch = (int32_t) std::min ((long long) s.glidedPitch + s.glideStep, (long long) target);
