@@ -45,33 +45,55 @@ int cutoffByte (int32_t position) noexcept
     return (position + 4096) >> 5;
 }
 
-uint32_t compute (const FilterBank& bank, const FilterWordInputs& in,
-                  CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept
+FilterWordGroup groupPart (const FilterBank& bank, const FilterWordInputs& in) noexcept
 {
     // Arithmetic shifts of negative values are floor divisions here, as everywhere in
     // the control-rate code; left shifts are written as products to stay defined.
+    FilterWordGroup g;
 
     // LFO part, crossfaded between the two LFOs by the source (0..4).
     const int32_t source = bank.lfoSource;
-    const int32_t l0 = (((in.intro[0] >> 13) * bank.lfoAmount + in.filterSum) >> 12) * in.lfoOut[0] * (4 - source);
-    const int32_t l1 = (((in.intro[1] >> 13) * bank.lfoAmount + in.filterSum) >> 12) * in.lfoOut[1] * source;
-    int32_t b = (l0 + l1) >> 2;
+    g.lfoDepth[0] = ((in.intro[0] >> 13) * bank.lfoAmount + in.filterSum) >> 12;
+    g.lfoDepth[1] = ((in.intro[1] >> 13) * bank.lfoAmount + in.filterSum) >> 12;
+    g.lfoWeight[0] = 4 - source;
+    g.lfoWeight[1] = source;
 
     // Envelope part.
     const int envelope = bank.envelopeSource == 1 ? 1 : 0;
     const auto envelopePart = (int32_t) ((float) in.envelopeLevel[envelope] * (float) bank.envelopeAmount
                                          * in.envelopeVelocity);
-    b = (b + (envelopePart >> 1)) >> 1;
+    g.envelopeHalf = envelopePart >> 1;
 
     // Key tracking around note 66, controller sum, and the FilterFreq byte.
-    int32_t k = (((in.pitch >> 8) - 0x4200) * bank.keyTracking + in.frequencySum) >> 8;
-    k += ((int32_t) bank.currentFrequency - 128) * 128;
+    g.keyTracking = bank.keyTracking;
+    g.frequencySum = in.frequencySum;
+    g.frequencyOffset = ((int32_t) bank.currentFrequency - 128) * 128;
+
+    g.auxDestination = in.auxDestination;
+    g.separationSum = in.separationSum;
+    g.separationBase = 4 * (int32_t) bank.currentSeparation;
+    g.spread = g.separationBase + (in.separationSum >> 10);
+
+    g.resonanceBase = (int32_t) bank.currentResonance + (in.resonanceSum >> 15);
+    const int32_t q = std::clamp (g.resonanceBase, (int32_t) 0, (int32_t) 255);
+    g.resonanceBits = (uint32_t) (255 - q) * 0x01000100u;
+    return g;
+}
+
+uint32_t voiceWord (const FilterWordGroup& g, int32_t lfoOut0, int32_t lfoOut1, int32_t pitch, int32_t auxValue,
+                    CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept
+{
+    const int32_t l0 = g.lfoDepth[0] * lfoOut0 * g.lfoWeight[0];
+    const int32_t l1 = g.lfoDepth[1] * lfoOut1 * g.lfoWeight[1];
+    const int32_t b = (((l0 + l1) >> 2) + g.envelopeHalf) >> 1;
+
+    int32_t k = (((pitch >> 8) - 0x4200) * g.keyTracking + g.frequencySum) >> 8;
+    k += g.frequencyOffset;
 
     const int32_t f = std::clamp ((k >> 2) + b, (int32_t) -4096, (int32_t) 3840);
 
-    const int32_t aux = in.auxValue;
-    const int32_t s = (in.separationSum + (in.auxDestination == auxToSeparation ? aux : 0)) >> 10;
-    const int32_t spread = 4 * (int32_t) bank.currentSeparation + s;
+    const int32_t spread = g.auxDestination == auxToSeparation ? g.separationBase + ((g.separationSum + auxValue) >> 10)
+                                                               : g.spread;
 
     const auto lowTarget = (float) cutoffByte (f - spread);
     const auto highTarget = (float) cutoffByte (f + spread);
@@ -87,15 +109,23 @@ uint32_t compute (const FilterBank& bank, const FilterWordInputs& in,
         high.setTarget (highTarget);
     }
 
-    const int32_t q = std::clamp ((int32_t) bank.currentResonance
-                                      + (in.auxDestination == auxToResonance ? (aux >> 12) : 0)
-                                      + (in.resonanceSum >> 15),
-                                  (int32_t) 0, (int32_t) 255);
+    uint32_t resonanceBits = g.resonanceBits;
+    if (g.auxDestination == auxToResonance)
+    {
+        const int32_t q = std::clamp (g.resonanceBase + (auxValue >> 12), (int32_t) 0, (int32_t) 255);
+        resonanceBits = (uint32_t) (255 - q) * 0x01000100u;
+    }
 
     const auto lowByte = (uint32_t) (int32_t) low.next() & 0xffu;
     const auto highByte = (uint32_t) (int32_t) high.next() & 0xffu;
 
-    return (uint32_t) (255 - q) * 0x01000100u + (highByte << 16) + lowByte;
+    return resonanceBits + (highByte << 16) + lowByte;
+}
+
+uint32_t compute (const FilterBank& bank, const FilterWordInputs& in,
+                  CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept
+{
+    return voiceWord (groupPart (bank, in), in.lfoOut[0], in.lfoOut[1], in.pitch, in.auxValue, low, high, snap);
 }
 
 } // namespace FilterWord

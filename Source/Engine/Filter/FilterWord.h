@@ -41,6 +41,26 @@ struct FilterWordInputs
     int32_t auxDestination = 0;   // 5 "Filter Sep", 6 "Filter Q" reach the filter
 };
 
+// The part of a control word that every voice of a note group shares in a sub-block:
+// the LFO depths, the envelope part, the knob bytes and the controller sums. Worked out
+// once for the group; each voice then adds only what is its own (its LFO outputs, its
+// pitch and its auxiliary value).
+struct FilterWordGroup
+{
+    int32_t lfoDepth[2] {};       // per LFO its intro-scaled depth plus the filter sum, >> 12
+    int32_t lfoWeight[2] {};      // the crossfade: 4 - source and source
+    int32_t envelopeHalf = 0;     // half the envelope part
+    int32_t keyTracking = 0;
+    int32_t frequencySum = 0;
+    int32_t frequencyOffset = 0;  // the FilterFreq byte around its middle, 128 per step
+    int32_t separationSum = 0;
+    int32_t separationBase = 0;   // four times the FilterSep value
+    int32_t spread = 0;           // the whole spread when the aux value does not reach it
+    int32_t resonanceBase = 0;    // the FilterQ byte plus the controller sum
+    uint32_t resonanceBits = 0;   // both damping bytes when the aux value does not reach them
+    int32_t auxDestination = 0;
+};
+
 namespace FilterWord
 {
     constexpr int auxToSeparation = 5;
@@ -55,4 +75,10 @@ namespace FilterWord
     // the voice's low and high cutoff; with snap set they jump to their targets.
     uint32_t compute (const FilterBank& bank, const FilterWordInputs& in,
                       CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept;
+
+    // The same in two steps: the group's shared part from the inputs its voices have
+    // alike (everything but lfoOut, pitch and auxValue), then one voice's word.
+    FilterWordGroup groupPart (const FilterBank& bank, const FilterWordInputs& in) noexcept;
+    uint32_t voiceWord (const FilterWordGroup& g, int32_t lfoOut0, int32_t lfoOut1, int32_t pitch, int32_t auxValue,
+                        CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept;
 }

@@ -236,7 +236,7 @@ void Lfo::setIndex (int index) noexcept
     spread = index >= 0 && index < 128 ? spreadFor (index) : 0;
 }
 
-void Lfo::tick() noexcept
+void Lfo::tickInFull() noexcept
 {
     const auto& s = *settings;
 
@@ -257,14 +257,7 @@ void Lfo::tick() noexcept
         const float modulated = (float) s.increment * s.rateModulation;
         a = (int64_t) std::trunc ((double) s.increment + (double) modulated * 0.99);
     }
-    const int64_t step = (a + (((int64_t) (s.spreadEnabled & spread) * a) >> 11)) >> s.shift;
-
-    // The phase keeps 32-bit wrap-around arithmetic; the top byte marks a wrap.
-    const uint32_t next32 = (uint32_t) phase + (uint32_t) step;
-    wrapMarker = (int) (next32 & 0xff000000u);
-    if (wrapMarker != 0)
-        halfCycle ^= 1;
-    phase = (int) (next32 & (uint32_t) phaseMask);
+    advancePhase (a, s);
 
     if (s.waveform == userTable)
     {

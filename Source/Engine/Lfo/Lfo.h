@@ -63,6 +63,11 @@ public:
     // chain has an offset to change (the usual case, sub-block after sub-block).
     void setTablePositionOffset (int frames) noexcept
     {
+        // A voice's LFO and the engine-wide one it links to, the one chain there is,
+        // are compared directly; any other chain is walked.
+        if (tableOffset == frames && (chainEnd || next == nullptr || (next->chainEnd && next->tableOffset == frames)))
+            return;
+
         for (const Lfo* l = this; l != nullptr; l = l->chainEnd ? nullptr : l->next)
         {
             if (l->tableOffset != frames)
@@ -82,7 +87,22 @@ public:
     // 129 for the engine-wide LFOs.
     void setIndex (int index) noexcept;
 
-    void tick() noexcept;
+    // One sub-block. The common case (its own phase, no rate modulation, a shape read
+    // from the phase alone) is stepped here where it is called; the others, which copy
+    // a linked LFO, modulate the rate or read the table, go through tickInFull.
+    void tick() noexcept
+    {
+        const auto& s = *settings;
+        if (s.rateModulation != 0.0f || s.waveform == userTable
+            || ((s.syncMode == 1 || s.syncMode == 5) && ! chainEnd && next != nullptr))
+        {
+            tickInFull();
+            return;
+        }
+
+        advancePhase ((int64_t) s.increment, s);
+        output = 0;
+    }
 
     int getPhase() const noexcept { return phase; }
     void setPhase (int p) noexcept { phase = p & phaseMask; }
@@ -102,6 +122,20 @@ public:
     static int saturatingInt (double v) noexcept;
 
 private:
+    void tickInFull() noexcept;
+
+    // The phase moves on by the increment a, with this LFO's rate spread; the phase
+    // keeps 32-bit wrap-around arithmetic and the top byte marks a wrap.
+    void advancePhase (int64_t a, const LfoSettings& s) noexcept
+    {
+        const int64_t step = (a + (((int64_t) (s.spreadEnabled & spread) * a) >> 11)) >> s.shift;
+        const uint32_t next32 = (uint32_t) phase + (uint32_t) step;
+        wrapMarker = (int) (next32 & 0xff000000u);
+        if (wrapMarker != 0)
+            halfCycle ^= 1;
+        phase = (int) (next32 & (uint32_t) phaseMask);
+    }
+
     void renderTableFrame() noexcept;
     void applyTablePositionOffset (int frames) noexcept;
 

@@ -127,7 +127,7 @@ private:
     void handleNoteEvent (NoteControl& nc, const VoiceEvent& e) noexcept;
 
     void updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept;
-    void advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept;
+    void advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted) noexcept;
     // What every voice of a note group derives alike in a sub-block, from the group's
     // envelopes, intro counters and controller sums and the shared settings: worked
     // out once for the group rather than once per voice.
@@ -138,6 +138,15 @@ private:
         int auxDepth = 0, auxEnvelopePart = 0;
         int pitchDepth = 0, pitchEnvelopePart = 0;
         float mixLevel = 0.0f;
+
+        // Per LFO the depths its voice outputs are scaled by, with their crossfade
+        // weights: the auxiliary value's and the pitch modulation's.
+        int auxScale[2] {}, auxWeight[2] {};
+        int pitchScale[2] {}, pitchWeight[2] {};
+        // Per table row: the LFO share's scaled amount and source, and the position
+        // without any share.
+        int tableScaled[2] {}, tableSource[2] {}, tablePlain[2] {};
+        FilterWordGroup filter;
     };
 
     GroupTerms groupTerms (const NoteControl& nc) const noexcept;

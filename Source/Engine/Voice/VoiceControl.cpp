@@ -43,9 +43,9 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
     const int k = nc.index;
     const int count = allocator.getNumSlots (k);
 
-    for (int i = 0; i < count; ++i)
-        advanceGlide (slots[(size_t) allocator.getSlot (k, i)], nc);
-
+    // Each voice's glide moves in the same walk over the voices as its control values:
+    // it reads only the group's note and whether the note starts now.
+    const bool noteStarted = nc.noteStart != 0;
     nc.noteStart = 0;
     nc.envelopes[0].step();
     nc.envelopes[1].step();
@@ -70,7 +70,11 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
     }
 
     for (int i = 0; i < count; ++i)
-        updateControl (slots[(size_t) allocator.getSlot (k, i)], nc, terms, subBlock, idle);
+    {
+        auto& s = slots[(size_t) allocator.getSlot (k, i)];
+        advanceGlide (s, nc, noteStarted);
+        updateControl (s, nc, terms, subBlock, idle);
+    }
 }
 
 Voice::GroupTerms Voice::groupTerms (const NoteControl& nc) const noexcept
@@ -103,10 +107,47 @@ Voice::GroupTerms Voice::groupTerms (const NoteControl& nc) const noexcept
     else
         g.pitchEnvelopePart = truncate ((float) (pitchEnvelope.getLevelByte() - pitchEnvelope.getSustainByte())
                                         * (float) os.filtEnvToPitch * g.envelopeVelocity) * 16;
+
+    // The depths each voice's LFO outputs are scaled by.
+    const int intro[2] = { g.intro0, g.intro1 };
+    const int auxMix = aux.lfoMix, pitchMix = os.lfoToPitchSourceMix;
+    for (int k = 0; k < 2; ++k)
+    {
+        g.auxScale[k] = (intro[k] * g.auxDepth + nc.sums.aux) >> 6;
+        g.pitchScale[k] = (intro[k] * g.pitchDepth + nc.sums.pitch) >> 6;
+    }
+    g.auxWeight[0] = 4 - auxMix;
+    g.auxWeight[1] = auxMix;
+    g.pitchWeight[0] = 4 - pitchMix;
+    g.pitchWeight[1] = pitchMix;
+
+    // Table positions: with no LFO share a voice's position is the group's.
+    const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };
+    const int tableSource[2] = { os.lfoToTable1Source, os.lfoToTable2Source };
+    for (int row = 0; row < 2; ++row)
+    {
+        g.tableSource[row] = tableSource[row] == 1 ? 1 : 0;
+        g.tableScaled[row] = (intro[g.tableSource[row]] * tableAmount[row]) >> 12;
+        g.tablePlain[row] = clampInt (truncate ((float) nc.sums.oscTableOffset[(size_t) row]), -255, 255);
+    }
+
+    // The filter control word's shared part.
+    FilterWordInputs in;
+    in.filterSum = nc.sums.filter;
+    in.frequencySum = nc.sums.filterFreq;
+    in.separationSum = nc.sums.filterSep;
+    in.resonanceSum = nc.sums.filterQ;
+    in.intro[0] = nc.intro[1];
+    in.intro[1] = nc.intro[3];
+    in.envelopeLevel[0] = nc.envelopes[0].getLevelByte();
+    in.envelopeLevel[1] = nc.envelopes[1].getLevelByte();
+    in.envelopeVelocity = g.envelopeVelocity;
+    in.auxDestination = aux.destination;
+    g.filter = FilterWord::groupPart (filterBank, in);
     return g;
 }
 
-void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
+void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted) noexcept
 {
     const auto& ns = noteSettings;
     const int32_t target = nc.note << 16;
@@ -135,7 +176,7 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc) noexcept
 
         if (s.glidedPitch != target)
         {
-            if ((flags & 1) != 0 && nc.noteStart != 0)
+            if ((flags & 1) != 0 && noteStarted)
                 s.glidedPitch = target;
             else if (s.glidedPitch < target)
                 s.glidedPitch = (int32_t) std::min ((long long) s.glidedPitch + s.glideStep, (long long) target);
@@ -218,20 +259,13 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
     if (out.pitch1 == nullptr || i >= oscillators->getCapacity())
         return;
 
-    const float envVel = g.envelopeVelocity;
-    const int intro0 = g.intro0;
-    const int intro1 = g.intro1;
-
     stepSlotLfos (s, nc);
+    const int lfo0 = s.lfoOut[0], lfo1 = s.lfoOut[1];
 
     // Auxiliary modulation value.
-    const int auxDepth = g.auxDepth;
-    const int auxEnvPart = g.auxEnvelopePart;
-    const int a = nc.sums.aux;
-    const int m = aux.lfoMix;
-    const int u0 = ((intro0 * auxDepth + a) >> 6) * s.lfoOut[0] * (4 - m);
-    const int u1 = ((intro1 * auxDepth + a) >> 6) * s.lfoOut[1] * m;
-    s.auxValue = ((u0 + u1) >> 2) + auxEnvPart;
+    const int u0 = g.auxScale[0] * lfo0 * g.auxWeight[0];
+    const int u1 = g.auxScale[1] * lfo1 * g.auxWeight[1];
+    s.auxValue = ((u0 + u1) >> 2) + g.auxEnvelopePart;
 
     // Mixer gains.
     const float level = g.mixLevel;
@@ -251,21 +285,23 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
     out.ringGain[i] = s.mixGains.ring;
 
     // Table positions.
-    const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };
-    const int tableSource[2] = { os.lfoToTable1Source, os.lfoToTable2Source };
     int32_t* tableOut[2] = { out.tablePosition1, out.tablePosition2 };
     for (int row = 0; row < 2; ++row)
     {
-        const int src = tableSource[row] == 1 ? 1 : 0;
-        const int introSrc = src == 0 ? intro0 : intro1;
-        const int scaled = (introSrc * tableAmount[row]) >> 12;
-        const int lfoValue = s.lfoOut[(size_t) src];
-        const int y = nc.sums.oscTableOffset[(size_t) row];
+        const int scaled = g.tableScaled[row];
+        const int lfoValue = s.lfoOut[(size_t) g.tableSource[row]];
 
         // With no LFO share the share is a zero, which leaves the sum as it is: the
-        // division is skipped (no table modulation is the usual case).
-        const float x = scaled == 0 || lfoValue == 0 ? 0.0f : (float) scaled * (float) lfoValue / 6272.0f * 255.0f;
-        tableOut[row][i] = clampInt (truncate ((float) y + x), -255, 255);
+        // group's position serves (no table modulation is the usual case).
+        if (scaled == 0 || lfoValue == 0)
+        {
+            tableOut[row][i] = g.tablePlain[row];
+        }
+        else
+        {
+            const float x = (float) scaled * (float) lfoValue / 6272.0f * 255.0f;
+            tableOut[row][i] = clampInt (truncate ((float) nc.sums.oscTableOffset[(size_t) row] + x), -255, 255);
+        }
     }
 
     // Pulse widths.
@@ -291,13 +327,9 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
     }
 
     // Pitches.
-    const int depth = g.pitchDepth;
-    const int envPart = g.pitchEnvelopePart;
-    const int p = nc.sums.pitch;
-    const int w = os.lfoToPitchSourceMix;
-    const int z0 = ((intro0 * depth + p) >> 6) * s.lfoOut[0] * (4 - w);
-    const int z1 = ((intro1 * depth + p) >> 6) * s.lfoOut[1] * w;
-    const int m1 = ((z0 + z1) >> 2) + nc.currentBend + envPart;
+    const int z0 = g.pitchScale[0] * lfo0 * g.pitchWeight[0];
+    const int z1 = g.pitchScale[1] * lfo1 * g.pitchWeight[1];
+    const int m1 = ((z0 + z1) >> 2) + nc.currentBend + g.pitchEnvelopePart;
     const int m2 = aux.destination == 1 ? s.auxValue + nc.currentBend : m1;
     s.pitchMod[0] = s.effectivePitch + m1;
     s.pitchMod[1] = s.effectivePitch + m2;
@@ -312,26 +344,11 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
     }
     out.pitch2[i] = (nc.osc2Note - nc.note) * 65536 + s.pitchMod[1] + os.osc2Offset + u; // the interval may be negative
 
-    // Filter control word.
-    FilterWordInputs in;
-    in.filterSum = nc.sums.filter;
-    in.frequencySum = nc.sums.filterFreq;
-    in.separationSum = nc.sums.filterSep;
-    in.resonanceSum = nc.sums.filterQ;
-    in.intro[0] = nc.intro[1];
-    in.intro[1] = nc.intro[3];
-    in.lfoOut[0] = s.lfoOut[0];
-    in.lfoOut[1] = s.lfoOut[1];
-    in.envelopeLevel[0] = nc.envelopes[0].getLevelByte();
-    in.envelopeLevel[1] = nc.envelopes[1].getLevelByte();
-    in.envelopeVelocity = envVel;
-    in.pitch = s.pitchMod[0];
-    in.auxValue = s.auxValue;
-    in.auxDestination = aux.destination;
-
+    // Filter control word: the group's part and this voice's own.
     // A plain read first: the exchange is a locked instruction, and a request is rare.
     const bool snap = s.snapRequest.load (std::memory_order_relaxed) != 0 && s.snapRequest.exchange (0) != 0;
-    filterBank.getControlWords (s.index)[i] = FilterWord::compute (filterBank, in, s.lowCutoff, s.highCutoff, snap);
+    filterBank.getControlWords (s.index)[i] = FilterWord::voiceWord (g.filter, lfo0, lfo1, s.pitchMod[0], s.auxValue,
+                                                                     s.lowCutoff, s.highCutoff, snap);
 }
 
 //==============================================================================

@@ -325,6 +325,18 @@ TEST (Lfo, TablePositionAndOffsetPickTheFrame)
 
     v.setTablePositionOffset (-300.0f);
     EXPECT_EQ (f.global.getOscillator().getFrame(), 0);
+
+    // In whole frames, as the control pass gives them: a voice whose own offset
+    // already matches still brings the engine-wide LFO back after another voice
+    // moved it.
+    auto& w = f.addVoice (6);
+    v.setTablePositionOffset (0);
+    EXPECT_EQ (f.global.getOscillator().getFrame(), 200);
+    w.setTablePositionOffset (40);
+    EXPECT_EQ (f.global.getOscillator().getFrame(), 240);
+    v.setTablePositionOffset (0);
+    EXPECT_EQ (v.getOscillator().offset, 0);
+    EXPECT_EQ (f.global.getOscillator().getFrame(), 200);
 }
 
 TEST (Lfo, TickingAllocatesNothing)
