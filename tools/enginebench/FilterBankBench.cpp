@@ -5,11 +5,10 @@
 //
 //   tvx_filter_bank_bench [--kernels portable|sse2|avx2|avx512] [--repeats N] [--pairs N]
 
+#include "BenchTiming.h"
 #include "Engine/Filter/FilterBank.h"
-#include "Engine/Kernels/KernelLevel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,13 +30,8 @@ namespace
         int separation; // high cutoff byte minus low cutoff byte
     };
 
-    struct Figures
-    {
-        double minimum, median;
-    };
-
     // Microseconds per host block of 256 samples, over `repeats` timed blocks.
-    Figures timeCase (const Case& c, int pairs, int repeats)
+    enginebench::Figures timeCase (const Case& c, int pairs, int repeats)
     {
         constexpr int hostBlock = 256, subBlocks = hostBlock * 2 / 64;
         FilterBank bank;
@@ -58,10 +52,7 @@ namespace
         for (int v = 0; v < 2 * pairs; ++v)
             active[v >> 3] = (uint8_t) (active[v >> 3] | (1u << (v & 7)));
 
-        std::vector<double> times;
-        times.reserve ((size_t) repeats);
-
-        for (int r = -20; r < repeats; ++r)
+        const auto setControls = [&] (int r)
         {
             bank.clearTypeSegments();
             if (r == -20)
@@ -77,17 +68,9 @@ namespace
                     words[j] = FilterBank::packControlWord (low, std::min (255, low + c.separation), 200);
                 }
             }
+        };
 
-            const auto start = std::chrono::steady_clock::now();
-            bank.process (active, 0, 2 * hostBlock);
-            const auto end = std::chrono::steady_clock::now();
-
-            if (r >= 0)
-                times.push_back (std::chrono::duration<double, std::micro> (end - start).count());
-        }
-
-        std::sort (times.begin(), times.end());
-        return { times.front(), times[times.size() / 2] };
+        return enginebench::timeBlocks (repeats, setControls, [&] { bank.process (active, 0, 2 * hostBlock); });
     }
 }
 
@@ -97,14 +80,10 @@ int main (int argc, char** argv)
 
     for (int i = 1; i < argc; ++i)
     {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (enginebench::takeCommonOption (argv, argc, i, repeats))
+            continue;
 
-        if (arg == "--kernels" && value != nullptr && KernelLevel::parse (value) >= 0)
-            KernelLevel::select ((KernelLevel::Level) KernelLevel::parse (argv[++i]));
-        else if (arg == "--repeats" && value != nullptr)
-            repeats = std::max (1, std::atoi (argv[++i]));
-        else if (arg == "--pairs" && value != nullptr)
+        if (std::string (argv[i]) == "--pairs" && i + 1 < argc)
             pairs = std::clamp (std::atoi (argv[++i]), 1, (int) FilterBank::numPairs);
         else
         {

@@ -7,15 +7,11 @@
 //
 //   tvx_oscillator_bench [--kernels portable|sse2|avx2|avx512] [--repeats N]
 
-#include "Engine/Kernels/KernelLevel.h"
+#include "BenchTiming.h"
 #include "Engine/Oscillators/Oscillators.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace
@@ -29,13 +25,8 @@ namespace
         std::vector<int> keys; // MIDI keys; each plays eight voices spread around it
     };
 
-    struct Figures
-    {
-        double minimum, median;
-    };
-
     // Microseconds per host block of 256 samples, over `repeats` timed blocks.
-    Figures timeCase (const Case& c, int repeats)
+    enginebench::Figures timeCase (const Case& c, int repeats)
     {
         OscillatorSettings settings;
         OscillatorsLanes bank;
@@ -55,10 +46,7 @@ namespace
             for (int row = 0; row < Oscillators::numRows; ++row)
                 bank.setPhase (row, v, ((uint32_t) v * 2654435761u + (uint32_t) row * 40503u) >> 8);
 
-        std::vector<double> times;
-        times.reserve ((size_t) repeats);
-
-        for (int r = -20; r < repeats; ++r)
+        const auto setPitches = [&] (int r)
         {
             for (int v = 0; v < voices; ++v)
             {
@@ -78,19 +66,14 @@ namespace
                     }
                 }
             }
+        };
 
-            const auto start = std::chrono::steady_clock::now();
+        return enginebench::timeBlocks (repeats, setPitches, [&]
+        {
             for (int row = 0; row < Oscillators::numRows; ++row)
                 for (int v = 0; v < voices; ++v)
                     bank.renderPlainBlock (row, v, 0, subBlocks);
-            const auto end = std::chrono::steady_clock::now();
-
-            if (r >= 0)
-                times.push_back (std::chrono::duration<double, std::micro> (end - start).count());
-        }
-
-        std::sort (times.begin(), times.end());
-        return { times.front(), times[times.size() / 2] };
+        });
     }
 }
 
@@ -100,14 +83,7 @@ int main (int argc, char** argv)
 
     for (int i = 1; i < argc; ++i)
     {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-
-        if (arg == "--kernels" && value != nullptr && KernelLevel::parse (value) >= 0)
-            KernelLevel::select ((KernelLevel::Level) KernelLevel::parse (argv[++i]));
-        else if (arg == "--repeats" && value != nullptr)
-            repeats = std::max (1, std::atoi (argv[++i]));
-        else
+        if (! enginebench::takeCommonOption (argv, argc, i, repeats))
         {
             std::fprintf (stderr, "usage: %s [--kernels portable|sse2|avx2|avx512] [--repeats N]\n", argv[0]);
             return 2;
