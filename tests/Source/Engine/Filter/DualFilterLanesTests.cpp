@@ -24,6 +24,27 @@ namespace
     // Every type, five sub-blocks each, pass-through included, then round again.
     int typeAt (int64_t subBlock) { return (int) ((subBlock / 5) % FilterType::numTypes); }
 
+    // Each sample's filter type: its sub-block's (typeOf), for `length` samples and
+    // one sub-block more.
+    template <typename TypeOf>
+    std::vector<int> typesBySample (int length, TypeOf typeOf)
+    {
+        std::vector<int> types ((size_t) length + 64);
+        for (size_t t = 0; t < types.size(); ++t)
+            types[t] = typeOf ((int64_t) t / 64);
+        return types;
+    }
+
+    // The samples carried into a block that starts at sub-block firstSubBlock take the
+    // type of that sub-block.
+    template <typename TypeOf>
+    void takeTypeForCarry (std::vector<int>& types, int64_t firstSubBlock, int64_t carry, TypeOf typeOf)
+    {
+        const int64_t blockStart = 64 * firstSubBlock;
+        for (int64_t t = blockStart - carry; t < blockStart && t < (int64_t) types.size(); ++t)
+            types[(size_t) t] = typeOf (firstSubBlock);
+    }
+
     using StateFieldOf = float (DualFilterStandard::*)[4];
 
     // One broken input sample of one voice.
@@ -138,16 +159,8 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
         // A change in the first sub-block of a block also takes the samples carried into
         // that block, since they are rendered after the event.
         const int length = 64 * subBlocks;
-        std::vector<int> sampleType ((size_t) length + 64);
-        for (size_t t = 0; t < sampleType.size(); ++t)
-            sampleType[t] = typeAt ((int64_t) t / 64);
-
-        auto noteCarry = [&]
-        {
-            const int64_t blockStart = 64 * rig.firstSubBlock;
-            for (int64_t t = blockStart - rig.carry; t < blockStart && t < (int64_t) sampleType.size(); ++t)
-                sampleType[(size_t) t] = typeAt (rig.firstSubBlock);
-        };
+        auto sampleType = typesBySample (length, typeAt);
+        auto noteCarry = [&] { takeTypeForCarry (sampleType, rig.firstSubBlock, rig.carry, typeAt); };
 
         auto out = rig.render (voices, length, source, movingWord, { 100, 300, 7, 64 }, changes, noteCarry);
 
@@ -359,16 +372,8 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
         // The samples carried into a block are rendered with the type its first sub-block
         // takes.
         const int length = 64 * subBlocks;
-        std::vector<int> sampleType ((size_t) length + 64);
-        for (size_t t = 0; t < sampleType.size(); ++t)
-            sampleType[t] = typeOfSubBlock ((int64_t) t / 64);
-
-        auto noteCarry = [&]
-        {
-            const int64_t blockStart = 64 * rig.firstSubBlock;
-            for (int64_t t = blockStart - rig.carry; t < blockStart && t < (int64_t) sampleType.size(); ++t)
-                sampleType[(size_t) t] = typeOfSubBlock (rig.firstSubBlock);
-        };
+        auto sampleType = typesBySample (length, typeOfSubBlock);
+        auto noteCarry = [&] { takeTypeForCarry (sampleType, rig.firstSubBlock, rig.carry, typeOfSubBlock); };
 
         // Every block has a sub-block of its own (no block shorter than one), so that a
         // type change always reaches the samples carried into its block.
