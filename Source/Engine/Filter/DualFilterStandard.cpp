@@ -17,6 +17,18 @@
  #define TVX_FILTER_INLINE inline
 #endif
 
+namespace
+{
+    // A float's bits: twins are told apart bit for bit (+0 and -0 differ, equal NaNs are
+    // equal).
+    inline uint32_t bitsOf (float x) noexcept
+    {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+}
+
 // The twin voices of one call (see DualFilterKernels.inl), a lane each: the first
 // stage's fields one row a field, so that the kernel loads and stores a register's
 // state whole instead of gathering it voice by voice from the pairs, and only once a
@@ -181,14 +193,6 @@ struct DualFilterStandard::TwinLanes
             }
         }
     }
-
-    static uint32_t bitsOf (float x) noexcept
-    {
-        uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    }
-
 };
 
 namespace
@@ -774,13 +778,6 @@ namespace
     inline bool hasTwinStages (int type) noexcept
     {
         return type == FilterType::lowPass2Pole || type == FilterType::bandPass2Pole || type == FilterType::highPass2Pole;
-    }
-
-    inline uint32_t bitsOf (float x) noexcept
-    {
-        uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
     }
 }
 
