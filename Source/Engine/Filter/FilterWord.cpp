@@ -53,10 +53,8 @@ FilterWordGroup groupPart (const FilterBank& bank, const FilterWordInputs& in) n
 
     // LFO part, crossfaded between the two LFOs by the source (0..4).
     const int32_t source = bank.lfoSource;
-    g.lfoDepth[0] = ((in.intro[0] >> 13) * bank.lfoAmount + in.filterSum) >> 12;
-    g.lfoDepth[1] = ((in.intro[1] >> 13) * bank.lfoAmount + in.filterSum) >> 12;
-    g.lfoWeight[0] = 4 - source;
-    g.lfoWeight[1] = source;
+    g.lfo = LfoCrossfade (((in.intro[0] >> 13) * bank.lfoAmount + in.filterSum) >> 12,
+                          ((in.intro[1] >> 13) * bank.lfoAmount + in.filterSum) >> 12, source);
 
     // Envelope part.
     const int envelope = bank.envelopeSource == 1 ? 1 : 0;
@@ -83,9 +81,7 @@ FilterWordGroup groupPart (const FilterBank& bank, const FilterWordInputs& in) n
 uint32_t voiceWord (const FilterWordGroup& g, int32_t lfoOut0, int32_t lfoOut1, int32_t pitch, int32_t auxValue,
                     CutoffSmoother& low, CutoffSmoother& high, bool snap) noexcept
 {
-    const int32_t l0 = g.lfoDepth[0] * lfoOut0 * g.lfoWeight[0];
-    const int32_t l1 = g.lfoDepth[1] * lfoOut1 * g.lfoWeight[1];
-    const int32_t b = (((l0 + l1) >> 2) + g.envelopeHalf) >> 1;
+    const int32_t b = (g.lfo.of (lfoOut0, lfoOut1) + g.envelopeHalf) >> 1;
 
     int32_t k = (((pitch >> 8) - 0x4200) * g.keyTracking + g.frequencySum) >> 8;
     k += g.frequencyOffset;

@@ -41,14 +41,35 @@ struct FilterWordInputs
     int32_t auxDestination = 0;   // 5 "Filter Sep", 6 "Filter Q" reach the filter
 };
 
+// Two LFOs' outputs of a voice crossfaded by a source (0..4), each scaled by its depth:
+// (depth0 x out0 x (4 - source) + depth1 x out1 x source) / 4, rounded down. The filter
+// word, the auxiliary value and the pitch modulation all take their LFO share so.
+struct LfoCrossfade
+{
+    int32_t depth[2] {};
+    int32_t weight[2] {};   // 4 - source and source
+
+    LfoCrossfade() noexcept = default;
+    LfoCrossfade (int32_t depth0, int32_t depth1, int32_t source) noexcept
+        : depth { depth0, depth1 }, weight { 4 - source, source }
+    {
+    }
+
+    int32_t of (int32_t out0, int32_t out1) const noexcept
+    {
+        const int32_t a = depth[0] * out0 * weight[0];
+        const int32_t b = depth[1] * out1 * weight[1];
+        return (a + b) >> 2;
+    }
+};
+
 // The part of a control word that every voice of a note group shares in a sub-block:
 // the LFO depths, the envelope part, the knob bytes and the controller sums. Worked out
 // once for the group; each voice then adds only what is its own (its LFO outputs, its
 // pitch and its auxiliary value).
 struct FilterWordGroup
 {
-    int32_t lfoDepth[2] {};       // per LFO its intro-scaled depth plus the filter sum, >> 12
-    int32_t lfoWeight[2] {};      // the crossfade: 4 - source and source
+    LfoCrossfade lfo;             // per LFO its intro-scaled depth plus the filter sum, >> 12
     int32_t envelopeHalf = 0;     // half the envelope part
     int32_t keyTracking = 0;
     int32_t frequencySum = 0;

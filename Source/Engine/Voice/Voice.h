@@ -139,10 +139,8 @@ private:
         int pitchDepth = 0, pitchEnvelopePart = 0;
         float mixLevel = 0.0f;
 
-        // Per LFO the depths its voice outputs are scaled by, with their crossfade
-        // weights: the auxiliary value's and the pitch modulation's.
-        int auxScale[2] {}, auxWeight[2] {};
-        int pitchScale[2] {}, pitchWeight[2] {};
+        // The LFO shares of the auxiliary value and of the pitch modulation.
+        LfoCrossfade auxLfo, pitchLfo;
         // Per table row: the LFO share's scaled amount and source, and the position
         // without any share.
         int tableScaled[2] {}, tableSource[2] {}, tablePlain[2] {};

@@ -110,16 +110,10 @@ Voice::GroupTerms Voice::groupTerms (const NoteControl& nc) const noexcept
 
     // The depths each voice's LFO outputs are scaled by.
     const int intro[2] = { g.intro0, g.intro1 };
-    const int auxMix = aux.lfoMix, pitchMix = os.lfoToPitchSourceMix;
-    for (int k = 0; k < 2; ++k)
-    {
-        g.auxScale[k] = (intro[k] * g.auxDepth + nc.sums.aux) >> 6;
-        g.pitchScale[k] = (intro[k] * g.pitchDepth + nc.sums.pitch) >> 6;
-    }
-    g.auxWeight[0] = 4 - auxMix;
-    g.auxWeight[1] = auxMix;
-    g.pitchWeight[0] = 4 - pitchMix;
-    g.pitchWeight[1] = pitchMix;
+    g.auxLfo = LfoCrossfade ((intro[0] * g.auxDepth + nc.sums.aux) >> 6, (intro[1] * g.auxDepth + nc.sums.aux) >> 6,
+                             aux.lfoMix);
+    g.pitchLfo = LfoCrossfade ((intro[0] * g.pitchDepth + nc.sums.pitch) >> 6, (intro[1] * g.pitchDepth + nc.sums.pitch) >> 6,
+                               os.lfoToPitchSourceMix);
 
     // Table positions: with no LFO share a voice's position is the group's.
     const int tableAmount[2] = { os.lfoToTable1Position, os.lfoToTable2Position };
@@ -263,9 +257,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
     const int lfo0 = s.lfoOut[0], lfo1 = s.lfoOut[1];
 
     // Auxiliary modulation value.
-    const int u0 = g.auxScale[0] * lfo0 * g.auxWeight[0];
-    const int u1 = g.auxScale[1] * lfo1 * g.auxWeight[1];
-    s.auxValue = ((u0 + u1) >> 2) + g.auxEnvelopePart;
+    s.auxValue = g.auxLfo.of (lfo0, lfo1) + g.auxEnvelopePart;
 
     // Mixer gains.
     const float level = g.mixLevel;
@@ -327,9 +319,7 @@ void Voice::updateControl (VoiceSlot& s, const NoteControl& nc, const GroupTerms
     }
 
     // Pitches.
-    const int z0 = g.pitchScale[0] * lfo0 * g.pitchWeight[0];
-    const int z1 = g.pitchScale[1] * lfo1 * g.pitchWeight[1];
-    const int m1 = ((z0 + z1) >> 2) + nc.currentBend + g.pitchEnvelopePart;
+    const int m1 = g.pitchLfo.of (lfo0, lfo1) + nc.currentBend + g.pitchEnvelopePart;
     const int m2 = aux.destination == 1 ? s.auxValue + nc.currentBend : m1;
     s.pitchMod[0] = s.effectivePitch + m1;
     s.pitchMod[1] = s.effectivePitch + m2;
