@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -76,6 +78,18 @@ namespace
     }
 }
 
+namespace
+{
+    // The path with every link resolved, or as given when it does not exist.
+    std::string resolvedPath (const char* path)
+    {
+        if (path == nullptr || *path == 0)
+            return {};
+        char resolved[PATH_MAX];
+        return realpath (path, resolved) != nullptr ? std::string (resolved) : std::string (path);
+    }
+}
+
 namespace tvxbench
 {
 ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocations) { ++countingDepth; }
@@ -89,15 +103,18 @@ bool countOnlyWithin (const char* pathPrefix)
     void* frames[4];
     backtrace (frames, 4);
 
-    struct Search { std::string prefix; int numRanges = 0; } search { pathPrefix != nullptr ? pathPrefix : "", 0 };
+    // Both sides are compared with their links resolved: a host may load a bundle
+    // through a link to it (the LV2 loader here searches a folder holding only a
+    // link to the bundle), and the loader then names the object by the link's path.
+    struct Search { std::string prefix; int numRanges = 0; } search { resolvedPath (pathPrefix), 0 };
     numModuleRanges.store (0);
     if (! search.prefix.empty())
     {
         dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
         {
             auto& s = *static_cast<Search*> (data);
-            const char* name = info->dlpi_name;
-            if (name == nullptr || std::strncmp (name, s.prefix.c_str(), s.prefix.size()) != 0)
+            const auto name = resolvedPath (info->dlpi_name);
+            if (name.empty() || name.compare (0, s.prefix.size(), s.prefix) != 0)
                 return 0;
 
             for (int h = 0; h < (int) info->dlpi_phnum && s.numRanges < maxRanges; ++h)

@@ -236,9 +236,14 @@ public:
                     || std::any_of (fixed.begin(), fixed.end(), [p] (const juce::String& id) { return tvxhost::hasIdentifier (*p, id); }))
                     continue;
                 targets.push_back ({ p, p->getValue() });
-                if (targets.size() == 180)
-                    break;
             }
+            // In the order of their names, not the host's: the VST3 and LV2 wrappers
+            // list the same parameters in different orders, and each parameter's
+            // wiggle depends on its place, so both formats then play the same storm.
+            std::stable_sort (targets.begin(), targets.end(), [] (const Target& a, const Target& b)
+                              { return a.parameter->getName (64) < b.parameter->getName (64); });
+            if (targets.size() > 180)
+                targets.resize (180);
             notes.add ("automation storm: " + juce::String ((int) targets.size()) + " parameters per block");
         }
     }

@@ -154,7 +154,7 @@ std::vector<Workload> makeWorkloads()
     w.back().automation = Automation::waveformChange;
     w.back().blockSize = 64;
 
-    w.push_back ({ "automation-storm", "8-note chord, 180 parameter changes in every block",
+    w.push_back ({ "automation-storm", "8-note chord, up to 180 parameters moved in every block",
                    fullVoice + allEffects + voiceLayout ("Poly 8", "Off"), restruck (eightKeys, 2.0, 1.8) });
     w.back().automation = Automation::storm;
     w.back().blockSize = 64;
