@@ -124,7 +124,8 @@ if [ "${TVX_SKIP_BENCHMARK:-0}" != 1 ]; then
     stage benchmark build-release/tools/benchmark/tvx_benchmark --runs "$benchmark_runs" --seconds 4 --fail-on-alloc \
         --out build-release/benchmark-results.txt
     # The LV2 build allocates no more than the VST3 one; only the plug-in's own
-    # allocations count, not those of the hosting classes around it.
+    # allocations count, not those of the hosting classes around it. (Its storm's
+    # timing targets are not comparable: JUCE's LV2 hosting moves other values.)
     stage "benchmark lv2" build-release/tools/benchmark/tvx_benchmark --plugin build-release/Tarnovex3_artefacts/Release/LV2/Tarnovex3.lv2 \
         --only poly-128 --only wavetable-128 --only automation-storm --runs 1 --seconds 2 --no-fit --fail-on-alloc \
         --out build-release/benchmark-results-lv2.txt
