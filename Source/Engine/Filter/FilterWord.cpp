@@ -45,6 +45,17 @@ int cutoffByte (int32_t position) noexcept
     return (position + 4096) >> 5;
 }
 
+namespace
+{
+    // Both damping bytes of a word (stage 1 and stage 2) for a resonance position,
+    // limited to the table's 0..255.
+    uint32_t resonanceBits (int32_t resonance) noexcept
+    {
+        const int32_t q = std::clamp (resonance, (int32_t) 0, (int32_t) 255);
+        return (uint32_t) (255 - q) * 0x01000100u;
+    }
+}
+
 FilterWordGroup groupPart (const FilterBank& bank, const FilterWordInputs& in) noexcept
 {
     // Arithmetic shifts of negative values are floor divisions here, as everywhere in
@@ -73,8 +84,7 @@ FilterWordGroup groupPart (const FilterBank& bank, const FilterWordInputs& in) n
     g.spread = g.separationBase + (in.separationSum >> 10);
 
     g.resonanceBase = (int32_t) bank.currentResonance + (in.resonanceSum >> 15);
-    const int32_t q = std::clamp (g.resonanceBase, (int32_t) 0, (int32_t) 255);
-    g.resonanceBits = (uint32_t) (255 - q) * 0x01000100u;
+    g.resonanceBits = resonanceBits (g.resonanceBase);
     return g;
 }
 
@@ -105,17 +115,13 @@ uint32_t voiceWord (const FilterWordGroup& g, int32_t lfoOut0, int32_t lfoOut1, 
         high.setTarget (highTarget);
     }
 
-    uint32_t resonanceBits = g.resonanceBits;
-    if (g.auxDestination == auxToResonance)
-    {
-        const int32_t q = std::clamp (g.resonanceBase + (auxValue >> 12), (int32_t) 0, (int32_t) 255);
-        resonanceBits = (uint32_t) (255 - q) * 0x01000100u;
-    }
+    const uint32_t damping = g.auxDestination == auxToResonance ? resonanceBits (g.resonanceBase + (auxValue >> 12))
+                                                                : g.resonanceBits;
 
     const auto lowByte = (uint32_t) (int32_t) low.next() & 0xffu;
     const auto highByte = (uint32_t) (int32_t) high.next() & 0xffu;
 
-    return resonanceBits + (highByte << 16) + lowByte;
+    return damping + (highByte << 16) + lowByte;
 }
 
 uint32_t compute (const FilterBank& bank, const FilterWordInputs& in,
