@@ -157,7 +157,13 @@ struct DualFilterStandard::TwinLanes
         live[lane] = false;
         --numLive;
 
-        const int j = job[lane];
+        joinPairs (job[lane], 1 << voice[lane]);
+    }
+
+    // Job j's voices in `state` (bit v for voice v) run as a pair from now on; the job
+    // gets its entry among the pairs when it has none yet.
+    void joinPairs (int j, int state) noexcept
+    {
         if (pairOf[j] < 0)
         {
             pairOf[j] = numPairs;
@@ -165,7 +171,7 @@ struct DualFilterStandard::TwinLanes
             pairs[numPairs++].pairState = 0;
         }
 
-        pairs[pairOf[j]].pairState |= 1 << voice[lane];
+        pairs[pairOf[j]].pairState |= state;
     }
 
     // The finiteness test of stateIsFinite on both (equal) stages of every lane, in its
@@ -915,11 +921,7 @@ void DualFilterStandard::processWithTwins (const PairJob* jobs, int numJobs, int
         twins.pairOf[j] = -1;
 
         if (rest != 0)
-        {
-            twins.pairOf[j] = twins.numPairs;
-            twins.pairs[twins.numPairs] = job;
-            twins.pairs[twins.numPairs++].pairState = rest;
-        }
+            twins.joinPairs (j, rest);
     }
 
     // Without twins the jobs run as they came, uncopied.
