@@ -26,7 +26,16 @@ if(TVX_SANITIZE)
         # Reports that come from JUCE itself, not from our code, each narrowed to
         # one file and one check; the file says why.
         set(TVX_SANITIZER_IGNORELIST "${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt")
-        list(APPEND TVX_SANITIZER_FLAGS "-fsanitize-ignorelist=${TVX_SANITIZER_IGNORELIST}")
+        # Ninja runs every compile in the build folder: there the list is named
+        # relative to it, the same text in every checkout, so that ccache serves a
+        # fresh clone's sanitizer objects (it does not rewrite a path inside this
+        # option, and an absolute one made every clone compile them all again).
+        # Other generators compile elsewhere and take the absolute path.
+        set(TVX_IGNORELIST_ARGUMENT "${TVX_SANITIZER_IGNORELIST}")
+        if(CMAKE_GENERATOR MATCHES "Ninja")
+            file(RELATIVE_PATH TVX_IGNORELIST_ARGUMENT "${CMAKE_BINARY_DIR}" "${TVX_SANITIZER_IGNORELIST}")
+        endif()
+        list(APPEND TVX_SANITIZER_FLAGS "-fsanitize-ignorelist=${TVX_IGNORELIST_ARGUMENT}")
         # The compiler does not track the list as an input: a changed list changes
         # the flags through its hash, so everything is rebuilt with it.
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TVX_SANITIZER_IGNORELIST}")
