@@ -30,4 +30,7 @@ namespace art
     // and the 270 x 102 one of the header.
     juce::Image drawLargeLogo();
     juce::Image drawHeaderLogo();
+
+    // The desktop's icon of the Standalone, size x size pixels.
+    juce::Image drawAppIcon (int size);
 }

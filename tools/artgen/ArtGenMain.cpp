@@ -4,6 +4,8 @@
 //       empties the folder, then writes each image of the manifest at its archive path
 //   artgen logos <output folder> <Roboto folder> <Lato folder>
 //       writes "VK-logo-white-orange-dot.png" (400 x 152) and "VK-grey.png" (270 x 102)
+//   artgen icons <output folder> <Roboto folder> <Lato folder>
+//       writes the desktop icon as <size>x<size>/apps/tarnovex3.png for the icon theme
 //
 // Everything is drawn single-threaded, without clocks or random numbers, so two runs
 // write the same bytes. Exit status 0 on success, 1 on a usage error, 2 on failure.
@@ -72,9 +74,10 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 5 || (juce::String (argv[1]) != "images" && juce::String (argv[1]) != "logos"))
+    const juce::String mode (argv[argc > 1 ? 1 : 0]);
+    if (argc != 5 || (mode != "images" && mode != "logos" && mode != "icons"))
     {
-        std::cerr << "usage: artgen images|logos <output folder> <Roboto folder> <Lato folder>\n";
+        std::cerr << "usage: artgen images|logos|icons <output folder> <Roboto folder> <Lato folder>\n";
         return 1;
     }
 
@@ -93,10 +96,15 @@ int main (int argc, char** argv)
     art::ImageSet images;
     try
     {
-        if (juce::String (argv[1]) == "logos")
+        if (mode == "logos")
         {
             images["VK-logo-white-orange-dot.png"] = art::drawLargeLogo();
             images["VK-grey.png"] = art::drawHeaderLogo();
+        }
+        else if (mode == "icons")
+        {
+            for (const int size : { 48, 128, 256 })
+                images[juce::String (size) + "x" + juce::String (size) + "/apps/tarnovex3.png"] = art::drawAppIcon (size);
         }
         else
         {
