@@ -174,6 +174,12 @@ void Tarnovex3AudioProcessor::startWritingUserFiles()
     patchManager.startWritingFiles();
     if (! userDataFile.getFile().existsAsFile())
         saveUserSettings();
+
+    // Where table saves go when the shared wavetables folder is the system's: made
+    // now, so the first save finds it (and the table browser lists it) on a fresh
+    // machine.
+    if (varnek::DataFolders::hasBasePath (varnek::DataFolders::Base::userDocuments))
+        varnek::getPersonalTableFolder().createDirectory();
 }
 
 bool Tarnovex3AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -357,6 +357,11 @@ void PatchManager::selectPatchInLibrary (const juce::String& path)
 
 bool PatchManager::startWritingFiles()
 {
+    // Only below a known documents folder: without one the path would start at the
+    // filesystem root.
+    if (DataFolders::hasBasePath (DataFolders::Base::userDocuments))
+        getUserPatchDirectory().getChildFile (defaultCollection).createDirectory();
+
     return library->releaseWrites();
 }
 

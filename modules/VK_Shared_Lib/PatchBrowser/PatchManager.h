@@ -104,8 +104,14 @@ namespace varnek::lyx
         // nothing, so a host that only scans the plug-in leaves no file behind. The
         // owner calls this once the instance is put to use (prepared, or its editor
         // opened): the library file is written then, and every later change as it
-        // happens. Message thread, or a thread holding it.
+        // happens; and the user patch folder with the folder of the default collection
+        // is made, so the first save and the first import have a place to go on a
+        // fresh machine. Message thread, or a thread holding it.
         bool startWritingFiles();
+
+        // The collection a patch saved without one belongs to, and its folder in the
+        // user patch folder.
+        static constexpr const char* defaultCollection = "User";
         void selectAlphaPatch() { selectStartupPatch(); }
 
         // Folders ------------------------------------------------------------------------

@@ -104,6 +104,11 @@ TEST_F (EmptyDataRoot, AnInstancePutToUseWritesTheLibraryAndTheUserDataFile)
         EXPECT_TRUE (varnek::getMetadataLibraryFile().existsAsFile());
         EXPECT_TRUE (varnek::getUserDataFile().existsAsFile());
         EXPECT_TRUE (varnek::getMetadataLibraryFile().isAChildOf (root));
+
+        // The folders the first save, import and table save write into.
+        EXPECT_TRUE (varnek::getUserPatchFolder().getChildFile ("User").isDirectory());
+        EXPECT_TRUE (varnek::getPersonalTableFolder().isDirectory());
+        EXPECT_TRUE (varnek::getPersonalTableFolder().isAChildOf (root));
     }
 }
 
