@@ -1,5 +1,6 @@
 #include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
+#include "ScopedHome.h"
 #include "StandInProcessor.h"
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -340,6 +341,85 @@ TEST_F (SaveMenuTest, OnlyAnExistingFolderBecomesTheSaveFolder)
     EXPECT_EQ (chosen.joinIntoString ("|"), folder.getFullPathName());
     EXPECT_EQ (manager->getBrowserProperties()->getChildWithName ("LastDirectorySaved")["state"].toString(),
                folder.getFullPathName());
+}
+
+namespace
+{
+    // The first showing desktop window of that kind, waited for.
+    template <typename Window>
+    Window* awaitDesktopWindow()
+    {
+        Window* found = nullptr;
+        pumpMessagesUntil ([&]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents() && found == nullptr; ++i)
+                if (auto* w = dynamic_cast<Window*> (desktop.getComponent (i)); w != nullptr && w->isShowing())
+                    found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+                return b;
+            if (auto* inner = buttonWithText (*child, text))
+                return inner;
+        }
+        return nullptr;
+    }
+}
+
+// On a fresh machine the folder to save into may not exist yet: the save folder's
+// chooser makes it ("New Folder"), and the folder made there is the one chosen.
+TEST_F (SaveMenuTest, TheFolderChooserMakesTheFolderToSaveInto)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own folder dialogue is used on this machine";
+
+    const auto home = root.getChildFile ("home");
+    const auto desktop = home.getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory());
+    const tvxtest::ScopedHome scopedHome (home);
+
+    auto& m = makeMenu();
+    m.chooseDirectory();
+    auto* dialogue = awaitDesktopWindow<juce::FileChooserDialogBox>();
+    ASSERT_NE (dialogue, nullptr);
+    auto* newFolder = buttonWithText (*dialogue, "New Folder");
+    ASSERT_NE (newFolder, nullptr);
+    EXPECT_TRUE (newFolder->isVisible());
+    tvxtest::gui::saveDesktopSnapshots ("save-folder-chooser");
+
+    newFolder->triggerClick();
+    auto* ask = awaitDesktopWindow<juce::AlertWindow>();
+    ASSERT_NE (ask, nullptr);
+    ASSERT_NE (ask->getTextEditor ("Folder Name"), nullptr);
+    ask->getTextEditor ("Folder Name")->setText ("My Patches");
+    auto* create = buttonWithText (*ask, "Create Folder");
+    ASSERT_NE (create, nullptr);
+    create->triggerClick();
+    const auto made = desktop.getChildFile ("My Patches");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return made.isDirectory(); }));
+
+    juce::FileBrowserComponent* browser = nullptr;
+    for (auto* c = static_cast<juce::Component*> (newFolder); c != nullptr && browser == nullptr; c = c->getParentComponent())
+        for (auto* sibling : c->getChildren())
+            if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (sibling))
+                browser = b;
+    ASSERT_NE (browser, nullptr);
+    browser->setFileName ("My Patches");
+    auto* choose = buttonWithText (*dialogue, "Choose");
+    ASSERT_NE (choose, nullptr);
+    choose->triggerClick();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return m.saveDirectory == made; }));
+    EXPECT_EQ (manager->getBrowserProperties()->getChildWithName ("LastDirectorySaved")["state"].toString(),
+               made.getFullPathName());
 }
 
 TEST_F (SaveMenuTest, Snapshot)

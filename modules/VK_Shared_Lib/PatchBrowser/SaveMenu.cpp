@@ -393,9 +393,17 @@ void SaveMenu::chooseDirectory()
     fileChooser = std::make_unique<juce::FileChooser> ("Select a directory to save your patch...",
                                                        desktop.isDirectory() ? desktop : juce::File(), juce::String(), true);
 
+    // The framework's own dialogue offers "New Folder" only in its save mode, so there
+    // the musician can make the folder to save into (choosing a folder replaces
+    // nothing: no overwrite question). The desktop's dialogues have a button of their
+    // own, and one of them would pick a file in save mode.
+    using Browser = juce::FileBrowserComponent;
+    const int flags = juce::FileChooser::isPlatformDialogAvailable()
+                          ? Browser::openMode | Browser::canSelectDirectories | Browser::warnAboutOverwriting
+                          : Browser::saveMode | Browser::canSelectDirectories;
+
     juce::Component::SafePointer<SaveMenu> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+    fileChooser->launchAsync (flags,
                               [self] (const juce::FileChooser& chooser)
                               {
                                   if (self != nullptr)
