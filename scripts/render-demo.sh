@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the plug-in in Release and renders a short phrase through the built VST3
-# into tarnovex3-demo.wav.
+# Builds the plug-in in Release, installs it where hosts look (the plug-ins and the
+# Standalone under /usr/local, the product's data in /opt/Varnek/Tarnovex3; this
+# needs root, so `sudo` is used when not root) and renders a short phrase through
+# the installed VST3 into tarnovex3-demo.wav. scripts/uninstall.sh takes it away.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +10,10 @@ bash scripts/install-deps.sh
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build build-release -j "$(nproc)"
-build-release/tools/render/tvx_render --out tarnovex3-demo.wav "$@"
+
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+$sudo_cmd cmake --install build-release --strip
+
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build-release/CMakeCache.txt)
+build-release/tools/render/tvx_render --plugin "$prefix/lib/vst3/Tarnovex3.vst3" --out tarnovex3-demo.wav "$@"

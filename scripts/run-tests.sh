@@ -3,11 +3,13 @@
 # runs the unit and hosting tests again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency stress test built with
 # ThreadSanitizer, the fuzz targets of the readers for a bounded number of inputs,
-# and the benchmark of a Release build, which fails the run only when the plug-in
+# the installation (staged from the Debug build with DESTDIR, its Standalone and
+# plug-ins started from the stage, and the Debian package made, installed into a
+# private root, removed and checked by lintian), and the benchmark of a Release build, which fails the run only when the plug-in
 # allocates on the rendering thread (its timings are kept in
 # build-release/benchmark-results.txt, never judged).
-# TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1 or TVX_SKIP_BENCHMARK=1
-# leave a stage out. Every stage prints its wall time and the processor time it
+# TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1, TVX_SKIP_INSTALL=1 or
+# TVX_SKIP_BENCHMARK=1 leave a stage out. Every stage prints its wall time and the processor time it
 # took (user + system, of all its processes), and the run ends with a table of
 # both; processor time over the number of cores is roughly what a stage needs on a
 # smaller machine. Builds and test runs use every core (TVX_JOBS=N uses N).
@@ -48,6 +50,17 @@ stage() {
 
 stage deps bash scripts/install-deps.sh
 
+# JUCE's LV2 host reads the system's LV2 folders whatever it is told, and takes an
+# installed copy of the plug-in in place of the bundle a test names: the LV2 tests
+# would measure the installed plug-in, not this build.
+for folder in "${HOME:-/root}/.lv2" /usr/local/lib/lv2 /usr/lib/lv2; do
+    if [ -e "$folder/Tarnovex3.lv2" ]; then
+        echo "Tarnovex3 is installed in $folder, which hides the build's LV2 bundle from the tests."
+        echo "Remove it first: bash scripts/uninstall.sh (after scripts/render-demo.sh) or apt remove tarnovex3."
+        exit 1
+    fi
+done
+
 jobs=${TVX_JOBS:-$(nproc)}
 # On a machine with fewer than four cores the heavy stages scale down instead of
 # running the same work twice: the concurrency stress test runs only in its
@@ -68,7 +81,10 @@ fi
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
 build_debug() { cmake -S . -B build-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug && cmake --build build-debug -j "$jobs"; }
 stage "debug build" build_debug
-stage "debug tests" ctest --test-dir build-debug -j "$jobs" --output-on-failure --timeout 600
+stage "debug tests" ctest --test-dir build-debug -j "$jobs" --output-on-failure --timeout 600 -LE '^install$'
+if [ "${TVX_SKIP_INSTALL:-0}" != 1 ]; then
+    stage install ctest --test-dir build-debug -j "$jobs" --output-on-failure --timeout 600 -L '^install$' --no-tests=error
+fi
 
 if [ "${TVX_SKIP_SANITIZERS:-0}" != 1 ] || [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
     stage "sanitizer config" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTVX_SANITIZE=ON \

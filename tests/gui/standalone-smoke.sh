@@ -5,15 +5,19 @@
 # The settings window opens as soon as the editor's header shows (the header reads
 # TARNOVEX_OPEN_SETTINGS) and the app quits with it open; when the app carries the
 # header, the window must have shown its devices and the channel row.
-#   standalone-smoke.sh <Standalone> [data archive]
-# The data archive, when given, is placed where the product looks for it.
+#   standalone-smoke.sh <Standalone> [data archive | shared data folder]
+# The data archive, when given, is placed where the product looks for it; a folder
+# (an installation's /opt/Varnek/Tarnovex3) is laid out there whole.
 set -u
 app=$1
 archive=${2:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp TARNOVEX_DATA_ROOT=$tmp/data TARNOVEX_OPEN_SETTINGS=1
-if [ -n "$archive" ]; then
+if [ -d "$archive" ]; then
+    mkdir -p "$tmp/data/CommonAppData/Varnek"
+    cp -r "$archive" "$tmp/data/CommonAppData/Varnek/Tarnovex3" || exit 1
+elif [ -n "$archive" ]; then
     mkdir -p "$tmp/data/CommonAppData/Varnek/Tarnovex3"
     cp "$archive" "$tmp/data/CommonAppData/Varnek/Tarnovex3/data.cpt5" || exit 1
 fi
