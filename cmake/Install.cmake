@@ -15,18 +15,21 @@
 
 install(DIRECTORY "${TVX_VST3_BUNDLE}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY "${TVX_LV2_BUNDLE}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
-# The bundles are copied as folders: when the install strips its binaries (`--strip`,
-# the package), the plug-in binaries inside them are stripped as the targets' are.
+# The FST module is built as lib<name>.so; hosts list a module by its file name.
+install(FILES "$<TARGET_FILE:Tarnovex3_VST>" DESTINATION lib/vst RENAME Tarnovex3.so)
+# The bundles and the module are copied as files: when the install strips its
+# binaries (`--strip`, the package), these are stripped as the targets' are.
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-        file(GLOB_RECURSE tvx_bundle_binaries
-             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/Tarnovex3.vst3/*.so\"
-             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/lv2/Tarnovex3.lv2/*.so\")
-        foreach(binary IN LISTS tvx_bundle_binaries)
+        set(tvx_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        file(GLOB_RECURSE tvx_plugin_binaries
+             \"\${tvx_installed}/lib/vst3/Tarnovex3.vst3/*.so\"
+             \"\${tvx_installed}/lib/lv2/Tarnovex3.lv2/*.so\"
+             \"\${tvx_installed}/lib/vst/Tarnovex3.so\")
+        foreach(binary IN LISTS tvx_plugin_binaries)
             execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
         endforeach()
     endif()")
-install(TARGETS Tarnovex3_VST LIBRARY DESTINATION lib/vst)
 install(TARGETS Tarnovex3_Standalone RUNTIME DESTINATION bin)
 
 install(DIRECTORY "${TVX_FACTORY_PATCH_DIR}/" DESTINATION "${TVX_COMMON_DATA_DIR}/Patches")

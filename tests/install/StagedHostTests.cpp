@@ -28,18 +28,45 @@ namespace
     const juce::Rectangle<float> clearButton (2325.0f, 1278.0f, 70.0f, 30.0f);
     const juce::Rectangle<float> instrumentArea (100.0f, 200.0f, 2400.0f, 900.0f);
 
-    // Pixels of the area that are not the colour of its first pixel: none on a plain
-    // surface, many where something is drawn.
+    // Pixels of the area that differ from the first of their row: none on the footer's
+    // surface (its shading runs top to bottom), many where a button is drawn.
     int drawnPixels (const hostedui::HostedPluginWindow& host, juce::Rectangle<float> design)
     {
-        const auto p = host.pixels (host.scaled (design));
-        return p.empty() ? -1 : (int) std::count_if (p.begin(), p.end(), [&] (auto c) { return c != p.front(); });
+        const auto area = host.scaled (design);
+        const auto p = host.pixels (area);
+        int n = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            n += p[i] != p[i - i % (size_t) area.getWidth()] ? 1 : 0;
+        return p.empty() ? -1 : n;
     }
 
     int blackShare (const hostedui::HostedPluginWindow& host, juce::Rectangle<float> design)
     {
         const auto p = host.pixels (host.scaled (design));
         return p.empty() ? 100 : (int) (100 * std::count (p.begin(), p.end(), 0u) / (std::ptrdiff_t) p.size());
+    }
+
+    // The plug-in's own state ("STATE") in what its host saves: JUCE's hosts wrap it in
+    // the framework's base64 form ("<size>.<data>"), in an XML element for VST3 and in
+    // a string of the LV2 state's Turtle text.
+    std::unique_ptr<juce::XmlElement> pluginState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock saved;
+        plugin.getStateInformation (saved);
+        const auto wrapper = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        const auto text = wrapper != nullptr ? wrapper->toString() : saved.toString();
+
+        juce::StringArray words;
+        words.addTokens (text, "\"<> \t\r\n", {});
+        for (const auto& word : words)
+        {
+            juce::MemoryBlock inner;
+            if (word.length() > 16 && word.containsChar ('.') && inner.fromBase64Encoding (word))
+                if (auto state = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+                    state != nullptr && state->hasTagName ("STATE"))
+                    return state;
+        }
+        return {};
     }
 
     class StagedInstall : public ::testing::TestWithParam<StagedFormat> {};
@@ -72,14 +99,14 @@ TEST_P (StagedInstall, OpensOnTheInstalledArtworkAndInitPatchWithoutAWarning)
         xaccess::click (host.pluginWindow().id, at.x, at.y);
         EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return (drawnPixels (host, clearButton) > 20) == learning; }, 3000))
             << (learning ? "CC turns learning on" : "and off again");
+        // The next click is a click of its own, not the second of a double click.
+        tvxtest::pumpMessagesFor (600);
     }
 
     // The patch in force is the installed Init patch, loaded from its file.
-    juce::MemoryBlock state;
-    host.instance->getStateInformation (state);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    const auto* metadata = xml->getChildByName ("metadata");
+    const auto state = pluginState (*host.instance);
+    ASSERT_NE (state, nullptr);
+    const auto* metadata = state->getChildByName ("metadata");
     ASSERT_NE (metadata, nullptr);
     EXPECT_EQ (metadata->getStringAttribute ("name"), "Init");
     EXPECT_EQ (juce::File (metadata->getStringAttribute ("path")), shared.getChildFile ("Patches/Init.xml"));
