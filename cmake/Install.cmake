@@ -47,11 +47,13 @@ install(FILES "${CMAKE_SOURCE_DIR}/packaging/tarnovex3.desktop" DESTINATION shar
 install(DIRECTORY "${TVX_ICON_DIR}/" DESTINATION share/icons/hicolor)
 
 # What every Debian package carries beside its files: the copyright notices (ours
-# and those of the embedded typefaces), the changelog and the reason the package
-# writes into /opt.
+# and those of the embedded typefaces), the changelog, the Standalone's manual page
+# and the reason the package writes into /opt.
 set(TVX_DEB_VERSION "${PROJECT_VERSION}-1")
 configure_file("${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in" "${CMAKE_BINARY_DIR}/packaging/changelog.Debian" @ONLY)
-execute_process(COMMAND gzip -n -9 -f -k "${CMAKE_BINARY_DIR}/packaging/changelog.Debian")
+configure_file("${CMAKE_SOURCE_DIR}/packaging/Tarnovex3.1" "${CMAKE_BINARY_DIR}/packaging/Tarnovex3.1" COPYONLY)
+execute_process(COMMAND gzip -n -9 -f -k "${CMAKE_BINARY_DIR}/packaging/changelog.Debian" "${CMAKE_BINARY_DIR}/packaging/Tarnovex3.1")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/Tarnovex3.1.gz" DESTINATION share/man/man1)
 install(FILES
         "${CMAKE_SOURCE_DIR}/packaging/copyright"
         "${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz"
@@ -82,5 +84,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://varnek.dev")
 # The libraries the binaries link, found by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The plug-ins are loaded by path, never through the linker's cache: no ldconfig
+# calls in maintainer scripts (the package has none).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_LDCONFIG OFF)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -24,7 +24,7 @@ echo "Package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for lib in libc6 libstdc++6 libfreetype6; do
-    echo "$depends" | grep -qE "(^|, )$lib( |,|$)" || fail "Depends lacks $lib"
+    echo ", $depends," | grep -qF -e ", $lib " -e ", $lib," || fail "Depends lacks $lib"
 done
 # Every dependency can be met on this machine, as apt would find it.
 apt-get install --simulate --no-install-recommends "$deb" > "$work/apt.log" 2>&1 ||
