@@ -84,8 +84,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://varnek.dev")
 # The libraries the binaries link, found by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The plug-ins are loaded by path, never through the linker's cache: no ldconfig
-# calls in maintainer scripts (the package has none).
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_LDCONFIG OFF)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

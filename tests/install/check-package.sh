@@ -34,7 +34,13 @@ apt-get install --simulate --no-install-recommends "$deb" > "$work/apt.log" 2>&1
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : > "$root/var/lib/dpkg/status"
-dpkg_root() { dpkg --root="$root" --force-depends --force-script-chrootless "$@"; }
+# The maintainer scripts (CPack's ldconfig calls, for the module in /usr/lib/vst) run
+# outside the private root: there ldconfig is a stand-in, so this machine's linker
+# cache is left alone.
+mkdir -p "$work/stand-ins"
+printf '#!/bin/sh\nexit 0\n' > "$work/stand-ins/ldconfig"
+chmod +x "$work/stand-ins/ldconfig"
+dpkg_root() { PATH="$work/stand-ins:$PATH" dpkg --root="$root" --force-depends --force-script-chrootless "$@"; }
 dpkg_root -i "$deb" > "$work/dpkg-install.log" 2>&1 || { cat "$work/dpkg-install.log"; fail "dpkg -i"; }
 for path in usr/lib/vst3/Tarnovex3.vst3 usr/lib/lv2/Tarnovex3.lv2/manifest.ttl usr/lib/vst/Tarnovex3.so \
             usr/bin/Tarnovex3 opt/Varnek/Tarnovex3/data.cpt5 opt/Varnek/Tarnovex3/Patches/Init.xml \
