@@ -5,11 +5,12 @@
 # ThreadSanitizer, the fuzz targets of the readers for a bounded number of inputs,
 # the installation (staged from the Debug build with DESTDIR, its Standalone and
 # plug-ins started from the stage, and the Debian package made, installed into a
-# private root, removed and checked by lintian), and the benchmark of a Release build, which fails the run only when the plug-in
-# allocates on the rendering thread (its timings are kept in
-# build-release/benchmark-results.txt, never judged).
-# TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1, TVX_SKIP_INSTALL=1 or
-# TVX_SKIP_BENCHMARK=1 leave a stage out. Every stage prints its wall time and the processor time it
+# private root, removed and checked by lintian), and the benchmark of a Release
+# build, which fails the run only when the plug-in allocates on the rendering
+# thread (its timings are kept in build-release/benchmark-results.txt, never
+# judged). TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1,
+# TVX_SKIP_INSTALL=1 or TVX_SKIP_BENCHMARK=1 leave a stage out. Every stage prints
+# its wall time and the processor time it
 # took (user + system, of all its processes), and the run ends with a table of
 # both; processor time over the number of cores is roughly what a stage needs on a
 # smaller machine. Builds and test runs use every core (TVX_JOBS=N uses N).
