@@ -1,6 +1,6 @@
 #include "Amp.h"
 
-#include "Engine/Filter/FloatLanes.h"
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 

@@ -1,7 +1,7 @@
 #include "DualFilterStandard.h"
 
 #include "FilterTables.h"
-#include "FloatLanes.h"
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 
