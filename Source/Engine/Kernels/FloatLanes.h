@@ -1,9 +1,15 @@
 #pragma once
 
-// Four floats processed together, for running independent filter chains side by side.
-// On x86-64 this is one SSE register (SSE2 is part of the base instruction set); other
-// targets, or a build defining TVX_FLOAT_LANES_SCALAR, get the plain four-float form
-// (ScalarLanes) that the compiler is free to vectorise.
+#include <cmath>
+#include <type_traits>
+
+// Four floats processed together: the lane type of the kernels' SSE2 forms (the filter
+// chains side by side, the amplifier's falls, ...). On x86-64 this is one SSE
+// register (SSE2 is part of the base instruction set); other targets, or a build
+// defining TVX_FLOAT_LANES_SCALAR, get the plain four-float form (ScalarLanes) that
+// the compiler is free to vectorise. The eight- and sixteen-lane types of the AVX2 and
+// AVX-512 forms (Avx2Lanes.h, Avx512Lanes.h) offer the same operations, so that a
+// kernel is written once over its lane type (KernelForms.inl).
 //
 // Every operation is the lane-wise IEEE operation of its scalar counterpart, so a
 // computation written once as a template over float and FloatLanes gives, lane for
@@ -22,6 +28,12 @@
 
 struct FloatLanes
 {
+    static constexpr int width = 4;
+    // Whether loadFirst and storeFirst touch only the lanes asked for (only where the
+    // processor masks loads and stores): without, a kernel's last few samples go one
+    // by one.
+    static constexpr bool maskedTail = false;
+
     __m128 v;
 
     FloatLanes() noexcept = default;
@@ -45,6 +57,35 @@ struct FloatLanes
     // { x1, x0, x3, x2 }
     FloatLanes swapNeighbours() const noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
 
+    // The first `count` lanes (0 to 4) one by one, the others zero; nothing beyond
+    // them is read or written. Slow: only a type with maskedTail set masks them.
+    static FloatLanes loadFirst (const float* p, int count) noexcept
+    {
+        float x[4] = {};
+        for (int k = 0; k < count && k < 4; ++k)
+            x[k] = p[k];
+        return load (x);
+    }
+
+    void storeFirst (float* p, int count) const noexcept
+    {
+        float x[4];
+        store (x);
+        for (int k = 0; k < count && k < 4; ++k)
+            p[k] = x[k];
+    }
+
+    // { a, b, a, b }
+    static FloatLanes alternating (float a, float b) noexcept  { return _mm_setr_ps (a, b, a, b); }
+
+    // The lower half's lanes each twice, { x0, x0, x1, x1 }, and the upper half's,
+    // { x2, x2, x3, x3 }: a mono run spread over interleaved stereo frames.
+    FloatLanes lowerHalfTwice() const noexcept { return _mm_unpacklo_ps (v, v); }
+    FloatLanes upperHalfTwice() const noexcept { return _mm_unpackhi_ps (v, v); }
+
+    // { x2, x3, x2, x3 }: the upper half brought down beside the lower.
+    FloatLanes upperHalfDown() const noexcept  { return _mm_movehl_ps (v, v); }
+
     template <int lane>
     float get() const noexcept
     {
@@ -62,7 +103,70 @@ struct LaneMask
     {
         return { _mm_castsi128_ps (_mm_setr_epi32 (l0 ? -1 : 0, l1 ? -1 : 0, l2 ? -1 : 0, l3 ? -1 : 0)) };
     }
+
+    static LaneMask all() noexcept { return { _mm_castsi128_ps (_mm_set1_epi32 (-1)) }; }
+
+    // Bit l set for lane l.
+    int bits() const noexcept { return _mm_movemask_ps (m); }
 };
+
+inline LaneMask operator& (LaneMask a, LaneMask b) noexcept { return { _mm_and_ps (a.m, b.m) }; }
+
+// a > b, lane-wise (false where either is NaN).
+inline LaneMask operator> (FloatLanes a, FloatLanes b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+
+// A four-by-four transpose: row r becomes column r.
+inline void transpose (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLanes& r3) noexcept
+{
+    _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
+}
+
+// -x (the sign bit flipped, as the scalar negation does) and |x| (the sign bit cleared).
+inline FloatLanes operator- (FloatLanes x) noexcept { return _mm_xor_ps (x.v, _mm_set1_ps (-0.0f)); }
+inline FloatLanes magnitude (FloatLanes x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v); }
+
+inline LaneMask operator>= (FloatLanes a, FloatLanes b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+// (a - b) / 2 worked out in double and rounded to float once, lane-wise.
+inline FloatLanes halfDifferenceInDouble (FloatLanes a, FloatLanes b) noexcept
+{
+    const __m128d half = _mm_set1_pd (0.5);
+    const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (a.v), _mm_cvtps_pd (b.v)), half);
+    const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)), _mm_cvtps_pd (_mm_movehl_ps (b.v, b.v))), half);
+    return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+}
+
+// Lane l's four neighbours base[where[l]] .. base[where[l] + 3] as y0 .. y3 (one
+// unaligned load per lane, turned round).
+inline void loadNeighbours (const float* base, const int* where, FloatLanes& y0, FloatLanes& y1, FloatLanes& y2, FloatLanes& y3) noexcept
+{
+    y0 = FloatLanes::load (base + where[0]);
+    y1 = FloatLanes::load (base + where[1]);
+    y2 = FloatLanes::load (base + where[2]);
+    y3 = FloatLanes::load (base + where[3]);
+    transpose (y0, y1, y2, y3);
+}
+
+// Four integers: counters kept beside the float lanes.
+struct IntLanes
+{
+    __m128i v;
+
+    static IntLanes zero() noexcept { return { _mm_setzero_si128() }; }
+    void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
+};
+
+// One more in every lane the mask holds.
+inline IntLanes countWhere (IntLanes counts, LaneMask mask) noexcept
+{
+    return { _mm_sub_epi32 (counts.v, _mm_castps_si128 (mask.m)) };
+}
+
+inline IntLanes operator& (IntLanes a, int bits) noexcept { return { _mm_and_si128 (a.v, _mm_set1_epi32 (bits)) }; }
+
+// Toward zero, as a cast to int does; and back.
+inline IntLanes truncated (FloatLanes x) noexcept { return { _mm_cvttps_epi32 (x.v) }; }
+inline FloatLanes toFloat (IntLanes x) noexcept   { return _mm_cvtepi32_ps (x.v); }
 
 inline FloatLanes select (LaneMask mask, FloatLanes a, FloatLanes b) noexcept
 {
@@ -89,6 +193,9 @@ inline FloatLanes clampTo (FloatLanes x, float lo, float hi) noexcept
 // or a benchmark chooses them (see KernelLevel).
 struct ScalarLanes
 {
+    static constexpr int width = 4;
+    static constexpr bool maskedTail = false;
+
     float v[4];
 
     ScalarLanes() noexcept = default;
@@ -100,6 +207,18 @@ struct ScalarLanes
     static ScalarLanes pairs (float a, float b) noexcept        { return of (a, a, b, b); }
     ScalarLanes evenLanesUp() const noexcept                    { return of (v[0], v[0], v[2], v[2]); }
     ScalarLanes swapNeighbours() const noexcept                 { return of (v[1], v[0], v[3], v[2]); }
+    static ScalarLanes alternating (float a, float b) noexcept  { return of (a, b, a, b); }
+    static ScalarLanes loadFirst (const float* p, int count) noexcept
+    {
+        ScalarLanes r (0.0f);
+        for (int k = 0; k < count && k < 4; ++k)
+            r.v[k] = p[k];
+        return r;
+    }
+    void storeFirst (float* p, int count) const noexcept        { for (int k = 0; k < count && k < 4; ++k) p[k] = v[k]; }
+    ScalarLanes lowerHalfTwice() const noexcept                 { return of (v[0], v[0], v[1], v[1]); }
+    ScalarLanes upperHalfTwice() const noexcept                 { return of (v[2], v[2], v[3], v[3]); }
+    ScalarLanes upperHalfDown() const noexcept                  { return of (v[2], v[3], v[2], v[3]); }
 
     template <int lane>
     float get() const noexcept
@@ -114,7 +233,88 @@ struct ScalarLaneMask
     bool on[4];
 
     static ScalarLaneMask of (bool l0, bool l1, bool l2, bool l3) noexcept { return { { l0, l1, l2, l3 } }; }
+    static ScalarLaneMask all() noexcept { return of (true, true, true, true); }
+    int bits() const noexcept { return (on[0] ? 1 : 0) | (on[1] ? 2 : 0) | (on[2] ? 4 : 0) | (on[3] ? 8 : 0); }
 };
+
+inline ScalarLaneMask operator& (ScalarLaneMask a, ScalarLaneMask b) noexcept
+{
+    return ScalarLaneMask::of (a.on[0] && b.on[0], a.on[1] && b.on[1], a.on[2] && b.on[2], a.on[3] && b.on[3]);
+}
+
+inline ScalarLaneMask operator> (ScalarLanes a, ScalarLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
+}
+
+inline void transpose (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, ScalarLanes& r3) noexcept
+{
+    const ScalarLanes a = r0, b = r1, c = r2, d = r3;
+    r0 = ScalarLanes::of (a.v[0], b.v[0], c.v[0], d.v[0]);
+    r1 = ScalarLanes::of (a.v[1], b.v[1], c.v[1], d.v[1]);
+    r2 = ScalarLanes::of (a.v[2], b.v[2], c.v[2], d.v[2]);
+    r3 = ScalarLanes::of (a.v[3], b.v[3], c.v[3], d.v[3]);
+}
+
+inline ScalarLanes operator- (ScalarLanes x) noexcept { return ScalarLanes::of (-x.v[0], -x.v[1], -x.v[2], -x.v[3]); }
+inline ScalarLanes magnitude (ScalarLanes x) noexcept
+{
+    return ScalarLanes::of (std::fabs (x.v[0]), std::fabs (x.v[1]), std::fabs (x.v[2]), std::fabs (x.v[3]));
+}
+
+inline ScalarLaneMask operator>= (ScalarLanes a, ScalarLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]);
+}
+
+inline ScalarLanes halfDifferenceInDouble (ScalarLanes a, ScalarLanes b) noexcept
+{
+    ScalarLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = (float) (((double) a.v[k] - (double) b.v[k]) * 0.5);
+    return r;
+}
+
+inline void loadNeighbours (const float* base, const int* where, ScalarLanes& y0, ScalarLanes& y1, ScalarLanes& y2, ScalarLanes& y3) noexcept
+{
+    y0 = ScalarLanes::load (base + where[0]);
+    y1 = ScalarLanes::load (base + where[1]);
+    y2 = ScalarLanes::load (base + where[2]);
+    y3 = ScalarLanes::load (base + where[3]);
+    transpose (y0, y1, y2, y3);
+}
+
+struct ScalarIntLanes
+{
+    int v[4];
+
+    static ScalarIntLanes zero() noexcept { return { { 0, 0, 0, 0 } }; }
+    void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
+};
+
+inline ScalarIntLanes countWhere (ScalarIntLanes counts, ScalarLaneMask mask) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        counts.v[k] += mask.on[k] ? 1 : 0;
+    return counts;
+}
+
+inline ScalarIntLanes operator& (ScalarIntLanes a, int bits) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] &= bits;
+    return a;
+}
+
+inline ScalarIntLanes truncated (ScalarLanes x) noexcept
+{
+    return { { (int) x.v[0], (int) x.v[1], (int) x.v[2], (int) x.v[3] } };
+}
+
+inline ScalarLanes toFloat (ScalarIntLanes x) noexcept
+{
+    return ScalarLanes::of ((float) x.v[0], (float) x.v[1], (float) x.v[2], (float) x.v[3]);
+}
 
 inline ScalarLanes select (ScalarLaneMask mask, ScalarLanes a, ScalarLanes b) noexcept
 {
@@ -148,4 +348,21 @@ inline ScalarLanes clampTo (ScalarLanes x, float lo, float hi) noexcept
 #if ! TVX_FLOAT_LANES_SSE2
 using FloatLanes = ScalarLanes;
 using LaneMask = ScalarLaneMask;
+using IntLanes = ScalarIntLanes;
 #endif
+
+// One float or a lane type's worth from p, and back: a step written once over float
+// and FloatLanes serves a run's full groups and its last few samples alike.
+template <typename Lanes>
+inline Lanes lanesAt (const float* p) noexcept
+{
+    if constexpr (std::is_same_v<Lanes, float>)
+        return *p;
+    else
+        return Lanes::load (p);
+}
+
+inline void storeAt (float* p, float x) noexcept { *p = x; }
+
+template <typename Lanes>
+inline void storeAt (float* p, Lanes x) noexcept { x.store (p); }
