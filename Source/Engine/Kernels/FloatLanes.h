@@ -136,17 +136,6 @@ inline FloatLanes halfDifferenceInDouble (FloatLanes a, FloatLanes b) noexcept
     return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
 }
 
-// Lane l's four neighbours base[where[l]] .. base[where[l] + 3] as y0 .. y3 (one
-// unaligned load per lane, turned round).
-inline void loadNeighbours (const float* base, const int* where, FloatLanes& y0, FloatLanes& y1, FloatLanes& y2, FloatLanes& y3) noexcept
-{
-    y0 = FloatLanes::load (base + where[0]);
-    y1 = FloatLanes::load (base + where[1]);
-    y2 = FloatLanes::load (base + where[2]);
-    y3 = FloatLanes::load (base + where[3]);
-    transpose (y0, y1, y2, y3);
-}
-
 // Four integers: counters kept beside the float lanes.
 struct IntLanes
 {
@@ -275,15 +264,6 @@ inline ScalarLanes halfDifferenceInDouble (ScalarLanes a, ScalarLanes b) noexcep
     return r;
 }
 
-inline void loadNeighbours (const float* base, const int* where, ScalarLanes& y0, ScalarLanes& y1, ScalarLanes& y2, ScalarLanes& y3) noexcept
-{
-    y0 = ScalarLanes::load (base + where[0]);
-    y1 = ScalarLanes::load (base + where[1]);
-    y2 = ScalarLanes::load (base + where[2]);
-    y3 = ScalarLanes::load (base + where[3]);
-    transpose (y0, y1, y2, y3);
-}
-
 struct ScalarIntLanes
 {
     int v[4];
@@ -350,6 +330,18 @@ using FloatLanes = ScalarLanes;
 using LaneMask = ScalarLaneMask;
 using IntLanes = ScalarIntLanes;
 #endif
+
+// Lane l's four neighbours base[where[l]] .. base[where[l] + 3] as y0 .. y3, for the
+// four-lane types (FloatLanes, ScalarLanes): one load per lane, turned round.
+template <typename FourLanes, typename = std::enable_if_t<FourLanes::width == 4>>
+inline void loadNeighbours (const float* base, const int* where, FourLanes& y0, FourLanes& y1, FourLanes& y2, FourLanes& y3) noexcept
+{
+    y0 = FourLanes::load (base + where[0]);
+    y1 = FourLanes::load (base + where[1]);
+    y2 = FourLanes::load (base + where[2]);
+    y3 = FourLanes::load (base + where[3]);
+    transpose (y0, y1, y2, y3);
+}
 
 // One float or a lane type's worth from p, and back: a step written once over float
 // and FloatLanes serves a run's full groups and its last few samples alike.
