@@ -1,14 +1,7 @@
 #include "Effects/HalfBandFilter.h"
 
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
-
-// SSE2 is part of x86-64's base instruction set; elsewhere only the plain form exists.
-#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64))
- #define TVX_HALF_BAND_SSE2 1
- #include <emmintrin.h>
-#else
- #define TVX_HALF_BAND_SSE2 0
-#endif
 
 const float CHalfBandFilterStandard::evenCoefficients[numSections] =
     { 0.136547625f, 0.423138618f, 0.677540064f, 0.839889646f, 0.931541979f, 0.987816393f };
@@ -44,7 +37,7 @@ void CHalfBandFilterStandard::process (const float* in, float* outL, float* outR
 {
     if (decimating)
     {
-       #if TVX_HALF_BAND_SSE2
+       #if TVX_FLOAT_LANES_SSE2
         if (KernelLevel::current() >= KernelLevel::sse2)
         {
             decimateSse2 (in, outL, outR, outputSamples, overwrite);
@@ -126,7 +119,7 @@ void CHalfBandFilterStandard::decimatePlain (const float* in, float* outL, float
     }
 }
 
-#if TVX_HALF_BAND_SSE2
+#if TVX_FLOAT_LANES_SSE2
 // The four chains a pair of frames feeds (even left, even right, odd left, odd
 // right) side by side in one register: a pair of frames is exactly those four
 // inputs in that order. Each lane does what Chain::run does, operation for
@@ -135,34 +128,34 @@ void CHalfBandFilterStandard::decimateSse2 (const float* in, float* outL, float*
                                             int outputSamples, bool overwrite) noexcept
 {
     Chain* chains[4] = { &evenChain[0], &evenChain[1], &oddChain[0], &oddChain[1] };
-    __m128 a[numSections], x1[numSections], y1[numSections];
+    FloatLanes a[numSections], x1[numSections], y1[numSections];
 
     for (size_t s = 0; s < numSections; ++s)
     {
-        a[s] = _mm_setr_ps (evenCoefficients[s], evenCoefficients[s], oddCoefficients[s], oddCoefficients[s]);
-        x1[s] = _mm_setr_ps (chains[0]->x1[s], chains[1]->x1[s], chains[2]->x1[s], chains[3]->x1[s]);
-        y1[s] = _mm_setr_ps (chains[0]->y1[s], chains[1]->y1[s], chains[2]->y1[s], chains[3]->y1[s]);
+        a[s] = FloatLanes::of (evenCoefficients[s], evenCoefficients[s], oddCoefficients[s], oddCoefficients[s]);
+        x1[s] = FloatLanes::of (chains[0]->x1[s], chains[1]->x1[s], chains[2]->x1[s], chains[3]->x1[s]);
+        y1[s] = FloatLanes::of (chains[0]->y1[s], chains[1]->y1[s], chains[2]->y1[s], chains[3]->y1[s]);
     }
 
-    const __m128 gains = _mm_set1_ps (gain);
-    const __m128 tiny = _mm_set1_ps (Chain::flushOffset);
+    const FloatLanes gains (gain);
+    const FloatLanes tiny (Chain::flushOffset);
 
     for (int m = 0; m < outputSamples; ++m)
     {
-        __m128 x = _mm_loadu_ps (in + 4 * m);
+        FloatLanes x = FloatLanes::load (in + 4 * m);
 
         for (size_t s = 0; s < numSections; ++s)
         {
-            const __m128 y = _mm_add_ps (_mm_mul_ps (a[s], _mm_sub_ps (x, y1[s])), x1[s]);
+            const FloatLanes y = a[s] * (x - y1[s]) + x1[s];
             x1[s] = x;
             y1[s] = y;
             x = y;
         }
 
         // Lanes 0 and 1: even + odd for left and right.
-        const __m128 sum = _mm_mul_ps (gains, _mm_add_ps (x, _mm_movehl_ps (x, x)));
-        const float left = _mm_cvtss_f32 (sum);
-        const float right = _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1)));
+        const FloatLanes sum = gains * (x + x.upperHalfDown());
+        const float left = sum.get<0>();
+        const float right = sum.get<1>();
 
         if (overwrite)
         {
@@ -180,17 +173,17 @@ void CHalfBandFilterStandard::decimateSse2 (const float* in, float* outL, float*
             framesSinceFlush = 0;
             for (size_t s = 0; s < numSections; ++s)
             {
-                x1[s] = _mm_sub_ps (_mm_add_ps (x1[s], tiny), tiny);
-                y1[s] = _mm_sub_ps (_mm_add_ps (y1[s], tiny), tiny);
+                x1[s] = (x1[s] + tiny) - tiny;
+                y1[s] = (y1[s] + tiny) - tiny;
             }
         }
     }
 
     for (size_t s = 0; s < numSections; ++s)
     {
-        alignas (16) float xs[4], ys[4];
-        _mm_store_ps (xs, x1[s]);
-        _mm_store_ps (ys, y1[s]);
+        float xs[4], ys[4];
+        x1[s].store (xs);
+        y1[s].store (ys);
         for (size_t lane = 0; lane < 4; ++lane)
         {
             chains[lane]->x1[s] = xs[lane];

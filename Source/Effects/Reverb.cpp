@@ -1,18 +1,11 @@
 #include "Effects/Reverb.h"
 
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 
 #include <algorithm>
 #include <cmath>
-
-// SSE2 is part of x86-64's base instruction set; elsewhere the matrix runs sample by sample.
-#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64))
- #define TVX_REVERB_SSE2 1
- #include <emmintrin.h>
-#else
- #define TVX_REVERB_SSE2 0
-#endif
 
 namespace
 {
@@ -408,60 +401,40 @@ bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedb
     // The matrix then has no recurrence left: every sample mixes the outputs before
     // it, which are all known, so four samples go side by side, each lane doing
     // processSamples' operations in its order.
-    int i = 0;
-
-   #if TVX_REVERB_SSE2
-    for (; i + 4 <= n; i += 4)
+    // Lanes: float for one sample, FloatLanes for four.
+    auto mix = [&] (auto lanes, int i) noexcept
     {
-        const __m128 x = _mm_loadu_ps (inOut + i);
-        const __m128 g = _mm_loadu_ps (feedbackGains + i);
-        const __m128 p0 = _mm_loadu_ps (previous[0] + i), p1 = _mm_loadu_ps (previous[1] + i);
-        const __m128 p2 = _mm_loadu_ps (previous[2] + i), p3 = _mm_loadu_ps (previous[3] + i);
-        const __m128 p4 = _mm_loadu_ps (previous[4] + i), p5 = _mm_loadu_ps (previous[5] + i);
-        const __m128 p6 = _mm_loadu_ps (previous[6] + i), p7 = _mm_loadu_ps (previous[7] + i);
+        using Lanes = decltype (lanes);
+        auto at = [i] (const float* row) noexcept { return lanesAt<Lanes> (row + i); };
 
-        const __m128 a0 = _mm_add_ps (p0, p1), a1 = _mm_sub_ps (p0, p1), a2 = _mm_add_ps (p2, p3), a3 = _mm_sub_ps (p2, p3);
-        const __m128 a4 = _mm_add_ps (p4, p5), a5 = _mm_sub_ps (p4, p5), a6 = _mm_add_ps (p6, p7), a7 = _mm_sub_ps (p6, p7);
-        const __m128 b0 = _mm_add_ps (a0, a2), b2 = _mm_sub_ps (a0, a2), b1 = _mm_add_ps (a1, a3), b3 = _mm_sub_ps (a1, a3);
-        const __m128 b4 = _mm_add_ps (a4, a6), b6 = _mm_sub_ps (a4, a6), b5 = _mm_add_ps (a5, a7), b7 = _mm_sub_ps (a5, a7);
-
-        _mm_store_ps (inputs[0] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b0, b4), g), x));
-        _mm_store_ps (inputs[1] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b1, b5), g), x));
-        _mm_store_ps (inputs[2] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b2, b6), g), x));
-        _mm_store_ps (inputs[3] + i, _mm_add_ps (_mm_mul_ps (_mm_add_ps (b3, b7), g), x));
-        _mm_store_ps (inputs[4] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b0, b4), g), x));
-        _mm_store_ps (inputs[5] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b1, b5), g), x));
-        _mm_store_ps (inputs[6] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b2, b6), g), x));
-        _mm_store_ps (inputs[7] + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (b3, b7), g), x));
-
-        _mm_storeu_ps (inOut + i, _mm_mul_ps (_mm_set1_ps (0.35f), _mm_loadu_ps (previous[0] + i + 1)));
-    }
-   #endif
-
-    for (; i < n; ++i)
-    {
-        const float x = inOut[i];
-        const float g = feedbackGains[i];
-        const float p0 = previous[0][i], p1 = previous[1][i], p2 = previous[2][i], p3 = previous[3][i];
-        const float p4 = previous[4][i], p5 = previous[5][i], p6 = previous[6][i], p7 = previous[7][i];
+        const Lanes x = at (inOut);
+        const Lanes g = at (feedbackGains);
+        const Lanes p0 = at (previous[0]), p1 = at (previous[1]), p2 = at (previous[2]), p3 = at (previous[3]);
+        const Lanes p4 = at (previous[4]), p5 = at (previous[5]), p6 = at (previous[6]), p7 = at (previous[7]);
 
         // hadamard8: strides 1, 2, 4.
-        const float a0 = p0 + p1, a1 = p0 - p1, a2 = p2 + p3, a3 = p2 - p3;
-        const float a4 = p4 + p5, a5 = p4 - p5, a6 = p6 + p7, a7 = p6 - p7;
-        const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
-        const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+        const Lanes a0 = p0 + p1, a1 = p0 - p1, a2 = p2 + p3, a3 = p2 - p3;
+        const Lanes a4 = p4 + p5, a5 = p4 - p5, a6 = p6 + p7, a7 = p6 - p7;
+        const Lanes b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+        const Lanes b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
 
-        inputs[0][i] = (b0 + b4) * g + x;
-        inputs[1][i] = (b1 + b5) * g + x;
-        inputs[2][i] = (b2 + b6) * g + x;
-        inputs[3][i] = (b3 + b7) * g + x;
-        inputs[4][i] = (b0 - b4) * g + x;
-        inputs[5][i] = (b1 - b5) * g + x;
-        inputs[6][i] = (b2 - b6) * g + x;
-        inputs[7][i] = (b3 - b7) * g + x;
+        storeAt (inputs[0] + i, (b0 + b4) * g + x);
+        storeAt (inputs[1] + i, (b1 + b5) * g + x);
+        storeAt (inputs[2] + i, (b2 + b6) * g + x);
+        storeAt (inputs[3] + i, (b3 + b7) * g + x);
+        storeAt (inputs[4] + i, (b0 - b4) * g + x);
+        storeAt (inputs[5] + i, (b1 - b5) * g + x);
+        storeAt (inputs[6] + i, (b2 - b6) * g + x);
+        storeAt (inputs[7] + i, (b3 - b7) * g + x);
 
-        inOut[i] = 0.35f * previous[0][i + 1];
-    }
+        storeAt (inOut + i, Lanes (0.35f) * at (previous[0] + 1));
+    };
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        mix (FloatLanes(), i);
+    for (; i < n; ++i)
+        mix (0.0f, i);
 
     for (int k = 0; k < numLines; ++k)
     {

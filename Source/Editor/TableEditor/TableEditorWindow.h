@@ -2,7 +2,7 @@
 
 #include "TableEditor.h"
 
-#include "../Tvx_GUI.h"
+#include "TableEditorWindowBase.h"
 #include "VK_Shared_Lib/GUI/DrawableButton.h"
 #include "VK_Shared_Lib/GUI/SmallUtilities.h"
 

@@ -1,6 +1,6 @@
 #include "Amp.h"
 
-#include "Engine/Filter/FloatLanes.h"
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 
@@ -262,6 +262,63 @@ void Amp::setFallAhead (const float* levels, int start, int count, float from, f
 }
 
 //==============================================================================
+// Falls worked out ahead for several voices at once: each lane holds one voice's
+// level and, frame after frame while that level is above its lower bound, multiplies
+// it by its factor, exactly as emitFalling's loop does for one voice. A lane whose
+// level has come down to its bound stops for good; the others go on.
+namespace
+{
+    struct FallLanes
+    {
+        static constexpr int maxLanes = 16;
+        float from[maxLanes], factor[maxLanes], lower[maxLanes];
+        float* out[maxLanes];  // each voice's levels, frame 0 first
+        int count[maxLanes];   // how many levels each voice's fall reached
+        int lanes = 0;
+        float* byFrame = nullptr; // room for the frames' levels, maxLanes per frame
+    };
+
+    void fallsPortable (FallLanes& g, int frames) noexcept
+    {
+        for (int i = 0; i < g.lanes; ++i)
+        {
+            float l = g.from[i];
+            const float f = g.factor[i], lower = g.lower[i];
+            float* const out = g.out[i];
+            int j = 0;
+            for (; j < frames && l > lower; ++j)
+            {
+                l *= f;
+                out[j] = l;
+            }
+            g.count[i] = j;
+        }
+    }
+
+    // The levels of a group, sixteen lanes to a frame, into each voice's own row: four
+    // frames of four lanes at a time, turned round in registers. A row may receive up
+    // to three levels beyond its count; they are never read.
+    void scatterLevels (FallLanes& g, const float* byFrame) noexcept
+    {
+        for (int base = 0; base < g.lanes; base += 4)
+        {
+            int frames = 0;
+            for (int i = base; i < std::min (base + 4, g.lanes); ++i)
+                frames = std::max (frames, g.count[i]);
+
+            for (int j = 0; j < frames; j += 4)
+            {
+                FloatLanes rows[4];
+                for (int k = 0; k < 4; ++k)
+                    rows[k] = FloatLanes::load (byFrame + FallLanes::maxLanes * (j + k) + base);
+                transpose (rows[0], rows[1], rows[2], rows[3]);
+                for (int i = 0; i < 4 && base + i < g.lanes; ++i)
+                    rows[i].store (g.out[base + i] + j);
+            }
+        }
+    }
+}
+
 // A held level over frames n .. end - 1: o = level * signal, then o * left and
 // o * right written or added into the interleaved mix. Every form does exactly these
 // operations per frame, one, four, eight or sixteen frames at a time, so all give the
@@ -288,121 +345,10 @@ namespace
             }
         }
     }
-
-#if TVX_FLOAT_LANES_SSE2
-    template <bool accumulate, bool ownLevels>
-    void heldRunSse2 (float* __restrict mix, const float* __restrict signal, const float* __restrict levels,
-                      int n, int end, float l, float left, float right) noexcept
-    {
-        const __m128 level = _mm_set1_ps (l);
-        const __m128 gains = _mm_setr_ps (left, right, left, right);
-        for (; n + 4 <= end; n += 4)
-        {
-            const __m128 o = _mm_mul_ps (ownLevels ? _mm_loadu_ps (levels + n) : level, _mm_loadu_ps (signal + n));
-            __m128 first = _mm_mul_ps (_mm_unpacklo_ps (o, o), gains);
-            __m128 second = _mm_mul_ps (_mm_unpackhi_ps (o, o), gains);
-            float* const frame = mix + 2 * n;
-            if constexpr (accumulate)
-            {
-                first = _mm_add_ps (_mm_loadu_ps (frame), first);
-                second = _mm_add_ps (_mm_loadu_ps (frame + 4), second);
-            }
-            _mm_storeu_ps (frame, first);
-            _mm_storeu_ps (frame + 4, second);
-        }
-        heldRunPortable<accumulate, ownLevels> (mix, signal, levels, n, end, l, left, right);
-    }
-#endif
 }
 
-#if TVX_KERNELS_AVX2
-TVX_KERNELS_AVX2_BEGIN
-namespace
-{
-    template <bool accumulate, bool ownLevels>
-    void heldRunAvx2 (float* mix, const float* signal, const float* levels, int n, int end, float l, float left, float right) noexcept
-    {
-        const __m256 level = _mm256_set1_ps (l);
-        const __m256 gains = _mm256_setr_ps (left, right, left, right, left, right, left, right);
-        const __m256i firstHalf = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
-        const __m256i secondHalf = _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7);
-
-        for (; n + 8 <= end; n += 8)
-        {
-            const __m256 o = _mm256_mul_ps (ownLevels ? _mm256_loadu_ps (levels + n) : level, _mm256_loadu_ps (signal + n));
-            __m256 first = _mm256_mul_ps (_mm256_permutevar8x32_ps (o, firstHalf), gains);
-            __m256 second = _mm256_mul_ps (_mm256_permutevar8x32_ps (o, secondHalf), gains);
-            float* const frame = mix + 2 * n;
-            if constexpr (accumulate)
-            {
-                first = _mm256_add_ps (_mm256_loadu_ps (frame), first);
-                second = _mm256_add_ps (_mm256_loadu_ps (frame + 8), second);
-            }
-            _mm256_storeu_ps (frame, first);
-            _mm256_storeu_ps (frame + 8, second);
-        }
-
-        for (; n < end; ++n)
-        {
-            const float o = (ownLevels ? levels[n] : l) * signal[n];
-            if constexpr (accumulate)
-            {
-                mix[2 * n] += o * left;
-                mix[2 * n + 1] += o * right;
-            }
-            else
-            {
-                mix[2 * n] = o * left;
-                mix[2 * n + 1] = o * right;
-            }
-        }
-    }
-}
-TVX_KERNELS_AVX2_END
-#endif
-
-#if TVX_KERNELS_AVX512
-TVX_KERNELS_AVX512_BEGIN
-namespace
-{
-    template <bool accumulate, bool ownLevels>
-    void heldRunAvx512 (float* mix, const float* signal, const float* levels, int n, int end, float l, float left, float right) noexcept
-    {
-        const __m512 level = _mm512_set1_ps (l);
-        const __m512 gains = _mm512_setr_ps (left, right, left, right, left, right, left, right,
-                                             left, right, left, right, left, right, left, right);
-        const __m512i firstHalf = _mm512_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-        const __m512i secondHalf = _mm512_setr_epi32 (8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
-
-        auto group = [&] (int at, __mmask16 in, __mmask16 low, __mmask16 high) noexcept
-        {
-            const __m512 o = _mm512_mul_ps (ownLevels ? _mm512_maskz_loadu_ps (in, levels + at) : level,
-                                            _mm512_maskz_loadu_ps (in, signal + at));
-            __m512 first = _mm512_mul_ps (_mm512_permutexvar_ps (firstHalf, o), gains);
-            __m512 second = _mm512_mul_ps (_mm512_permutexvar_ps (secondHalf, o), gains);
-            float* const frame = mix + 2 * at;
-            if constexpr (accumulate)
-            {
-                first = _mm512_add_ps (_mm512_maskz_loadu_ps (low, frame), first);
-                second = _mm512_add_ps (_mm512_maskz_loadu_ps (high, frame + 16), second);
-            }
-            _mm512_mask_storeu_ps (frame, low, first);
-            _mm512_mask_storeu_ps (frame + 16, high, second);
-        };
-
-        for (; n + 16 <= end; n += 16)
-            group (n, 0xffff, 0xffff, 0xffff);
-
-        // The last frames, fewer than sixteen, masked: nothing beyond the run is read
-        // or written.
-        if (const int frames = end - n; frames > 0)
-            group (n, (__mmask16) ((1u << frames) - 1u),
-                   (__mmask16) (frames >= 8 ? 0xffffu : (1u << (2 * frames)) - 1u),
-                   (__mmask16) (frames > 8 ? (1u << (2 * frames - 16)) - 1u : 0u));
-    }
-}
-TVX_KERNELS_AVX512_END
-#endif
+#define TVX_KERNEL_BODY "Engine/Amp/AmpKernels.inl"
+#include "Engine/Kernels/KernelForms.inl"
 
 namespace
 {
@@ -413,20 +359,8 @@ namespace
     template <bool accumulate, bool ownLevels = false>
     HeldRun chooseHeldRun() noexcept
     {
-        [[maybe_unused]] const auto level = KernelLevel::current();
-#if TVX_KERNELS_AVX512
-        if (level >= KernelLevel::avx512)
-            return heldRunAvx512<accumulate, ownLevels>;
-#endif
-#if TVX_KERNELS_AVX2
-        if (level >= KernelLevel::avx2)
-            return heldRunAvx2<accumulate, ownLevels>;
-#endif
-#if TVX_FLOAT_LANES_SSE2
-        if (level >= KernelLevel::sse2)
-            return heldRunSse2<accumulate, ownLevels>;
-#endif
-        return heldRunPortable<accumulate, ownLevels>;
+        return KernelLevel::choose<HeldRun> (heldRunPortable<accumulate, ownLevels>, sse2Form::heldRun<accumulate, ownLevels>,
+                                             avx2Form::heldRun<accumulate, ownLevels>, avx512Form::heldRun<accumulate, ownLevels>);
     }
 }
 
@@ -771,200 +705,14 @@ void AmpBank::resetAll() noexcept
         a.reset();
 }
 
-//==============================================================================
-// Falls worked out ahead for several voices at once: each lane holds one voice's
-// level and, frame after frame while that level is above its lower bound, multiplies
-// it by its factor, exactly as emitFalling's loop does for one voice. A lane whose
-// level has come down to its bound stops for good; the others go on.
-namespace
-{
-    struct FallLanes
-    {
-        static constexpr int maxLanes = 16;
-        float from[maxLanes], factor[maxLanes], lower[maxLanes];
-        float* out[maxLanes];  // each voice's levels, frame 0 first
-        int count[maxLanes];   // how many levels each voice's fall reached
-        int lanes = 0;
-        float* byFrame = nullptr; // room for the frames' levels, maxLanes per frame
-    };
-
-    void fallsPortable (FallLanes& g, int frames) noexcept
-    {
-        for (int i = 0; i < g.lanes; ++i)
-        {
-            float l = g.from[i];
-            const float f = g.factor[i], lower = g.lower[i];
-            float* const out = g.out[i];
-            int j = 0;
-            for (; j < frames && l > lower; ++j)
-            {
-                l *= f;
-                out[j] = l;
-            }
-            g.count[i] = j;
-        }
-    }
-
-#if TVX_FLOAT_LANES_SSE2
-    // The levels of a group, sixteen lanes to a frame, into each voice's own row: four
-    // frames of four lanes at a time, turned round in registers. A row may receive up
-    // to three levels beyond its count; they are never read.
-    void scatterLevels (FallLanes& g, const float* byFrame) noexcept
-    {
-        for (int base = 0; base < g.lanes; base += 4)
-        {
-            int frames = 0;
-            for (int i = base; i < std::min (base + 4, g.lanes); ++i)
-                frames = std::max (frames, g.count[i]);
-
-            for (int j = 0; j < frames; j += 4)
-            {
-                __m128 r0 = _mm_loadu_ps (byFrame + 16 * j + base), r1 = _mm_loadu_ps (byFrame + 16 * (j + 1) + base);
-                __m128 r2 = _mm_loadu_ps (byFrame + 16 * (j + 2) + base), r3 = _mm_loadu_ps (byFrame + 16 * (j + 3) + base);
-                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                const __m128 rows[4] = { r0, r1, r2, r3 };
-                for (int i = 0; i < 4 && base + i < g.lanes; ++i)
-                    _mm_storeu_ps (g.out[base + i] + j, rows[i]);
-            }
-        }
-    }
-#endif
-
-#if TVX_FLOAT_LANES_SSE2
-    // Four registers of four lanes side by side, so that the four chains of products
-    // overlap rather than wait on each other.
-    void fallsSse2 (FallLanes& g, int frames) noexcept
-    {
-        float* const byFrame = g.byFrame;
-
-        __m128 l[4], f[4], lower[4], running[4];
-        __m128i counts[4];
-        for (int r = 0; r < 4; ++r)
-        {
-            l[r] = _mm_loadu_ps (g.from + 4 * r);
-            f[r] = _mm_loadu_ps (g.factor + 4 * r);
-            lower[r] = _mm_loadu_ps (g.lower + 4 * r);
-            running[r] = _mm_castsi128_ps (_mm_set1_epi32 (-1));
-            counts[r] = _mm_setzero_si128();
-        }
-
-        for (int j = 0; j < frames; ++j)
-        {
-            int any = 0;
-            for (int r = 0; r < 4; ++r)
-            {
-                running[r] = _mm_and_ps (running[r], _mm_cmpgt_ps (l[r], lower[r]));
-                any |= _mm_movemask_ps (running[r]);
-                l[r] = _mm_or_ps (_mm_and_ps (running[r], _mm_mul_ps (l[r], f[r])), _mm_andnot_ps (running[r], l[r]));
-                counts[r] = _mm_sub_epi32 (counts[r], _mm_castps_si128 (running[r]));
-                _mm_storeu_ps (byFrame + 16 * j + 4 * r, l[r]);
-            }
-            if (any == 0)
-                break;
-        }
-
-        for (int r = 0; r < 4; ++r)
-            _mm_storeu_si128 ((__m128i*) (g.count + 4 * r), counts[r]);
-        scatterLevels (g, byFrame);
-    }
-#endif
-}
-
-#if TVX_KERNELS_AVX2
-TVX_KERNELS_AVX2_BEGIN
-namespace
-{
-    // Two registers of eight lanes side by side.
-    void fallsAvx2 (FallLanes& g, int frames) noexcept
-    {
-        float* const byFrame = g.byFrame;
-
-        __m256 l[2], f[2], lower[2], running[2];
-        __m256i counts[2];
-        for (int r = 0; r < 2; ++r)
-        {
-            l[r] = _mm256_loadu_ps (g.from + 8 * r);
-            f[r] = _mm256_loadu_ps (g.factor + 8 * r);
-            lower[r] = _mm256_loadu_ps (g.lower + 8 * r);
-            running[r] = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
-            counts[r] = _mm256_setzero_si256();
-        }
-
-        for (int j = 0; j < frames; ++j)
-        {
-            int any = 0;
-            for (int r = 0; r < 2; ++r)
-            {
-                running[r] = _mm256_and_ps (running[r], _mm256_cmp_ps (l[r], lower[r], _CMP_GT_OQ));
-                any |= _mm256_movemask_ps (running[r]);
-                l[r] = _mm256_blendv_ps (l[r], _mm256_mul_ps (l[r], f[r]), running[r]);
-                counts[r] = _mm256_sub_epi32 (counts[r], _mm256_castps_si256 (running[r]));
-                _mm256_storeu_ps (byFrame + 16 * j + 8 * r, l[r]);
-            }
-            if (any == 0)
-                break;
-        }
-
-        for (int r = 0; r < 2; ++r)
-            _mm256_storeu_si256 ((__m256i*) (g.count + 8 * r), counts[r]);
-        scatterLevels (g, byFrame);
-    }
-}
-TVX_KERNELS_AVX2_END
-#endif
-
-#if TVX_KERNELS_AVX512
-TVX_KERNELS_AVX512_BEGIN
-namespace
-{
-    void fallsAvx512 (FallLanes& g, int frames) noexcept
-    {
-        float* const byFrame = g.byFrame;
-        const auto used = (__mmask16) ((1u << g.lanes) - 1u);
-
-        __m512 l = _mm512_maskz_loadu_ps (used, g.from);
-        const __m512 f = _mm512_maskz_loadu_ps (used, g.factor), lower = _mm512_maskz_loadu_ps (used, g.lower);
-        __mmask16 running = used;
-        __m512i counts = _mm512_setzero_si512();
-        const __m512i one = _mm512_set1_epi32 (1);
-
-        for (int j = 0; j < frames; ++j)
-        {
-            running = _mm512_mask_cmp_ps_mask (running, l, lower, _CMP_GT_OQ);
-            if (running == 0)
-                break;
-            l = _mm512_mask_mul_ps (l, running, l, f);
-            counts = _mm512_mask_add_epi32 (counts, running, counts, one);
-            _mm512_storeu_ps (byFrame + 16 * j, l);
-        }
-
-        _mm512_storeu_si512 (g.count, counts);
-        scatterLevels (g, byFrame);
-    }
-}
-TVX_KERNELS_AVX512_END
-#endif
-
 void AmpBank::computeFallsAhead (const uint8_t* activeMask, int start, int end) noexcept
 {
     const int frames = std::min (end - start, aheadFrames);
     if (frames <= 0 || aheadLevels.empty() || aheadScratch.empty())
         return;
 
-    [[maybe_unused]] const auto level = KernelLevel::current();
-    void (*work) (FallLanes&, int) noexcept = fallsPortable;
-#if TVX_FLOAT_LANES_SSE2
-    if (level >= KernelLevel::sse2)
-        work = fallsSse2;
-#endif
-#if TVX_KERNELS_AVX2
-    if (level >= KernelLevel::avx2)
-        work = fallsAvx2;
-#endif
-#if TVX_KERNELS_AVX512
-    if (level >= KernelLevel::avx512)
-        work = fallsAvx512;
-#endif
+    using Falls = void (*) (FallLanes&, int) noexcept;
+    const Falls work = KernelLevel::choose<Falls> (fallsPortable, sse2Form::falls, avx2Form::falls, avx512Form::falls);
 
     FallLanes group;
     group.byFrame = aheadScratch.data();

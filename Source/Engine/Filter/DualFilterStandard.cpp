@@ -1,7 +1,7 @@
 #include "DualFilterStandard.h"
 
 #include "FilterTables.h"
-#include "FloatLanes.h"
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 
@@ -221,15 +221,6 @@ namespace
         using Lanes = ScalarLanes;
         using Mask = ScalarLaneMask;
 
-        inline void transposeFour (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
-        {
-            const Lanes a = r0, b = r1, c = r2, d = r3;
-            r0 = Lanes::of (a.v[0], b.v[0], c.v[0], d.v[0]);
-            r1 = Lanes::of (a.v[1], b.v[1], c.v[1], d.v[1]);
-            r2 = Lanes::of (a.v[2], b.v[2], c.v[2], d.v[2]);
-            r3 = Lanes::of (a.v[3], b.v[3], c.v[3], d.v[3]);
-        }
-
         inline void expandFour (const float* a, const float* b, Lanes* x) noexcept
         {
             for (int t = 0; t < 4; ++t)
@@ -279,11 +270,6 @@ namespace
             _mm_storeu_ps (b, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
-        inline void transposeFour (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
-        {
-            _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
-        }
-
         #include "FourLaneAdapters.inl"
 
         #include "DualFilterKernels.inl"
@@ -302,35 +288,8 @@ namespace
     {
         constexpr int W = 2;
 
-        struct Lanes
-        {
-            __m256 v;
-
-            Lanes() noexcept = default;
-            Lanes (__m256 x) noexcept : v (x) {}
-            Lanes (float x) noexcept : v (_mm256_set1_ps (x)) {}
-
-            Lanes evenLanesUp() const noexcept    { return _mm256_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
-            Lanes swapNeighbours() const noexcept { return _mm256_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
-        };
-
-        struct Mask
-        {
-            __m256 m;
-        };
-
-        inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm256_add_ps (a.v, b.v); }
-        inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm256_sub_ps (a.v, b.v); }
-        inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm256_mul_ps (a.v, b.v); }
-
-        // Operands in the SSE2 form's order, so NaN passes the same way.
-        inline Lanes floorAt (Lanes x, float lo) noexcept { return _mm256_max_ps (_mm256_set1_ps (lo), x.v); }
-        inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
-        {
-            return _mm256_min_ps (_mm256_set1_ps (hi), _mm256_max_ps (_mm256_set1_ps (lo), x.v));
-        }
-
-        inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm256_blendv_ps (b.v, a.v, mask.m); }
+        using Lanes = avx2Lanes::Lanes;
+        using Mask = avx2Lanes::Mask;
 
         inline Lanes loadLanes (const float* const* p) noexcept
         {

@@ -48,8 +48,8 @@ TVX_FILTER_INLINE void collectOutputs (const Lanes* y, float* const* out, int n)
         storeOutputs<lane> (y[i], out, i);
 }
 
-// Four voices a register, lane l voice l: four samples at a time through the form's
-// transposeFour (row r becomes column r), the last few one by one.
+// Four voices a register, lane l voice l: four samples at a time through the lane
+// type's transpose (row r becomes column r), the last few one by one.
 TVX_FILTER_INLINE void expandVoices (const float* const* in, int n, Lanes* x) noexcept
 {
     int i = 0;
@@ -57,7 +57,7 @@ TVX_FILTER_INLINE void expandVoices (const float* const* in, int n, Lanes* x) no
     {
         Lanes r0 = Lanes::load (in[0] + i), r1 = Lanes::load (in[1] + i);
         Lanes r2 = Lanes::load (in[2] + i), r3 = Lanes::load (in[3] + i);
-        transposeFour (r0, r1, r2, r3);
+        transpose (r0, r1, r2, r3);
         x[i] = r0;
         x[i + 1] = r1;
         x[i + 2] = r2;
@@ -73,7 +73,7 @@ TVX_FILTER_INLINE void collectVoices (const Lanes* y, float* const* out, int n) 
     for (; i + 4 <= n; i += 4)
     {
         Lanes r0 = y[i], r1 = y[i + 1], r2 = y[i + 2], r3 = y[i + 3];
-        transposeFour (r0, r1, r2, r3);
+        transpose (r0, r1, r2, r3);
         r0.store (out[0] + i);
         r1.store (out[1] + i);
         r2.store (out[2] + i);

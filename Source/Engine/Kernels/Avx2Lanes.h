@@ -1,8 +1,10 @@
 #pragma once
 
-// Small AVX2 pieces the kernels' eight-sample forms share: samples 0..3 of a group in
-// the low half of every register, 4..7 in the high half, so that work written for
-// four lanes runs on both halves at once. Include this only between
+// The AVX2 forms' lane type, eight floats with the operations of FloatLanes (so that
+// a kernel is written once over either, see KernelForms.inl), and small pieces the
+// kernels' eight-sample forms share: samples 0..3 of a group in the low half of every
+// register, 4..7 in the high half, so that work written for four lanes runs on both
+// halves at once. Include this only between
 // TVX_KERNELS_AVX2_BEGIN and TVX_KERNELS_AVX2_END (KernelTarget.h): the functions are
 // compiled for AVX2 there and have internal linkage, one copy per file.
 
@@ -13,6 +15,93 @@ namespace
 {
 namespace avx2Lanes
 {
+    struct Lanes
+    {
+        static constexpr int width = 8;
+        static constexpr bool maskedTail = false;
+
+        __m256 v;
+
+        Lanes() noexcept = default;
+        Lanes (__m256 x) noexcept : v (x) {}
+        Lanes (float x) noexcept : v (_mm256_set1_ps (x)) {}
+
+        static Lanes load (const float* p) noexcept { return _mm256_loadu_ps (p); }
+        void store (float* p) const noexcept        { _mm256_storeu_ps (p, v); }
+
+        // The first `count` lanes (0 to 8), the others zero; nothing beyond them is
+        // read or written. Slow: only a type with maskedTail set masks them.
+        static Lanes loadFirst (const float* p, int count) noexcept
+        {
+            alignas (32) float x[8] = {};
+            for (int k = 0; k < count && k < 8; ++k)
+                x[k] = p[k];
+            return _mm256_load_ps (x);
+        }
+
+        void storeFirst (float* p, int count) const noexcept
+        {
+            alignas (32) float x[8];
+            _mm256_store_ps (x, v);
+            for (int k = 0; k < count && k < 8; ++k)
+                p[k] = x[k];
+        }
+
+        static Lanes alternating (float a, float b) noexcept { return _mm256_setr_ps (a, b, a, b, a, b, a, b); }
+
+        // { x0, x0, x2, x2 } and { x1, x0, x3, x2 } in each half, as FloatLanes.
+        Lanes evenLanesUp() const noexcept    { return _mm256_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
+        Lanes swapNeighbours() const noexcept { return _mm256_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+
+        Lanes lowerHalfTwice() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)); }
+        Lanes upperHalfTwice() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7)); }
+    };
+
+    inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm256_add_ps (a.v, b.v); }
+    inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm256_sub_ps (a.v, b.v); }
+    inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm256_mul_ps (a.v, b.v); }
+
+    // All bits set in a lane that holds.
+    struct Mask
+    {
+        __m256 m;
+
+        static Mask all() noexcept { return { _mm256_castsi256_ps (_mm256_set1_epi32 (-1)) }; }
+        int bits() const noexcept  { return _mm256_movemask_ps (m); }
+    };
+
+    inline Mask operator& (Mask a, Mask b) noexcept { return { _mm256_and_ps (a.m, b.m) }; }
+    inline Mask operator> (Lanes a, Lanes b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ) }; }
+
+    inline Mask operator>= (Lanes a, Lanes b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ) }; }
+
+    inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm256_blendv_ps (b.v, a.v, mask.m); }
+
+    inline Lanes operator- (Lanes x) noexcept { return _mm256_xor_ps (x.v, _mm256_set1_ps (-0.0f)); }
+    inline Lanes magnitude (Lanes x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v); }
+
+    // Operands in FloatLanes' order, so NaN passes the same way: x < lo ? lo : x.
+    inline Lanes floorAt (Lanes x, float lo) noexcept { return _mm256_max_ps (_mm256_set1_ps (lo), x.v); }
+
+    // x < lo ? lo : (x > hi ? hi : x), lane-wise; NaN passes through.
+    inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
+    {
+        return _mm256_min_ps (_mm256_set1_ps (hi), _mm256_max_ps (_mm256_set1_ps (lo), x.v));
+    }
+
+    struct IntLanes
+    {
+        __m256i v;
+
+        static IntLanes zero() noexcept { return { _mm256_setzero_si256() }; }
+        void store (int* p) const noexcept { _mm256_storeu_si256 ((__m256i*) p, v); }
+    };
+
+    inline IntLanes countWhere (IntLanes counts, Mask mask) noexcept
+    {
+        return { _mm256_sub_epi32 (counts.v, _mm256_castps_si256 (mask.m)) };
+    }
+
     // The low half from `low`, the high half from `high`.
     inline __m256 halves (__m128 low, __m128 high) noexcept
     {
@@ -28,6 +117,32 @@ namespace avx2Lanes
         r1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
         r2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
         r3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    }
+
+    // (a - b) / 2 worked out in double and rounded to float once, lane-wise.
+    inline Lanes halfDifferenceInDouble (Lanes a, Lanes b) noexcept
+    {
+        const __m256d half = _mm256_set1_pd (0.5);
+        const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (a.v)),
+                                                         _mm256_cvtps_pd (_mm256_castps256_ps128 (b.v))), half);
+        const __m256d hi = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (a.v, 1)),
+                                                         _mm256_cvtps_pd (_mm256_extractf128_ps (b.v, 1))), half);
+        return halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
+    }
+
+    // Lane l's four neighbours base[where[l]] .. base[where[l] + 3] as y0 .. y3: one
+    // unaligned 128-bit load per lane, turned round within each half.
+    inline void loadNeighbours (const float* base, const int* where, Lanes& y0, Lanes& y1, Lanes& y2, Lanes& y3) noexcept
+    {
+        __m256 r0 = halves (_mm_loadu_ps (base + where[0]), _mm_loadu_ps (base + where[4]));
+        __m256 r1 = halves (_mm_loadu_ps (base + where[1]), _mm_loadu_ps (base + where[5]));
+        __m256 r2 = halves (_mm_loadu_ps (base + where[2]), _mm_loadu_ps (base + where[6]));
+        __m256 r3 = halves (_mm_loadu_ps (base + where[3]), _mm_loadu_ps (base + where[7]));
+        transposeEachHalf (r0, r1, r2, r3);
+        y0 = r0;
+        y1 = r1;
+        y2 = r2;
+        y3 = r3;
     }
 }
 }

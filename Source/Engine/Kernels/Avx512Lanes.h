@@ -1,7 +1,10 @@
 #pragma once
 
-// Small AVX-512 pieces for kernels that keep four-lane groups side by side in one
-// register: quarter q of a 512-bit register is lanes 4q .. 4q + 3. Include this only
+// The AVX-512 forms' lane type, sixteen floats with the operations of FloatLanes (so
+// that a kernel is written once over either, see KernelForms.inl; its masks live in
+// mask registers, and its loads and stores can leave lanes out), and small pieces for
+// kernels that keep four-lane groups side by side in one register: quarter q of a
+// 512-bit register is lanes 4q .. 4q + 3. Include this only
 // between TVX_KERNELS_AVX512_BEGIN and TVX_KERNELS_AVX512_END (KernelTarget.h): the
 // functions are compiled for AVX-512 there and have internal linkage, one copy per
 // file.
@@ -13,6 +16,88 @@ namespace
 {
 namespace avx512Lanes
 {
+    struct Lanes
+    {
+        static constexpr int width = 16;
+        static constexpr bool maskedTail = true;
+
+        __m512 v;
+
+        Lanes() noexcept = default;
+        Lanes (__m512 x) noexcept : v (x) {}
+        Lanes (float x) noexcept : v (_mm512_set1_ps (x)) {}
+
+        static Lanes load (const float* p) noexcept { return _mm512_loadu_ps (p); }
+        void store (float* p) const noexcept        { _mm512_storeu_ps (p, v); }
+
+        // The first `count` lanes (0 to 16) from p, the others zero; nothing beyond
+        // them is read. storeFirst writes those lanes only.
+        static Lanes loadFirst (const float* p, int count) noexcept { return _mm512_maskz_loadu_ps (first (count), p); }
+        void storeFirst (float* p, int count) const noexcept       { _mm512_mask_storeu_ps (p, first (count), v); }
+
+        static Lanes alternating (float a, float b) noexcept
+        {
+            return _mm512_setr_ps (a, b, a, b, a, b, a, b, a, b, a, b, a, b, a, b);
+        }
+
+        Lanes lowerHalfTwice() const noexcept
+        {
+            return _mm512_permutexvar_ps (_mm512_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7), v);
+        }
+
+        Lanes upperHalfTwice() const noexcept
+        {
+            return _mm512_permutexvar_ps (_mm512_setr_epi32 (8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15), v);
+        }
+
+        static __mmask16 first (int count) noexcept
+        {
+            return (__mmask16) (count >= 16 ? 0xffffu : (1u << (count < 0 ? 0 : count)) - 1u);
+        }
+    };
+
+    inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm512_add_ps (a.v, b.v); }
+    inline Lanes operator- (Lanes a, Lanes b) noexcept { return _mm512_sub_ps (a.v, b.v); }
+    inline Lanes operator* (Lanes a, Lanes b) noexcept { return _mm512_mul_ps (a.v, b.v); }
+
+    // Bit l of a mask register for lane l.
+    struct Mask
+    {
+        __mmask16 m;
+
+        static Mask all() noexcept { return { (__mmask16) 0xffff }; }
+        int bits() const noexcept  { return (int) m; }
+    };
+
+    inline Mask operator& (Mask a, Mask b) noexcept { return { (__mmask16) (a.m & b.m) }; }
+    inline Mask operator> (Lanes a, Lanes b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_GT_OQ) }; }
+
+    inline Mask operator>= (Lanes a, Lanes b) noexcept { return { _mm512_cmp_ps_mask (a.v, b.v, _CMP_GE_OQ) }; }
+
+    inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm512_mask_blend_ps (mask.m, b.v, a.v); }
+
+    inline Lanes operator- (Lanes x) noexcept { return _mm512_xor_ps (x.v, _mm512_set1_ps (-0.0f)); }
+    inline Lanes magnitude (Lanes x) noexcept { return _mm512_andnot_ps (_mm512_set1_ps (-0.0f), x.v); }
+
+    // x < lo ? lo : (x > hi ? hi : x), lane-wise; NaN passes through.
+    inline Lanes clampTo (Lanes x, float lo, float hi) noexcept
+    {
+        return _mm512_min_ps (_mm512_set1_ps (hi), _mm512_max_ps (_mm512_set1_ps (lo), x.v));
+    }
+
+    struct IntLanes
+    {
+        __m512i v;
+
+        static IntLanes zero() noexcept { return { _mm512_setzero_si512() }; }
+        void store (int* p) const noexcept { _mm512_storeu_si512 (p, v); }
+    };
+
+    inline IntLanes countWhere (IntLanes counts, Mask mask) noexcept
+    {
+        return { _mm512_mask_add_epi32 (counts.v, mask.m, counts.v, _mm512_set1_epi32 (1)) };
+    }
+
     // Four 128-bit values as the quarters of one register, q0 lowest. Two independent
     // 256-bit halves, then one insert: a shorter chain than three inserts in a row.
     inline __m512 quarters (__m128 q0, __m128 q1, __m128 q2, __m128 q3) noexcept
@@ -47,6 +132,35 @@ namespace avx512Lanes
         r1 = _mm512_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
         r2 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
         r3 = _mm512_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    }
+
+    // (a - b) / 2 worked out in double and rounded to float once, lane-wise.
+    inline Lanes halfDifferenceInDouble (Lanes a, Lanes b) noexcept
+    {
+        const __m512d half = _mm512_set1_pd (0.5);
+        const __m512d lo = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_castps512_ps256 (a.v)),
+                                                         _mm512_cvtps_pd (_mm512_castps512_ps256 (b.v))), half);
+        const __m512d hi = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_extractf32x8_ps (a.v, 1)),
+                                                         _mm512_cvtps_pd (_mm512_extractf32x8_ps (b.v, 1))), half);
+        return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (lo)), _mm512_cvtpd_ps (hi), 1);
+    }
+
+    // Lane l's four neighbours base[where[l]] .. base[where[l] + 3] as y0 .. y3: one
+    // unaligned 128-bit load per lane (lane 4q + i's in quarter q of row i), turned
+    // round within the quarters. (Four 32-bit gathers, or two pairs of 64-bit ones
+    // sorted by permutes, measured slower for the wavetable oscillator: a gather
+    // costs far more than its loads.)
+    inline void loadNeighbours (const float* base, const int* where, Lanes& y0, Lanes& y1, Lanes& y2, Lanes& y3) noexcept
+    {
+        __m512 r0 = loadQuarters (base + where[0], base + where[4], base + where[8], base + where[12]);
+        __m512 r1 = loadQuarters (base + where[1], base + where[5], base + where[9], base + where[13]);
+        __m512 r2 = loadQuarters (base + where[2], base + where[6], base + where[10], base + where[14]);
+        __m512 r3 = loadQuarters (base + where[3], base + where[7], base + where[11], base + where[15]);
+        transposeEachQuarter (r0, r1, r2, r3);
+        y0 = r0;
+        y1 = r1;
+        y2 = r2;
+        y3 = r3;
     }
 
     // { a, b, c, d } in every quarter.

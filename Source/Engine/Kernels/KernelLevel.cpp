@@ -1,6 +1,6 @@
 #include "KernelLevel.h"
 #include "KernelTarget.h"
-#include "Engine/Filter/FloatLanes.h"
+#include "FloatLanes.h"
 
 #include <atomic>
 #include <cstdlib>

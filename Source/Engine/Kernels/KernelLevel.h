@@ -39,4 +39,13 @@ namespace KernelLevel
 
     // Reads a name as select() wants it; -1 for anything else.
     int parse (const char* text) noexcept;
+
+    // The form of a kernel that current() asks for, out of one per level (see
+    // KernelForms.inl).
+    template <typename Function>
+    Function choose (Function portableForm, Function sse2Form, Function avx2Form, Function avx512Form) noexcept
+    {
+        const Level level = current();
+        return level >= avx512 ? avx512Form : level >= avx2 ? avx2Form : level >= sse2 ? sse2Form : portableForm;
+    }
 }

@@ -3,7 +3,7 @@
 #include "Core/ParameterNumbers.h"
 #include "Core/VoiceEvent.h"
 #include "LfoSettings.h"
-#include "WavetableOscillator.h"
+#include "Engine/Tables/WavetableOscillator.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Oscillators.h"
 
-#include "Engine/Filter/FloatLanes.h"
+#include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 #include "Engine/Kernels/KernelTarget.h"
 
@@ -344,16 +344,6 @@ namespace
         return k;
     }
 
-    // One form for a sample and for four lanes of samples, so both compute alike.
-    template <typename T>
-    inline T hermite (T x0, T x1, T x2, T x3, T f) noexcept
-    {
-        const T c3 = 0.5f * (x3 - x0) + 1.5f * (x1 - x2);
-        const T c1 = 0.5f * (x2 - x0);
-        const T c2 = (x0 - x1) + (c1 - c3);
-        return ((c2 + c3 * f) * f + c1) * f + x1;
-    }
-
     constexpr float phaseFractionScale = 1.0f / 65536.0f;
 
     // The final phase word of a sub-block from the running phase after it.
@@ -361,6 +351,15 @@ namespace
     {
         return (ph + (32768u >> k.shift) + 65536u) >> k.s;
     }
+}
+
+#define TVX_KERNEL_BODY "Engine/Oscillators/OscillatorKernels.inl"
+#include "Engine/Kernels/KernelForms.inl"
+
+namespace
+{
+    // The baseline's copy serves the plain form and the SSE2 form alike.
+    using sse2Form::hermite;
 }
 
 void OscillatorsReference::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
@@ -539,18 +538,6 @@ namespace avx2Kernel
 {
     using avx2Lanes::halves;
 
-    // hermite<FloatLanes>'s operations, in its order, on eight lanes.
-    inline __m256 hermite (__m256 x0, __m256 x1, __m256 x2, __m256 x3, __m256 f) noexcept
-    {
-        const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (x3, x0)),
-                                         _mm256_mul_ps (_mm256_set1_ps (1.5f), _mm256_sub_ps (x1, x2)));
-        const __m256 c1 = _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (x2, x0));
-        const __m256 c2 = _mm256_add_ps (_mm256_sub_ps (x0, x1), _mm256_sub_ps (c1, c3));
-        __m256 y = _mm256_add_ps (c2, _mm256_mul_ps (c3, f));
-        y = _mm256_add_ps (_mm256_mul_ps (y, f), c1);
-        return _mm256_add_ps (_mm256_mul_ps (y, f), x1);
-    }
-
     // The four-lane form eight samples at a time: samples n..n+3 in the low half of
     // every register, n+4..n+7 in the high half, so the four-by-four transpose of the
     // table points runs on both halves at once.
@@ -588,7 +575,7 @@ namespace avx2Kernel
             const __m256i low = _mm256_and_si256 (phases, _mm256_set1_epi32 (0xFFFF));
             const __m256 f = _mm256_mul_ps (_mm256_cvtepi32_ps (low), _mm256_set1_ps (phaseFractionScale));
 
-            _mm256_storeu_ps (dest + n, hermite (x0, x1, x2, x3, f));
+            avx2Form::hermite<avx2Lanes::Lanes> (x0, x1, x2, x3, f).store (dest + n);
             phases = _mm256_add_epi32 (phases, step);
             ph += 8u * increment;
         }
@@ -637,18 +624,6 @@ namespace avx512Kernel
 {
     using avx512Lanes::quarters;
     using avx512Lanes::transposeEachQuarter;
-
-    // hermite<FloatLanes>'s operations, in its order, on sixteen lanes.
-    inline __m512 hermite (__m512 x0, __m512 x1, __m512 x2, __m512 x3, __m512 f) noexcept
-    {
-        const __m512 c3 = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (0.5f), _mm512_sub_ps (x3, x0)),
-                                         _mm512_mul_ps (_mm512_set1_ps (1.5f), _mm512_sub_ps (x1, x2)));
-        const __m512 c1 = _mm512_mul_ps (_mm512_set1_ps (0.5f), _mm512_sub_ps (x2, x0));
-        const __m512 c2 = _mm512_add_ps (_mm512_sub_ps (x0, x1), _mm512_sub_ps (c1, c3));
-        __m512 y = _mm512_add_ps (c2, _mm512_mul_ps (c3, f));
-        y = _mm512_add_ps (_mm512_mul_ps (y, f), c1);
-        return _mm512_add_ps (_mm512_mul_ps (y, f), x1);
-    }
 
     static_assert (Oscillators::subBlockLength % 16 == 0, "the sixteen-lane form runs in steps of sixteen samples");
 
@@ -776,7 +751,7 @@ namespace avx512Kernel
                 points.fullWindow ((ph >> 16) & mask, low, high);
 
                 fromWindow (low, high, offsetsFrom (phases, ph), x0, x1, x2, x3);
-                _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
+                avx512Form::hermite<avx512Lanes::Lanes> (x0, x1, x2, x3, fractions (phases)).store (dest + n);
                 phases = _mm512_add_epi32 (phases, step);
                 ph += 16u * increment;
             }
@@ -807,7 +782,7 @@ namespace avx512Kernel
                 x2 = _mm512_mask_blend_ps (upperHalf, x2, y2);
                 x3 = _mm512_mask_blend_ps (upperHalf, x3, y3);
 
-                _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
+                avx512Form::hermite<avx512Lanes::Lanes> (x0, x1, x2, x3, fractions (phases)).store (dest + n);
                 phases = _mm512_add_epi32 (phases, step);
                 ph += 16u * increment;
             }
@@ -839,7 +814,7 @@ namespace avx512Kernel
                 transposeEachQuarter (x0, x1, x2, x3);
             }
 
-            _mm512_storeu_ps (dest + n, hermite (x0, x1, x2, x3, fractions (phases)));
+            avx512Form::hermite<avx512Lanes::Lanes> (x0, x1, x2, x3, fractions (phases)).store (dest + n);
             phases = _mm512_add_epi32 (phases, step);
             ph += 16u * increment;
         }

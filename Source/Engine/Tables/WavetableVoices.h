@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine/Lfo/WavetableOscillator.h"
+#include "WavetableOscillator.h"
 #include "FrameCache.h"
 #include "Wavetable.h"
 

@@ -8,13 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define TVX_WAVETABLE_SSE2 1
-#else
- #define TVX_WAVETABLE_SSE2 0
-#endif
-
 namespace
 {
     inline float interpolate (const float* buffer, float phase) noexcept
@@ -40,61 +33,21 @@ namespace
             phase -= 256.0f;
         return phase;
     }
+}
 
-   #if TVX_WAVETABLE_SSE2
-    // interpolate's c1, (y2 - y0) / 2 computed in double and rounded to float, in
-    // float: the float difference of two floats is their double difference rounded
-    // once more (double has more than twice float's precision), and halving commutes
-    // with that rounding, into and out of the subnormal range and under
-    // flush-to-zero too. Only a float difference that overflows, where double does
-    // not, differs: a group with one (or with an infinite one) takes the double path.
-    inline __m128 halfDifference (__m128 y2, __m128 y0) noexcept
+#define TVX_KERNEL_BODY "Engine/Tables/WavetableKernels.inl"
+#include "Engine/Kernels/KernelForms.inl"
+
+namespace
+{
+   #if TVX_FLOAT_LANES_SSE2
+    // Four samples at a time, at phases ph.
+    inline void interpolateFour (const float* cycle, FloatLanes ph, float* out) noexcept
     {
-        const __m128 d = _mm_sub_ps (y2, y0);
-        const __m128 size = _mm_andnot_ps (_mm_set1_ps (-0.0f), d);
-
-        if (_mm_movemask_ps (_mm_cmpge_ps (size, _mm_set1_ps (0x1p127f))) == 0)
-            return _mm_mul_ps (d, _mm_set1_ps (0.5f));
-
-        const __m128d half = _mm_set1_pd (0.5);
-        const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (y2), _mm_cvtps_pd (y0)), half);
-        const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (y2, y2)),
-                                                   _mm_cvtps_pd (_mm_movehl_ps (y0, y0))), half);
-        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
-    }
-
-    // Four samples at a time: each lane's four neighbours are one unaligned load (the
-    // guard after the cycle repeats its start), transposed into y0..y3 vectors. The
-    // arithmetic is interpolate's, operation for operation, so the samples are the
-    // same.
-    inline void interpolateFour (const float* cycle, __m128 ph, float* out) noexcept
-    {
-        const __m128i index = _mm_cvttps_epi32 (ph);
-        const __m128 t = _mm_sub_ps (ph, _mm_cvtepi32_ps (index));
-
-        alignas (16) int32_t at[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_and_si128 (index, _mm_set1_epi32 (255)));
-
-        __m128 y0 = _mm_loadu_ps (cycle + at[0]);
-        __m128 y1 = _mm_loadu_ps (cycle + at[1]);
-        __m128 y2 = _mm_loadu_ps (cycle + at[2]);
-        __m128 y3 = _mm_loadu_ps (cycle + at[3]);
-        _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
-
-        const __m128 c1 = halfDifference (y2, y0);
-
-        const __m128 d12 = _mm_sub_ps (y1, y2);
-        const __m128 c3 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y1), _mm_set1_ps (0.5f)),
-                                                  _mm_mul_ps (_mm_set1_ps (2.0f), d12)),
-                                      c1);
-        const __m128 c2 = _mm_xor_ps (_mm_add_ps (_mm_add_ps (d12, c1), c3), _mm_set1_ps (-0.0f));
-        __m128 value = _mm_add_ps (_mm_mul_ps (c3, t), c2);
-        value = _mm_add_ps (_mm_mul_ps (value, t), c1);
-        value = _mm_add_ps (_mm_mul_ps (value, t), y1);
-
-        // max (lower, v) and min (upper, v) keep v where jlimit keeps it.
-        value = _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), value));
-        _mm_storeu_ps (out, value);
+        const IntLanes index = truncated (ph);
+        int at[4];
+        (index & 255).store (at);
+        sse2Form::sampleAt (cycle, at, ph - toFloat (index)).store (out);
     }
    #endif
 }
@@ -106,25 +59,6 @@ namespace
 {
 namespace avx2Kernel
 {
-    using avx2Lanes::halves;
-
-    // halfDifference of the four-lane form on eight lanes.
-    inline __m256 halfDifference (__m256 y2, __m256 y0) noexcept
-    {
-        const __m256 d = _mm256_sub_ps (y2, y0);
-        const __m256 size = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), d);
-
-        if (_mm256_movemask_ps (_mm256_cmp_ps (size, _mm256_set1_ps (0x1p127f), _CMP_GE_OQ)) == 0)
-            return _mm256_mul_ps (d, _mm256_set1_ps (0.5f));
-
-        const __m256d half = _mm256_set1_pd (0.5);
-        const __m256d lo = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (y2)),
-                                                         _mm256_cvtps_pd (_mm256_castps256_ps128 (y0))), half);
-        const __m256d hi = _mm256_mul_pd (_mm256_sub_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (y2, 1)),
-                                                         _mm256_cvtps_pd (_mm256_extractf128_ps (y0, 1))), half);
-        return halves (_mm256_cvtpd_ps (lo), _mm256_cvtpd_ps (hi));
-    }
-
     // A sample's index in the cycle from its phase: the truncation the lanes make.
     inline int indexOf (float phase) noexcept
     {
@@ -139,26 +73,9 @@ namespace avx2Kernel
     {
         const __m256 ph = _mm256_setr_ps (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
         const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (ph)));
-
-        __m256 y0 = halves (_mm_loadu_ps (cycle + indexOf (p[0])), _mm_loadu_ps (cycle + indexOf (p[4])));
-        __m256 y1 = halves (_mm_loadu_ps (cycle + indexOf (p[1])), _mm_loadu_ps (cycle + indexOf (p[5])));
-        __m256 y2 = halves (_mm_loadu_ps (cycle + indexOf (p[2])), _mm_loadu_ps (cycle + indexOf (p[6])));
-        __m256 y3 = halves (_mm_loadu_ps (cycle + indexOf (p[3])), _mm_loadu_ps (cycle + indexOf (p[7])));
-        avx2Lanes::transposeEachHalf (y0, y1, y2, y3);
-
-        const __m256 c1 = halfDifference (y2, y0);
-
-        const __m256 d12 = _mm256_sub_ps (y1, y2);
-        const __m256 c3 = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y3, y1), _mm256_set1_ps (0.5f)),
-                                                        _mm256_mul_ps (_mm256_set1_ps (2.0f), d12)),
-                                         c1);
-        const __m256 c2 = _mm256_xor_ps (_mm256_add_ps (_mm256_add_ps (d12, c1), c3), _mm256_set1_ps (-0.0f));
-        __m256 value = _mm256_add_ps (_mm256_mul_ps (c3, t), c2);
-        value = _mm256_add_ps (_mm256_mul_ps (value, t), c1);
-        value = _mm256_add_ps (_mm256_mul_ps (value, t), y1);
-
-        value = _mm256_min_ps (_mm256_set1_ps (1.0f), _mm256_max_ps (_mm256_set1_ps (-1.0f), value));
-        _mm256_storeu_ps (out, value);
+        const int at[8] = { indexOf (p[0]), indexOf (p[1]), indexOf (p[2]), indexOf (p[3]),
+                            indexOf (p[4]), indexOf (p[5]), indexOf (p[6]), indexOf (p[7]) };
+        avx2Form::sampleAt (cycle, at, t).store (out);
     }
 
     // Eight phases, then their eight samples, group after group: the running phase
@@ -200,53 +117,6 @@ namespace avx512Kernel
     // sample of each reader, and every lane's phase runs through advanced's float
     // operations, the same sequence the reader gives alone.
     constexpr int lanes = WavetableOscillator::maximumSideBySide;
-
-    // halfDifference of the four-lane form on sixteen lanes.
-    inline __m512 halfDifference (__m512 y2, __m512 y0) noexcept
-    {
-        const __m512 d = _mm512_sub_ps (y2, y0);
-        const __m512 size = _mm512_andnot_ps (_mm512_set1_ps (-0.0f), d);
-
-        if (_mm512_cmp_ps_mask (size, _mm512_set1_ps (0x1p127f), _CMP_GE_OQ) == 0)
-            return _mm512_mul_ps (d, _mm512_set1_ps (0.5f));
-
-        const __m512d half = _mm512_set1_pd (0.5);
-        const __m512d lo = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_castps512_ps256 (y2)),
-                                                         _mm512_cvtps_pd (_mm512_castps512_ps256 (y0))), half);
-        const __m512d hi = _mm512_mul_pd (_mm512_sub_pd (_mm512_cvtps_pd (_mm512_extractf32x8_ps (y2, 1)),
-                                                         _mm512_cvtps_pd (_mm512_extractf32x8_ps (y0, 1))), half);
-        return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (lo)), _mm512_cvtpd_ps (hi), 1);
-    }
-
-    // Every lane's sample from its index (where, the cycle's start plus the index)
-    // and its fraction t, interpolate's arithmetic operation for operation. Lane r's
-    // cycle starts at base + offsets[r] (in floats), its guard after it, so the four
-    // neighbours of index i are at i .. i + 3.
-    inline __m512 sampleAt (const float* base, const int32_t* where, __m512 t) noexcept
-    {
-        // Each lane's four neighbours are one unaligned 128-bit load: lane 4q + i's
-        // in quarter q of row i, and a transpose within the quarters turns the rows
-        // into y0 .. y3. (Four 32-bit gathers, or two pairs of 64-bit ones sorted by
-        // permutes, measured slower here: a gather costs far more than its loads.)
-        __m512 y0 = avx512Lanes::loadQuarters (base + where[0], base + where[4], base + where[8], base + where[12]);
-        __m512 y1 = avx512Lanes::loadQuarters (base + where[1], base + where[5], base + where[9], base + where[13]);
-        __m512 y2 = avx512Lanes::loadQuarters (base + where[2], base + where[6], base + where[10], base + where[14]);
-        __m512 y3 = avx512Lanes::loadQuarters (base + where[3], base + where[7], base + where[11], base + where[15]);
-        avx512Lanes::transposeEachQuarter (y0, y1, y2, y3);
-
-        const __m512 c1 = halfDifference (y2, y0);
-
-        const __m512 d12 = _mm512_sub_ps (y1, y2);
-        const __m512 c3 = _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (y3, y1), _mm512_set1_ps (0.5f)),
-                                                        _mm512_mul_ps (_mm512_set1_ps (2.0f), d12)),
-                                         c1);
-        const __m512 c2 = _mm512_xor_ps (_mm512_add_ps (_mm512_add_ps (d12, c1), c3), _mm512_set1_ps (-0.0f));
-        __m512 value = _mm512_add_ps (_mm512_mul_ps (c3, t), c2);
-        value = _mm512_add_ps (_mm512_mul_ps (value, t), c1);
-        value = _mm512_add_ps (_mm512_mul_ps (value, t), y1);
-
-        return _mm512_min_ps (_mm512_set1_ps (1.0f), _mm512_max_ps (_mm512_set1_ps (-1.0f), value));
-    }
 
     // advanced on every lane.
     inline __m512 advanced (__m512 p, __m512 increment) noexcept
@@ -317,7 +187,7 @@ namespace avx512Kernel
             {
                 __m512 rows[lanes];
                 for (int j = 0; j < lanes; ++j)
-                    rows[j] = sampleAt (base, where[s + j], _mm512_load_ps (fractions[s + j]));
+                    rows[j] = avx512Form::sampleAt (base, where[s + j], _mm512_load_ps (fractions[s + j])).v;
 
                 transpose (rows);
 
@@ -451,14 +321,14 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
     if (level >= KernelLevel::avx2)
         k = avx2Kernel::render (cycle, p, inc, out, numSamples);
    #endif
-   #if TVX_WAVETABLE_SSE2
+   #if TVX_FLOAT_LANES_SSE2
     for (; level != KernelLevel::portable && k + 4 <= numSamples; k += 4)
     {
         const float p0 = p; p = advanced (p, inc);
         const float p1 = p; p = advanced (p, inc);
         const float p2 = p; p = advanced (p, inc);
         const float p3 = p; p = advanced (p, inc);
-        interpolateFour (cycle, _mm_setr_ps (p0, p1, p2, p3), out + k);
+        interpolateFour (cycle, FloatLanes::of (p0, p1, p2, p3), out + k);
     }
    #endif
 

@@ -1,0 +1,360 @@
+#pragma once
+
+#include <cmath>
+#include <type_traits>
+
+// Four floats processed together: the lane type of the kernels' SSE2 forms (the filter
+// chains side by side, the amplifier's falls, ...). On x86-64 this is one SSE
+// register (SSE2 is part of the base instruction set); other targets, or a build
+// defining TVX_FLOAT_LANES_SCALAR, get the plain four-float form (ScalarLanes) that
+// the compiler is free to vectorise. The eight- and sixteen-lane types of the AVX2 and
+// AVX-512 forms (Avx2Lanes.h, Avx512Lanes.h) offer the same operations, so that a
+// kernel is written once over its lane type (KernelForms.inl).
+//
+// Every operation is the lane-wise IEEE operation of its scalar counterpart, so a
+// computation written once as a template over float and FloatLanes gives, lane for
+// lane, exactly the scalar results, provided the build does not contract a * b + c into
+// fused multiply-adds differently in the two instantiations (x86-64 without an -march
+// beyond the baseline has no FMA instructions to contract into).
+
+#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
+ #define TVX_FLOAT_LANES_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define TVX_FLOAT_LANES_SSE2 0
+#endif
+
+#if TVX_FLOAT_LANES_SSE2
+
+struct FloatLanes
+{
+    static constexpr int width = 4;
+    // Whether loadFirst and storeFirst touch only the lanes asked for (only where the
+    // processor masks loads and stores): without, a kernel's last few samples go one
+    // by one.
+    static constexpr bool maskedTail = false;
+
+    __m128 v;
+
+    FloatLanes() noexcept = default;
+    FloatLanes (__m128 x) noexcept : v (x) {}
+    FloatLanes (float x) noexcept : v (_mm_set1_ps (x)) {}
+
+    static FloatLanes load (const float* p) noexcept           { return _mm_loadu_ps (p); }
+    void store (float* p) const noexcept                       { _mm_storeu_ps (p, v); }
+    static FloatLanes of (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+
+    // { a, a, b, b }
+    static FloatLanes pairs (float a, float b) noexcept
+    {
+        const __m128 ab = _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b));
+        return _mm_unpacklo_ps (ab, ab);
+    }
+
+    // { x0, x0, x2, x2 }: lanes 0 and 2 copied one lane up.
+    FloatLanes evenLanesUp() const noexcept    { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
+
+    // { x1, x0, x3, x2 }
+    FloatLanes swapNeighbours() const noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+
+    // The first `count` lanes (0 to 4) one by one, the others zero; nothing beyond
+    // them is read or written. Slow: only a type with maskedTail set masks them.
+    static FloatLanes loadFirst (const float* p, int count) noexcept
+    {
+        float x[4] = {};
+        for (int k = 0; k < count && k < 4; ++k)
+            x[k] = p[k];
+        return load (x);
+    }
+
+    void storeFirst (float* p, int count) const noexcept
+    {
+        float x[4];
+        store (x);
+        for (int k = 0; k < count && k < 4; ++k)
+            p[k] = x[k];
+    }
+
+    // { a, b, a, b }
+    static FloatLanes alternating (float a, float b) noexcept  { return _mm_setr_ps (a, b, a, b); }
+
+    // The lower half's lanes each twice, { x0, x0, x1, x1 }, and the upper half's,
+    // { x2, x2, x3, x3 }: a mono run spread over interleaved stereo frames.
+    FloatLanes lowerHalfTwice() const noexcept { return _mm_unpacklo_ps (v, v); }
+    FloatLanes upperHalfTwice() const noexcept { return _mm_unpackhi_ps (v, v); }
+
+    // { x2, x3, x2, x3 }: the upper half brought down beside the lower.
+    FloatLanes upperHalfDown() const noexcept  { return _mm_movehl_ps (v, v); }
+
+    template <int lane>
+    float get() const noexcept
+    {
+        static_assert (lane >= 0 && lane < 4, "four lanes");
+        return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane)));
+    }
+};
+
+// Lanes chosen by a mask: all bits set takes the first operand.
+struct LaneMask
+{
+    __m128 m;
+
+    static LaneMask of (bool l0, bool l1, bool l2, bool l3) noexcept
+    {
+        return { _mm_castsi128_ps (_mm_setr_epi32 (l0 ? -1 : 0, l1 ? -1 : 0, l2 ? -1 : 0, l3 ? -1 : 0)) };
+    }
+
+    static LaneMask all() noexcept { return { _mm_castsi128_ps (_mm_set1_epi32 (-1)) }; }
+
+    // Bit l set for lane l.
+    int bits() const noexcept { return _mm_movemask_ps (m); }
+};
+
+inline LaneMask operator& (LaneMask a, LaneMask b) noexcept { return { _mm_and_ps (a.m, b.m) }; }
+
+// a > b, lane-wise (false where either is NaN).
+inline LaneMask operator> (FloatLanes a, FloatLanes b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+
+// A four-by-four transpose: row r becomes column r.
+inline void transpose (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLanes& r3) noexcept
+{
+    _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
+}
+
+// -x (the sign bit flipped, as the scalar negation does) and |x| (the sign bit cleared).
+inline FloatLanes operator- (FloatLanes x) noexcept { return _mm_xor_ps (x.v, _mm_set1_ps (-0.0f)); }
+inline FloatLanes magnitude (FloatLanes x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v); }
+
+inline LaneMask operator>= (FloatLanes a, FloatLanes b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+// (a - b) / 2 worked out in double and rounded to float once, lane-wise.
+inline FloatLanes halfDifferenceInDouble (FloatLanes a, FloatLanes b) noexcept
+{
+    const __m128d half = _mm_set1_pd (0.5);
+    const __m128d lo = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (a.v), _mm_cvtps_pd (b.v)), half);
+    const __m128d hi = _mm_mul_pd (_mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)), _mm_cvtps_pd (_mm_movehl_ps (b.v, b.v))), half);
+    return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+}
+
+// Four integers: counters kept beside the float lanes.
+struct IntLanes
+{
+    __m128i v;
+
+    static IntLanes zero() noexcept { return { _mm_setzero_si128() }; }
+    void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
+};
+
+// One more in every lane the mask holds.
+inline IntLanes countWhere (IntLanes counts, LaneMask mask) noexcept
+{
+    return { _mm_sub_epi32 (counts.v, _mm_castps_si128 (mask.m)) };
+}
+
+inline IntLanes operator& (IntLanes a, int bits) noexcept { return { _mm_and_si128 (a.v, _mm_set1_epi32 (bits)) }; }
+
+// Toward zero, as a cast to int does; and back.
+inline IntLanes truncated (FloatLanes x) noexcept { return { _mm_cvttps_epi32 (x.v) }; }
+inline FloatLanes toFloat (IntLanes x) noexcept   { return _mm_cvtepi32_ps (x.v); }
+
+inline FloatLanes select (LaneMask mask, FloatLanes a, FloatLanes b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask.m, a.v), _mm_andnot_ps (mask.m, b.v));
+}
+
+inline FloatLanes operator+ (FloatLanes a, FloatLanes b) noexcept { return _mm_add_ps (a.v, b.v); }
+inline FloatLanes operator- (FloatLanes a, FloatLanes b) noexcept { return _mm_sub_ps (a.v, b.v); }
+inline FloatLanes operator* (FloatLanes a, FloatLanes b) noexcept { return _mm_mul_ps (a.v, b.v); }
+
+// x < lo ? lo : x, lane-wise; NaN passes through (maxps returns its second operand
+// when the comparison fails).
+inline FloatLanes floorAt (FloatLanes x, float lo) noexcept { return _mm_max_ps (_mm_set1_ps (lo), x.v); }
+
+// x < lo ? lo : (x > hi ? hi : x), lane-wise; NaN passes through.
+inline FloatLanes clampTo (FloatLanes x, float lo, float hi) noexcept
+{
+    return _mm_min_ps (_mm_set1_ps (hi), _mm_max_ps (_mm_set1_ps (lo), x.v));
+}
+
+#endif
+
+// The four-float form, also on x86-64: the portable kernels run on it when a test
+// or a benchmark chooses them (see KernelLevel).
+struct ScalarLanes
+{
+    static constexpr int width = 4;
+    static constexpr bool maskedTail = false;
+
+    float v[4];
+
+    ScalarLanes() noexcept = default;
+    ScalarLanes (float x) noexcept : v { x, x, x, x } {}
+
+    static ScalarLanes load (const float* p) noexcept           { return of (p[0], p[1], p[2], p[3]); }
+    void store (float* p) const noexcept                       { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
+    static ScalarLanes of (float a, float b, float c, float d) noexcept { ScalarLanes r; r.v[0] = a; r.v[1] = b; r.v[2] = c; r.v[3] = d; return r; }
+    static ScalarLanes pairs (float a, float b) noexcept        { return of (a, a, b, b); }
+    ScalarLanes evenLanesUp() const noexcept                    { return of (v[0], v[0], v[2], v[2]); }
+    ScalarLanes swapNeighbours() const noexcept                 { return of (v[1], v[0], v[3], v[2]); }
+    static ScalarLanes alternating (float a, float b) noexcept  { return of (a, b, a, b); }
+    static ScalarLanes loadFirst (const float* p, int count) noexcept
+    {
+        ScalarLanes r (0.0f);
+        for (int k = 0; k < count && k < 4; ++k)
+            r.v[k] = p[k];
+        return r;
+    }
+    void storeFirst (float* p, int count) const noexcept        { for (int k = 0; k < count && k < 4; ++k) p[k] = v[k]; }
+    ScalarLanes lowerHalfTwice() const noexcept                 { return of (v[0], v[0], v[1], v[1]); }
+    ScalarLanes upperHalfTwice() const noexcept                 { return of (v[2], v[2], v[3], v[3]); }
+    ScalarLanes upperHalfDown() const noexcept                  { return of (v[2], v[3], v[2], v[3]); }
+
+    template <int lane>
+    float get() const noexcept
+    {
+        static_assert (lane >= 0 && lane < 4, "four lanes");
+        return v[lane];
+    }
+};
+
+struct ScalarLaneMask
+{
+    bool on[4];
+
+    static ScalarLaneMask of (bool l0, bool l1, bool l2, bool l3) noexcept { return { { l0, l1, l2, l3 } }; }
+    static ScalarLaneMask all() noexcept { return of (true, true, true, true); }
+    int bits() const noexcept { return (on[0] ? 1 : 0) | (on[1] ? 2 : 0) | (on[2] ? 4 : 0) | (on[3] ? 8 : 0); }
+};
+
+inline ScalarLaneMask operator& (ScalarLaneMask a, ScalarLaneMask b) noexcept
+{
+    return ScalarLaneMask::of (a.on[0] && b.on[0], a.on[1] && b.on[1], a.on[2] && b.on[2], a.on[3] && b.on[3]);
+}
+
+inline ScalarLaneMask operator> (ScalarLanes a, ScalarLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
+}
+
+inline void transpose (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, ScalarLanes& r3) noexcept
+{
+    const ScalarLanes a = r0, b = r1, c = r2, d = r3;
+    r0 = ScalarLanes::of (a.v[0], b.v[0], c.v[0], d.v[0]);
+    r1 = ScalarLanes::of (a.v[1], b.v[1], c.v[1], d.v[1]);
+    r2 = ScalarLanes::of (a.v[2], b.v[2], c.v[2], d.v[2]);
+    r3 = ScalarLanes::of (a.v[3], b.v[3], c.v[3], d.v[3]);
+}
+
+inline ScalarLanes operator- (ScalarLanes x) noexcept { return ScalarLanes::of (-x.v[0], -x.v[1], -x.v[2], -x.v[3]); }
+inline ScalarLanes magnitude (ScalarLanes x) noexcept
+{
+    return ScalarLanes::of (std::fabs (x.v[0]), std::fabs (x.v[1]), std::fabs (x.v[2]), std::fabs (x.v[3]));
+}
+
+inline ScalarLaneMask operator>= (ScalarLanes a, ScalarLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]);
+}
+
+inline ScalarLanes halfDifferenceInDouble (ScalarLanes a, ScalarLanes b) noexcept
+{
+    ScalarLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = (float) (((double) a.v[k] - (double) b.v[k]) * 0.5);
+    return r;
+}
+
+struct ScalarIntLanes
+{
+    int v[4];
+
+    static ScalarIntLanes zero() noexcept { return { { 0, 0, 0, 0 } }; }
+    void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
+};
+
+inline ScalarIntLanes countWhere (ScalarIntLanes counts, ScalarLaneMask mask) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        counts.v[k] += mask.on[k] ? 1 : 0;
+    return counts;
+}
+
+inline ScalarIntLanes operator& (ScalarIntLanes a, int bits) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] &= bits;
+    return a;
+}
+
+inline ScalarIntLanes truncated (ScalarLanes x) noexcept
+{
+    return { { (int) x.v[0], (int) x.v[1], (int) x.v[2], (int) x.v[3] } };
+}
+
+inline ScalarLanes toFloat (ScalarIntLanes x) noexcept
+{
+    return ScalarLanes::of ((float) x.v[0], (float) x.v[1], (float) x.v[2], (float) x.v[3]);
+}
+
+inline ScalarLanes select (ScalarLaneMask mask, ScalarLanes a, ScalarLanes b) noexcept
+{
+    ScalarLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = mask.on[k] ? a.v[k] : b.v[k];
+    return r;
+}
+
+inline ScalarLanes operator+ (ScalarLanes a, ScalarLanes b) noexcept { ScalarLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] + b.v[k]; return r; }
+inline ScalarLanes operator- (ScalarLanes a, ScalarLanes b) noexcept { ScalarLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] - b.v[k]; return r; }
+inline ScalarLanes operator* (ScalarLanes a, ScalarLanes b) noexcept { ScalarLanes r; for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] * b.v[k]; return r; }
+
+inline ScalarLanes floorAt (ScalarLanes x, float lo) noexcept
+{
+    ScalarLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = x.v[k] < lo ? lo : x.v[k];
+    return r;
+}
+
+inline ScalarLanes clampTo (ScalarLanes x, float lo, float hi) noexcept
+{
+    ScalarLanes r;
+    for (int k = 0; k < 4; ++k)
+        r.v[k] = x.v[k] < lo ? lo : (x.v[k] > hi ? hi : x.v[k]);
+    return r;
+}
+
+
+#if ! TVX_FLOAT_LANES_SSE2
+using FloatLanes = ScalarLanes;
+using LaneMask = ScalarLaneMask;
+using IntLanes = ScalarIntLanes;
+#endif
+
+// Lane l's four neighbours base[where[l]] .. base[where[l] + 3] as y0 .. y3, for the
+// four-lane types (FloatLanes, ScalarLanes): one load per lane, turned round.
+template <typename FourLanes, typename = std::enable_if_t<FourLanes::width == 4>>
+inline void loadNeighbours (const float* base, const int* where, FourLanes& y0, FourLanes& y1, FourLanes& y2, FourLanes& y3) noexcept
+{
+    y0 = FourLanes::load (base + where[0]);
+    y1 = FourLanes::load (base + where[1]);
+    y2 = FourLanes::load (base + where[2]);
+    y3 = FourLanes::load (base + where[3]);
+    transpose (y0, y1, y2, y3);
+}
+
+// One float or a lane type's worth from p, and back: a step written once over float
+// and FloatLanes serves a run's full groups and its last few samples alike.
+template <typename Lanes>
+inline Lanes lanesAt (const float* p) noexcept
+{
+    if constexpr (std::is_same_v<Lanes, float>)
+        return *p;
+    else
+        return Lanes::load (p);
+}
+
+inline void storeAt (float* p, float x) noexcept { *p = x; }
+
+template <typename Lanes>
+inline void storeAt (float* p, Lanes x) noexcept { x.store (p); }
