@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace factorybank
 {
@@ -54,6 +55,87 @@ namespace
             { "ExpressionDest", texts (modDestTexts) }, { "VelocityDest", texts (veloDestTexts) },
         };
         return lists;
+    }
+
+    // Patches store each value in the linear units of its parameter's range ends,
+    // while the sources give what the instrument shows: a parameter whose shown
+    // value follows another law needs its position first. The laws are the
+    // parameter table's: logarithmic ranges blended with a linear weight, the whole
+    // beats per bar of the clock rates, the LFO rates' synced form, and the curves
+    // of the LFO amounts.
+    struct LogLaw { float minimum, maximum, linearWeight; };
+
+    const std::map<juce::String, LogLaw>& logLaws()
+    {
+        static const std::map<juce::String, LogLaw> laws {
+            { "AmpAttack", { 0.001f, 15.0f, 0.002f } }, { "AmpDecay", { 0.001f, 30.0f, 0.002f } },
+            { "AmpRelease", { 0.001f, 60.0f, 0.002f } }, { "FilterAttack", { 0.001f, 30.0f, 0.002f } },
+            { "FilterDecay", { 0.001f, 30.0f, 0.002f } }, { "FilterRelease", { 0.001f, 60.0f, 0.002f } },
+            { "FilterFreq", { 16.0f, 16000.0f, 0.0f } }, { "GlideTime", { 0.004f, 20.0f, 0.1f } },
+            { "KbdVelToAttack", { 0.25f, 4.0f, 0.0f } }, { "KbdVelToRelease", { 0.25f, 4.0f, 0.0f } },
+            { "DelayLowpass", { 1.0f, 20.0f, 0.0f } }, { "DelayHighpass", { 8.0f, 2000.0f, 0.0f } },
+            { "LFO1Rate", { 0.03f, 30.0f, 0.0f } }, { "LFO2Rate", { 0.03f, 30.0f, 0.0f } },
+            { "Tempo", { 16.0f, 768.0f, 0.0f } }, { "EnvRepeatRate", { 16.0f, 768.0f, 0.0f } },
+            { "ArpeggioRate", { 16.0f, 768.0f, 0.0f } },
+        };
+        return laws;
+    }
+
+    // The position at which a monotonic law shows `real`.
+    double positionOf (const std::function<double (double)>& law, double real)
+    {
+        double low = 0.0, high = 1.0;
+        const bool rising = law (1.0) >= law (0.0);
+        for (int i = 0; i < 60; ++i)
+        {
+            const double mid = 0.5 * (low + high);
+            ((law (mid) < real) == rising ? low : high) = mid;
+        }
+        return 0.5 * (low + high);
+    }
+
+    double curveAt (const std::array<float, 11>& points, double x)
+    {
+        const int a = (int) points.size() - 3;
+        x = juce::jlimit (0.0, 1.0, x);
+        const int i = juce::jlimit (0, a, (int) (a * x));
+        const double t = a * x - i;
+        const double p0 = points[(size_t) i], p1 = points[(size_t) i + 1], p2 = points[(size_t) i + 2];
+        const double p3 = i < a ? points[(size_t) i + 3] : 0.0;
+        const double m = (p2 - p0) * 0.5, c = (p1 - p2) * 1.5 + (p3 - p0) * 0.5;
+        return ((m - c + (p0 - p1) + c * t) * t + m) * t + p1;
+    }
+
+    // The stored value for a shown one; `synced` when the parameter is an LFO rate
+    // whose LFO follows the tempo (its value then counts cycles per beat).
+    double storedValue (const juce::String& id, double shown, bool synced)
+    {
+        if (id == "LFOtoPitch" || id == "LFOtoFilter")
+        {
+            const auto& points = id == "LFOtoPitch" ? ParameterLists::pitchCurve : ParameterLists::filterCurve;
+            const double n = positionOf ([&points] (double x) { return curveAt (points, x); }, shown);
+            return points.front() + n * (points.back() - points.front());
+        }
+
+        const auto law = logLaws().find (id);
+        if (law == logLaws().end())
+            return shown;
+
+        const double minimum = law->second.minimum, maximum = law->second.maximum;
+        double n;
+        if (id == "EnvRepeatRate" || id == "ArpeggioRate")
+            n = (juce::jlimit (1.0, 64.0, shown) - 1.0) / 63.0; // whole beats per bar, 1 to 64
+        else if (synced)
+            n = (juce::jlimit (0.125, 64.0, shown) - 0.125) / 63.875;
+        else
+        {
+            const double w = law->second.linearWeight;
+            const double logMinimum = std::log10 (minimum), logSpan = std::log10 (maximum) - logMinimum;
+            n = positionOf ([=] (double x)
+                            { return w * (minimum + x * (maximum - minimum)) + (1.0 - w) * std::pow (10.0, x * logSpan + logMinimum); },
+                            juce::jlimit (minimum, maximum, shown));
+        }
+        return minimum + n * (maximum - minimum);
     }
 
     // "a b "c d" e" -> a, b, c d, e
@@ -446,7 +528,15 @@ juce::ValueTree Bank::createPatch (const Patch& p) const
         const auto id = child.getProperty ("id").toString();
         juce::String value, unused;
         if (auto s = settings.find (id); s != settings.end() && resolveValue (id, s->second, value, unused))
-            child.setProperty ("value", value, nullptr);
+        {
+            // "ENV Rate Clock" and "Midi" follow the tempo; "Free" and "Lock" do not.
+            const auto syncId = id.upToFirstOccurrenceOf ("Rate", false, false) + "Sync";
+            juce::String syncIndex;
+            const auto sync = settings.find (syncId);
+            const bool synced = id.startsWith ("LFO") && sync != settings.end()
+                                && resolveValue (syncId, sync->second, syncIndex, unused) && syncIndex.getIntValue() >= 2;
+            child.setProperty ("value", numberText ((double) (float) storedValue (id, value.getDoubleValue(), synced)), nullptr);
+        }
     }
 
     if (! p.chord.empty())
