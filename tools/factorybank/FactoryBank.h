@@ -15,8 +15,9 @@
 //   patch:    the patch's name (also its file name)
 //   category: one category           types, timbres: tags, comma-separated
 //   about:    what the patch is, the start of its notes
-//   set:      Id=value ... (real values, or a list parameter's text: Osc1Waveform=Sawtooth,
-//             FilterType="LP 2 Pole"); later lines win
+//   set:      Id=value ... (values as the instrument shows them, or a list parameter's
+//             text: Osc1Waveform=Sawtooth, FilterType="LP 2 Pole"); later lines win. The
+//             writer turns them into the units a patch file stores.
 //   wheel:    what the mod wheel does | Id=value ...   (replaces the family's)
 //   touch:    what aftertouch does | Id=value ...      (replaces the family's)
 //   macro1..macro4: Label | Id +25% Id -10% ... | what it does
