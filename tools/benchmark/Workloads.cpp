@@ -117,6 +117,38 @@ namespace
         return seq;
     }
 
+    // A factory patch's settings as the bank's sources write them (from the bank's
+    // render list), the parameters that decide others' ranges first. Empty when the
+    // list or the patch is missing.
+    Settings factoryPatch (const juce::String& name)
+    {
+        juce::StringArray lines;
+        juce::File (TVX_FACTORY_RENDER_LIST).readLines (lines);
+
+        for (const auto& line : lines)
+        {
+            juce::StringArray fields;
+            fields.addTokens (line, "|", "");
+            if (fields.size() != 6 || fields[0] != name)
+                continue;
+
+            juce::StringArray pairs;
+            pairs.addTokens (fields[5], ";", "");
+            pairs.removeEmptyStrings();
+
+            Settings modes, others;
+            for (const auto& pair : pairs)
+            {
+                const Setting setting { pair.upToFirstOccurrenceOf ("=", false, false), pair.fromFirstOccurrenceOf ("=", false, false) };
+                const bool mode = setting.identifier == "FilterType" || setting.identifier == "AuxModDestination"
+                                  || setting.identifier.endsWith ("Dest");
+                (mode ? modes : others).push_back (setting);
+            }
+            return modes + others;
+        }
+        return {};
+    }
+
     const std::vector<int> sixteenKeys { 36, 43, 48, 52, 55, 59, 62, 64, 67, 71, 72, 74, 76, 79, 83, 86 };
     const std::vector<int> eightKeys { 48, 52, 55, 59, 62, 65, 69, 72 };
 }
@@ -164,6 +196,12 @@ std::vector<Workload> makeWorkloads()
                        + Settings { { "Arpeggio", "Up/Down" }, { "ArpeggioOctDir", "Up" }, { "ArpeggioOctP1", "On" },
                                     { "ArpeggioRate", "16" }, { "ChordMode", "Stacked" }, { "GateTime", "80" } },
                    stackedChords });
+
+    // One of the heaviest factory patches, as a user would play it.
+    if (auto velvet = factoryPatch ("Velvet Unison"); ! velvet.empty())
+        w.push_back ({ "factory-velvet", "factory patch \"Velvet Unison\" (3-voice unison per note, chorus, reverb), "
+                                         "8-note chord re-struck every 2 s",
+                       velvet, restruck (eightKeys, 2.0, 1.8) });
 
     return w;
 }
