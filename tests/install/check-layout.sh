@@ -20,6 +20,10 @@ for path in usr/lib/vst3/Tarnovex3.vst3/Contents/x86_64-linux/Tarnovex3.so \
     expect "$path"
 done
 
+# The whole factory bank, Init among it.
+patches=$(find "$stage/opt/Varnek/Tarnovex3/Patches" -maxdepth 1 -name '*.xml' 2>/dev/null | wc -l)
+if [ "$patches" -eq 152 ]; then echo "ok      152 factory patches"; else echo "FACTORY FOLDER holds $patches patches, not 152"; status=1; fi
+
 if [ -x "$stage/usr/bin/Tarnovex3" ]; then echo "ok      the Standalone is executable"; else echo "NOT EXECUTABLE /usr/bin/Tarnovex3"; status=1; fi
 
 # lv2ls reads LV2_PATH alone.
