@@ -391,6 +391,11 @@ void PatchManager::patchSelected (juce::ValueTree& entry)
     loadPatchFile (entry.getProperty (pathId).toString());
 }
 
+void PatchManager::patchFileMissing (const juce::File& file)
+{
+    raiseAlert (patchFileMissingTitle, patchFileMissingMessage + ("\n\n" + file.getFullPathName()));
+}
+
 void PatchManager::selectProgramChangePatch (const juce::String& path)
 {
     if (path.isEmpty() || path == getCurrentPatchPath())

@@ -207,6 +207,9 @@ namespace varnek::lyx
         static constexpr const char* initPatchMissingMessage =
             "Could not find Init patch in the factory directory. Please make sure your chosen factory directory "
             "includes the Init patch. If you are unsure, please contact support.";
+        static constexpr const char* patchFileMissingTitle = "ERROR";
+        static constexpr const char* patchFileMissingMessage =
+            "The patch file is missing, so the patch cannot be loaded or changed.\nIt has been taken out of the list.";
 
         //==============================================================================
         juce::File dataFile;
@@ -220,8 +223,10 @@ namespace varnek::lyx
         ProgramChangeProcessor programChange;
 
     protected:
-        // As MDL_Manager::Listener: a selected entry loads its file.
+        // As MDL_Manager::Listener: a selected entry loads its file; one whose file
+        // has gone is said to be missing.
         void patchSelected (juce::ValueTree& entry) override;
+        void patchFileMissing (const juce::File& file) override;
 
         // Applies a patch or state tree: load notice, parameters and macros (not during
         // an undo or redo), current path, current patch.
