@@ -125,10 +125,13 @@ PatchManager::PatchManager (juce::AudioProcessorValueTreeState& parameterTree, j
     library->addListener (this);
     libraryTree = library->getLibrary();
     createIcons();
+    browserProperties->addListener (&settingsWatch);
 }
 
 PatchManager::~PatchManager()
 {
+    browserProperties->removeListener (&settingsWatch);
+    settingsWatch.stopTimer();
     library->removeListener (this);
     listeners.clear();
     cancelPendingUpdate();
@@ -425,6 +428,13 @@ juce::File PatchManager::getUserPatchDirectory() const    { return getUserPatchF
 juce::File PatchManager::getInitPatchFile() const
 {
     return juce::File (getFactoryPatchDirectory().getFullPathName() + "/Init.xml");
+}
+
+void PatchManager::SettingsWatch::timerCallback()
+{
+    stopTimer();
+    if (manager.onBrowserSettingsChanged)
+        manager.onBrowserSettingsChanged();
 }
 
 std::shared_ptr<juce::ValueTree>& PatchManager::getBrowserProperties()

@@ -194,6 +194,13 @@ namespace varnek::lyx
         // wait for takePendingAlert.
         std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
+        // Called on the message thread a moment after the browser's settings last
+        // changed (program-change slots, the folder list as getBrowserProperties
+        // stores it, the save location, list states), for the owner to write them to
+        // the user data file: a crash or a killed host then loses none of them.
+        std::function<void()> onBrowserSettingsChanged;
+        static constexpr int browserSettingsWriteDelayMs = 300;
+
         // Where the macro manager plugs in: "macro_data" out and in. Empty hooks leave
         // the macros out of patches and loads.
         std::function<juce::ValueTree()> getMacroState;
@@ -274,6 +281,22 @@ namespace varnek::lyx
         std::recursive_mutex applyLock;
         std::atomic<bool> loadStartingPending { false };
         std::pair<juce::String, juce::String> pendingAlert;
+
+        // Gathers the changes of the browser settings tree into one call of
+        // onBrowserSettingsChanged.
+        struct SettingsWatch : juce::ValueTree::Listener, juce::Timer
+        {
+            explicit SettingsWatch (PatchManager& m) : manager (m) {}
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
+            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
+            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
+            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed(); }
+            void changed() { startTimer (browserSettingsWriteDelayMs); }
+            void timerCallback() override;
+
+            PatchManager& manager;
+        };
+        SettingsWatch settingsWatch { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchManager)
     };
