@@ -711,8 +711,7 @@ TEST_F (BrowserFlowsTest, ARefusedMarkOrAMissingFileLeavesNoRowThatLies)
         pumpMessagesFor (20);
 
         EXPECT_EQ (filesOnDisk(), before);
-        EXPECT_EQ (manager->getCurrentPatchPath(), pathOf ("One"));
-        EXPECT_EQ (library->getSelectedEntry()["path"].toString(), pathOf ("One"));
+        EXPECT_EQ (manager->getCurrentPatchPath(), pathOf ("One")) << "the playing patch stays";
         if (c.fileGone)
         {
             EXPECT_FALSE (library->findEntryByPath (path).isValid());

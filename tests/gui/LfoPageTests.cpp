@@ -130,7 +130,7 @@ TEST_F (LfoPage, APointStaysAFrameAwayFromItsNeighbours)
     const float tolerance = 1.5f / w;
     for (const auto& c : cases)
     {
-        mouse.dragFromTo (e, handlePress (c.point), c.to);
+        mouse.dragFromTo (e, handlePress (c.point), inPlot (e, c.to.x, c.to.y));
         const float left = pointX (c.point) - pointX (c.point - 1);
         const float right = pointX (c.point + 1) - pointX (c.point);
         EXPECT_GE (left, step - tolerance) << c.what;
