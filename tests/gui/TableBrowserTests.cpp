@@ -165,7 +165,8 @@ TEST_F (BrowserFixture, ClicksAndKeysLoadOncePerChangeSelectingByNameDoesNot)
     EXPECT_TRUE (loads.back().endsWith ("Growl.vkwv"));
 
     // The highlighted row loads again: the table may be another by now (a WAV drop
-    // keeps the file's name and its highlight).
+    // keeps the file's name and its highlight). A second click, not a double-click.
+    pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
     mouse.click (list, rowCentre (1));
     ASSERT_EQ (loads.size(), 2u);
     EXPECT_TRUE (loads.back().endsWith ("Growl.vkwv"));
@@ -198,6 +199,8 @@ TEST_F (BrowserFixture, ArrowKeysChooseInAListLongerThanItsView)
     browser->rescan();
     auto& list = browser->wavetableList;
     ASSERT_GT (list.getHeight(), browser->viewport.getViewHeight()) << "the list must be longer than its view";
+    // Where the browser puts the focus when it is shown.
+    list.grabKeyboardFocus();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return list.hasKeyboardFocus (false); }));
 
     for (int press = 1; press <= 20; ++press)
