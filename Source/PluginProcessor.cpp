@@ -126,6 +126,12 @@ void Tarnovex3AudioProcessor::wirePatchManager()
         const auto& properties = patchManager.getBrowserProperties();
         return properties != nullptr ? *properties : juce::ValueTree();
     };
+    // Browser settings are written soon after each change, not only at the end.
+    patchManager.onBrowserSettingsChanged = [this]
+    {
+        if (writingUserFiles.load())
+            saveUserSettings();
+    };
 }
 
 Tarnovex3AudioProcessor::~Tarnovex3AudioProcessor()

@@ -89,9 +89,14 @@ TEST (MacroSection, LabelsFollowTheSelectedPatch)
     MDL_Manager library (folder.getChildFile ("library.mdl"), nullptr);
     MacroSection section (&library);
 
-    juce::ValueTree named ("Patch", { { "name", "Named" }, { "path", "/p/Named.xml" }, { "macro_label1", "Cutoff" },
+    // Only an entry whose file exists can be selected.
+    const auto namedPath = folder.getChildFile ("Named.xml").getFullPathName();
+    const auto plainPath = folder.getChildFile ("Plain.xml").getFullPathName();
+    for (const auto& path : { namedPath, plainPath })
+        ASSERT_TRUE (juce::File (path).create());
+    juce::ValueTree named ("Patch", { { "name", "Named" }, { "path", namedPath }, { "macro_label1", "Cutoff" },
                                       { "macro_label3", "Drive" } });
-    juce::ValueTree plain ("Patch", { { "name", "Plain" }, { "path", "/p/Plain.xml" } });
+    juce::ValueTree plain ("Patch", { { "name", "Plain" }, { "path", plainPath } });
     library.addEntry (named);
     library.addEntry (plain);
 
@@ -104,7 +109,7 @@ TEST (MacroSection, LabelsFollowTheSelectedPatch)
     };
 
     EXPECT_EQ (labels(), "MACRO 1, MACRO 2, MACRO 3, MACRO 4");
-    library.setSelectedPatch ("/p/Named.xml");
+    library.setSelectedPatch (namedPath);
     EXPECT_EQ (labels(), "Cutoff, Macro 2, Drive, Macro 4");
 
     // A notice about an entry that is not selected, or a removal, changes nothing.
@@ -114,9 +119,9 @@ TEST (MacroSection, LabelsFollowTheSelectedPatch)
     library.notifyPatchRemoved (unselected);
     EXPECT_EQ (labels(), "Cutoff, Macro 2, Drive, Macro 4");
 
-    library.setSelectedPatch ("/p/Named.xml");
+    library.setSelectedPatch (namedPath);
     library.getLibrary().getChild (0).setProperty ("macro_label1", "", nullptr);
-    library.setSelectedPatch ("/p/Named.xml");
+    library.setSelectedPatch (namedPath);
     EXPECT_EQ (labels(), "Macro 1, Macro 2, Drive, Macro 4");
     folder.deleteRecursively();
 }

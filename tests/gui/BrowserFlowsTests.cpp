@@ -667,6 +667,71 @@ TEST_F (BrowserFlowsTest, AMarkOnAFileThatIsGoneOrUnreadableChangesNothing)
     }
 }
 
+// A heart or alpha click sets the row's mark before the file is written; a refusal
+// must put it back, and a file that has gone is said to be missing and its row
+// leaves the list. Choosing such a row loads nothing and keeps the playing patch.
+TEST_F (BrowserFlowsTest, ARefusedMarkOrAMissingFileLeavesNoRowThatLies)
+{
+    enum class Act { favourite, alpha, choose };
+    struct Case { const char* what; Act act; bool fileGone; };
+    const Case cases[] = {
+        { "heart, file unreadable", Act::favourite, false },
+        { "alpha, file unreadable", Act::alpha, false },
+        { "heart, file gone", Act::favourite, true },
+        { "alpha, file gone", Act::alpha, true },
+        { "row chosen, file gone", Act::choose, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fresh();
+        start();
+        juce::StringArray managerAlerts;
+        manager->showAlert = [&] (const juce::String& title, const juce::String& message) { managerAlerts.add (title + ": " + message); };
+        panel->onFavouriteChanged = [this] (bool favourite, juce::ValueTree& row) { flows->setPatchFavState (favourite, row); };
+        panel->onAlphaChanged = [this] (int alpha, juce::ValueTree& row) { flows->setPatchAlphaState (alpha, row); };
+        select ("One");
+
+        const auto path = pathOf ("Three");
+        const auto file = juce::File (path);
+        if (c.fileGone)
+            ASSERT_TRUE (file.deleteFile());
+        else
+            ASSERT_TRUE (file.replaceWithText ("<patch><meta"));
+        const auto before = filesOnDisk();
+
+        auto row = panel->patchList.findEntryByPath (path);
+        ASSERT_TRUE (row.isValid());
+        if (c.act == Act::favourite)
+            row.setProperty ("favourite", true, nullptr);
+        else if (c.act == Act::alpha)
+            row.setProperty ("alpha", 1, nullptr);
+        else
+            panel->patchList.selectRow (panel->patchList.findRowByPath (path));
+        pumpMessagesFor (20);
+
+        EXPECT_EQ (filesOnDisk(), before);
+        EXPECT_EQ (manager->getCurrentPatchPath(), pathOf ("One")) << "the playing patch stays";
+        if (c.fileGone)
+        {
+            EXPECT_FALSE (library->findEntryByPath (path).isValid());
+            EXPECT_EQ (panel->patchList.findRowByPath (path), -1);
+            ASSERT_EQ (managerAlerts.size(), 1);
+            EXPECT_TRUE (managerAlerts[0].startsWith (juce::String ("ERROR: ") + PatchManager::patchFileMissingMessage));
+            EXPECT_TRUE (managerAlerts[0].endsWith (file.getFullPathName()));
+            EXPECT_EQ (alerts.getNumAlerts(), 0);
+        }
+        else
+        {
+            EXPECT_FALSE ((bool) row["favourite"]);
+            EXPECT_FALSE (row.hasProperty ("alpha"));
+            ASSERT_EQ (alerts.getNumAlerts(), 1) << "one refusal, said once";
+            EXPECT_TRUE (topAlert()->getMessage().startsWith ("Could not change the patch."));
+            EXPECT_TRUE (managerAlerts.isEmpty());
+        }
+    }
+}
+
 //==============================================================================
 TEST_F (BrowserFlowsTest, RenamingAPatchRefusesTakenAndUnusableNamesAndKeepsItsFile)
 {

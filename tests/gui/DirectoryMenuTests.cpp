@@ -435,10 +435,16 @@ TEST_F (DirectoryMenuTest, ImportResultsBecomeMessagesOrCounts)
         { "a good collection", good, {}, 2 },
         { "a collection file of an earlier build", older, {}, 1 },
     };
+    // The patch being played stays chosen through every import.
+    const auto playing = manager->library->getLibrary().getChild (1)["path"].toString();
+    manager->library->setSelectedPatch (playing);
+    const auto userFolder = Collections::getUserFolder (*manager->library);
+
     for (const auto& c : cases)
     {
         finished.clear();
         const int entriesBefore = manager->library->getLibrary().getNumChildren();
+        const int filesBefore = userFolder.getNumberOfChildFiles (juce::File::findFiles, "*.xml");
         io.onImportFileChosen (c.file);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! io.isImporting() && (! finished.isEmpty() || topAlert() != nullptr); }))
             << c.what;
@@ -457,9 +463,11 @@ TEST_F (DirectoryMenuTest, ImportResultsBecomeMessagesOrCounts)
         {
             EXPECT_EQ (finished, juce::Array<int> ({ c.imported, 0, 0 })) << c.what;
             EXPECT_EQ (alerts.getNumAlerts(), 0) << c.what;
-            EXPECT_EQ (manager->library->getLibrary().getNumChildren(), entriesBefore + c.imported)
-                << c.what << ": the library lists the new patches at once";
+            EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFiles, "*.xml"), filesBefore + c.imported) << c.what;
+            // The files are taken up by the rescan that closing the report starts.
+            EXPECT_EQ (manager->library->getLibrary().getNumChildren(), entriesBefore) << c.what;
         }
+        EXPECT_EQ (manager->library->getSelectedEntry()["path"].toString(), playing) << c.what;
     }
 
     // Cancelling the chooser imports nothing.

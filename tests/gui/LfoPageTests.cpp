@@ -71,12 +71,16 @@ namespace
         float pointX (int i) { return (float) (double) pointTree (i)["x"]; }
         float pointPower (int i) { return (float) (double) pointTree (i)["power"]; }
 
-        // Where a press takes a handle: its centre, moved inside the editor when the
-        // point lies on the editor's edge (the handle's outer half is clipped).
+        // Where a press takes a handle: its centre, in the editor.
         juce::Point<float> handlePress (int i)
         {
-            const auto c = shown().getPoints()[(size_t) i]->getBounds().getCentre();
-            return { (float) c.x, (float) juce::jlimit (5, shown().getHeight() - 5, c.y) };
+            return shown().getPoints()[(size_t) i]->getBounds().getCentre().toFloat();
+        }
+
+        // A point of the plot, in the editor (where the mouse is given).
+        static juce::Point<float> inPlot (const LineSourceEditor& e, float x, float y)
+        {
+            return e.getPlotArea().getPosition().toFloat() + juce::Point<float> (x, y);
         }
 
         Mouse mouse;
@@ -113,7 +117,7 @@ TEST_F (LfoPage, APointStaysAFrameAwayFromItsNeighbours)
 {
     bind (0);
     auto& e = shown();
-    const float w = (float) e.getWidth(), step = 1.0f / 256.0f;
+    const float w = (float) e.getPlotArea().getWidth(), step = 1.0f / 256.0f;
 
     // side: where the point ends, against its right (+1) or left (-1) limit.
     struct Case { int point; juce::Point<float> to; int side; const char* what; };
@@ -126,7 +130,7 @@ TEST_F (LfoPage, APointStaysAFrameAwayFromItsNeighbours)
     const float tolerance = 1.5f / w;
     for (const auto& c : cases)
     {
-        mouse.dragFromTo (e, handlePress (c.point), c.to);
+        mouse.dragFromTo (e, handlePress (c.point), inPlot (e, c.to.x, c.to.y));
         const float left = pointX (c.point) - pointX (c.point - 1);
         const float right = pointX (c.point + 1) - pointX (c.point);
         EXPECT_GE (left, step - tolerance) << c.what;
@@ -143,7 +147,7 @@ TEST_F (LfoPage, ADragBendsTheSegmentUnderThePress)
 {
     bind (0);
     auto& e = shown();
-    const float h = (float) e.getHeight(), w = (float) e.getWidth();
+    const float h = (float) e.getPlotArea().getHeight(), w = (float) e.getPlotArea().getWidth();
 
     struct Case { int segment; float xInSegment; float dy; float expectedPower; const char* what; };
     const Case cases[] = {
@@ -155,7 +159,7 @@ TEST_F (LfoPage, ADragBendsTheSegmentUnderThePress)
     for (const auto& c : cases)
     {
         pointTree (c.segment).setProperty ("power", 0.0, nullptr);
-        const juce::Point<float> from (c.xInSegment * w, h * 0.5f);
+        const auto from = inPlot (e, c.xInSegment * w, h * 0.5f);
         mouse.dragFromTo (e, from, from + juce::Point<float> (0.0f, c.dy), 4);
         EXPECT_NEAR (pointPower (c.segment), c.expectedPower, 0.05f) << c.what;
     }
@@ -167,11 +171,11 @@ TEST_F (LfoPage, DoubleClicksAddAndRemovePoints)
 {
     bind (0);
     auto& e = shown();
-    const float w = (float) e.getWidth(), h = (float) e.getHeight();
+    const float w = (float) e.getPlotArea().getWidth(), h = (float) e.getPlotArea().getHeight();
     EXPECT_FALSE (e.getPoints().front()->isVisible());
     EXPECT_FALSE (e.getPoints().back()->isVisible());
 
-    mouse.doubleClick (e, { 0.5f * w, 0.3f * h });
+    mouse.doubleClick (e, inPlot (e, 0.5f * w, 0.3f * h));
     ASSERT_EQ (e.getPoints().size(), 5u);
     const auto tree = TableState::getKeyState (*e.getSource());
     EXPECT_NEAR ((double) tree.getChild (2)["x"], 0.5, 0.01) << "inserted between 0.25 and 0.75";
@@ -188,6 +192,32 @@ TEST_F (LfoPage, DoubleClicksAddAndRemovePoints)
     EXPECT_EQ (TableState::getKeyState (*e.getSource()).getNumChildren(), 4);
     for (const auto& point : TableState::getKeyState (*e.getSource()))
         EXPECT_NE ((double) point["x"], 0.75);
+}
+
+// Handles of points on the plot's edges show whole: the plot lies over the page's
+// drawing area, the editor around it leaves room for half a handle.
+TEST_F (LfoPage, HandlesOnThePlotsEdgesShowWhole)
+{
+    bind (0, { { 0.0f, 0.5f, 0.0f }, { 0.02f, 0.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 0.98f, 0.0f, 0.0f }, { 1.0f, 0.5f, 0.0f } });
+    auto& e = shown();
+    EXPECT_EQ (e.getPlotArea() + e.getPosition(), page->getDrawingArea().toNearestInt());
+
+    const auto snapshot = page->createComponentSnapshot (page->getLocalBounds());
+    writePng (snapshot, "lfo-page-edge-handles");
+    for (int i = 1; i <= 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto handle = e.getPoints()[(size_t) i]->getBounds();
+        EXPECT_TRUE (e.getLocalBounds().contains (handle)) << handle.toString() << " in " << e.getLocalBounds().toString();
+        // The handle's own colour just inside its top and bottom.
+        const auto onPage = handle + e.getPosition();
+        for (const int y : { onPage.getY() + 1, onPage.getBottom() - 2 })
+        {
+            const auto pixel = snapshot.getPixelAt (onPage.getCentreX(), y);
+            EXPECT_GT (pixel.getGreen(), 150) << "y " << y;
+            EXPECT_GT (pixel.getBlue(), 150) << "y " << y;
+        }
+    }
 }
 
 // A shape of fewer than two points has no segment: a drag over it changes nothing.

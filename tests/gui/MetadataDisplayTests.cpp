@@ -41,14 +41,17 @@ namespace
 
         juce::ValueTree add (const juce::String& name, const juce::NamedValueSet& properties)
         {
-            juce::ValueTree entry ("Patch", { { "name", name }, { "path", "/p/" + name + ".xml" } });
+            // Only an entry whose file exists can be selected.
+            const auto file = folder.getChildFile (name + ".xml");
+            EXPECT_TRUE (file.create());
+            juce::ValueTree entry ("Patch", { { "name", name }, { "path", file.getFullPathName() } });
             for (const auto& p : properties)
                 entry.setProperty (p.name, p.value, nullptr);
             library->addEntry (entry);
             return entry;
         }
 
-        void select (const juce::String& name) { library->setSelectedPatch ("/p/" + name + ".xml"); }
+        void select (const juce::String& name) { library->setSelectedPatch (folder.getChildFile (name + ".xml").getFullPathName()); }
 
         juce::String tags() const
         {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;
 using tvxtest::pumpMessagesUntil;
@@ -282,6 +285,66 @@ TEST_F (BrowserFrame, TheFontScaleReachesRowsFontsAndEveryPopup)
     processor->getUserSettings()->setProperty ("lyxFontSize", 5, nullptr);
     EXPECT_FLOAT_EQ (container.patchBrowser.getFontScale(), 1.5f);
     processor->getUserSettings()->setProperty ("lyxFontSize", 0, nullptr);
+}
+
+// Every font scale the settings offer lays the browser out with each text whole:
+// a button's label on one line inside it, never smaller at a larger setting; the
+// list titles clear of the search box; the details' headings inside their rows.
+TEST_F (BrowserFrame, EveryOfferedFontScaleLaysOutWithoutTruncationOrOverlap)
+{
+    auto& b = makeBrowser();
+    loadAndWait ("Glass Keys");
+    auto& lf = b.lookAndFeelObject;
+
+    std::map<juce::Component*, float> buttonTextHeight;
+    for (int setting = 0; setting <= 5; ++setting)
+    {
+        const float scale = 1.0f + 0.1f * (float) setting;
+        const auto what = juce::String (100 + 10 * setting) + " %";
+        b.setFontScale (scale);
+        writePng (b.createComponentSnapshot (b.getLocalBounds()), "browser-font-scale-" + juce::String (100 + 10 * setting));
+
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+                if (child->isVisible())
+                    visit (*child);
+
+            if (auto* button = dynamic_cast<juce::TextButton*> (&c); button != nullptr && button->getButtonText().isNotEmpty()
+                                                                      && button->getWidth() > 0 && button->getHeight() > 0)
+            {
+                // As the framework draws a text button's label.
+                const auto font = lf.getTextButtonFont (*button, button->getHeight());
+                const int corner = juce::jmin (button->getHeight(), button->getWidth()) / 2;
+                const int indent = juce::jmin (juce::roundToInt (font.getHeight() * 0.6f), 2 + corner / 2);
+                EXPECT_LE (font.getStringWidthFloat (button->getButtonText()), (float) (button->getWidth() - 2 * indent) + 0.5f)
+                    << what << ": " << button->getButtonText() << " in " << button->getBounds().toString();
+                auto& previous = buttonTextHeight[button];
+                EXPECT_GE (font.getHeight(), previous - 0.01f) << what << ": " << button->getButtonText();
+                previous = font.getHeight();
+            }
+        };
+        visit (b);
+
+        {
+            auto& header = b.patchLibrary.patchHeader;
+            const auto font = header.getTitleFontToDraw();
+            EXPECT_LE (font.getHeight(), (float) header.getHeight()) << what;
+            EXPECT_LE (font.getStringWidthFloat (header.getTitleText()) + font.getStringWidthFloat ("   "), (float) header.searchBar.getX())
+                << what;
+            EXPECT_GE (font.getHeight(), 0.9f * lf.getTitleFont().getHeight() / scale) << what << ": no smaller than at 100 %";
+        }
+
+        auto& details = b.metadataDisplay;
+        for (auto* heading : { &details.nameHeader, &details.authorHeader, &details.notesHeader, &details.tagsHeader })
+        {
+            const auto area = heading->getBorderSize().subtractedFrom (heading->getLocalBounds());
+            EXPECT_LE (heading->getFont().getHeight(), 0.8f * (float) area.getHeight()) << what << ": " << heading->getText() << " above its underline";
+            EXPECT_LE (heading->getFont().getStringWidthFloat (heading->getText()), (float) area.getWidth())
+                << what << ": " << heading->getText();
+        }
+    }
+    b.setFontScale (1.0f);
 }
 
 TEST_F (BrowserFrame, InTheEditorBrowseShowsItAndADoubleClickLoadsAndCloses)

@@ -164,23 +164,58 @@ TEST_F (BrowserFixture, ClicksAndKeysLoadOncePerChangeSelectingByNameDoesNot)
     ASSERT_EQ (loads.size(), 1u);
     EXPECT_TRUE (loads.back().endsWith ("Growl.vkwv"));
 
-    mouse.click (list, rowCentre (1));          // already selected
+    // The highlighted row loads again: the table may be another by now (a WAV drop
+    // keeps the file's name and its highlight). A second click, not a double-click.
+    pumpMessagesFor (juce::MouseEvent::getDoubleClickTimeout() + 100);
+    mouse.click (list, rowCentre (1));
+    ASSERT_EQ (loads.size(), 2u);
+    EXPECT_TRUE (loads.back().endsWith ("Growl.vkwv"));
     mouse.click (list, rowCentre (3));          // a category row
-    EXPECT_EQ (loads.size(), 1u);
+    EXPECT_EQ (loads.size(), 2u);
 
     pressKey (juce::KeyPress::downKey);         // Growl -> Sub
     pressKey (juce::KeyPress::downKey);         // over "Pads" -> Air
-    ASSERT_EQ (loads.size(), 3u);
-    EXPECT_TRUE (loads[1].endsWith ("Sub.vkwv"));
-    EXPECT_TRUE (loads[2].endsWith ("Air.vkwv"));
+    ASSERT_EQ (loads.size(), 4u);
+    EXPECT_TRUE (loads[2].endsWith ("Sub.vkwv"));
+    EXPECT_TRUE (loads[3].endsWith ("Air.vkwv"));
 
     pressKey (juce::KeyPress::downKey);         // Glass, the last
     pressKey (juce::KeyPress::downKey);         // stays
-    EXPECT_EQ (loads.size(), 4u);
+    EXPECT_EQ (loads.size(), 5u);
     EXPECT_EQ (list.getModel().getSelectedRow(), 5);
 
     // The preview follows: notes of the selected file.
     EXPECT_EQ (browser->notes.getText(), "Bright, slowly opening.");
+}
+
+// A list longer than its view scrolls within the viewport; the arrow keys still
+// choose, one row a press, and the chosen row is brought into view.
+TEST_F (BrowserFixture, ArrowKeysChooseInAListLongerThanItsView)
+{
+    for (int i = 0; i < 24; ++i)
+        writeTable (folder.getChildFile ("Many/Table " + juce::String (i).paddedLeft ('0', 2) + ".vkwv"),
+                    ("Table " + juce::String (i).paddedLeft ('0', 2)).toRawUTF8(), "Many", "");
+    show();
+    browser->rescan();
+    auto& list = browser->wavetableList;
+    ASSERT_GT (list.getHeight(), browser->viewport.getViewHeight()) << "the list must be longer than its view";
+    // Where the browser puts the focus when it is shown.
+    list.grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return list.hasKeyboardFocus (false); }));
+
+    for (int press = 1; press <= 20; ++press)
+    {
+        pressKey (juce::KeyPress::downKey);
+        ASSERT_EQ (loads.size(), (size_t) press) << "press " << press;
+        const int row = list.getModel().getSelectedRow();
+        const juce::Rectangle<int> rowArea (0, row * TablePresetListView::rowHeight, 1, TablePresetListView::rowHeight);
+        EXPECT_TRUE (browser->viewport.getViewArea().contains (rowArea)) << "press " << press;
+    }
+    EXPECT_TRUE (loads.back().endsWith ("Table 17.vkwv")) << loads.back(); // after Growl and Sub
+
+    pressKey (juce::KeyPress::upKey);
+    ASSERT_EQ (loads.size(), 21u);
+    EXPECT_TRUE (loads.back().endsWith ("Table 16.vkwv")) << loads.back();
 }
 
 TEST_F (BrowserFixture, PreviewHighlightsTheKeysAndShowsTheNotes)

@@ -7,8 +7,9 @@
 
 namespace tvxtest
 {
-    // Points HOME (where the per-user trash lives) at another folder for one test
-    // and puts the old value back afterwards. Set and restored on the test's own
+    // Points HOME (where the per-user trash lives) at another folder for one test,
+    // without an XDG_DATA_HOME that would move the trash elsewhere, and puts the old
+    // values back afterwards. Set and restored on the test's own
     // thread while no worker of the test runs, so nothing reads it half-changed.
     class ScopedHome
     {
@@ -21,6 +22,12 @@ namespace tvxtest
                 hadHome = true;
             }
             ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            if (const char* old = std::getenv ("XDG_DATA_HOME"))
+            {
+                previousDataHome = old;
+                hadDataHome = true;
+                ::unsetenv ("XDG_DATA_HOME");
+            }
         }
 
         ~ScopedHome()
@@ -29,11 +36,13 @@ namespace tvxtest
                 ::setenv ("HOME", previous.c_str(), 1);
             else
                 ::unsetenv ("HOME");
+            if (hadDataHome)
+                ::setenv ("XDG_DATA_HOME", previousDataHome.c_str(), 1);
         }
 
     private:
-        std::string previous;
-        bool hadHome = false;
+        std::string previous, previousDataHome;
+        bool hadHome = false, hadDataHome = false;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedHome)
     };

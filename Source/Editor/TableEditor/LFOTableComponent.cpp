@@ -42,10 +42,11 @@ void LineSourcePoint::bind (juce::ValueTree pointTree, LineSource* s)
 
 void LineSourcePoint::updatePosition()
 {
-    const int w = editor.getWidth(), h = editor.getHeight();
+    const auto plot = editor.getPlotArea();
+    const int w = plot.getWidth(), h = plot.getHeight();
     const int cx = juce::jlimit (0, w, juce::roundToInt ((float) w * getX()));
     const int cy = juce::jlimit (0, h, h - juce::roundToInt ((float) h * (1.0f - getY())));
-    setCentrePosition (cx, cy);
+    setCentrePosition (plot.getX() + cx, plot.getY() + cy);
 }
 
 void LineSourcePoint::setY (float y)
@@ -168,9 +169,9 @@ int LineSourceEditor::indexOfHandle (const juce::Component* c) const
 void LineSourceEditor::renderShape()
 {
     fillPath.clear();
-    if (source != nullptr && getWidth() > 0 && getHeight() > 0)
+    if (source != nullptr && plotWidth() > 0 && plotHeight() > 0)
     {
-        const float w = (float) getWidth(), h = (float) getHeight();
+        const float w = plotWidth(), h = plotHeight();
         const auto* s = source->getSamples();
         fillPath.startNewSubPath (0.0f, (float) juce::roundToInt (h / 2.0f));
         for (int i = 0; i < SourceBase::cycleLength; ++i)
@@ -178,6 +179,7 @@ void LineSourceEditor::renderShape()
                              (float) juce::roundToInt ((1.0f - s[i]) * h));
         fillPath.lineTo (w, (float) juce::roundToInt (h / 2.0f));
         fillPath.closeSubPath();
+        fillPath.applyTransform (juce::AffineTransform::translation (getPlotArea().getPosition().toFloat()));
     }
     sendChangeMessage();
     repaint();
@@ -185,9 +187,9 @@ void LineSourceEditor::renderShape()
 
 int LineSourceEditor::findSegment (juce::Point<float> position) const
 {
-    if (getWidth() <= 0)
+    if (plotWidth() <= 0)
         return 0;
-    const float a = position.x / (float) getWidth();
+    const float a = position.x / plotWidth();
     for (size_t i = 0; i + 1 < points.size(); ++i)
         if (points[i]->getX() <= a && a <= points[i + 1]->getX())
             return (int) i;
@@ -197,10 +199,10 @@ int LineSourceEditor::findSegment (juce::Point<float> position) const
 void LineSourceEditor::bendSegment (int i, juce::Point<float> position)
 {
     // A shape without a segment has nothing to bend.
-    if (points.size() < 2 || getHeight() <= 0 || i < 0 || i + 1 >= (int) points.size())
+    if (points.size() < 2 || plotHeight() <= 0 || i < 0 || i + 1 >= (int) points.size())
         return;
 
-    float c = (position.y - lastPointer.y) / (float) getHeight();
+    float c = (position.y - lastPointer.y) / plotHeight();
     if (points[(size_t) i]->getY() > points[(size_t) i + 1]->getY())
         c = -c;
 
@@ -211,7 +213,7 @@ void LineSourceEditor::bendSegment (int i, juce::Point<float> position)
 void LineSourceEditor::movePoint (int i, juce::Point<float> position, bool snap)
 {
     const int count = (int) points.size();
-    if (i <= 0 || i >= count - 1 || getWidth() <= 0 || getHeight() <= 0)
+    if (i <= 0 || i >= count - 1 || plotWidth() <= 0 || plotHeight() <= 0)
         return;
 
     float px = position.x, py = position.y;
@@ -231,9 +233,9 @@ void LineSourceEditor::movePoint (int i, juce::Point<float> position, bool snap)
         }
     }
 
-    const float w = (float) getWidth(), h = (float) getHeight();
+    const float w = plotWidth(), h = plotHeight();
     const float step = w / 256.0f;
-    auto centreX = [this] (int k) { return (float) points[(size_t) k]->getBounds().getCentreX(); };
+    auto centreX = [this] (int k) { return (float) (points[(size_t) k]->getBounds().getCentreX() - getPlotArea().getX()); };
 
     float low, high;
     if (i == 1)
@@ -279,13 +281,13 @@ void LineSourceEditor::mouseDrag (const juce::MouseEvent& e)
     if (pressOnHandle)
         movePoint (draggedPoint, p, e.mods.isCtrlDown());
     else
-        bendSegment (findSegment (e.getEventRelativeTo (this).mouseDownPosition), p);
+        bendSegment (findSegment (toPlot (e.getEventRelativeTo (this).mouseDownPosition)), p);
     lastPointer = p;
 }
 
 void LineSourceEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (source == nullptr || getWidth() <= 0 || getHeight() <= 0)
+    if (source == nullptr || plotWidth() <= 0 || plotHeight() <= 0)
         return;
 
     const int handle = indexOfHandle (e.eventComponent);
@@ -309,8 +311,8 @@ void LineSourceEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (handle < 0)
     {
         const auto p = toLocal (e);
-        source->addPoint (juce::jlimit (0.0f, 1.0f, p.x / (float) getWidth()),
-                          juce::jlimit (0.0f, 1.0f, p.y / (float) getHeight()), 1.0f);
+        source->addPoint (juce::jlimit (0.0f, 1.0f, p.x / plotWidth()),
+                          juce::jlimit (0.0f, 1.0f, p.y / plotHeight()), 1.0f);
     }
 }
 
@@ -319,8 +321,9 @@ void LineSourceEditor::paint (juce::Graphics& g)
     if (fillPath.isEmpty())
         return;
 
-    juce::ColourGradient gradient (accent.withMultipliedAlpha (0.5f), 0.0f, 0.0f,
-                                   accent.withMultipliedAlpha (0.5f), 0.0f, (float) getHeight(), false);
+    const auto plot = getPlotArea().toFloat();
+    juce::ColourGradient gradient (accent.withMultipliedAlpha (0.5f), 0.0f, plot.getY(),
+                                   accent.withMultipliedAlpha (0.5f), 0.0f, plot.getBottom(), false);
     gradient.addColour (0.5, darkened (accent, 0.75f).withMultipliedAlpha (0.5f));
     g.setGradientFill (gradient);
     g.fillPath (fillPath);
@@ -332,8 +335,8 @@ void LineSourceEditor::resized()
         p->updatePosition();
 
     for (int i = 1; i + 1 < (int) points.size(); ++i)
-        movePoint (i, { (float) juce::roundToInt ((float) getWidth() * points[(size_t) i]->getX()),
-                        (float) juce::roundToInt ((float) getHeight() * points[(size_t) i]->getY()) }, false);
+        movePoint (i, { (float) juce::roundToInt (plotWidth() * points[(size_t) i]->getX()),
+                        (float) juce::roundToInt (plotHeight() * points[(size_t) i]->getY()) }, false);
 
     renderShape();
 }
@@ -554,7 +557,7 @@ void LFOTableComponent::resized()
 {
     TableComponentBase::resized();
     for (auto* editor : lineEditors)
-        editor->setBounds (drawingArea.toNearestInt());
+        editor->setBounds (drawingArea.toNearestInt().expanded (LineSourceEditor::margin));
 
     if (knobs[0] != nullptr)
         knobs[0]->setBounds (getKnobBounds ({ 124, 341 }));

@@ -61,7 +61,13 @@ public:
     LineSource* getSource() const noexcept { return source.get(); }
     const std::vector<std::unique_ptr<LineSourcePoint>>& getPoints() const noexcept { return points; }
 
-    // Pointer gestures, in this editor's pixels.
+    // The shape is drawn and edited in the plot: the editor less half a handle on
+    // every side, so that a handle on the plot's edge shows whole. The page lays the
+    // plot over its drawing area.
+    static constexpr int margin = LineSourcePoint::size / 2;
+    juce::Rectangle<int> getPlotArea() const { return getLocalBounds().reduced (margin); }
+
+    // Pointer gestures, in the plot's pixels.
     void movePoint (int index, juce::Point<float> position, bool snap);
     void bendSegment (int index, juce::Point<float> position);
     int findSegment (juce::Point<float> position) const;
@@ -89,7 +95,10 @@ private:
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
     int indexOfHandle (const juce::Component* c) const;
-    juce::Point<float> toLocal (const juce::MouseEvent& e) { return e.getEventRelativeTo (this).position; }
+    juce::Point<float> toPlot (juce::Point<float> local) const { return local - getPlotArea().getPosition().toFloat(); }
+    juce::Point<float> toLocal (const juce::MouseEvent& e) { return toPlot (e.getEventRelativeTo (this).position); }
+    float plotWidth() const { return (float) getPlotArea().getWidth(); }
+    float plotHeight() const { return (float) getPlotArea().getHeight(); }
 
     juce::AudioProcessorValueTreeState* parameters = nullptr;
     std::shared_ptr<LineSource> source;

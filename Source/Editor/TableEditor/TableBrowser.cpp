@@ -148,12 +148,23 @@ void TablePresetListView::mouseDown (const juce::MouseEvent& e)
     if (model == nullptr || e.getNumberOfClicks() > 1)
         return;
 
-    if (model->selectRow (e.y / rowHeight))
+    const int row = e.y / rowHeight;
+    const bool alreadySelected = row >= 0 && row == model->getSelectedRow();
+    if (model->selectRow (row) || alreadySelected)
     {
         repaint();
         if (onUserSelection)
             onUserSelection();
     }
+}
+
+bool TablePresetListView::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::upKey && key != juce::KeyPress::downKey)
+        return false;
+    if (onStep)
+        onStep (key == juce::KeyPress::upKey ? -1 : 1);
+    return true;
 }
 
 //==============================================================================
@@ -167,6 +178,7 @@ TableBrowser::TableBrowser (juce::Array<juce::File> folders)
     for (auto* list : { &wavetableList, &lfoList })
     {
         list->onUserSelection = [this] { selectionChangedByUser(); };
+        list->onStep = [this] (int direction) { step (direction); };
         list->addMouseListener (this, true);
     }
 
@@ -251,9 +263,13 @@ void TableBrowser::scrollSelectedIntoView()
     const int row = currentList->getModel().getSelectedRow();
     if (row < 0)
         return;
-    const juce::Point<int> topLeft (0, row * TablePresetListView::rowHeight);
-    if (! viewport.getViewArea().contains (topLeft))
-        viewport.setViewPosition (topLeft);
+    // The whole row comes into view, at the edge it was beyond.
+    const int top = row * TablePresetListView::rowHeight, bottom = top + TablePresetListView::rowHeight;
+    const auto view = viewport.getViewArea();
+    if (top < view.getY())
+        viewport.setViewPosition (view.getX(), top);
+    else if (bottom > view.getBottom())
+        viewport.setViewPosition (view.getX(), bottom - view.getHeight());
 }
 
 void TableBrowser::mouseDoubleClick (const juce::MouseEvent& e)
@@ -289,20 +305,22 @@ void TableBrowser::paint (juce::Graphics& g)
 
 bool TableBrowser::keyPressed (const juce::KeyPress& key)
 {
-    int step = 0;
     if (key == juce::KeyPress::upKey)
-        step = -1;
+        step (-1);
     else if (key == juce::KeyPress::downKey)
-        step = 1;
+        step (1);
     else
         return false;
+    return true;
+}
 
-    if (currentList->getModel().moveSelection (step))
+void TableBrowser::step (int direction)
+{
+    if (currentList->getModel().moveSelection (direction))
     {
         currentList->repaint();
         selectionChangedByUser();
     }
-    return true;
 }
 
 void TableBrowser::resized()

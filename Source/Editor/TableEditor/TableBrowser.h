@@ -40,11 +40,16 @@ public:
     void refresh();
     void updateSize();
 
-    // A click on a preset row selects it; true when the selection changed.
+    // A click on a preset row selects it, the selected one too (the table may have
+    // changed since it was loaded, by a WAV drop for one): the user chose that file.
     std::function<void()> onUserSelection;
+    // The up (-1) and down (+1) keys. They are handled here, where the focus is: the
+    // viewport around the list would take them to scroll.
+    std::function<void (int step)> onStep;
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     const juce::String wildcard;
 
@@ -93,6 +98,7 @@ public:
     void resized() override;
 
 private:
+    void step (int direction);
     void selectionChangedByUser();
     void scrollSelectedIntoView();
 

@@ -337,8 +337,34 @@ bool BrowserFlows::editPatchAtRuntime (juce::ValueTree entry, std::function<void
 {
     const auto path = entry.getProperty ("path").toString();
     const auto file = fileFromStoredPath (path);
-    if (path.isEmpty() || ! file.existsAsFile() || edit == nullptr)
+    if (path.isEmpty() || edit == nullptr || restoringRow)
         return false;
+
+    // The heart or alpha mark of a row is already set when this is asked: a refusal
+    // puts the row back to what the library holds.
+    auto row = library.patchList.findEntryByPath (path);
+    const auto restoreRow = [this, &row, &path]
+    {
+        const auto libraryEntry = metadataLibrary.findEntryByPath (path);
+        if (! row.isValid() || ! libraryEntry.isValid())
+            return;
+        const juce::ScopedValueSetter<bool> guard (restoringRow, true);
+        for (const juce::Identifier id : { "favourite", "alpha" })
+        {
+            if (libraryEntry.hasProperty (id))
+                row.setProperty (id, libraryEntry[id], nullptr);
+            else
+                row.removeProperty (id, nullptr);
+        }
+    };
+
+    if (! file.existsAsFile())
+    {
+        // The library drops the entry, which takes the row away, and says why.
+        if (! metadataLibrary.forgetMissingPatch (path))
+            restoreRow();
+        return false;
+    }
 
     auto patch = readPatchFile (file);
     auto metadata = patch.getChildWithName ("metadata");
@@ -358,6 +384,7 @@ bool BrowserFlows::editPatchAtRuntime (juce::ValueTree entry, std::function<void
                                                         + describeFailure (metadata.isValid() ? PatchManager::FileResult::writeFailed
                                                                                              : PatchManager::FileResult::sourceMissing, file),
                                            closeOnly, { "Close" });
+        restoreRow();
         return false;
     }
 
@@ -370,7 +397,7 @@ bool BrowserFlows::editPatchAtRuntime (juce::ValueTree entry, std::function<void
     if (isCurrent || saveInputs().getProperty ("path").toString() == path)
         edit (saveInputs());
 
-    if (auto row = library.patchList.findEntryByPath (path); row.isValid())
+    if (row.isValid())
         edit (row);
 
     if (isCurrent)

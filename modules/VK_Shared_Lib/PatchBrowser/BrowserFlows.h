@@ -96,8 +96,9 @@ namespace varnek::lyx
         // Applies one metadata edit to the patch file of entry's "path", then to its
         // library entry, the patch list's row, the save form (when it shows that
         // patch) and the current patch (when it is that one). The file is rewritten
-        // safely; when that fails nothing else changes and an alert says so. A
-        // missing file changes nothing. True when the edit was applied.
+        // safely; when that fails nothing else changes, the row's marks are put back
+        // and an alert says so. A missing file drops the entry (the library says it is
+        // missing). True when the edit was applied.
         virtual bool editPatchAtRuntime (juce::ValueTree entry, std::function<void (juce::ValueTree)> edit);
         bool setPatchFavState (bool favourite, juce::ValueTree entry);
         // alpha < 0 removes "alpha".
@@ -153,6 +154,8 @@ namespace varnek::lyx
         SaveMenu& saveMenu;
         PatchLibrary& library;
         Hooks hooks;
+        // Set while a refused mark is put back on its row, which must not ask again.
+        bool restoringRow = false;
 
         // Alive while this object is; callbacks that outlive it find it gone.
         std::shared_ptr<BrowserFlows*> alive;

@@ -144,6 +144,15 @@ juce::Font LookAndFeel::getTitleFont() const
     return withScaledHeight (varnek::gui::oswaldTypefaceName, getTitleHeight(), juce::Font::plain);
 }
 
+juce::Font LookAndFeel::fitFont (juce::Font font, const juce::String& text, float width, float height)
+{
+    auto fitted = font.withHeight (juce::jlimit (0.1f, 10000.0f, juce::jmin (font.getHeight(), juce::jmax (0.1f, height))));
+    const float textWidth = fitted.getStringWidthFloat (text);
+    if (textWidth > width && textWidth > 0.0f)
+        fitted = fitted.withHeight (juce::jmax (0.1f, fitted.getHeight() * juce::jmax (0.0f, width) / textWidth));
+    return fitted;
+}
+
 float LookAndFeel::getRowHeight() const { return getTextHeight() * 1.2f * fontScale; }
 float LookAndFeel::getTextHeight() const { return 30.0f; }
 float LookAndFeel::getTitleHeight() const { return 40.0f; }
@@ -178,7 +187,21 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
     const auto wanted = (float) (int) (0.8f * (float) buttonHeight) * fontScale;
-    return getTitleFont().withHeight (juce::jlimit (0.1f, 10000.0f, juce::jmin ((float) button.getHeight(), wanted)));
+    const auto font = getTitleFont().withHeight (juce::jlimit (0.1f, 10000.0f, juce::jmin ((float) button.getHeight(), wanted)));
+
+    // The label stays on one line between the insets the framework draws it with
+    // (which follow the font's height): cut ("...") or wrapped onto two small lines
+    // it would not read.
+    const int corner = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto inset = [corner] (const juce::Font& f, bool connected)
+    {
+        return juce::jmin (juce::roundToInt (f.getHeight() * 0.6f), 2 + corner / (connected ? 4 : 2));
+    };
+    const auto room = [&] (const juce::Font& f)
+    {
+        return (float) (button.getWidth() - inset (f, button.isConnectedOnLeft()) - inset (f, button.isConnectedOnRight()));
+    };
+    return fitFont (font, button.getButtonText(), room (font), (float) button.getHeight());
 }
 
 void LookAndFeel::drawTextButtonBackground (juce::Graphics& g, juce::Button& button, bool isHighlighted, bool isDown)
@@ -370,7 +393,8 @@ void LookAndFeel::drawInfoLabel (juce::Graphics& g, juce::Label& label, float ba
     if (barOnly)
         return;
 
-    const auto font = getTextFont();
+    // One line stays on its bar: a larger font scale grows it only as far as the bar.
+    const auto font = multiLine ? getTextFont() : fitFont (getTextFont(), {}, (float) W, 0.7f * (float) H);
     g.setFont (font);
     g.setColour (findColour (juce::Label::textColourId));
 
@@ -386,7 +410,7 @@ void LookAndFeel::drawInfoLabel (juce::Graphics& g, juce::Label& label, float ba
     }
     else
     {
-        text = cutToWidth (text, textWidthOf (label.getFont(), text), W);
+        text = cutToWidth (text, textWidthOf (font, text), W);
     }
 
     const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));

@@ -73,6 +73,9 @@ namespace varnek::lyx
         virtual juce::Font getTextFont() const;
         virtual juce::Font getBoldTextFont() const;
         virtual juce::Font getTitleFont() const;
+        // `font`, made smaller where needed so that `text` fits width x height on one
+        // line: a larger font scale grows a text only as far as its place holds it.
+        static juce::Font fitFont (juce::Font font, const juce::String& text, float width, float height);
         virtual float getRowHeight() const;
         virtual float getTextHeight() const;
         virtual float getTitleHeight() const;

@@ -112,7 +112,12 @@ void storeDirectoryList (juce::ValueTree& props, const juce::Array<juce::File>& 
     for (int i = 0; i < folders.size(); ++i)
         list.setProperty ("Dir" + juce::String (i), folders.getReference (i).getFullPathName(), nullptr);
 
-    props.removeChild (props.getChildWithName ("GlobalDirectoryList"), nullptr);
+    // The same list, already last, is left alone: its listeners hear of real changes only.
+    const auto existing = props.getChildWithName ("GlobalDirectoryList");
+    if (existing.isValid() && existing.isEquivalentTo (list) && props.indexOf (existing) == props.getNumChildren() - 1)
+        return;
+
+    props.removeChild (existing, nullptr);
     props.appendChild (list, nullptr);
 }
 

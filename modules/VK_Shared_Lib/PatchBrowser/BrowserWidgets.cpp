@@ -246,15 +246,25 @@ void ListHeader::paint (juce::Graphics& g)
     g.fillRect (-1, -1, getWidth() + 2, getHeight() + 2);
 
     g.setColour (findColour (juce::ListBox::textColourId));
-    if (useCustomFont || GUI_Base::lookAndFeel == nullptr)
-        g.setFont (customFont);
-    else
-        g.setFont (GUI_Base::lookAndFeel->getTitleFont());
-
+    g.setFont (getTitleFontToDraw());
+    const auto text = getTitleText();
     if (searchEnabled)
-        g.drawText ("   " + title, getLocalBounds(), juce::Justification::left, true);
+        g.drawText (text, getLocalBounds(), juce::Justification::left, true);
     else
-        g.drawText (title, getLocalBounds(), juce::Justification::centred, true);
+        g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+}
+
+juce::String ListHeader::getTitleText() const
+{
+    return searchEnabled ? "   " + title : title;
+}
+
+juce::Font ListHeader::getTitleFontToDraw() const
+{
+    const auto font = (useCustomFont || GUI_Base::lookAndFeel == nullptr) ? customFont : GUI_Base::lookAndFeel->getTitleFont();
+    // Beside the search box the title ends before it, its lead-in as the gap.
+    const float room = searchEnabled ? (float) searchBar.getX() - font.getStringWidthFloat ("   ") : (float) getWidth();
+    return LookAndFeel::fitFont (font, getTitleText(), room, (float) getHeight());
 }
 
 //==============================================================================

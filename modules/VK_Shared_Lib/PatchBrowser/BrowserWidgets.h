@@ -133,6 +133,11 @@ namespace varnek::lyx
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        // The title as drawn ("   " before it beside the search box) and its font:
+        // the title font, smaller where the header would not hold it.
+        juce::String getTitleText() const;
+        juce::Font getTitleFontToDraw() const;
+
         bool searchEnabled = false;
         SearchBar searchBar;
         juce::String title;

@@ -122,6 +122,9 @@ void DirectoryMenu_List::refresh()
 
 void DirectoryMenu_List::updateList()
 {
+    // Every edit of the folders ends here: the settings take the list at once, and
+    // so the user data file soon after.
+    patchManager.getBrowserProperties();
     refresh();
     updateContent();
     repaint();

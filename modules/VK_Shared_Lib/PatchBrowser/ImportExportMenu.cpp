@@ -246,7 +246,8 @@ void ImportExportMenu::handleImportResult (int result, Collections::ImportCounte
     }
 
     importResult = 0;
-    addImportedFilesToLibrary();
+    // The library takes the new files up when the browser rescans after its report
+    // is closed: adding them here one by one would select, and so load, each in turn.
 
     // Files the import accepted but could not write are lost patches: say so.
     if (counters.notWritten > 0)
@@ -254,33 +255,6 @@ void ImportExportMenu::handleImportResult (int result, Collections::ImportCounte
 
     if (onImportFinished)
         onImportFinished (importedCount, invalidCount, duplicateCount);
-}
-
-void ImportExportMenu::addImportedFilesToLibrary()
-{
-    // The job wrote its files at the top of the user folder, beside any others; the
-    // library takes up every patch file there that it does not list yet.
-    if (mdlManager == nullptr || importedCount <= 0)
-        return;
-    const auto userFolder = Collections::getUserFolder (*mdlManager);
-    if (! userFolder.isDirectory())
-        return;
-
-    bool added = false;
-    for (const auto& file : userFolder.findChildFiles (juce::File::findFiles, false, "*.xml"))
-    {
-        if (! mdlManager->findEntryByPath (file.getFullPathName()).isValid())
-        {
-            mdlManager->addPatchFile (file.getFullPathName());
-            added = true;
-        }
-    }
-    if (added)
-    {
-        refreshExportList();
-        if (onLibraryChanged)
-            onLibraryChanged();
-    }
 }
 
 void ImportExportMenu::deleteSelectedCollection()

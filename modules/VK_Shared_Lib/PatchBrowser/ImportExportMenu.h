@@ -77,7 +77,7 @@ namespace varnek::lyx
         void resized() override;
 
         std::function<void (int imported, int invalid, int duplicates)> onImportFinished;
-        // After the library lost or gained entries here (a delete, an import).
+        // After the library lost entries here (a collection delete).
         std::function<void()> onLibraryChanged;
 
         gui::AlertManager& alertManager;
@@ -101,8 +101,6 @@ namespace varnek::lyx
         bool isImporting() const noexcept { return importing; }
 
     private:
-        void addImportedFilesToLibrary();
-
         bool importing = false;
         std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

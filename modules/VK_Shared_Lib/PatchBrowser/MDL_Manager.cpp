@@ -4,8 +4,16 @@
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 
+#include <cstring>
 #include <unordered_set>
 #include <utility>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace varnek::lyx
 {
@@ -28,6 +36,88 @@ namespace
     {
         return folder != juce::File() && folder.isDirectory();
     }
+
+   #if JUCE_LINUX || JUCE_BSD
+    // The user's trash as the freedesktop.org trash standard lays it out: the
+    // file goes to Trash/files and a record of where it came from, and when, to
+    // Trash/info, so a file manager can put it back. (JUCE moves the file alone.)
+    juce::File getHomeTrashFolder()
+    {
+        const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+        if (juce::File::isAbsolutePath (dataHome))
+            return juce::File (dataHome).getChildFile ("Trash");
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
+    }
+
+    // The record's path: every byte outside the unreserved characters and "/" is
+    // written as %XX.
+    juce::String escapeTrashPath (const juce::String& path)
+    {
+        juce::String escaped;
+        for (const char* p = path.toRawUTF8(); *p != 0; ++p)
+        {
+            const auto c = (unsigned char) *p;
+            if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
+                escaped << (char) c;
+            else if (c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+                escaped << (char) c;
+            else
+                escaped << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        }
+        return escaped;
+    }
+
+    bool moveToFreedesktopTrash (const juce::File& file)
+    {
+        if (! file.exists())
+            return false;
+
+        const auto trash = getHomeTrashFolder();
+        const auto files = trash.getChildFile ("files");
+        const auto info = trash.getChildFile ("info");
+        // A trash made here is the user's own (mode 0700), as freedesktop.org asks.
+        if (! trash.isDirectory()
+            && (! trash.createDirectory() || ::chmod (trash.getFullPathName().toRawUTF8(), 0700) != 0))
+            return false;
+        for (const auto& folder : { files, info })
+            if (! folder.isDirectory() && ! folder.createDirectory())
+                return false;
+
+        const auto record = juce::String ("[Trash Info]\nPath=") + escapeTrashPath (file.getFullPathName())
+                            + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
+
+        // The record is made first and exclusively: its name reserves the name in
+        // files/ against another program trashing a file of the same name now.
+        for (int attempt = 1; attempt < 10000; ++attempt)
+        {
+            const auto name = attempt == 1 ? file.getFileName()
+                                           : file.getFileNameWithoutExtension() + "." + juce::String (attempt) + file.getFileExtension();
+            const auto infoFile = info.getChildFile (name + ".trashinfo");
+            const auto target = files.getChildFile (name);
+            if (target.exists())
+                continue;
+
+            const int fd = ::open (infoFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0)
+            {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            const auto* text = record.toRawUTF8();
+            const auto size = (ssize_t) std::strlen (text);
+            const bool written = ::write (fd, text, (size_t) size) == size;
+            const bool closed = ::close (fd) == 0;
+
+            if (written && closed && file.moveFileTo (target) && ! file.exists())
+                return true;
+
+            infoFile.deleteFile();
+            return false;
+        }
+        return false;
+    }
+   #endif
 
     // What the library needs of a patch file: "metadata" and "macro_data" in full, the
     // other children only as present-or-not. Saves turning every "PARAM" and table
@@ -357,19 +447,30 @@ bool MDL_Manager::removePatch (const juce::String& path, bool notify, bool moveF
     return true;
 }
 
+bool MDL_Manager::forgetMissingPatch (const juce::String& path)
+{
+    auto entry = findEntryByPath (path);
+    const auto file = fileFromStoredPath (path);
+    if (! entry.isValid() || path.isEmpty() || file.existsAsFile())
+        return false;
+
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
+    library.removeChild (entry, nullptr);
+    saveLibrary();
+    notifyPatchRemoved (entry);
+    listeners.call ([&file] (Listener& l) { l.patchFileMissing (file); });
+    return true;
+}
+
 bool MDL_Manager::moveFileToTrash (const juce::File& file)
 {
    #if JUCE_LINUX || JUCE_BSD
-    // JUCE moves files into ~/.Trash or ~/.local/share/Trash/files and fails when
-    // neither exists, as on a fresh account; the freedesktop layout is made then.
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto trashFiles = home.getChildFile (".local/share/Trash/files");
-    if (! home.getChildFile (".Trash").isDirectory() && ! trashFiles.isDirectory())
-        if (! trashFiles.createDirectory() || ! trashFiles.getSiblingFile ("info").createDirectory())
-            return false;
-   #endif
-
+    return moveToFreedesktopTrash (file);
+   #else
     return file.moveToTrash() && ! file.exists();
+   #endif
 }
 
 juce::ValueTree MDL_Manager::findPatch (const juce::ValueTree& metadata) const
@@ -400,6 +501,10 @@ juce::ValueTree MDL_Manager::getSelectedEntry() const
 
 void MDL_Manager::setSelectedPatch (const juce::String& path)
 {
+    // A patch whose file has gone cannot be loaded: the playing one stays selected.
+    if (forgetMissingPatch (path))
+        return;
+
     auto previous = getSelectedEntry();
 
     if (undoManager != nullptr)

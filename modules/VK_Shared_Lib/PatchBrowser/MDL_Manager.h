@@ -29,6 +29,9 @@ namespace varnek::lyx
             virtual void patchSelected (juce::ValueTree&) {}
             virtual void patchAdded (juce::ValueTree&) {}
             virtual void patchRemoved (juce::ValueTree&) {}
+            // An entry was asked for whose file is gone; it has been dropped (and
+            // patchRemoved heard) before this is called.
+            virtual void patchFileMissing (const juce::File&) {}
         };
 
         using LegacyPredicate = std::function<bool (juce::File)>;
@@ -108,8 +111,14 @@ namespace varnek::lyx
 
         // Moves the selection to the entry of `path` as one undoable step; the entry's
         // listeners hear patchSelected once. Choosing the selected entry again raises it
-        // again. An unknown path leaves no entry selected and raises nothing.
+        // again. An unknown path leaves no entry selected and raises nothing. An entry
+        // whose file is gone is not selected but dropped (forgetMissingPatch).
         void setSelectedPatch (const juce::String& path);
+
+        // When the entry of `path` exists but its file does not: removes the entry,
+        // saves the library, and tells the listeners (patchRemoved, then
+        // patchFileMissing). True when it did so.
+        bool forgetMissingPatch (const juce::String& path);
 
         static juce::ValueTree createLibraryEntry (const juce::ValueTree& patch, const juce::String& path);
         static bool isInvalidPatch (const juce::ValueTree& patch, const juce::String& path);

@@ -46,8 +46,7 @@ void MetadataDisplay::refresh()
     if (GUI_Base::lookAndFeel == nullptr)
         return;
 
-    for (auto* header : { &nameHeader, &authorHeader, &notesHeader, &tagsHeader })
-        header->setFont (GUI_Base::lookAndFeel->getTitleFont());
+    fitHeadings();
 
     const auto text = GUI_Base::lookAndFeel->getTextFont();
     for (auto* label : { &nameValue, &authorValue, &notesValue, &fullNotes })
@@ -59,6 +58,21 @@ void MetadataDisplay::refresh()
     {
         tag.GUI_Base::lookAndFeel = GUI_Base::lookAndFeel;
         tag.setFont (text);
+    }
+}
+
+void MetadataDisplay::fitHeadings()
+{
+    if (GUI_Base::lookAndFeel == nullptr)
+        return;
+
+    // A heading grows with the font scale only as far as its row holds it; its
+    // underline takes the row's bottom fifth.
+    for (auto* heading : { &nameHeader, &authorHeader, &notesHeader, &tagsHeader })
+    {
+        const auto area = heading->getBorderSize().subtractedFrom (heading->getLocalBounds());
+        heading->setFont (LookAndFeel::fitFont (GUI_Base::lookAndFeel->getTitleFont(), heading->getText(), (float) area.getWidth(),
+                                                0.8f * (float) area.getHeight()));
     }
 }
 
@@ -129,6 +143,8 @@ void MetadataDisplay::resized()
         tag.setBounds (right, tagY, (int) tagW, tagH);
         right = tag.getRight();
     }
+
+    fitHeadings();
 }
 
 void MetadataDisplay::patchSelected (juce::ValueTree& entry)

@@ -48,6 +48,8 @@ namespace varnek::lyx
         std::array<InfoLabel, numTagLabels> tagLabels;
 
     private:
+        void fitHeadings();
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetadataDisplay)
     };
 }

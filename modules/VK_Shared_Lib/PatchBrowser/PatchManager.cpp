@@ -125,10 +125,13 @@ PatchManager::PatchManager (juce::AudioProcessorValueTreeState& parameterTree, j
     library->addListener (this);
     libraryTree = library->getLibrary();
     createIcons();
+    browserProperties->addListener (&settingsWatch);
 }
 
 PatchManager::~PatchManager()
 {
+    browserProperties->removeListener (&settingsWatch);
+    settingsWatch.stopTimer();
     library->removeListener (this);
     listeners.clear();
     cancelPendingUpdate();
@@ -396,6 +399,11 @@ void PatchManager::patchSelected (juce::ValueTree& entry)
     loadPatchFile (entry.getProperty (pathId).toString());
 }
 
+void PatchManager::patchFileMissing (const juce::File& file)
+{
+    raiseAlert (patchFileMissingTitle, patchFileMissingMessage + ("\n\n" + file.getFullPathName()));
+}
+
 void PatchManager::selectProgramChangePatch (const juce::String& path)
 {
     if (path.isEmpty() || path == getCurrentPatchPath())
@@ -425,6 +433,13 @@ juce::File PatchManager::getUserPatchDirectory() const    { return getUserPatchF
 juce::File PatchManager::getInitPatchFile() const
 {
     return juce::File (getFactoryPatchDirectory().getFullPathName() + "/Init.xml");
+}
+
+void PatchManager::SettingsWatch::timerCallback()
+{
+    stopTimer();
+    if (manager.onBrowserSettingsChanged)
+        manager.onBrowserSettingsChanged();
 }
 
 std::shared_ptr<juce::ValueTree>& PatchManager::getBrowserProperties()

@@ -200,6 +200,13 @@ namespace varnek::lyx
         // wait for takePendingAlert.
         std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
+        // Called on the message thread a moment after the browser's settings last
+        // changed (program-change slots, the folder list as getBrowserProperties
+        // stores it, the save location, list states), for the owner to write them to
+        // the user data file: a crash or a killed host then loses none of them.
+        std::function<void()> onBrowserSettingsChanged;
+        static constexpr int browserSettingsWriteDelayMs = 300;
+
         // Where the macro manager plugs in: "macro_data" out and in. Empty hooks leave
         // the macros out of patches and loads.
         std::function<juce::ValueTree()> getMacroState;
@@ -213,6 +220,9 @@ namespace varnek::lyx
         static constexpr const char* initPatchMissingMessage =
             "Could not find Init patch in the factory directory. Please make sure your chosen factory directory "
             "includes the Init patch. If you are unsure, please contact support.";
+        static constexpr const char* patchFileMissingTitle = "ERROR";
+        static constexpr const char* patchFileMissingMessage =
+            "The patch file is missing, so the patch cannot be loaded or changed.\nIt has been taken out of the list.";
 
         //==============================================================================
         juce::File dataFile;
@@ -226,8 +236,10 @@ namespace varnek::lyx
         ProgramChangeProcessor programChange;
 
     protected:
-        // As MDL_Manager::Listener: a selected entry loads its file.
+        // As MDL_Manager::Listener: a selected entry loads its file; one whose file
+        // has gone is said to be missing.
         void patchSelected (juce::ValueTree& entry) override;
+        void patchFileMissing (const juce::File& file) override;
 
         // Applies a patch or state tree: load notice, parameters and macros (not during
         // an undo or redo), current path, current patch.
@@ -275,6 +287,22 @@ namespace varnek::lyx
         std::recursive_mutex applyLock;
         std::atomic<bool> loadStartingPending { false };
         std::pair<juce::String, juce::String> pendingAlert;
+
+        // Gathers the changes of the browser settings tree into one call of
+        // onBrowserSettingsChanged.
+        struct SettingsWatch : juce::ValueTree::Listener, juce::Timer
+        {
+            explicit SettingsWatch (PatchManager& m) : manager (m) {}
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
+            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
+            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
+            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed(); }
+            void changed() { startTimer (browserSettingsWriteDelayMs); }
+            void timerCallback() override;
+
+            PatchManager& manager;
+        };
+        SettingsWatch settingsWatch { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchManager)
     };

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
+#include "MessagePump.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +122,46 @@ TEST_F (EmptyDataRoot, ASettingChangedOnAnUnpreparedInstanceIsStillSaved)
     }
     EXPECT_TRUE (varnek::getUserDataFile().existsAsFile());
     EXPECT_FALSE (varnek::getMetadataLibraryFile().exists());
+}
+
+// The browser's settings reach the user data file soon after each change, while the
+// instance lives on: a crash or a killed host loses none of them.
+TEST_F (EmptyDataRoot, BrowserSettingsReachTheUserDataFileSoonAfterEachChange)
+{
+    Tarnovex3AudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.releaseResources();
+    auto& manager = processor.getPatchManager();
+    auto props = manager.getBrowserProperties();
+    const auto added = root.getChildFile ("More Patches");
+
+    const auto stored = [] (const char* child)
+    {
+        return varnek::loadGzippedValueTree (varnek::getUserDataFile()).getChildWithName ("LYX_Props").getChildWithName (child);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> isStored;
+    };
+    const Case cases[] = {
+        { "a program-change slot",
+          [&] { props->getChildWithName ("ProgChangeSlots").getChild (4).setProperty ("path", "/patches/Lead.xml", nullptr); },
+          [&] { return stored ("ProgChangeSlots").getChild (4)["path"].toString() == "/patches/Lead.xml"; } },
+        { "the folder list",
+          [&] { manager.directories.add (added); manager.getBrowserProperties(); },
+          [&] { return stored ("GlobalDirectoryList")["Dir2"].toString() == added.getFullPathName(); } },
+        { "the save location",
+          [&] { props->getChildWithName ("LastDirectorySaved").setProperty ("state", added.getFullPathName(), nullptr); },
+          [&] { return stored ("LastDirectorySaved")["state"].toString() == added.getFullPathName(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_FALSE (c.isStored());
+        c.change();
+        EXPECT_TRUE (tvxtest::pumpMessagesUntil (c.isStored));
+    }
 }

@@ -527,3 +527,50 @@ TEST_F (LibraryTest, RemovingAPatchKeepsItsEntryWhenTheFileCannotGoToTheTrash)
         library.removePatch (path, false, false);
     }
 }
+
+// A file manager restores a trashed file from its record in Trash/info: the record
+// names the original path (escaped) and the time; a name taken in the trash gets
+// another, and its record follows it.
+TEST_F (LibraryTest, TrashedFilesCarryTheRecordThatRestoresThem)
+{
+    const auto home = root.getChildFile ("home-records");
+    ASSERT_TRUE (home.createDirectory());
+    const tvxtest::ScopedHome scopedHome (home);
+    const auto trash = home.getChildFile (".local/share/Trash");
+
+    struct Case { const char* what; juce::String folder, fileName, trashedName, escapedTail; };
+    const Case cases[] = {
+        { "a plain name", "Mine", "Doomed.xml", "Doomed.xml", "/Mine/Doomed.xml" },
+        { "the same name again", "Other", "Doomed.xml", "Doomed.2.xml", "/Other/Doomed.xml" },
+        { "spaces and other letters", "Mine", juce::String::fromUTF8 ("Caf\xc3\xa9 & 50%.xml"),
+          juce::String::fromUTF8 ("Caf\xc3\xa9 & 50%.xml"), "/Mine/Caf%C3%A9%20%26%2050%25.xml" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = user.getChildFile (c.folder).getChildFile (c.fileName);
+        ASSERT_TRUE (file.create());
+        ASSERT_TRUE (file.replaceWithText (c.what));
+        const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1.0);
+
+        ASSERT_TRUE (MDL_Manager::moveFileToTrash (file));
+
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (trash.getChildFile ("files").getChildFile (c.trashedName).loadFileAsString(), c.what);
+        juce::StringArray lines;
+        lines.addLines (trash.getChildFile ("info").getChildFile (c.trashedName + ".trashinfo").loadFileAsString());
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 3);
+        EXPECT_EQ (lines[0], "[Trash Info]");
+        EXPECT_TRUE (lines[1].startsWith ("Path=/")) << lines[1];
+        EXPECT_TRUE (lines[1].endsWith (c.escapedTail)) << lines[1];
+        EXPECT_EQ (juce::URL::removeEscapeChars (lines[1].fromFirstOccurrenceOf ("Path=", false, false)), file.getFullPathName());
+        ASSERT_TRUE (lines[2].startsWith ("DeletionDate="));
+        // Local time, to the second: the text sorts as the time does.
+        const juce::String format ("%Y-%m-%dT%H:%M:%S");
+        const auto date = lines[2].fromFirstOccurrenceOf ("=", false, false);
+        EXPECT_EQ (date.length(), 19) << date;
+        EXPECT_GE (date, before.formatted (format));
+        EXPECT_LE (date, (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (1.0)).formatted (format));
+    }
+}
