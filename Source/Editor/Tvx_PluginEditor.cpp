@@ -43,9 +43,16 @@ juce::Point<int> Tarnovex3AudioProcessorEditor::sizeForStored (int width, int he
 
 juce::Point<int> Tarnovex3AudioProcessorEditor::sizeToFit (int areaWidth, int areaHeight, const Limits& limits)
 {
-    // The narrower of the two sides decides; the height then follows the width, and
-    // at a truncated height the size never passes the area.
-    return sizeForStored (juce::jmax (1, juce::jmin (areaWidth, widthFor (areaHeight))), juce::jmax (1, areaHeight), limits);
+    // The width decides unless the height it gives passes the area; then the widest
+    // size whose truncated height still fits (1560 x 787 fits its own area).
+    int width = juce::jmax (1, areaWidth);
+    if (heightFor (width) > areaHeight)
+    {
+        width = widthFor (areaHeight);
+        while (heightFor (width + 1) <= areaHeight)
+            ++width;
+    }
+    return sizeForStored (juce::jmax (1, width), juce::jmax (1, areaHeight), limits);
 }
 
 void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<int>& bounds,

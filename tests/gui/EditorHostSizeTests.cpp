@@ -21,7 +21,7 @@ struct HostSize
 // Within the limits of a 1920 x 1050 usable area (maximum 1862 x 1018).
 const HostSize hostSizes[] = {
     { 1750, 975, 1750, 883, "jalv's window dragged to 1750 x 1000: wider than the ratio, the width decides" },
-    { 1750, 700, 1386, 699, "lower than the ratio: the height decides" },
+    { 1750, 700, 1388, 700, "lower than the ratio: the widest size whose height fits" },
     { 1560, 787, 1560, 787, "the start-up size itself" },
     { 1300, 656, 1300, 656, "a size at the ratio" },
     { 1300, 1000, 1300, 656, "a tall area: a band stays below" },
