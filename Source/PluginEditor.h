@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/GUI/EmbeddedKeyboardFocus.h"
 #include "VK_Shared_Lib/GUI/QueuedWindowEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,7 +67,12 @@ public:
     // following the width.
     static juce::Point<int> sizeForStored (int width, int height, const Limits&);
 
-    // Keeps the aspect ratio with the height truncated, as everywhere else.
+    // The largest size at the design's aspect ratio that fits inside an area a host
+    // gives, within the limits (an area below the minimum size gets the minimum).
+    static juce::Point<int> sizeToFit (int areaWidth, int areaHeight, const Limits&);
+
+    // Keeps the aspect ratio with the height truncated, as everywhere else; a size
+    // given from outside (not by the dragged corner) is fitted inside, see sizeToFit.
     class Constrainer : public juce::ComponentBoundsConstrainer
     {
     public:
@@ -91,6 +97,7 @@ private:
     bool constructed = false;
     varnek::gui::AlertManager alerts;
     varnek::gui::QueuedWindowEvents queuedWindowEvents; // X events the host's loop cannot see
+    varnek::gui::EmbeddedKeyboardFocus keyboardFocus { *this }; // typing inside a host's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessorEditor)
 };

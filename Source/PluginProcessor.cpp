@@ -170,6 +170,15 @@ void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     synth.prepareToPlay (rate, preparedBlockSize);
     midiCCManager.setCollectorRate ((double) rate);
     chunkMidi.ensureSize (4096);
+
+    // JUCE's LV2 wrapper answers no patch:Get: a host learns a parameter's value only
+    // when the plug-in reports a change. The values a new instance plays (the startup
+    // patch's, not the published defaults) are reported as changes, so the host's
+    // controls, automation and saved project start from them. The wrapper sends them
+    // with the first block it runs; it prepares once, when the instance is made.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void Tarnovex3AudioProcessor::startWritingUserFiles()

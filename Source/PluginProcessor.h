@@ -10,6 +10,7 @@
 #include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
 #include "VK_Shared_Lib/Parameters/MacroManager.h"
+#include "VK_Shared_Lib/Threads/MessageThreadRest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -112,6 +113,7 @@ private:
 
     MessageThreadHold messageThreadHold; // first: held while the members below are built and destroyed
     DataArchive::Keeper artworkKeeper;   // the editor's decoded bitmaps outlive one editor
+    juce::SharedResourcePointer<varnek::MessageThreadRest> messageThreadRest; // no polling while idle
     UserDataFile userDataFile;
     StateHooks stateHooks;
     std::shared_ptr<juce::ValueTree> userSettings;

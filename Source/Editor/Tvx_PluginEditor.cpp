@@ -17,13 +17,17 @@ Tarnovex3AudioProcessorEditor::Limits Tarnovex3AudioProcessorEditor::computeLimi
     return limits;
 }
 
+namespace
+{
+    // The other side of a size at the design's aspect ratio, truncated.
+    int heightFor (int width) { return (int) ((juce::int64) width * Tarnovex3AudioProcessorEditor::designHeight / Tarnovex3AudioProcessorEditor::designWidth); }
+    int widthFor (int height) { return (int) ((juce::int64) height * Tarnovex3AudioProcessorEditor::designWidth / Tarnovex3AudioProcessorEditor::designHeight); }
+}
+
 juce::Point<int> Tarnovex3AudioProcessorEditor::sizeForStored (int width, int height, const Limits& limits)
 {
     if (width <= 0 || height <= 0)
         width = (int) (designWidth * defaultScale);
-
-    auto heightFor = [] (int w) { return (int) ((juce::int64) w * designHeight / designWidth); };
-    auto widthFor = [] (int h) { return (int) ((juce::int64) h * designWidth / designHeight); };
 
     width = juce::jlimit (limits.minWidth, limits.maxWidth, width);
     height = heightFor (width);
@@ -37,11 +41,38 @@ juce::Point<int> Tarnovex3AudioProcessorEditor::sizeForStored (int width, int he
     return { width, height };
 }
 
+juce::Point<int> Tarnovex3AudioProcessorEditor::sizeToFit (int areaWidth, int areaHeight, const Limits& limits)
+{
+    // The width decides unless the height it gives passes the area; then the widest
+    // size whose truncated height still fits (1560 x 787 fits its own area).
+    int width = juce::jmax (1, areaWidth);
+    if (heightFor (width) > areaHeight)
+    {
+        width = widthFor (areaHeight);
+        while (heightFor (width + 1) <= areaHeight)
+            ++width;
+    }
+    return sizeForStored (juce::jmax (1, width), juce::jmax (1, areaHeight), limits);
+}
+
 void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<int>& bounds,
                                                              const juce::Rectangle<int>& previous,
                                                              const juce::Rectangle<int>& limits, bool top, bool left,
                                                              bool bottom, bool right)
 {
+    // A size given from outside (a host's area, as JUCE's LV2 wrapper hands it on)
+    // may have another shape: the framework would keep the ratio by deriving one side
+    // from the other and leave the editor wider or taller than the area, cut off by
+    // it. The editor takes the largest size that fits. Only the corner, dragged, keeps
+    // the framework's way of following the pointer.
+    if (! juce::Desktop::getInstance().getMainMouseSource().isDragging())
+    {
+        const auto fit = sizeToFit (bounds.getWidth(), bounds.getHeight(),
+                                    { getMinimumWidth(), getMinimumHeight(), getMaximumWidth(), getMaximumHeight() });
+        bounds.setSize (fit.x, fit.y);
+        return;
+    }
+
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
 
     // The framework rounds the height it derives from the width; the editor's sizes

@@ -190,8 +190,17 @@ void ParameterDependencies::startTimerOnMessageThread()
 void ParameterDependencies::MessageThreadLink::timerCallback()
 {
     const juce::ScopedLock sl (lock);
-    if (owner != nullptr)
-        owner->applyPending();
+    if (owner == nullptr)
+        return;
+
+    const bool pending = owner->pendingNotifications.load() != 0;
+    owner->applyPending();
+
+    // At 30 Hz while changes come, slowing to twice a second while none do: an idle
+    // instance does not keep its message thread awake.
+    const int interval = pending ? fastIntervalMs : juce::jmin (idleIntervalMs, getTimerInterval() * 2);
+    if (interval != getTimerInterval())
+        startTimer (interval);
 }
 
 void ParameterDependencies::notify (uint32_t which)

@@ -96,6 +96,8 @@ private:
     {
         void timerCallback() override;
 
+        static constexpr int fastIntervalMs = 33, idleIntervalMs = 500;
+
         juce::CriticalSection lock;
         ParameterDependencies* owner = nullptr;
     };

@@ -45,7 +45,7 @@ bool ChordSnapshot::sameChordAs (const ChordSnapshot& other) const noexcept
 
 //==============================================================================
 ChordHandover::ChordHandover (KeyboardDescriptor& memory, int pollIntervalMs)
-    : chordMemory (memory)
+    : chordMemory (memory), fastPollMs (pollIntervalMs)
 {
     publishStoredChord();
     if (pollIntervalMs > 0)
@@ -94,7 +94,14 @@ bool ChordHandover::applyCapturedChord()
 
 void ChordHandover::timerCallback()
 {
+    // At the given interval while chords arrive, slowing to twice a second while
+    // none do: an idle instance does not keep its message thread awake.
+    const bool captured = capturedChords.hasNew();
     applyCapturedChord();
+
+    const int interval = captured ? fastPollMs : juce::jmin (juce::jmax (fastPollMs, idlePollMs), getTimerInterval() * 2);
+    if (interval != getTimerInterval())
+        startTimer (interval);
 }
 
 //==============================================================================

@@ -54,6 +54,9 @@ public:
         back = middle.exchange (back | freshBit, std::memory_order_acq_rel) & indexMask;
     }
 
+    // True when a value newer than the last taken one waits, without taking it.
+    bool hasNew() const noexcept { return (middle.load (std::memory_order_acquire) & freshBit) != 0; }
+
     // True when a value newer than the last taken one was published.
     bool take() noexcept
     {
@@ -82,7 +85,8 @@ private:
 //   the chord memory off the audio thread and published; the keyboard handler takes
 //   it whole at the start of a later render pass;
 // - a chord captured on the audio thread is posted back; the message thread writes it
-//   into the chord memory and its "chords" tree (a timer polls every 50 ms).
+//   into the chord memory and its "chords" tree (a timer polls every 50 ms while
+//   chords arrive, slowing to every 500 ms while none do).
 //
 // A capture made before the audio thread had taken the newest stored chord is
 // dropped: the stored chord replaces it on the audio thread too, so both sides end
@@ -120,6 +124,8 @@ private:
     void timerCallback() override;
 
     KeyboardDescriptor& chordMemory;
+    const int fastPollMs;
+    static constexpr int idlePollMs = 500;
 
     juce::CriticalSection messageSideLock;
     uint32_t publishedGeneration = 0;             // under messageSideLock

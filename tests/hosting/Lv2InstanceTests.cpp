@@ -1,0 +1,185 @@
+#include "PluginHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Lv2Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using tvxlv2::blockSize;
+using tvxlv2::sampleRate;
+using tvxlv2::Lv2Instance;
+
+// The threads of this process, by id, with the name each carries.
+std::map<int, std::string> processThreads()
+{
+    std::map<int, std::string> threads;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        threads[task.getFileName().getIntValue()] = task.getChildFile ("comm").loadFileAsString().trim().toStdString();
+    return threads;
+}
+
+struct ThreadUse
+{
+    double cpuSeconds = 0.0;
+    long wakeUps = 0;
+};
+
+// A thread's time on a core (from the scheduler's own count, in nanoseconds) and its
+// context switches, each of which is a wake-up.
+ThreadUse useOf (int tid)
+{
+    ThreadUse use;
+    const auto task = juce::File ("/proc/self/task").getChildFile (juce::String (tid));
+    use.cpuSeconds = task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() * 1.0e-9;
+    juce::StringArray lines;
+    lines.addLines (task.getChildFile ("status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("voluntary_ctxt_switches") || line.startsWith ("nonvoluntary_ctxt_switches"))
+            use.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return use;
+}
+
+// Each thread that appeared since `before`, measured over `seconds` of doing nothing:
+// its share of a core and its wake-ups a second.
+struct IdleCost
+{
+    std::string name;
+    double coreShare;
+    double wakeUpsPerSecond;
+};
+
+std::vector<IdleCost> idleCostOfNewThreads (const std::map<int, std::string>& before, double seconds)
+{
+    std::map<int, ThreadUse> start;
+    std::map<int, std::string> names;
+    for (const auto& [tid, name] : processThreads())
+        if (before.count (tid) == 0)
+        {
+            start[tid] = useOf (tid);
+            names[tid] = name;
+        }
+
+    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+
+    std::vector<IdleCost> costs;
+    for (const auto& [tid, first] : start)
+    {
+        const auto last = useOf (tid);
+        costs.push_back ({ names[tid], (last.cpuSeconds - first.cpuSeconds) / seconds,
+                           (double) (last.wakeUps - first.wakeUps) / seconds });
+    }
+    return costs;
+}
+
+// At most a percent of a core on every thread the plug-in owns, and wake-ups of the
+// few timers that look round now and then, far below the thousand a second of a
+// thread that polls every millisecond.
+void expectRestingThreads (const std::vector<IdleCost>& costs, const char* format)
+{
+    EXPECT_FALSE (costs.empty()) << format << ": the plug-in runs a message thread of its own";
+    for (const auto& cost : costs)
+    {
+        std::cout << format << " thread \"" << cost.name << "\": " << cost.coreShare * 100.0 << " % of a core, "
+                  << cost.wakeUpsPerSecond << " wake-ups a second" << std::endl;
+        EXPECT_LT (cost.coreShare, 0.01) << format << " thread \"" << cost.name << "\"";
+        EXPECT_LT (cost.wakeUpsPerSecond, 250.0) << format << " thread \"" << cost.name << "\"";
+    }
+}
+}
+
+// A host asks a new instance for its values with patch:Get (jalv does at start) and
+// shows, automates and saves what comes back. The instance reports every parameter
+// with the first block it runs, at the values it plays: the startup patch's, the
+// same the VST3 build shows, not the defaults the bundle's data publishes.
+TEST (Lv2Instance, ANewInstanceReportsTheValuesItPlays)
+{
+    Lv2Instance lv2;
+    ASSERT_TRUE (lv2.isValid());
+
+    const auto reported = lv2.run (true);
+    EXPECT_EQ ((int) reported.size(), lv2.publishedParameters()) << "every published parameter";
+    EXPECT_TRUE (lv2.run (false).empty()) << "reported once, not with every block";
+
+    auto vst3 = tvxhost::loadPlugin (tvxhost::Format::vst3, TVX_DEFAULT_VST3, sampleRate, blockSize);
+    ASSERT_NE (vst3.instance, nullptr) << vst3.error;
+
+    std::map<std::string, juce::AudioProcessorParameter*> byName;
+    for (auto* p : vst3.instance->getParameters())
+        byName[p->getName (256).toStdString()] = p;
+
+    int compared = 0;
+    for (const auto& [uri, real] : reported)
+    {
+        const auto name = lv2.labelOf (uri);
+        const auto found = byName.find (name);
+        ASSERT_NE (found, byName.end()) << uri << " (\"" << name << "\") is a VST3 parameter too";
+        auto* p = found->second;
+
+        // A number the VST3 build shows is the real value, as is one of a pair it
+        // shows ("100/  0"); a list entry or a switch is its position, which
+        // the LV2 range counts from its first entry.
+        const auto text = p->getCurrentValueAsText().trim();
+        const bool plainNumber = text.containsOnly ("-0123456789.") && text.containsAnyOf ("0123456789");
+        const bool listEntry = ! plainNumber && p->getNumSteps() < 1000;
+        if (listEntry)
+            EXPECT_NEAR (real, std::round (p->getValue() * (float) (p->getNumSteps() - 1)), 1.0e-3)
+                << name << ": VST3 shows " << text;
+        else
+        {
+            juce::StringArray shown;
+            shown.addTokens (text, "/", "");
+            const bool matches = std::any_of (shown.begin(), shown.end(), [&] (const juce::String& part)
+            {
+                const float number = part.trim().getFloatValue();
+                return std::abs (real - number) <= std::max (0.01f, std::abs (number) * 0.005f);
+            });
+            EXPECT_TRUE (matches) << name << ": LV2 reports " << real << ", VST3 shows " << text;
+        }
+        ++compared;
+    }
+    EXPECT_EQ (compared, 182) << "the host's 182 parameters";
+
+    // The startup patch, not the published defaults: the filter open, the drive at 60 %.
+    const auto filter = std::find_if (reported.begin(), reported.end(), [&] (const auto& r) { return lv2.labelOf (r.first) == "Filter Freq"; });
+    ASSERT_NE (filter, reported.end());
+    EXPECT_NEAR (filter->second, 16000.0f, 1.0f);
+}
+
+// With nothing playing and no editor open, a loaded instance costs nothing on the
+// threads it starts. JUCE's own plug-in message thread used to look for work every
+// millisecond: about a thousand wake-ups a second, a tenth of a core per instance.
+TEST (Lv2Instance, AnIdleInstanceWithoutEditorRestsOnEveryThreadItOwns)
+{
+    const auto before = processThreads();
+    {
+        auto lv2 = std::make_shared<Lv2Instance>();
+        ASSERT_TRUE (lv2->isValid());
+        for (int block = 0; block < 200; ++block) // a second of silence: every tail is done
+            lv2->run (block == 0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (500)); // past start-up work
+        expectRestingThreads (idleCostOfNewThreads (before, 3.0), "LV2");
+    }
+
+    const auto beforeVst3 = processThreads();
+    auto vst3 = tvxhost::loadPlugin (tvxhost::Format::vst3, TVX_DEFAULT_VST3, sampleRate, blockSize);
+    ASSERT_NE (vst3.instance, nullptr) << vst3.error;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 200; ++block)
+        vst3.instance->processBlock (buffer, midi);
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    expectRestingThreads (idleCostOfNewThreads (beforeVst3, 3.0), "VST3");
+}
