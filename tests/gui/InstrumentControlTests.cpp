@@ -9,6 +9,8 @@
 
 #include "VK_Shared_Lib/GUI/Displays.h"
 
+#include <limits>
+
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;
 using tvxtest::pumpMessagesUntil;
@@ -447,6 +449,55 @@ TEST_F (Controls, KnobTipTextAndTypedValues)
     EXPECT_EQ (knob.getTipPosition(), juce::Point<int> (40, 40)) << "at size 0";
     knob.setSize (90, 103);
     EXPECT_EQ (knob.getTipPosition(), juce::Point<int> (85, 91));
+}
+
+// What a value typed into a knob's tip sets, for every unit the instrument's
+// parameters show: the number in the parameter's own unit, a number with that unit,
+// or one in a unit of the same kind, converted; a unit of another kind changes nothing.
+TEST_F (Controls, TypedValuesWithTheirUnitsSetTheParameter)
+{
+    struct Case
+    {
+        const char* unit;
+        const char* id;
+        const char* typed;
+        float expected;   // NaN: refused, the value stays
+    };
+    const float refused = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "Secs", "AmpAttack", "0.2 s", 0.2f },         { "Secs", "AmpAttack", "20 ms", 0.02f },
+        { "Secs", "AmpAttack", "0.4 sec", 0.4f },       { "Secs", "AmpAttack", "0.3 Secs", 0.3f },
+        { "Secs", "GlideTime", "1.5", 1.5f },           { "Secs", "LFO1Intro", "250ms", 0.25f },
+        { "Secs", "AmpRelease", "2 seconds", 2.0f },    { "Secs", "AmpAttack", "3 Hz", refused },
+        { "ms", "DelayLengthLeft", "500 ms", 500.0f },  { "ms", "DelayLengthLeft", "0.75 s", 750.0f },
+        { "ms", "DelayLengthLeft", "1 secs", 1000.0f }, { "ms", "DelayLengthLeft", "2 kHz", refused },
+        { "Hz", "FilterFreq", "440 Hz", 440.0f },       { "Hz", "FilterFreq", "2.5 kHz", 2500.0f },
+        { "Hz", "FilterFreq", "2.5k", 2500.0f },        { "Hz", "FilterFreq", "1 s", refused },
+        { "kHz", "DelayLowpass", "5 kHz", 5.0f },       { "kHz", "DelayLowpass", "8000 Hz", 8.0f },
+        { "dB", "Volume", "-6 dB", -6.0f },             { "dB", "Volume", "-12.5", -12.5f },
+        { "%", "FilterDrive", "50 %", 50.0f },          { "%", "FilterDrive", "25%", 25.0f },
+        { "cents", "UnisonDetune", "30 cents", 30.0f }, { "Cents", "Osc2Detune", "-700 cents", -700.0f },
+        { "Cents", "Osc2Detune", "abc", refused },
+    };
+
+    Tvx_Knob knob ("FilterFreq", state());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.typed) + " into " + c.id);
+        knob.setParameter (c.id);
+        auto& p = parameter (c.id);
+        ASSERT_EQ (p.getLabel(), c.unit);
+
+        p.setValueNotifyingHost (p.getDefaultValue());
+        const float before = p.convertFrom0to1 (p.getValue());
+        knob.setValueFromTipText (c.typed);
+        const float now = p.convertFrom0to1 (p.getValue());
+
+        if (std::isnan (c.expected))
+            EXPECT_EQ (now, before) << p.getCurrentValueAsText();
+        else
+            EXPECT_NEAR (now, c.expected, std::abs (c.expected) * 0.005f) << p.getCurrentValueAsText();
+    }
 }
 
 TEST_F (Controls, RebindingKeepsTheUndoManagerAndTheSameIdChangesNothing)
