@@ -138,6 +138,94 @@ namespace
         EXPECT_NE (image.getPixelAt (1720, 37), juce::Colour (0xff4f4e4e));
     }
 
+    // The picture reduced to w x h by averaging, for each pixel, the source pixels
+    // whose centres fall in it (premultiplied), as a reference for a drawn reduction.
+    juce::Image averagedReduction (const juce::Image& source, int w, int h)
+    {
+        juce::Image out (juce::Image::ARGB, w, h, true);
+        const double sx = (double) source.getWidth() / w, sy = (double) source.getHeight() / h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                double a = 0, r = 0, g = 0, b = 0;
+                int n = 0;
+                for (int v = (int) std::ceil (y * sy - 0.5); v + 0.5 < (y + 1) * sy && v < source.getHeight(); ++v)
+                    for (int u = (int) std::ceil (x * sx - 0.5); u + 0.5 < (x + 1) * sx && u < source.getWidth(); ++u)
+                    {
+                        const auto c = source.getPixelAt (u, v);
+                        a += c.getFloatAlpha();
+                        r += c.getFloatRed() * c.getFloatAlpha();
+                        g += c.getFloatGreen() * c.getFloatAlpha();
+                        b += c.getFloatBlue() * c.getFloatAlpha();
+                        ++n;
+                    }
+                if (n > 0 && a > 0)
+                    out.setPixelAt (x, y, juce::Colour::fromFloatRGBA ((float) (r / a), (float) (g / a), (float) (b / a), (float) (a / n)));
+            }
+        return out;
+    }
+
+    // The header shows its own embedded logo, with the data archive and without it,
+    // and draws it reduced so that the small lettering stays whole at every scale.
+    TEST_F (HeaderFixture, TheLogoIsTheHeadersOwnPictureAndStaysLegible)
+    {
+        int size = 0;
+        const char* png = EmbeddedResources::getNamedResource (Tvx_PluginHeaderComponent::headerLogoResource, size);
+        ASSERT_NE (png, nullptr);
+        const auto picture = juce::ImageFileFormat::loadFrom (png, (size_t) size);
+        ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 270, 102));
+
+        const auto samePicture = [&] (const juce::Image& shown)
+        {
+            if (shown.getBounds() != picture.getBounds())
+                return false;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    if (shown.getPixelAt (x, y) != picture.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+        EXPECT_TRUE (samePicture (header->logo.getImage())) << "with the archive";
+
+        header.reset();
+        ASSERT_TRUE (varnek::getDataArchiveFile().deleteFile());
+        DataArchive::reopenShared();
+        header = std::make_unique<Tvx_PluginHeaderComponent> (processor->getTreeState());
+        header->setSize (2600, 73);
+        EXPECT_TRUE (samePicture (header->logo.getImage())) << "without the archive";
+
+        // At the design size and at the scale an editor opens at, the logo as drawn
+        // is the picture averaged down to its size on screen, within a few steps of
+        // 255 on average (drawn straight from the picture, whole strokes of the name
+        // fall between the pixels that are read).
+        for (const float scale : { 1.0f, 0.6f })
+        {
+            const auto shown = header->logo.createComponentSnapshot (header->logo.getLocalBounds(), false, scale);
+            const auto area = header->logo.getImagePlacement()
+                                  .appliedTo (picture.getBounds().toFloat(), header->logo.getLocalBounds().toFloat()) * scale;
+            const auto cells = area.getSmallestIntegerContainer();
+            const auto reference = averagedReduction (picture, juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()));
+            double difference = 0;
+            int n = 0;
+            for (int y = 0; y < reference.getHeight(); ++y)
+                for (int x = 0; x < reference.getWidth(); ++x)
+                {
+                    const int px = cells.getX() + x, py = cells.getY() + y;
+                    if (px >= shown.getWidth() || py >= shown.getHeight())
+                        continue;
+                    difference += std::abs (shown.getPixelAt (px, py).getFloatAlpha() - reference.getPixelAt (x, y).getFloatAlpha());
+                    ++n;
+                }
+            ASSERT_GT (n, 0);
+            EXPECT_LT (difference / n * 255.0, 6.0) << "at scale " << scale;
+
+            // As drawn at that scale, each pixel enlarged four times to look at.
+            const auto bar = header->createComponentSnapshot ({ 0, 0, 300, 73 }, true, scale);
+            writePng (bar.rescaled (bar.getWidth() * 4, bar.getHeight() * 4, juce::Graphics::lowResamplingQuality),
+                      "header-logo-at-" + juce::String (scale, 1) + "-enlarged");
+        }
+    }
+
     TEST_F (HeaderFixture, ShowsTheWelcomeForAnUnnamedPatchAtOpeningOnly)
     {
         processor->getPatchManager().currentPatch.removeAllChildren (nullptr);
