@@ -12,6 +12,8 @@
 #include "VK_Shared_Lib/GUI/PluginFrameComponent.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 
+#include <set>
+
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;
 
@@ -513,6 +515,90 @@ namespace
         Mouse().click (footer->undoButton);
         EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return footer->clockLabel.getText() == "int"; }));
         EXPECT_TRUE (footer->tempoSlider.isVisible());
+    }
+
+    // The tempo field at the scale an editor opens at (0.6): its arrows step one BPM,
+    // and a drag (one BPM for each pixel on screen) or the wheel (one for each notch)
+    // reaches every whole BPM of the range.
+    TEST_F (FooterFixture, TheTempoFieldReachesEveryWholeBpm)
+    {
+        juce::Component window;
+        window.setSize (1560, 24);
+        window.addAndMakeVisible (*footer);
+        footer->setTransform (juce::AffineTransform::scale (0.6f));
+        ASSERT_TRUE (showOnDesktop (window, { 40, 700 }));
+
+        auto* tempo = processor->getTreeState().getParameter ("Tempo");
+        const auto bpm = [&] { return tempo->getCurrentValueAsText().getIntValue(); };
+        const auto setBpm = [&] (int value)
+        {
+            tempo->setValueNotifyingHost (tempo->getValueForText (juce::String (value)));
+            ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return juce::roundToInt (footer->tempoSlider.getValue()) == value; }));
+        };
+        // A point of the field, in the window's pixels (which are the screen's).
+        auto& field = footer->tempoSlider;
+        const auto inWindow = [&] (juce::Point<int> p) { return window.getLocalPoint (&field, p).toFloat(); };
+        const auto arrows = varnek::gui::NumericField::arrowStrip (field.getLocalBounds());
+        Mouse mouse;
+
+        setBpm (120);
+        struct Click { bool up; int expected; };
+        for (const auto& c : { Click { true, 121 }, Click { true, 122 }, Click { false, 121 }, Click { false, 120 }, Click { false, 119 } })
+        {
+            const auto at = c.up ? arrows.getCentre().withY (arrows.getY() + arrows.getHeight() / 4)
+                                 : arrows.getCentre().withY (arrows.getBottom() - arrows.getHeight() / 4);
+            mouse.click (window, inWindow (at));
+            EXPECT_EQ (bpm(), c.expected) << (c.up ? "up" : "down");
+        }
+        saveSnapshot (window, "footer-tempo-at-0.6");
+
+        setBpm (767);
+        mouse.click (window, inWindow (arrows.getCentre().withY (arrows.getY() + 2)));
+        mouse.click (window, inWindow (arrows.getCentre().withY (arrows.getY() + 2)));
+        EXPECT_EQ (bpm(), 768) << "the top of the range holds";
+
+        // Dragged from 120 down to the bottom of the range, then up to its top, one
+        // screen pixel at a time: every whole BPM shows on the way.
+        setBpm (120);
+        std::set<int> seen;
+        const auto start = inWindow (field.getLocalBounds().getCentre().withX (field.getX() + 10));
+        mouse.down (window, start);
+        for (int pixels = 1; pixels <= 120; ++pixels)
+        {
+            mouse.drag (window, start.translated (0.0f, (float) pixels));
+            EXPECT_EQ (bpm(), juce::jmax (16, 120 - pixels)) << pixels << " pixels down";
+            seen.insert (bpm());
+        }
+        for (int pixels = -119; pixels <= 660; ++pixels)
+        {
+            mouse.drag (window, start.translated (0.0f, (float) -pixels));
+            seen.insert (bpm());
+        }
+        mouse.up (window, start.translated (0.0f, -660.0f));
+        EXPECT_EQ (bpm(), 768);
+        EXPECT_EQ ((int) seen.size(), 768 - 16 + 1);
+        EXPECT_EQ (*seen.begin(), 16);
+
+        // The wheel: one whole BPM each notch, held at the ends of the range.
+        const float notch = 50.0f / 256.0f; // one notch of a wheel, as the window system reports it
+        setBpm (120);
+        for (int n = 1; n <= 30; ++n)
+        {
+            mouse.wheel (window, start, notch);
+            EXPECT_EQ (bpm(), 120 + n);
+        }
+        for (int n = 1; n <= 40; ++n)
+        {
+            mouse.wheel (window, start, -notch);
+            EXPECT_EQ (bpm(), 150 - n);
+        }
+        setBpm (17);
+        mouse.wheel (window, start, -notch);
+        mouse.wheel (window, start, -notch);
+        EXPECT_EQ (bpm(), 16);
+
+        window.removeChildComponent (footer.get());
+        window.removeFromDesktop();
     }
 
     TEST_F (FooterFixture, TempoReadsAsAWholeNumber)
