@@ -443,8 +443,7 @@ TEST_F (Controls, KnobTipTextAndTypedValues)
     knob.setParameter ("FilterFreq");
     knob.setValueFromTipText ("500");
     EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), 500.0f, 5.0f) << p.getCurrentValueAsText();
-    pumpMessagesFor (50);
-    EXPECT_NEAR (knob.getValue(), 500.0, 5.0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 500.0) <= 5.0; })) << knob.getValue();
 
     EXPECT_EQ (knob.getTipPosition(), juce::Point<int> (40, 40)) << "at size 0";
     knob.setSize (90, 103);
@@ -594,8 +593,7 @@ TEST_F (Controls, TheBendWheelReturnsAndTheModWheelStays)
     mouse.dragFromTo (bend, { 30.0f, 90.0f }, { 30.0f, 20.0f });
     mouse.dragFromTo (mod, { 30.0f, 150.0f }, { 30.0f, 40.0f });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return bend.getValue() == 0.0; }));
-    pumpMessagesFor (50);
-    EXPECT_EQ (parameter ("PitchBend").convertFrom0to1 (parameter ("PitchBend").getValue()), 0.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return parameter ("PitchBend").convertFrom0to1 (parameter ("PitchBend").getValue()) == 0.0f; }));
     EXPECT_GT (mod.getValue(), mod.getMinimum()) << "the mod wheel stays";
     EXPECT_GT (parameter ("ModWheelInput").getValue(), 0.0f);
     rig.removeFromDesktop();
@@ -677,25 +675,23 @@ TEST_F (Controls, ButtonsToggleTheirParameterOrThemselves)
     Tvx_Button free ("3D/buttons/hold_button.png");
     free.setSize (free.getOffImage().getWidth(), free.getOffImage().getHeight());
     EXPECT_TRUE (free.getParameterId().isEmpty());
+    // Triggered clicks arrive as messages of their own.
     free.triggerClick();
-    pumpMessagesFor (20);
-    EXPECT_TRUE (free.getToggleState()) << "a click toggles its own state";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return free.getToggleState(); })) << "a click toggles its own state";
 
     Tvx_GUI_Helpers::Mod_Sum_Switch sum ("AuxModSum", state());
     auto& aux = parameter ("AuxModSum");
     auto& pitch = parameter ("PitchModSum");
     const float auxBefore = aux.getValue();
     sum.triggerClick();
-    pumpMessagesFor (20);
-    EXPECT_NE (aux.getValue(), auxBefore);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return aux.getValue() != auxBefore; }));
 
     // Attached again, it follows the new parameter only.
     sum.attach (nullptr, state(), "PitchModSum");
     const float auxNow = aux.getValue(), pitchBefore = pitch.getValue();
     sum.triggerClick();
-    pumpMessagesFor (20);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pitch.getValue() != pitchBefore; }));
     EXPECT_EQ (aux.getValue(), auxNow);
-    EXPECT_NE (pitch.getValue(), pitchBefore);
     EXPECT_EQ (sum.getName(), "PitchModSum");
 }
 
