@@ -561,7 +561,7 @@ namespace
         // screen pixel at a time: every whole BPM shows on the way.
         setBpm (120);
         std::set<int> seen;
-        const auto start = inWindow (field.getLocalBounds().getCentre().withX (field.getX() + 10));
+        const auto start = inWindow (field.getLocalBounds().getCentre().withX (10));
         mouse.down (window, start);
         for (int pixels = 1; pixels <= 120; ++pixels)
         {

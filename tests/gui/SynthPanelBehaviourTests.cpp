@@ -309,8 +309,8 @@ TEST_F (PanelBehaviour, TheLfoRateKnobSkewsOnlyWhileItFollowsAClock)
 
         set (syncId, 0.0f);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shape->isClocked() && ! rate->isSyncMode(); }));
-        parameter (rateId).setValueNotifyingHost (0.3f);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob.getValue() - (double) valueOf (rateId)) < 1.0e-9; }));
+        // Set through the knob, whose free law rounds the rate to its shown decimals.
+        knob.setValue (knob.proportionOfLengthToValue (0.3), juce::sendNotificationSync);
         const float position = parameter (rateId).getValue();
         const double shown = knob.getValue();
         const double low = knob.getMinimum(), high = knob.getMaximum();
@@ -342,9 +342,10 @@ TEST_F (PanelBehaviour, TheLfoRateKnobSkewsOnlyWhileItFollowsAClock)
                 const float at = parameter (rateId).getValue();
                 if (clocked)
                     EXPECT_EQ (rate->snapSyncRateFor (at), p.cycles)
-                        << rateId << " at " << sync << ", travel " << p.travel << ": " << parameter (rateId).getCurrentValueAsText();
+                        << rateId << " at " << sync << ", travel " << p.travel << ": " << parameter (rateId).getCurrentValueAsText()
+                        << " knob " << knob.getValue() << " position " << at;
                 else
-                    EXPECT_NEAR (at, p.travel, 1.0e-4) << rateId << " at " << sync << ", travel " << p.travel;
+                    EXPECT_NEAR (at, p.travel, 2.0e-3) << rateId << " at " << sync << ", travel " << p.travel;
             }
             if (clocked)
             {

@@ -194,10 +194,14 @@ void Tvx_Synth_Panel::connectBehaviours (juce::AudioProcessorValueTreeState& sta
 
         auto* rate = Tvx_findParameter (state, "LFO" + lfo + "Rate");
         juce::Range<double> clockedRates;
+        double step = 0.0;
         if (auto* lfoRate = dynamic_cast<Tvx_LfoRateParameter*> (rate))
+        {
             clockedRates = { (double) lfoRate->getSyncMinimum(), (double) lfoRate->getSyncMaximum() };
+            step = std::pow (10.0, -lfoRate->getDecimals());
+        }
 
-        rateShapes.push_back (std::make_unique<Tvx_LFO_Rate_Shape> (*knob, rate, clockedRates));
+        rateShapes.push_back (std::make_unique<Tvx_LFO_Rate_Shape> (*knob, rate, clockedRates, step));
         auto* shape = rateShapes.back().get();
         // "Free" and "Lock" run the LFO at its own rate; the later modes follow a clock.
         follow (state, "LFO" + lfo + "Sync", [shape] (float v) { shape->update (v > 1.0f); });
@@ -285,16 +289,25 @@ juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::clockedRange (juce::Range<do
     // the skew belongs to the rates shown while clocked. A travel position goes
     // through the skew to a shown rate, which lies linearly over the parameter's
     // positions, and from that position through the free law to the knob's value.
-    const auto shown = shownWhileClocked.isEmpty() ? ends : shownWhileClocked;
+    if (shownWhileClocked.isEmpty())
+        return syncedRange (ends.getStart(), ends.getEnd());
+
+    const auto shown = shownWhileClocked;
     const auto skewed = syncedRange (shown.getStart(), shown.getEnd());
     const auto free = freeRange (ends);
 
     juce::NormalisableRange<double> range (
         ends.getStart(), ends.getEnd(),
-        [free, skewed, shown] (double, double, double travel)
+        [free, skewed, shown, step = step] (double, double, double travel)
         {
-            const double position = (skewed.convertFrom0to1 (travel) - shown.getStart()) / shown.getLength();
-            return free.convertFrom0to1 (juce::jlimit (0.0, 1.0, position));
+            const double position = juce::jlimit (0.0, 1.0, (skewed.convertFrom0to1 (travel) - shown.getStart()) / shown.getLength());
+            // The free law rounds the rate to the parameter's step; a rate rounded
+            // down would show a clocked rate just under a whole one, which shows as
+            // the one below (the clocked rate is truncated): the next step up is taken.
+            const double value = free.convertFrom0to1 (position);
+            if (step > 0.0 && free.convertTo0to1 (value) < position - 1.0e-7)
+                return juce::jmin (free.end, value + step);
+            return value;
         },
         [free, skewed, shown] (double, double, double value)
         {

@@ -49,9 +49,11 @@ public:
     // clockedRates: the rates the parameter shows while clocked, running linearly
     // over its positions from the start to the end; empty when the knob's own values
     // are what it shows.
+    // valueStep: the step the free law rounds the rate to (the parameter's shown
+    // decimals), 0 for none.
     Tvx_LFO_Rate_Shape (juce::Slider& rateKnob, const juce::RangedAudioParameter* ownLaw,
-                        juce::Range<double> clockedRates = {})
-        : knob (rateKnob), law (ownLaw), shownWhileClocked (clockedRates) {}
+                        juce::Range<double> clockedRates = {}, double valueStep = 0.0)
+        : knob (rateKnob), law (ownLaw), shownWhileClocked (clockedRates), step (valueStep) {}
 
     void update (bool synced);
 
@@ -71,6 +73,7 @@ private:
     juce::Slider& knob;
     const juce::RangedAudioParameter* law;
     juce::Range<double> shownWhileClocked;
+    double step = 0.0;
     bool clocked = false;
 };
 
