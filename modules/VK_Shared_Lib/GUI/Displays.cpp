@@ -180,18 +180,18 @@ namespace varnek::gui
 
     void ReducedImageComponent::paint (juce::Graphics& g)
     {
-        const auto& image = getImage();
-        if (! image.isValid())
+        const auto& picture = getImage();
+        if (! picture.isValid())
             return;
 
-        const auto area = getImagePlacement().appliedTo (image.getBounds().toFloat(), getLocalBounds().toFloat());
+        const auto area = getImagePlacement().appliedTo (picture.getBounds().toFloat(), getLocalBounds().toFloat());
         const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const int width = juce::roundToInt (area.getWidth() * pixelScale);
-        if (width != reducedWidth || ! reducedFrom.isValid() || reducedFrom != image)
+        if (width != reducedWidth || ! reducedFrom.isValid() || reducedFrom != picture)
         {
-            reduced = reduceForWidth (image, width);
+            reduced = reduceForWidth (picture, width);
             reducedWidth = width;
-            reducedFrom = image;
+            reducedFrom = picture;
         }
 
         g.setOpacity (1.0f);

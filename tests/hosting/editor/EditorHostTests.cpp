@@ -147,10 +147,10 @@ namespace
         ASSERT_TRUE (pumpMessagesUntil ([&] { return host.footerShows(); })) << "the footer painted at this size";
         ASSERT_FALSE (host.learning());
         host.clickCC();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return host.learning(); }, 2000)) << "CC turns learning on";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return host.learning(); })) << "CC turns learning on";
         host.saveWindow ("hosted-editor-learning-" + juce::String (host.pluginWindow().width));
         host.clickCC();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.learning(); }, 2000)) << "and off again";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.learning(); })) << "and off again";
     }
 }
 
