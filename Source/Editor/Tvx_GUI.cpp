@@ -249,7 +249,10 @@ void Tvx_GUI::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
 
     if (property == varnek::IDs::TimeoutLength)
     {
-        tipHideDelayMs = (value + 1) * 1000;
+        // Index 0 to 4 of the setting's choices, 1 to 5 seconds: held to them, as the
+        // window size and the font scale are, so a damaged settings file cannot keep
+        // a released knob's tip up for minutes, nor hide it at once.
+        tipHideDelayMs = (juce::jlimit (0, 4, value) + 1) * 1000;
         if (tipHandler != nullptr)
             tipHandler->hideDelayMs = tipHideDelayMs;
     }

@@ -24,8 +24,10 @@ void Tvx_PluginFooterComponent::LF::drawRotarySlider (juce::Graphics& g, int x, 
                                                       float, float, juce::Slider& slider)
 {
     const auto colour = findColour (juce::Slider::textBoxTextColourId);
-    auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
-    auto arrows = area.removeFromRight (0.25f * area.getWidth());
+    // The arrows where the field takes their clicks.
+    const auto bounds = juce::Rectangle<int> (x, y, width, height);
+    const auto arrows = varnek::gui::NumericField::arrowStrip (bounds).toFloat();
+    const auto area = bounds.withTrimmedRight (juce::roundToInt (arrows.getWidth())).toFloat();
 
     if (slider.isEnabled())
     {

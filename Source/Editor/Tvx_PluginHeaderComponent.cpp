@@ -1,6 +1,7 @@
 #include "Tvx_PluginHeaderComponent.h"
 
 #include "../PluginProcessor.h"
+#include "Resources/EmbeddedResources.h"
 
 namespace
 {
@@ -15,6 +16,10 @@ Tvx_PluginHeaderComponent::Tvx_PluginHeaderComponent (juce::AudioProcessorValueT
     : PluginHeaderComponent (parameters), processor (processorOf (parameters))
 {
     settingsButton.onClick = [this] { toggleSettingsWindow(); };
+
+    int size = 0;
+    if (const char* png = EmbeddedResources::getNamedResource (headerLogoResource, size))
+        setLogo (png, (size_t) size);
 
     if (varnek::gui::PluginSettingsWindow::isStandalone (processor)
         && juce::SystemStats::getEnvironmentVariable (openSettingsVariable, {}) == "1")

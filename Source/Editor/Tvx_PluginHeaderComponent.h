@@ -25,6 +25,9 @@ public:
     // as soon as the header shows; the window's contents are written to the log.
     static constexpr const char* openSettingsVariable = "TARNOVEX_OPEN_SETTINGS";
 
+    // The embedded picture the header shows as its logo ("VK-grey.png").
+    static constexpr const char* headerLogoResource = "VKgrey_png";
+
 private:
     void openSettingsWhenShowing();
 

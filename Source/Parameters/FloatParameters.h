@@ -190,6 +190,11 @@ public:
     // The synced rate shown for a normalised position (two-decimal grid, then snapped).
     float snapSyncRateFor (float normalised) const;
 
+    // The synced rates run linearly from this minimum to this maximum over the
+    // parameter's positions, before the snapping.
+    float getSyncMinimum() const noexcept { return syncMinimum; }
+    float getSyncMaximum() const noexcept { return syncMinimum + syncSpan; }
+
     // A rate in cycles per beat on the same grid: the nearest synced rate shown.
     float snapSyncRateValue (float cyclesPerBeat) const;
 

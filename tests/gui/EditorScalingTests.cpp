@@ -195,14 +195,14 @@ TEST_F (EditorWindow, BrowserAndOverlayFollowTheSettingAndCloseHidesThem)
     EXPECT_FALSE (c.patchBrowser.isVisible());
     EXPECT_FALSE (c.browserOverlay.isVisible());
 
+    // A triggered click arrives as a message of its own.
     c.frame.header.browseButton.triggerClick();
-    pumpMessagesFor (20);
-    EXPECT_TRUE ((bool) instance[varnek::IDs::isBrowserVisible]) << "the header's browse button shows it";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return (bool) instance[varnek::IDs::isBrowserVisible]; }))
+        << "the header's browse button shows it";
     EXPECT_TRUE (c.browserOverlay.isVisible());
 
     c.patchBrowser.getCloseButton().triggerClick();
-    pumpMessagesFor (20);
-    EXPECT_FALSE ((bool) instance[varnek::IDs::isBrowserVisible]);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! (bool) instance[varnek::IDs::isBrowserVisible]; }));
     EXPECT_FALSE (c.patchBrowser.isVisible());
     EXPECT_FALSE (c.browserOverlay.isVisible());
 
@@ -363,8 +363,7 @@ TEST (EditorWithoutArchive, TheInstrumentAreaIsBlackAndTheBarsWork)
 
         auto& instance = processor.getPerInstanceSettings();
         editor->getContainer().frame.header.browseButton.triggerClick();
-        pumpMessagesFor (20);
-        EXPECT_TRUE ((bool) instance[varnek::IDs::isBrowserVisible]);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return (bool) instance[varnek::IDs::isBrowserVisible]; }));
     }
     ::setenv (varnek::DataFolders::dataRootVariable, processRoot.toRawUTF8(), 1);
     DataArchive::reopenShared();

@@ -79,7 +79,9 @@ namespace
 TEST_F (EditorJoins, TheTimeoutSettingGivesTheTipHandlersHideDelay)
 {
     auto settings = processor->getUserSettings();
-    for (auto [setting, delayMs] : { std::pair { 0, 1000 }, std::pair { 1, 2000 }, std::pair { 4, 5000 } })
+    // A stored value outside the five choices (a damaged settings file) is held to them.
+    for (auto [setting, delayMs] : { std::pair { 0, 1000 }, std::pair { 1, 2000 }, std::pair { 4, 5000 },
+                                     std::pair { 99, 5000 }, std::pair { 5, 5000 }, std::pair { -3, 1000 } })
     {
         settings->setProperty (varnek::IDs::TimeoutLength, setting, nullptr);
         EXPECT_EQ (tips().hideDelayMs, delayMs) << "TimeoutLength " << setting;

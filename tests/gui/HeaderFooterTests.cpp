@@ -12,6 +12,8 @@
 #include "VK_Shared_Lib/GUI/PluginFrameComponent.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 
+#include <set>
+
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;
 
@@ -136,6 +138,94 @@ namespace
         EXPECT_EQ (image.getPixelAt (920, 37), juce::Colour (0xff4f4e4e));
         EXPECT_EQ (image.getPixelAt (1700, 37), juce::Colour (0xff4f4e4e));
         EXPECT_NE (image.getPixelAt (1720, 37), juce::Colour (0xff4f4e4e));
+    }
+
+    // The picture reduced to w x h by averaging, for each pixel, the source pixels
+    // whose centres fall in it (premultiplied), as a reference for a drawn reduction.
+    juce::Image averagedReduction (const juce::Image& source, int w, int h)
+    {
+        juce::Image out (juce::Image::ARGB, w, h, true);
+        const double sx = (double) source.getWidth() / w, sy = (double) source.getHeight() / h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                double a = 0, r = 0, g = 0, b = 0;
+                int n = 0;
+                for (int v = (int) std::ceil (y * sy - 0.5); v + 0.5 < (y + 1) * sy && v < source.getHeight(); ++v)
+                    for (int u = (int) std::ceil (x * sx - 0.5); u + 0.5 < (x + 1) * sx && u < source.getWidth(); ++u)
+                    {
+                        const auto c = source.getPixelAt (u, v);
+                        a += c.getFloatAlpha();
+                        r += c.getFloatRed() * c.getFloatAlpha();
+                        g += c.getFloatGreen() * c.getFloatAlpha();
+                        b += c.getFloatBlue() * c.getFloatAlpha();
+                        ++n;
+                    }
+                if (n > 0 && a > 0)
+                    out.setPixelAt (x, y, juce::Colour::fromFloatRGBA ((float) (r / a), (float) (g / a), (float) (b / a), (float) (a / n)));
+            }
+        return out;
+    }
+
+    // The header shows its own embedded logo, with the data archive and without it,
+    // and draws it reduced so that the small lettering stays whole at every scale.
+    TEST_F (HeaderFixture, TheLogoIsTheHeadersOwnPictureAndStaysLegible)
+    {
+        int size = 0;
+        const char* png = EmbeddedResources::getNamedResource (Tvx_PluginHeaderComponent::headerLogoResource, size);
+        ASSERT_NE (png, nullptr);
+        const auto picture = juce::ImageFileFormat::loadFrom (png, (size_t) size);
+        ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 270, 102));
+
+        const auto samePicture = [&] (const juce::Image& shown)
+        {
+            if (shown.getBounds() != picture.getBounds())
+                return false;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    if (shown.getPixelAt (x, y) != picture.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+        EXPECT_TRUE (samePicture (header->logo.getImage())) << "with the archive";
+
+        header.reset();
+        ASSERT_TRUE (varnek::getDataArchiveFile().deleteFile());
+        DataArchive::reopenShared();
+        header = std::make_unique<Tvx_PluginHeaderComponent> (processor->getTreeState());
+        header->setSize (2600, 73);
+        EXPECT_TRUE (samePicture (header->logo.getImage())) << "without the archive";
+
+        // At the design size and at the scale an editor opens at, the logo as drawn
+        // is the picture averaged down to its size on screen, within a few steps of
+        // 255 on average (drawn straight from the picture, whole strokes of the name
+        // fall between the pixels that are read).
+        for (const float scale : { 1.0f, 0.6f })
+        {
+            const auto shown = header->logo.createComponentSnapshot (header->logo.getLocalBounds(), false, scale);
+            const auto area = header->logo.getImagePlacement()
+                                  .appliedTo (picture.getBounds().toFloat(), header->logo.getLocalBounds().toFloat()) * scale;
+            const auto cells = area.getSmallestIntegerContainer();
+            const auto reference = averagedReduction (picture, juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()));
+            double difference = 0;
+            int n = 0;
+            for (int y = 0; y < reference.getHeight(); ++y)
+                for (int x = 0; x < reference.getWidth(); ++x)
+                {
+                    const int px = cells.getX() + x, py = cells.getY() + y;
+                    if (px >= shown.getWidth() || py >= shown.getHeight())
+                        continue;
+                    difference += std::abs (shown.getPixelAt (px, py).getFloatAlpha() - reference.getPixelAt (x, y).getFloatAlpha());
+                    ++n;
+                }
+            ASSERT_GT (n, 0);
+            EXPECT_LT (difference / n * 255.0, 6.0) << "at scale " << scale;
+
+            // As drawn at that scale, each pixel enlarged four times to look at.
+            const auto bar = header->createComponentSnapshot ({ 0, 0, 300, 73 }, true, scale);
+            writePng (bar.rescaled (bar.getWidth() * 4, bar.getHeight() * 4, juce::Graphics::lowResamplingQuality),
+                      "header-logo-at-" + juce::String (scale, 1) + "-enlarged");
+        }
     }
 
     TEST_F (HeaderFixture, ShowsTheWelcomeForAnUnnamedPatchAtOpeningOnly)
@@ -425,6 +515,90 @@ namespace
         Mouse().click (footer->undoButton);
         EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return footer->clockLabel.getText() == "int"; }));
         EXPECT_TRUE (footer->tempoSlider.isVisible());
+    }
+
+    // The tempo field at the scale an editor opens at (0.6): its arrows step one BPM,
+    // and a drag (one BPM for each pixel on screen) or the wheel (one for each notch)
+    // reaches every whole BPM of the range.
+    TEST_F (FooterFixture, TheTempoFieldReachesEveryWholeBpm)
+    {
+        juce::Component window;
+        window.setSize (1560, 24);
+        window.addAndMakeVisible (*footer);
+        footer->setTransform (juce::AffineTransform::scale (0.6f));
+        ASSERT_TRUE (showOnDesktop (window, { 40, 700 }));
+
+        auto* tempo = processor->getTreeState().getParameter ("Tempo");
+        const auto bpm = [&] { return tempo->getCurrentValueAsText().getIntValue(); };
+        const auto setBpm = [&] (int value)
+        {
+            tempo->setValueNotifyingHost (tempo->getValueForText (juce::String (value)));
+            ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return juce::roundToInt (footer->tempoSlider.getValue()) == value; }));
+        };
+        // A point of the field, in the window's pixels (which are the screen's).
+        auto& field = footer->tempoSlider;
+        const auto inWindow = [&] (juce::Point<int> p) { return window.getLocalPoint (&field, p).toFloat(); };
+        const auto arrows = varnek::gui::NumericField::arrowStrip (field.getLocalBounds());
+        Mouse mouse;
+
+        setBpm (120);
+        struct Click { bool up; int expected; };
+        for (const auto& c : { Click { true, 121 }, Click { true, 122 }, Click { false, 121 }, Click { false, 120 }, Click { false, 119 } })
+        {
+            const auto at = c.up ? arrows.getCentre().withY (arrows.getY() + arrows.getHeight() / 4)
+                                 : arrows.getCentre().withY (arrows.getBottom() - arrows.getHeight() / 4);
+            mouse.click (window, inWindow (at));
+            EXPECT_EQ (bpm(), c.expected) << (c.up ? "up" : "down");
+        }
+        saveSnapshot (window, "footer-tempo-at-0.6");
+
+        setBpm (767);
+        mouse.click (window, inWindow (arrows.getCentre().withY (arrows.getY() + 2)));
+        mouse.click (window, inWindow (arrows.getCentre().withY (arrows.getY() + 2)));
+        EXPECT_EQ (bpm(), 768) << "the top of the range holds";
+
+        // Dragged from 120 down to the bottom of the range, then up to its top, one
+        // screen pixel at a time: every whole BPM shows on the way.
+        setBpm (120);
+        std::set<int> seen;
+        const auto start = inWindow (field.getLocalBounds().getCentre().withX (10));
+        mouse.down (window, start);
+        for (int pixels = 1; pixels <= 120; ++pixels)
+        {
+            mouse.drag (window, start.translated (0.0f, (float) pixels));
+            EXPECT_EQ (bpm(), juce::jmax (16, 120 - pixels)) << pixels << " pixels down";
+            seen.insert (bpm());
+        }
+        for (int pixels = -119; pixels <= 660; ++pixels)
+        {
+            mouse.drag (window, start.translated (0.0f, (float) -pixels));
+            seen.insert (bpm());
+        }
+        mouse.up (window, start.translated (0.0f, -660.0f));
+        EXPECT_EQ (bpm(), 768);
+        EXPECT_EQ ((int) seen.size(), 768 - 16 + 1);
+        EXPECT_EQ (*seen.begin(), 16);
+
+        // The wheel: one whole BPM each notch, held at the ends of the range.
+        const float notch = 50.0f / 256.0f; // one notch of a wheel, as the window system reports it
+        setBpm (120);
+        for (int n = 1; n <= 30; ++n)
+        {
+            mouse.wheel (window, start, notch);
+            EXPECT_EQ (bpm(), 120 + n);
+        }
+        for (int n = 1; n <= 40; ++n)
+        {
+            mouse.wheel (window, start, -notch);
+            EXPECT_EQ (bpm(), 150 - n);
+        }
+        setBpm (17);
+        mouse.wheel (window, start, -notch);
+        mouse.wheel (window, start, -notch);
+        EXPECT_EQ (bpm(), 16);
+
+        window.removeChildComponent (footer.get());
+        window.removeFromDesktop();
     }
 
     TEST_F (FooterFixture, TempoReadsAsAWholeNumber)

@@ -9,6 +9,8 @@
 
 #include "VK_Shared_Lib/GUI/Displays.h"
 
+#include <limits>
+
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;
 using tvxtest::pumpMessagesUntil;
@@ -441,12 +443,60 @@ TEST_F (Controls, KnobTipTextAndTypedValues)
     knob.setParameter ("FilterFreq");
     knob.setValueFromTipText ("500");
     EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), 500.0f, 5.0f) << p.getCurrentValueAsText();
-    pumpMessagesFor (50);
-    EXPECT_NEAR (knob.getValue(), 500.0, 5.0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob.getValue() - 500.0) <= 5.0; })) << knob.getValue();
 
     EXPECT_EQ (knob.getTipPosition(), juce::Point<int> (40, 40)) << "at size 0";
     knob.setSize (90, 103);
     EXPECT_EQ (knob.getTipPosition(), juce::Point<int> (85, 91));
+}
+
+// What a value typed into a knob's tip sets, for every unit the instrument's
+// parameters show: the number in the parameter's own unit, a number with that unit,
+// or one in a unit of the same kind, converted; a unit of another kind changes nothing.
+TEST_F (Controls, TypedValuesWithTheirUnitsSetTheParameter)
+{
+    struct Case
+    {
+        const char* unit;
+        const char* id;
+        const char* typed;
+        float expected;   // NaN: refused, the value stays
+    };
+    const float refused = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "Secs", "AmpAttack", "0.2 s", 0.2f },         { "Secs", "AmpAttack", "20 ms", 0.02f },
+        { "Secs", "AmpAttack", "0.4 sec", 0.4f },       { "Secs", "AmpAttack", "0.3 Secs", 0.3f },
+        { "Secs", "GlideTime", "1.5", 1.5f },           { "Secs", "LFO1Intro", "250ms", 0.25f },
+        { "Secs", "AmpRelease", "2 seconds", 2.0f },    { "Secs", "AmpAttack", "3 Hz", refused },
+        { "ms", "DelayLengthLeft", "500 ms", 500.0f },  { "ms", "DelayLengthLeft", "0.75 s", 750.0f },
+        { "ms", "DelayLengthLeft", "1 secs", 1000.0f }, { "ms", "DelayLengthLeft", "2 kHz", refused },
+        { "Hz", "FilterFreq", "440 Hz", 440.0f },       { "Hz", "FilterFreq", "2.5 kHz", 2500.0f },
+        { "Hz", "FilterFreq", "2.5k", 2500.0f },        { "Hz", "FilterFreq", "1 s", refused },
+        { "kHz", "DelayLowpass", "5 kHz", 5.0f },       { "kHz", "DelayLowpass", "8000 Hz", 8.0f },
+        { "dB", "Volume", "-6 dB", -6.0f },             { "dB", "Volume", "-12.5", -12.5f },
+        { "%", "FilterDrive", "50 %", 50.0f },          { "%", "FilterDrive", "25%", 25.0f },
+        { "cents", "UnisonDetune", "30 cents", 30.0f }, { "Cents", "Osc2Detune", "-700 cents", -700.0f },
+        { "Cents", "Osc2Detune", "abc", refused },
+    };
+
+    Tvx_Knob knob ("FilterFreq", state());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.typed) + " into " + c.id);
+        knob.setParameter (c.id);
+        auto& p = parameter (c.id);
+        ASSERT_EQ (p.getLabel(), c.unit);
+
+        p.setValueNotifyingHost (p.getDefaultValue());
+        const float before = p.convertFrom0to1 (p.getValue());
+        knob.setValueFromTipText (c.typed);
+        const float now = p.convertFrom0to1 (p.getValue());
+
+        if (std::isnan (c.expected))
+            EXPECT_EQ (now, before) << p.getCurrentValueAsText();
+        else
+            EXPECT_NEAR (now, c.expected, std::abs (c.expected) * 0.005f) << p.getCurrentValueAsText();
+    }
 }
 
 TEST_F (Controls, RebindingKeepsTheUndoManagerAndTheSameIdChangesNothing)
@@ -543,8 +593,7 @@ TEST_F (Controls, TheBendWheelReturnsAndTheModWheelStays)
     mouse.dragFromTo (bend, { 30.0f, 90.0f }, { 30.0f, 20.0f });
     mouse.dragFromTo (mod, { 30.0f, 150.0f }, { 30.0f, 40.0f });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return bend.getValue() == 0.0; }));
-    pumpMessagesFor (50);
-    EXPECT_EQ (parameter ("PitchBend").convertFrom0to1 (parameter ("PitchBend").getValue()), 0.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return parameter ("PitchBend").convertFrom0to1 (parameter ("PitchBend").getValue()) == 0.0f; }));
     EXPECT_GT (mod.getValue(), mod.getMinimum()) << "the mod wheel stays";
     EXPECT_GT (parameter ("ModWheelInput").getValue(), 0.0f);
     rig.removeFromDesktop();
@@ -626,25 +675,23 @@ TEST_F (Controls, ButtonsToggleTheirParameterOrThemselves)
     Tvx_Button free ("3D/buttons/hold_button.png");
     free.setSize (free.getOffImage().getWidth(), free.getOffImage().getHeight());
     EXPECT_TRUE (free.getParameterId().isEmpty());
+    // Triggered clicks arrive as messages of their own.
     free.triggerClick();
-    pumpMessagesFor (20);
-    EXPECT_TRUE (free.getToggleState()) << "a click toggles its own state";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return free.getToggleState(); })) << "a click toggles its own state";
 
     Tvx_GUI_Helpers::Mod_Sum_Switch sum ("AuxModSum", state());
     auto& aux = parameter ("AuxModSum");
     auto& pitch = parameter ("PitchModSum");
     const float auxBefore = aux.getValue();
     sum.triggerClick();
-    pumpMessagesFor (20);
-    EXPECT_NE (aux.getValue(), auxBefore);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return aux.getValue() != auxBefore; }));
 
     // Attached again, it follows the new parameter only.
     sum.attach (nullptr, state(), "PitchModSum");
     const float auxNow = aux.getValue(), pitchBefore = pitch.getValue();
     sum.triggerClick();
-    pumpMessagesFor (20);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pitch.getValue() != pitchBefore; }));
     EXPECT_EQ (aux.getValue(), auxNow);
-    EXPECT_NE (pitch.getValue(), pitchBefore);
     EXPECT_EQ (sum.getName(), "PitchModSum");
 }
 

@@ -102,13 +102,14 @@ TEST_F (PlayingEditorLook, LockedPanelsRingsLearnModeAndBrowser)
     m1->addMapping ("ChorusDepth");
     m1->setMappingAmount ("ChorusDepth", 0.3f);
     processor.getTreeState().getParameter ("macro1")->setValueNotifyingHost (0.5f);
-    pumpMessagesFor (100);
 
     for (const char* id : { "ChorusDepth", "FilterFreq" })
     {
         Tvx_Knob* knob = nullptr;
         forEachChildOfType<Tvx_Knob> (editor.get(), [&] (Tvx_Knob* k) { if (k->getName() == id) knob = k; });
         ASSERT_NE (knob, nullptr);
+        // The knobs hear of their mappings through the macros' listeners.
+        tvxtest::pumpMessagesUntil ([&] { return knob->isMacroAssigned (0) && knob->getMacroAmount (0) > 0.2f && knob->getCoronaVisible(); });
         EXPECT_TRUE (knob->isMacroAssigned (0)) << id;
         EXPECT_GT (knob->getMacroAmount (0), 0.2f) << id;
         EXPECT_TRUE (knob->getCoronaVisible()) << id << " rings";

@@ -37,9 +37,8 @@ namespace
         header->toggleSettingsWindow();
         auto* window = header->getSettingsWindow();
         ASSERT_NE (window, nullptr);
-        pumpMessagesFor (100);
+        EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return window->isVisible(); }));
         EXPECT_EQ (window->getName(), "Settings");
-        EXPECT_TRUE (window->isVisible());
         EXPECT_TRUE (window->isUsingNativeTitleBar());
         EXPECT_FALSE (window->isCurrentlyModal());
         EXPECT_TRUE (window->escapeKeyPressed());   // Escape closes: the window hides
@@ -126,7 +125,8 @@ namespace
             settings->setProperty ("steppedVcoTuneModifier", 0, nullptr);
             varnek::gui::PluginSettingsComponent rows (settings, Tvx_PluginHeaderComponent::createPluginSettings());
             rows.findRow ("macroAmountAdjustmentModifier")->setSelectedItemIndex (c.choice, juce::sendNotificationSync);
-            pumpMessagesFor (50);
+            // The other row answers a clash with a change of its own, sent as a message.
+            tvxtest::pumpMessagesUntil ([&] { return (int) settings->getProperty ("steppedVcoTuneModifier") == c.stepped; }, 2000);
             EXPECT_EQ ((int) settings->getProperty ("macroAmountAdjustmentModifier"), c.macro) << c.choice;
             EXPECT_EQ ((int) settings->getProperty ("steppedVcoTuneModifier"), c.stepped) << c.choice;
         }

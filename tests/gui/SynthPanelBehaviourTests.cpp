@@ -4,6 +4,7 @@
 #include "Editor/Panels/Tvx_Synth_Panels.h"
 #include "Editor/Tvx_GUI.h"
 #include "Editor/Tvx_Knob.h"
+#include "Parameters/FloatParameters.h"
 #include "PluginProcessor.h"
 
 #include "VK_Shared_Lib/GUI/ParameterAttachments.h"
@@ -248,7 +249,8 @@ TEST_F (PanelBehaviour, AMacroDroppedOnAnAmountKnobAssignsNothing)
         juce::DragAndDropTarget::SourceDetails drop ("macro2", nullptr, { 10, 10 });
         knob.itemDragEnter (drop);
         knob.itemDropped (drop);
-        pumpMessagesFor (20);
+        // The knob hears of a new mapping through the macro's tree listener.
+        pumpMessagesUntil ([&] { return knob.isMacroAssigned (1) == c.takes; }, c.takes ? 20000 : 100);
         EXPECT_EQ (knob.isMacroAssigned (1), c.takes) << bound;
         EXPECT_EQ (macro (2).getMappings().getNumChildren() > 0, c.takes) << bound;
         macro (2).removeAllMappings();
@@ -300,30 +302,61 @@ TEST_F (PanelBehaviour, TheLfoRateKnobSkewsOnlyWhileItFollowsAClock)
     {
         const juce::String rateId = juce::String ("LFO") + lfo + "Rate", syncId = juce::String ("LFO") + lfo + "Sync";
         auto& knob = knobOfRow ("Filter_LFO", rateId.toRawUTF8());
+        auto* rate = dynamic_cast<Tvx_LfoRateParameter*> (&parameter (rateId));
+        const auto* shape = panel ("Filter_LFO").getRateShape (rateId);
+        ASSERT_NE (rate, nullptr);
+        ASSERT_NE (shape, nullptr);
+
         set (syncId, 0.0f);
-        parameter (rateId).setValueNotifyingHost (0.3f);
-        pumpMessagesFor (20);
-        const float rate = parameter (rateId).getValue();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! shape->isClocked() && ! rate->isSyncMode(); }));
+        // Set through the knob, whose free law rounds the rate to its shown decimals.
+        knob.setValue (knob.proportionOfLengthToValue (0.3), juce::sendNotificationSync);
+        const float position = parameter (rateId).getValue();
         const double shown = knob.getValue();
-        const double ownMiddle = knob.proportionOfLengthToValue (0.5);
         const double low = knob.getMinimum(), high = knob.getMaximum();
 
-        // The mode and whether the knob is skewed in it.
-        struct Step { float sync; bool skewed; };
-        for (const auto& s : { Step { 1.0f, false }, Step { 2.0f, true }, Step { 3.0f, true }, Step { 0.0f, false },
-                               Step { 3.0f, true }, Step { 1.0f, false }, Step { 0.0f, false } })
+        // What the rate shows with the knob at a point of its travel: while clocked,
+        // the cycles per bar with 8 at the middle; free or locked, the parameter's
+        // own law, so the knob's travel is the parameter's position.
+        struct Point { double travel; float cycles; };
+        const Point clockedPoints[] = { { 0.0, 0.125f }, { 0.25, 1.0f }, { 0.5, 8.0f }, { 0.75, 26.0f }, { 1.0, 64.0f } };
+
+        for (const float sync : { 1.0f, 2.0f, 3.0f, 0.0f, 3.0f, 1.0f, 2.0f, 0.0f })
         {
-            set (syncId, s.sync);
-            pumpMessagesUntil ([&] { return (knob.getSkewFactor() != 1.0) == s.skewed; }, 1000);
-            EXPECT_EQ (knob.getSkewFactor() != 1.0, s.skewed) << rateId << " at " << s.sync;
-            if (s.skewed)
-                EXPECT_NEAR (knob.valueToProportionOfLength (8.0), 0.5, 1.0e-6) << rateId << " at " << s.sync;
-            else
-                EXPECT_NEAR (knob.proportionOfLengthToValue (0.5), ownMiddle, 1.0e-6) << "the rate's own law again at " << s.sync;
+            const bool clocked = sync > 1.0f;
+            set (syncId, sync);
+            // The knob hears of the mode through its listener, the parameter through
+            // the processor's dependencies: both have it before anything is read.
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return shape->isClocked() == clocked && rate->isSyncMode() == clocked; }))
+                << rateId << " at " << sync;
+
             EXPECT_EQ (knob.getMinimum(), low);
             EXPECT_EQ (knob.getMaximum(), high);
-            EXPECT_EQ (knob.getValue(), shown) << "the knob keeps its value at " << s.sync;
-            EXPECT_EQ (parameter (rateId).getValue(), rate) << "and the parameter its value at " << s.sync;
+            // (Within the float steps of the way back below.)
+            EXPECT_NEAR (knob.getValue(), shown, shown * 1.0e-6) << "the knob keeps its value at " << sync;
+            EXPECT_NEAR (parameter (rateId).getValue(), position, 1.0e-6f) << "and the parameter its value at " << sync;
+
+            for (const auto& p : clockedPoints)
+            {
+                knob.setValue (knob.proportionOfLengthToValue (p.travel), juce::sendNotificationSync);
+                const float at = parameter (rateId).getValue();
+                if (clocked)
+                    EXPECT_EQ (rate->snapSyncRateFor (at), p.cycles)
+                        << rateId << " at " << sync << ", travel " << p.travel << ": " << parameter (rateId).getCurrentValueAsText()
+                        << " knob " << knob.getValue() << " position " << at;
+                else
+                    EXPECT_NEAR (at, p.travel, 2.0e-3) << rateId << " at " << sync << ", travel " << p.travel;
+            }
+            if (clocked)
+            {
+                knob.setValue (knob.proportionOfLengthToValue (0.5), juce::sendNotificationSync);
+                EXPECT_TRUE (parameter (rateId).getCurrentValueAsText().startsWith ("8."))
+                    << parameter (rateId).getCurrentValueAsText();
+            }
+
+            // Back where it was before the next change of mode.
+            knob.setValue (shown, juce::sendNotificationSync);
+            ASSERT_NEAR (parameter (rateId).getValue(), position, 1.0e-6f);
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "../Tvx_Knob.h"
 #include "Tvx_Display.h"
 
+#include "Parameters/FloatParameters.h"
+
 #include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/GUI/ParameterAttachments.h"
 
@@ -132,6 +134,15 @@ juce::Component* Tvx_Synth_Panel::getControlFor (const juce::String& id, PanelPo
     return nullptr;
 }
 
+const Tvx_LFO_Rate_Shape* Tvx_Synth_Panel::getRateShape (const juce::String& rateId) const
+{
+    if (const auto* knob = getControlFor (rateId, PanelPositions::Kind::knob))
+        for (const auto& shape : rateShapes)
+            if (&shape->getKnob() == knob)
+                return shape.get();
+    return nullptr;
+}
+
 void Tvx_Synth_Panel::follow (juce::AudioProcessorValueTreeState& state, const juce::String& id, std::function<void (float)> callback)
 {
     if (auto* parameter = Tvx_findParameter (state, id))
@@ -181,7 +192,16 @@ void Tvx_Synth_Panel::connectBehaviours (juce::AudioProcessorValueTreeState& sta
         if (knob == nullptr)
             continue;
 
-        rateShapes.push_back (std::make_unique<Tvx_LFO_Rate_Shape> (*knob, Tvx_findParameter (state, "LFO" + lfo + "Rate")));
+        auto* rate = Tvx_findParameter (state, "LFO" + lfo + "Rate");
+        juce::Range<double> clockedRates;
+        double step = 0.0;
+        if (auto* lfoRate = dynamic_cast<Tvx_LfoRateParameter*> (rate))
+        {
+            clockedRates = { (double) lfoRate->getSyncMinimum(), (double) lfoRate->getSyncMaximum() };
+            step = std::pow (10.0, -lfoRate->getDecimals());
+        }
+
+        rateShapes.push_back (std::make_unique<Tvx_LFO_Rate_Shape> (*knob, rate, clockedRates, step));
         auto* shape = rateShapes.back().get();
         // "Free" and "Lock" run the LFO at its own rate; the later modes follow a clock.
         follow (state, "LFO" + lfo + "Sync", [shape] (float v) { shape->update (v > 1.0f); });
@@ -255,6 +275,50 @@ juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::syncedRange (double minimum,
     return range;
 }
 
+juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::freeRange (juce::Range<double> ends) const
+{
+    if (law != nullptr)
+        if (auto own = varnek::gui::makeSliderRange (*law); own.start == ends.getStart() && own.end == ends.getEnd())
+            return own;
+    return { ends.getStart(), ends.getEnd() };
+}
+
+juce::NormalisableRange<double> Tvx_LFO_Rate_Shape::clockedRange (juce::Range<double> ends) const
+{
+    // The knob's values are what its parameter takes (the free rate of a position);
+    // the skew belongs to the rates shown while clocked. A travel position goes
+    // through the skew to a shown rate, which lies linearly over the parameter's
+    // positions, and from that position through the free law to the knob's value.
+    if (shownWhileClocked.isEmpty())
+        return syncedRange (ends.getStart(), ends.getEnd());
+
+    const auto shown = shownWhileClocked;
+    const auto skewed = syncedRange (shown.getStart(), shown.getEnd());
+    const auto free = freeRange (ends);
+
+    juce::NormalisableRange<double> range (
+        ends.getStart(), ends.getEnd(),
+        [free, skewed, shown, step = step] (double, double, double travel)
+        {
+            const double position = juce::jlimit (0.0, 1.0, (skewed.convertFrom0to1 (travel) - shown.getStart()) / shown.getLength());
+            // The free law rounds the rate to the parameter's step; a rate rounded
+            // down would show a clocked rate just under a whole one, which shows as
+            // the one below (the clocked rate is truncated): the next step up is taken.
+            const double value = free.convertFrom0to1 (position);
+            if (step > 0.0 && free.convertTo0to1 (value) < position - 1.0e-7)
+                return juce::jmin (free.end, value + step);
+            return value;
+        },
+        [free, skewed, shown] (double, double, double value)
+        {
+            const double position = free.convertTo0to1 (juce::jlimit (free.start, free.end, value));
+            return skewed.convertTo0to1 (shown.getStart() + position * shown.getLength());
+        },
+        [free] (double, double, double value) { return juce::jlimit (free.start, free.end, value); });
+    range.skew = skewed.skew;
+    return range;
+}
+
 void Tvx_LFO_Rate_Shape::update (bool synced)
 {
     // The shape is kept as a state of its own, not read back from the skew: a range
@@ -265,14 +329,8 @@ void Tvx_LFO_Rate_Shape::update (bool synced)
     clocked = synced;
 
     const auto ends = knob.getRange();
-    auto next = synced ? syncedRange (ends.getStart(), ends.getEnd())
-                       : juce::NormalisableRange<double> (ends.getStart(), ends.getEnd());
-    if (! synced && law != nullptr)
-        if (const auto own = varnek::gui::makeSliderRange (*law); own.start == next.start && own.end == next.end)
-            next = own;
-
     const double value = knob.getValue();
-    knob.setNormalisableRange (next);
+    knob.setNormalisableRange (synced ? clockedRange (ends) : freeRange (ends));
     knob.setValue (value, juce::dontSendNotification);
     knob.repaint();
 }

@@ -40,27 +40,40 @@ private:
 
 // The shape of an LFO's rate knob: while the LFO runs free or locked the knob keeps
 // the rate parameter's own law; while it follows a clock (the envelope's rate clock or
-// MIDI) the knob runs over the same ends with a skew that puts 8 at mid-travel. The
-// value stays what it was through every change of shape.
+// MIDI) the knob runs over the same ends with a skew that puts a shown rate of 8 at
+// mid-travel. The value stays what it was through every change of shape.
 class Tvx_LFO_Rate_Shape
 {
 public:
     // ownLaw: the parameter whose law the free knob follows; without one it is linear.
-    Tvx_LFO_Rate_Shape (juce::Slider& rateKnob, const juce::RangedAudioParameter* ownLaw) : knob (rateKnob), law (ownLaw) {}
+    // clockedRates: the rates the parameter shows while clocked, running linearly
+    // over its positions from the start to the end; empty when the knob's own values
+    // are what it shows.
+    // valueStep: the step the free law rounds the rate to (the parameter's shown
+    // decimals), 0 for none.
+    Tvx_LFO_Rate_Shape (juce::Slider& rateKnob, const juce::RangedAudioParameter* ownLaw,
+                        juce::Range<double> clockedRates = {}, double valueStep = 0.0)
+        : knob (rateKnob), law (ownLaw), shownWhileClocked (clockedRates), step (valueStep) {}
 
     void update (bool synced);
 
-    // The range a synced knob takes over those ends: skewed so that 8 sits at
+    // The range of shown rates a clocked knob travels: skewed so that 8 sits at
     // mid-travel when 8 lies strictly inside them, linear otherwise.
     static juce::NormalisableRange<double> syncedRange (double minimum, double maximum);
     bool isSkewed() const { return knob.getSkewFactor() != 1.0; }
     bool isClocked() const noexcept { return clocked; }
+    const juce::Slider& getKnob() const noexcept { return knob; }
 
     static constexpr double midTravelRate = 8.0;
 
 private:
+    juce::NormalisableRange<double> freeRange (juce::Range<double> ends) const;
+    juce::NormalisableRange<double> clockedRange (juce::Range<double> ends) const;
+
     juce::Slider& knob;
     const juce::RangedAudioParameter* law;
+    juce::Range<double> shownWhileClocked;
+    double step = 0.0;
     bool clocked = false;
 };
 
@@ -85,6 +98,9 @@ public:
     // The control built for the first row of that id and kind, whatever it is bound
     // to now (a rebound knob carries its new parameter's name).
     juce::Component* getControlFor (const juce::String& id, PanelPositions::Kind kind) const;
+
+    // The shape that follows the sync of the LFO rate knob bound to this id, or null.
+    const Tvx_LFO_Rate_Shape* getRateShape (const juce::String& rateId) const;
 
     // The five panels of the sound engine, named as the instrument area places them.
     static std::vector<std::unique_ptr<Tvx_Synth_Panel>> createAll (juce::AudioProcessorValueTreeState&, juce::Component* gui);

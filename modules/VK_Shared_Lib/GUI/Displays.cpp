@@ -159,4 +159,43 @@ namespace varnek::gui
         setToggleImages (strip.getClippedImage ({ 0, half, strip.getWidth(), half }),
                          strip.getClippedImage ({ 0, 0, strip.getWidth(), half }));
     }
+
+    //==============================================================================
+    juce::Image ReducedImageComponent::reduceForWidth (const juce::Image& image, int width)
+    {
+        auto result = image;
+        while (width > 0 && result.getWidth() >= 2 * width && result.getHeight() >= 2)
+        {
+            // Drawn at exactly half its size, each pixel is interpolated half-way
+            // between its four sources: their average.
+            juce::Image half (juce::Image::ARGB, result.getWidth() / 2, result.getHeight() / 2, true);
+            juce::Graphics g (half);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImageTransformed (result, juce::AffineTransform::scale ((float) half.getWidth() / (float) result.getWidth(),
+                                                                            (float) half.getHeight() / (float) result.getHeight()));
+            result = half;
+        }
+        return result;
+    }
+
+    void ReducedImageComponent::paint (juce::Graphics& g)
+    {
+        const auto& picture = getImage();
+        if (! picture.isValid())
+            return;
+
+        const auto area = getImagePlacement().appliedTo (picture.getBounds().toFloat(), getLocalBounds().toFloat());
+        const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int width = juce::roundToInt (area.getWidth() * pixelScale);
+        if (width != reducedWidth || ! reducedFrom.isValid() || reducedFrom != picture)
+        {
+            reduced = reduceForWidth (picture, width);
+            reducedWidth = width;
+            reducedFrom = picture;
+        }
+
+        g.setOpacity (1.0f);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (reduced, area);
+    }
 }

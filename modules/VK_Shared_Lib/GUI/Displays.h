@@ -67,6 +67,26 @@ namespace varnek::gui
         float standardItemHeight = 30.0f;
     };
 
+    // A picture much larger than the place it shows in (a logo): drawn there straight
+    // from its full size, the framework's interpolation reads only a few of its pixels
+    // and thin strokes break into dots. This one keeps a copy reduced to the size it
+    // takes on screen, whatever scales the component: the picture is halved step by
+    // step (each halving averages whole blocks of 2 x 2) to less than twice that size,
+    // and the last step is an ordinary interpolated one.
+    class ReducedImageComponent : public juce::ImageComponent
+    {
+    public:
+        void paint (juce::Graphics&) override;
+
+        // The picture reduced for a width on screen, as paint draws it.
+        static juce::Image reduceForWidth (const juce::Image& image, int width);
+
+    private:
+        juce::Image reduced;
+        int reducedWidth = 0;
+        juce::Image reducedFrom;
+    };
+
     // An image button with an off image and an on image (shown while pressed or
     // toggled on), from two images or from one strip of two frames stacked
     // vertically, off on top. A click does not take the keyboard focus.

@@ -10,13 +10,72 @@ namespace varnek::gui
     namespace
     {
         constexpr juce::uint32 iconColour = 0xffe8e2d8;
+    }
 
-        void setUpNumberField (juce::Slider& slider, const juce::String& tooltip)
+    NumericField::NumericField()
+    {
+        setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    }
+
+    double NumericField::wholeSteps (double value) const
+    {
+        return juce::jlimit (getMinimum(), getMaximum(), std::round (value / step) * step);
+    }
+
+    void NumericField::stepBy (int steps)
+    {
+        const ScopedDragNotification gesture (*this);
+        setValue (wholeSteps (wholeSteps (getValue()) + steps * step), juce::sendNotificationSync);
+    }
+
+    void NumericField::mouseDown (const juce::MouseEvent& e)
+    {
+        if (! isEnabled())
+            return;
+
+        if (const auto arrows = arrowStrip (getLocalBounds()); arrows.contains (e.getPosition()))
         {
-            slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-            slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-            slider.setTooltip (tooltip);
+            stepBy (e.position.y < (float) arrows.getCentreY() ? 1 : -1);
+            return;
         }
+
+        dragGesture = std::make_unique<ScopedDragNotification> (*this);
+        dragStartValue = wholeSteps (getValue());
+    }
+
+    void NumericField::mouseDrag (const juce::MouseEvent& e)
+    {
+        if (dragGesture == nullptr)
+            return;
+
+        // Measured on screen, through whatever transforms the window applies.
+        const auto here = e.getEventRelativeTo (this);
+        const float pixelsUp = localPointToGlobal (here.mouseDownPosition).y - localPointToGlobal (here.position).y;
+        setValue (wholeSteps (dragStartValue + juce::roundToInt (pixelsUp) * step), juce::sendNotificationSync);
+    }
+
+    void NumericField::mouseUp (const juce::MouseEvent&)
+    {
+        dragGesture.reset();
+    }
+
+    void NumericField::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+    {
+        const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                             * (wheel.isReversed ? -1.0f : 1.0f);
+        if (! isEnabled() || amount == 0.0f || e.mods.isAnyMouseButtonDown())
+        {
+            juce::Component::mouseWheelMove (e, wheel);
+            return;
+        }
+
+        // The window system may deliver one notch twice.
+        if (e.eventTime.toMilliseconds() == lastWheelTime)
+            return;
+        lastWheelTime = e.eventTime.toMilliseconds();
+
+        stepBy (amount > 0.0f ? 1 : -1);
     }
 
     PluginFooterComponent::PluginFooterComponent (juce::AudioProcessorValueTreeState& p)
@@ -29,10 +88,10 @@ namespace varnek::gui
         // Its paint fills the bar: nothing behind it needs painting.
         setOpaque (true);
 
-        setUpNumberField (tuningSlider, "Tuning");
+        tuningSlider.setTooltip ("Tuning");
         addAndMakeVisible (tuningSlider);
 
-        setUpNumberField (tempoSlider, "Tempo");
+        tempoSlider.setTooltip ("Tempo");
         if (p.processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
         {
             // In a plug-in the host owns the tempo; the field only shows it.

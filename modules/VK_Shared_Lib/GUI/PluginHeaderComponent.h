@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Displays.h"
 #include "DrawableButton.h"
 #include "GlobalLookAndFeel.h"
 #include "KitIcons.h"
@@ -29,7 +30,6 @@ namespace varnek::gui
             setLookAndFeel (&lookAndFeel);
             // Its paint fills the bar: nothing behind it needs painting.
             setOpaque (true);
-            logo.setImage (getLogoImage(), juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
             addAndMakeVisible (logo);
             settingsButton.setTooltip ("Settings");
             addAndMakeVisible (settingsButton);
@@ -280,8 +280,14 @@ namespace varnek::gui
             settingsButton.setBounds (rightArea.removeFromRight (juce::jmin (rightArea.getWidth(), s)).reduced (gap, 0));
         }
 
-        // The logo drawn at the left: the data archive's header logo when present.
-        virtual juce::Image getLogoImage() { return lookAndFeel.getLogoImage(); }
+        // The header's own logo, drawn at the left: a PNG the product embeds (the kit
+        // reaches no product's resources), so it shows with or without the data
+        // archive. Without one the place stays empty.
+        void setLogo (const void* pngData, size_t size)
+        {
+            logo.setImage (juce::ImageFileFormat::loadFrom (pngData, size),
+                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
+        }
 
         juce::AudioProcessorValueTreeState* parameters = nullptr;
         juce::ValueTree* instanceSettings = nullptr;
@@ -289,7 +295,7 @@ namespace varnek::gui
         HeaderComponent_LookAndFeel lookAndFeel;
         DrawableButton settingsButton { KitIcons::cogIcon, juce::Colour (iconOn), juce::Colour (iconOff), juce::Colour (iconOff) };
         std::unique_ptr<juce::Component> settingsWindow;
-        juce::ImageComponent logo;
+        ReducedImageComponent logo;
         BrowserType* patchBrowser = nullptr;
         DrawableButton browseButton { KitIcons::booksIcon, juce::Colour (iconOn), juce::Colour (iconOff), juce::Colour (iconOff) };
         DrawableButton saveButton { KitIcons::trayIcon, juce::Colour (iconOn), juce::Colour (iconOff), juce::Colour (iconOff) };

@@ -416,6 +416,7 @@ namespace varnek::gui
         constexpr UnitScale unitScales[] = {
             { "hz", "frequency", 1.0 },   { "khz", "frequency", 1000.0 }, { "k", "frequency", 1000.0 },
             { "ms", "time", 0.001 },      { "s", "time", 1.0 },           { "sec", "time", 1.0 },
+            { "secs", "time", 1.0 },      { "seconds", "time", 1.0 },
         };
 
         const UnitScale* findUnit (const juce::String& unit)

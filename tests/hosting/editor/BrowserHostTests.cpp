@@ -304,18 +304,25 @@ TEST (HostedBrowser, BrowseDoubleClickLoadsAndAReopenedEditorKeepsTheChoices)
 
     // The browser shown again, as it is left for the next editor.
     ASSERT_TRUE (host.browse (true));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return differingPixels (host.read (at::searchBar), emptySearch) > 50; }, 15000))
+        << "the search text stays";
     pumpMessagesFor (500);
     const auto collections = host.read (at::collectionList);
     const auto search = host.read (at::searchBar);
     const auto patches = host.read (at::patchList);
-    EXPECT_GT (differingPixels (search, emptySearch), 50) << "the search text stays";
 
     ASSERT_TRUE (host.reopenEditor());
     ASSERT_FALSE (host.browserShows()) << "a new editor opens on the instrument";
     ASSERT_TRUE (host.browse (true));
-    pumpMessagesFor (500);
+    // Shown is not yet painted: the lists are waited for as they were left. A text
+    // caret may blink in one of them: a few pixels' leeway.
+    pumpMessagesUntil ([&]
+    {
+        return differingPixels (host.read (at::collectionList), collections) < 20
+               && differingPixels (host.read (at::searchBar), search) < 40
+               && differingPixels (host.read (at::patchList), patches) < 20;
+    }, 15000);
     host.saveWindow ("hosted-browser-reopened");
-    // A text caret may blink in one of them: a few pixels' leeway.
     EXPECT_LT (differingPixels (host.read (at::collectionList), collections), 20) << "the same collection chosen";
     EXPECT_LT (differingPixels (host.read (at::searchBar), search), 40) << "the same search text";
     EXPECT_LT (differingPixels (host.read (at::patchList), patches), 20) << "the same patch rows, the loaded one selected";

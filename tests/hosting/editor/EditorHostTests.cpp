@@ -27,6 +27,9 @@ namespace
     // while learning, in design pixels of the 2600 x 1313 editor.
     const juce::Rectangle<float> ccButton (2400.0f, 1273.0f, 80.0f, 40.0f);
     const juce::Rectangle<float> clearButton (2325.0f, 1278.0f, 70.0f, 30.0f);
+    // A stretch of the footer with nothing on it, between the tempo field and "Clear":
+    // each of its rows is one colour (the bar's shading runs top to bottom).
+    const juce::Rectangle<float> emptyFooter (400.0f, 1280.0f, 1800.0f, 26.0f);
 
     // The host's audio thread: blocks of 512 samples, about as often as they play.
     // Some formats (LV2) carry parameter changes between the plug-in's editor and the
@@ -86,10 +89,8 @@ namespace
 
             if (! openEditor())
                 return;
-            // Painted once the footer's learn button shows (the bars are drawn with
-            // or without the archive's pictures).
-            painted = pumpMessagesUntil ([this] { return variedPixels (scaled (ccButton.reduced (5.0f))) > 20; });
-            pumpMessagesFor (200);
+            // The bars are drawn with or without the archive's pictures.
+            painted = pumpMessagesUntil ([this] { return footerShows(); });
         }
 
         ~HostedEditor() override
@@ -119,11 +120,19 @@ namespace
             return p.empty() ? 0xdeadbeefu : p.front();
         }
 
+        // The footer as painted at the window's present size: the learn button where
+        // it belongs at this scale, and plain bar beside it. Until the plug-in has
+        // painted after a change of size, the window still shows the picture of the
+        // old size, where those places hold other parts of the editor.
+        bool footerShows() const
+        {
+            return variedPixels (scaled (ccButton.reduced (5.0f))) > 20 && variedPixels (scaled (emptyFooter)) == 0;
+        }
+
         void clickCC()
         {
             const auto at = scaled (ccButton).getCentre();
             xaccess::click (pluginWindow().id, at.x, at.y);
-            pumpMessagesFor (300);
         }
 
         // Learning shows the "Clear" button beside "CC".
@@ -135,12 +144,13 @@ namespace
 
     void expectCCTogglesLearning (HostedEditor& host)
     {
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return host.footerShows(); })) << "the footer painted at this size";
         ASSERT_FALSE (host.learning());
         host.clickCC();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return host.learning(); }, 2000)) << "CC turns learning on";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return host.learning(); })) << "CC turns learning on";
         host.saveWindow ("hosted-editor-learning-" + juce::String (host.pluginWindow().width));
         host.clickCC();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.learning(); }, 2000)) << "and off again";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! host.learning(); })) << "and off again";
     }
 }
 
@@ -163,10 +173,8 @@ TEST (HostedEditor, OpensScaledAndFollowsTheHostsSize)
     // The host makes the window smaller; the plug-in keeps its aspect ratio and
     // scales everything to the new width.
     host.editor->setSize (1300, 656);
-    pumpMessagesFor (400);
-    const auto resized = host.pluginWindow();
-    EXPECT_NEAR (resized.width, 1300, 1);
-    EXPECT_NEAR (resized.height, 656, 1);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { const auto w = host.pluginWindow(); return std::abs (w.width - 1300) <= 1 && std::abs (w.height - 656) <= 1; }))
+        << host.pluginWindow().width << " x " << host.pluginWindow().height;
     expectCCTogglesLearning (host);
 }
 
