@@ -55,13 +55,13 @@ jobs=${TVX_JOBS:-$(nproc)}
 # renders each case once instead of taking the median of three runs.
 small_machine=0
 [ "$(nproc)" -lt 4 ] && small_machine=1
-sanitizer_targets=(TarnovexTests TarnovexHostTests TarnovexStressTests)
+sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexStressTests)
 sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT)$'
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
     if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
-        sanitizer_targets=(TarnovexTests TarnovexHostTests)
+        sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests)
         sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT)$'
     fi
 fi
