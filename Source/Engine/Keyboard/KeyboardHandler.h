@@ -162,6 +162,7 @@ protected:
     void monoNote (int n, int key, int v, int t, int source) noexcept;
     void duoNote (int n, int key, int v, int t, int source) noexcept;
     void legatoGates (int n, int velocity, int t) noexcept;
+    void endPhrase (int n, int v, int t) noexcept;
     int pickNoteControl (uint32_t candidates) const noexcept;
     void assignNote (int n, int layers, int key, int velocity, int pressure, int t, int source) noexcept;
     void gateOnAmp (int n, int velocity, int t, bool restart) noexcept;

@@ -126,6 +126,19 @@ void KeyboardHandler::legatoGates (int n, int velocity, int t) noexcept
         pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (velocity)), t);
 }
 
+// The last held key of a monophonic or duophonic phrase is released (v <= 0): the
+// NoteControl's gates close unless the keyboard holds, and the phrase ends.
+void KeyboardHandler::endPhrase (int n, int v, int t) noexcept
+{
+    if (! hold)
+    {
+        gateOffAmp (n, -v, t);
+        freeNoteControl (n);
+        gateOffEnvelope (n, -v, t);
+    }
+    phraseKey[(size_t) n] = -1;
+}
+
 void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexcept
 {
     if (! isKey (key) || n < 0 || n >= numNoteControls)
@@ -158,13 +171,7 @@ void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexce
     {
         if (heldKeys.isEmpty())
         {
-            if (! hold)
-            {
-                gateOffAmp (n, -v, t);
-                freeNoteControl (n);
-                gateOffEnvelope (n, -v, t);
-            }
-            phraseKey[(size_t) n] = -1;
+            endPhrase (n, v, t);
             return;
         }
 
@@ -225,13 +232,7 @@ void KeyboardHandler::duoNote (int n, int key, int v, int t, int source) noexcep
 
     if (heldKeys.isEmpty())
     {
-        if (! hold)
-        {
-            gateOffAmp (n, -v, t);
-            freeNoteControl (n);
-            gateOffEnvelope (n, -v, t);
-        }
-        phraseKey[(size_t) n] = -1;
+        endPhrase (n, v, t);
         return;
     }
 
