@@ -35,7 +35,7 @@ targets=(
     "tree-file    tests/fuzz/tvx_fuzz_tree_file      tree  20000 600  4096  -rss_limit_mb=2048 -malloc_limit_mb=512"
     "patch-xml    tests/fuzz/tvx_fuzz_patch_xml      patch 20000 600  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
     "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 1000  1800 16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "cpt-archive  tools/cptwriter/tvx_cpt_fuzzer     cpt   20000 600  16384 -rss_limit_mb=512 -malloc_limit_mb=64"
+    "cpt-archive  tests/fuzz/tvx_cpt_fuzzer         cpt   20000 600  16384 -rss_limit_mb=512 -malloc_limit_mb=64"
 )
 
 known_reason() { awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print; exit }' "$here/known-findings.txt"; }

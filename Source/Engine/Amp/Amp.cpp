@@ -656,19 +656,20 @@ bool AmpBank::applyParameterEvent (const VoiceEvent& e) noexcept
 
     switch (e.code)
     {
-        case 21:
-        case 22:
+        case ParameterNumber::kbdVelToAttack:
+        case ParameterNumber::kbdVelToRelease:
         {
             if (! (v > 0.0f) || ! std::isfinite (v))
                 return true; // no valid coefficient: keep the last one
             const float coefficient = (float) (std::log (1.0 / (double) v) * 0.015625);
-            (e.code == 21 ? parameters.attackVelocityCoefficient : parameters.releaseVelocityCoefficient) = coefficient;
+            (e.code == ParameterNumber::kbdVelToAttack ? parameters.attackVelocityCoefficient
+                                                       : parameters.releaseVelocityCoefficient) = coefficient;
             return true;
         }
-        case 25: parameters.attackTime = v;  changeFlags |= attackChanged;  return true;
-        case 26: parameters.decayTime = v;   changeFlags |= decayChanged;   return true;
-        case 27: parameters.setSustain (v);  sustainChanged = 1;            return true;
-        case 28: parameters.releaseTime = v; changeFlags |= releaseChanged; return true;
+        case ParameterNumber::ampAttack:  parameters.attackTime = v;  changeFlags |= attackChanged;  return true;
+        case ParameterNumber::ampDecay:   parameters.decayTime = v;   changeFlags |= decayChanged;   return true;
+        case ParameterNumber::ampSustain: parameters.setSustain (v);  sustainChanged = 1;            return true;
+        case ParameterNumber::ampRelease: parameters.releaseTime = v; changeFlags |= releaseChanged; return true;
         case EventCode::holdTwoPedal: parameters.hold2 = n; changeFlags |= releaseChanged; return true;
         default: return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/ParameterNumbers.h"
 #include "Core/VoiceEvent.h"
 
 #include <array>

@@ -2,12 +2,6 @@
 
 #include "KeyboardCodes.h"
 
-namespace
-{
-    constexpr int stoppedBit = (int) 0x80000000u;
-    constexpr int releaseVelocity = 64;
-}
-
 KeyboardHandler::KeyboardHandler (KeyboardDescriptor* store)
 {
     arpeggioKey.fill (-1);
@@ -90,11 +84,22 @@ int KeyboardHandler::process (ControlCue<VoiceEvent>& kbdCue, ControlCue<VoiceEv
     return gatedMask;
 }
 
+// The keyboard cue carries MIDI channel events (the code's high half says which),
+// pedals, and the keyboard's parameters and notices.
 void KeyboardHandler::handleEvent (const VoiceEvent& e) noexcept
 {
     const int c = e.code;
     const int v = e.value.i;
     const int t = e.time;
+
+    if ((c >> 16) != 0)
+        channelEvent (c, v, t);
+    else if (! pedalEvent (c, v, t))
+        settingEvent (c, v, t);
+}
+
+void KeyboardHandler::channelEvent (int c, int v, int t) noexcept
+{
     const int ch = (c >> 8) & 0xFF;
 
     switch (c >> 16)
@@ -126,13 +131,72 @@ void KeyboardHandler::handleEvent (const VoiceEvent& e) noexcept
             pushNote (EventCode::modWheelToVoices, maskedValue (0xFFFFu, clampVelocity (v)), t);
             return;
 
-        case 0:
-            break;
-
         default:
             return;
     }
+}
 
+bool KeyboardHandler::pedalEvent (int c, int v, int t) noexcept
+{
+    switch (c)
+    {
+        case PedalCode::sustain:    sustainPedal (v == 1, t); return true;
+        case PedalCode::sostenuto:  sostenutoPedal (v == 1, t); return true;
+        case PedalCode::soft:       velocityScale = v != 0 ? softScale : 256; return true;
+        case PedalCode::legato:     legatoPedal = v != 0 ? 1 : 0; return true;
+        case PedalCode::portamento: pushNote (c, v, t); return true;
+
+        case PedalCode::holdTwo:
+            pushAmp (c, v, t);
+            pushNote (c, v, t);
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void KeyboardHandler::sustainPedal (bool down, int t) noexcept
+{
+    sustainDown = down;
+    if (down)
+        return;
+
+    for (int row = 0; row < numRows; ++row)
+        for (int key = 0; key < numKeys; ++key)
+            if (const int r = sustainBuffer[(size_t) row][(size_t) key]; r != 0)
+            {
+                sustainBuffer[(size_t) row][(size_t) key] = 0;
+                noteInput (row, key, -r, t);
+            }
+}
+
+void KeyboardHandler::sostenutoPedal (bool down, int t) noexcept
+{
+    sostenutoDown = down;
+    if (down)
+    {
+        for (int key = heldKeys.getLowest(); key <= heldKeys.getHighest(); ++key)
+            if (heldKeys.isNoteHeld (key))
+                for (auto& row : sostenutoFlags)
+                    row[(size_t) key] = 64;
+        return;
+    }
+
+    for (int row = 0; row < numRows; ++row)
+        for (int key = 0; key < numKeys; ++key)
+        {
+            const int entry = sostenutoFlags[(size_t) row][(size_t) key];
+            // Flags of keys still down lose their meaning with the pedal up; left set
+            // they would swallow a later strike of the key under the next sostenuto.
+            sostenutoFlags[(size_t) row][(size_t) key] = 0;
+            if ((entry & 0x80) != 0)
+                noteInput (row, key, -(entry & 0x7F), t);
+        }
+}
+
+void KeyboardHandler::settingEvent (int c, int v, int t) noexcept
+{
     switch (c)
     {
         case KeyboardParameter::triggering:
@@ -189,67 +253,6 @@ void KeyboardHandler::handleEvent (const VoiceEvent& e) noexcept
         case EventCode::clockTickStart:
         case EventCode::clockTickEnd:
             clockTick (c, v, t);
-            break;
-
-        case PedalCode::sustain:
-            if (v == 1)
-            {
-                sustainDown = true;
-            }
-            else
-            {
-                sustainDown = false;
-                for (int row = 0; row < numRows; ++row)
-                    for (int key = 0; key < numKeys; ++key)
-                        if (const int r = sustainBuffer[(size_t) row][(size_t) key]; r != 0)
-                        {
-                            sustainBuffer[(size_t) row][(size_t) key] = 0;
-                            noteInput (row, key, -r, t);
-                        }
-            }
-            break;
-
-        case PedalCode::sostenuto:
-            if (v == 1)
-            {
-                sostenutoDown = true;
-                for (int key = heldKeys.getLowest(); key <= heldKeys.getHighest(); ++key)
-                    if (heldKeys.isNoteHeld (key))
-                        for (auto& row : sostenutoFlags)
-                            row[(size_t) key] = 64;
-            }
-            else
-            {
-                sostenutoDown = false;
-                for (int row = 0; row < numRows; ++row)
-                    for (int key = 0; key < numKeys; ++key)
-                    {
-                        const int entry = sostenutoFlags[(size_t) row][(size_t) key];
-                        // Flags of keys still down lose their meaning with the pedal up;
-                        // left set they would swallow a later strike of the key under
-                        // the next sostenuto.
-                        sostenutoFlags[(size_t) row][(size_t) key] = 0;
-                        if ((entry & 0x80) != 0)
-                            noteInput (row, key, -(entry & 0x7F), t);
-                    }
-            }
-            break;
-
-        case PedalCode::soft:
-            velocityScale = v != 0 ? softScale : 256;
-            break;
-
-        case PedalCode::legato:
-            legatoPedal = v != 0 ? 1 : 0;
-            break;
-
-        case PedalCode::portamento:
-            pushNote (c, v, t);
-            break;
-
-        case PedalCode::holdTwo:
-            pushAmp (c, v, t);
-            pushNote (c, v, t);
             break;
 
         case EventCode::patchLoading:
@@ -412,260 +415,6 @@ void KeyboardHandler::dispatchNote (int row, int key, int v, int t) noexcept
         duoNote (row, key, v, t, key);
     else
         monoNote (row, key, v, t, key);
-}
-
-//==============================================================================
-int KeyboardHandler::pickNoteControl (uint32_t candidates) const noexcept
-{
-    if (noteControlCount < 32)
-        candidates &= (1u << noteControlCount) - 1u;
-    if (candidates == 0)
-        return -1;
-
-    int choice = -1;
-    float bound = 10000.0f;
-    bool freeSeen = false;
-
-    for (int i = 0; i < numNoteControls; ++i)
-    {
-        if ((candidates & (1u << i)) == 0)
-            continue;
-
-        const bool isFree = ncSourceKey[(size_t) i] == -1;
-        const float level = levels != nullptr ? (*levels)[(size_t) i] : 0.0f;
-
-        if (! freeSeen)
-        {
-            if (isFree)
-            {
-                choice = i;
-                bound = level;
-                freeSeen = true;
-            }
-            else if (level < bound)
-            {
-                choice = i;
-                bound = level;
-            }
-        }
-        else if (isFree && level < bound)
-        {
-            choice = i;
-            bound = level;
-        }
-    }
-
-    return choice;
-}
-
-void KeyboardHandler::polyNote (int key, int v, int t, int source) noexcept
-{
-    if (! isKey (key))
-        return;
-
-    const int o = keyOwner[(size_t) key];
-
-    if (o >= 0)
-    {
-        if (v <= 0)
-        {
-            if (hold && arpeggio == 0)
-                return;
-            freeNoteControl (o);
-            phraseKey[(size_t) o] = -1;
-            gateOffAmp (o, -v, t);
-            gateOffEnvelope (o, -v, t);
-            return;
-        }
-
-        if (o < noteControlCount)
-        {
-            // Struck again: the key stays on its NoteControl and is gated without a restart.
-            assignNote (o, 1, key, v, 0, t, source);
-            if (ampTriggerMode < 2)
-                gateOnAmp (o, v, t, false);
-            if (envelopeTriggerMode < 2)
-                gateOnEnvelope (o, v, t, false);
-            return;
-        }
-
-        // A NoteControl left over from a larger count.
-        freeNoteControl (o);
-        phraseKey[(size_t) o] = -1;
-        gateOffAmp (o, releaseVelocity, t);
-        gateOffEnvelope (o, releaseVelocity, t);
-    }
-    else if (v <= 0)
-    {
-        return;
-    }
-
-    int n = -1;
-    for (int m = 0; m < 4 && n < 0; ++m)
-        n = pickNoteControl (masks != nullptr ? (*masks)[(size_t) m] : 0xFFFFu);
-    if (n < 0)
-        n = 0;
-
-    if (isKey (ncLastKey[(size_t) n]))
-        noteVelocities[0][(size_t) ncLastKey[(size_t) n]] = 0;
-
-    assignNote (n, 1, key, v, 0, t, source);
-
-    const uint32_t bit = 1u << n;
-    if (ampTriggerMode == 0)
-    {
-        gatedMask |= (int) bit;
-        pushAmp (EventCode::gateOn, maskedValue (bit, clampVelocity (v)), t);
-    }
-    else if (ampTriggerMode == 1)
-    {
-        gateOnAmp (n, v, t, true);
-    }
-
-    if (envelopeTriggerMode == 0)
-        pushNote (EventCode::gateOn, maskedValue (bit, clampVelocity (v)), t);
-    else if (envelopeTriggerMode == 1)
-        gateOnEnvelope (n, v, t, true);
-}
-
-void KeyboardHandler::legatoGates (int n, int velocity, int t) noexcept
-{
-    if ((ampTriggerMode ^ legatoPedal) == 1)
-        gateOnAmp (n, velocity, t, false);
-    if ((envelopeTriggerMode ^ legatoPedal) == 1)
-        pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (velocity)), t);
-}
-
-void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexcept
-{
-    if (! isKey (key) || n < 0 || n >= numNoteControls)
-        return;
-
-    if (v > 0)
-    {
-        if (phraseKey[(size_t) n] == -1)
-        {
-            pushNote (EventCode::firstNote, n, t);
-            if (ampTriggerMode < 2)
-                gateOnAmp (n, v, t, false);
-            if (envelopeTriggerMode < 2)
-                pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (v)), t);
-            phraseKey[(size_t) n] = key;
-        }
-        else
-        {
-            legatoGates (n, v, t);
-        }
-
-        assignNote (n, 1, key, v, 0, t, source);
-        noteVelocities[(size_t) n][(size_t) key] = (uint8_t) clampVelocity (v);
-        return;
-    }
-
-    heldKeys.removeNote (key);
-
-    if (key == ncKey[(size_t) n] && arpeggio == 0)
-    {
-        if (heldKeys.isEmpty())
-        {
-            if (! hold)
-            {
-                gateOffAmp (n, -v, t);
-                freeNoteControl (n);
-                gateOffEnvelope (n, -v, t);
-            }
-            phraseKey[(size_t) n] = -1;
-            return;
-        }
-
-        // Back to the oldest key still held, with its own velocity and pressure.
-        int k, velocity, pressure;
-        heldKeys.getFirstNote (k, velocity, pressure);
-        noteVelocities[(size_t) n][(size_t) k] |= 0x80;
-        legatoGates (n, velocity, t);
-        assignNote (n, 1, k, velocity, pressure, t, k);
-        phraseKey[(size_t) n] = k;
-        return;
-    }
-
-    if (heldKeys.isEmpty())
-    {
-        if (! hold)
-        {
-            gateOffAmp (n, -v, t);
-            gateOffEnvelope (n, -v, t);
-            freeNoteControl (n);
-        }
-        phraseKey[(size_t) n] = -1;
-    }
-}
-
-void KeyboardHandler::duoNote (int n, int key, int v, int t, int source) noexcept
-{
-    if (! isKey (key) || n < 0 || n >= numNoteControls)
-        return;
-
-    if (v > 0)
-    {
-        if (phraseKey[(size_t) n] == -1)
-        {
-            phraseKey[(size_t) n] = key;
-            pushNote (EventCode::firstNote, n, t);
-            if (ampTriggerMode < 2)
-                gateOnAmp (n, v, t, false);
-            if (envelopeTriggerMode < 2)
-                pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (v)), t);
-            assignNote (n, 1, key, v, 0, t, source);
-            if (heldKeys.getNumNotes() == 1)
-                assignNote (n, 2, key, v, 0, t, source);
-        }
-        else
-        {
-            legatoGates (n, v, t);
-            if (arpeggio == 0)
-                assignNote (n, 2, key, v, 0, t, source);
-        }
-
-        noteVelocities[(size_t) n][(size_t) key] = (uint8_t) (clampVelocity (v) + 0x80);
-        return;
-    }
-
-    const bool isFirst = key == ncKey[(size_t) n];
-    const bool isSecond = key == ncSecondKey[(size_t) n];
-
-    if (heldKeys.isEmpty())
-    {
-        if (! hold)
-        {
-            gateOffAmp (n, -v, t);
-            freeNoteControl (n);
-            gateOffEnvelope (n, -v, t);
-        }
-        phraseKey[(size_t) n] = -1;
-        return;
-    }
-
-    // A key that neither layer sounds leaves the layers as they are.
-    if (hold || ! (isFirst || isSecond))
-        return;
-
-    const int layers = ! isFirst ? 2 : (isSecond ? 3 : 1);
-    const int otherKey = layers == 1 ? ncSecondKey[(size_t) n] : (layers == 2 ? ncKey[(size_t) n] : -1);
-
-    if ((layers & 1) != 0)
-        freeFirstLayer (n);
-    if ((layers & 2) != 0)
-        freeSecondLayer (n);
-    noteVelocities[(size_t) n][(size_t) key] &= 0x7F;
-
-    // The oldest held key that the other layer does not play; when only that key is
-    // held, the query falls back to it and both layers play it.
-    int k = -1, velocity = 0, pressure = 0;
-    heldKeys.getFirstNoteExcept (otherKey, k, velocity, pressure);
-
-    noteVelocities[(size_t) n][(size_t) k] |= 0x80;
-    legatoGates (n, velocity, t);
-    assignNote (n, layers, k, velocity, pressure, t, k);
 }
 
 //==============================================================================
@@ -888,102 +637,4 @@ void KeyboardHandler::pushAmp (int code, int32_t value, int t) noexcept
     // the voice engine starts their control values there.
     if (code == EventCode::gateOn)
         pushNote (EventCode::ampGateOn, value, t);
-}
-
-void KeyboardHandler::assignNote (int n, int layers, int key, int velocity, int pressure, int t, int source) noexcept
-{
-    if (! isKey (key) || n < 0 || n >= numNoteControls)
-        return;
-
-    const uint32_t bit = 1u << n;
-    const int32_t value = (int32_t) (((uint32_t) clampVelocity (velocity) << 8) | (uint32_t) key | (bit << 16));
-
-    if ((layers & 1) != 0 || ncKey[(size_t) n] == -1)
-    {
-        pushNote (EventCode::assignKey, value, t);
-        pushNote (EventCode::initialPolyPressure, maskedValue (bit, clampVelocity (pressure)), t);
-
-        const int last = ncLastKey[(size_t) n];
-        if (isKey (last) && keyOwner[(size_t) last] == n)
-            keyOwner[(size_t) last] = -1;
-
-        const int previous = ncKey[(size_t) n];
-        if (isKey (previous) && previous != key && keyOwner[(size_t) previous] == n)
-            keyOwner[(size_t) previous] = -1;
-
-        keyOwner[(size_t) key] = (int8_t) n;
-
-        if (masks != nullptr)
-        {
-            (*masks)[5] |= bit;
-            for (int m = 0; m < 5; ++m)
-                (*masks)[(size_t) m] &= ~bit;
-        }
-
-        ncKey[(size_t) n] = key;
-        ncSourceKey[(size_t) n] = source;
-        activeMask |= (int) bit;
-        ncLastKey[(size_t) n] = key;
-    }
-
-    if ((layers & 2) != 0)
-    {
-        pushNote (EventCode::assignKeySecond, value, t);
-        ncSecondKey[(size_t) n] = key;
-        ncSecondSourceKey[(size_t) n] = source;
-    }
-}
-
-void KeyboardHandler::gateOnAmp (int n, int velocity, int t, bool restart) noexcept
-{
-    const uint32_t m = targetMask (n);
-    gatedMask |= (int) m;
-    if (restart)
-        pushAmp (EventCode::restart, maskedValue (m, 0), t);
-    pushAmp (EventCode::gateOn, maskedValue (m, clampVelocity (velocity)), t);
-}
-
-void KeyboardHandler::gateOnEnvelope (int n, int velocity, int t, bool restart) noexcept
-{
-    const uint32_t m = targetMask (n);
-    if (restart)
-        pushNote (EventCode::restart, maskedValue (m, 0), t);
-    pushNote (EventCode::gateOn, maskedValue (m, clampVelocity (velocity)), t);
-}
-
-void KeyboardHandler::gateOffAmp (int n, int velocity, int t) noexcept
-{
-    pushAmp (EventCode::gateOff, maskedValue (targetMask (n), clampVelocity (velocity)), t);
-}
-
-void KeyboardHandler::gateOffEnvelope (int n, int velocity, int t) noexcept
-{
-    pushNote (EventCode::gateOff, maskedValue (targetMask (n), clampVelocity (velocity)), t);
-}
-
-void KeyboardHandler::freeNoteControl (int n) noexcept
-{
-    if (n < 0 || n >= numNoteControls)
-        return;
-    freeFirstLayer (n);
-    freeSecondLayer (n);
-}
-
-void KeyboardHandler::freeFirstLayer (int n) noexcept
-{
-    ncKey[(size_t) n] = -1;
-    ncSourceKey[(size_t) n] = -1;
-    activeMask &= ~(1 << n);
-}
-
-void KeyboardHandler::freeSecondLayer (int n) noexcept
-{
-    ncSecondKey[(size_t) n] = -1;
-    ncSecondSourceKey[(size_t) n] = -1;
-}
-
-void KeyboardHandler::clearSecondKeys() noexcept
-{
-    ncSecondKey.fill (-1);
-    ncSecondSourceKey.fill (-1);
 }

@@ -20,8 +20,11 @@ class ChordHandover;
 // 1 monophonic (NoteControl 0, last-note priority, returns to the oldest held key),
 // 2 duophonic (NoteControl 0 with two layers: first key of the phrase and newest key).
 //
-// The arpeggiator and the chord memory sit between the note input and these note
-// paths; their stepping and chord playing live in KeyboardHandlerArpeggio.cpp.
+// The code stands in four files: KeyboardHandler.cpp takes the events (MIDI
+// channel events, pedals, settings), the keyboard mode and the releases;
+// KeyboardHandlerNotes.cpp assigns keys to NoteControls and writes the note and
+// amplifier events; the arpeggiator (KeyboardHandlerArpeggio.cpp) and the chord
+// memory (KeyboardHandlerChords.cpp) sit between the note input and those paths.
 class KeyboardHandler
 {
 public:
@@ -84,17 +87,22 @@ public:
     bool isChordMemoryOn() const noexcept { return chordMemoryOn; }
 
 protected:
+    // An arpeggio row's key with this bit set has stopped; the velocity of releases
+    // that carry none of their own.
+    static constexpr int stoppedBit = (int) 0x80000000u;
+    static constexpr int releaseVelocity = 64;
+
     //==============================================================================
-    // Note paths
+    // Events (KeyboardHandler.cpp)
     void handleEvent (const VoiceEvent& e) noexcept;
+    void channelEvent (int code, int value, int t) noexcept;
+    bool pedalEvent (int code, int value, int t) noexcept;
+    void sustainPedal (bool down, int t) noexcept;
+    void sostenutoPedal (bool down, int t) noexcept;
+    void settingEvent (int code, int value, int t) noexcept;
     void noteEvent (int code, int value, int t) noexcept;
     void noteInput (int row, int key, int v, int t) noexcept;
     void dispatchNote (int row, int key, int v, int t) noexcept;
-    void polyNote (int key, int v, int t, int source) noexcept;
-    void monoNote (int n, int key, int v, int t, int source) noexcept;
-    void duoNote (int n, int key, int v, int t, int source) noexcept;
-    void legatoGates (int n, int velocity, int t) noexcept;
-    int pickNoteControl (uint32_t candidates) const noexcept;
 
     void setKeyboardMode (int f) noexcept;
     void releaseFrom (int first, int t) noexcept;
@@ -106,10 +114,8 @@ protected:
     void clockTick (int code, int value, int t) noexcept;
 
     //==============================================================================
-    // Arpeggiator and chord memory (KeyboardHandlerArpeggio.cpp)
+    // Arpeggiator (KeyboardHandlerArpeggio.cpp)
     void arpeggioSetting (int code, int value, int t) noexcept;
-    void chordMemorySwitch (int value, int t) noexcept;
-    void reloadChordStore() noexcept;
     void arpeggioStep (int row, int t) noexcept;
     void startArpeggio (int row, int key, int v, int t) noexcept;
     int lowestOctave() const noexcept;
@@ -122,6 +128,11 @@ protected:
     int foldKey (int key, int octave) const noexcept;
     void playArpeggioNote (int row, int key, int out, int velocity, int pressure, int t) noexcept;
     void releaseOthers (int key, int t) noexcept;
+
+    //==============================================================================
+    // Chord memory (KeyboardHandlerChords.cpp)
+    void chordMemorySwitch (int value, int t) noexcept;
+    void reloadChordStore() noexcept;
 
     struct ChordRecord
     {
@@ -145,7 +156,14 @@ protected:
     void takeStoredChord (int t) noexcept;
 
     //==============================================================================
-    // Output events
+    // Note assignment and output events (KeyboardHandlerNotes.cpp; the two cues'
+    // writers in KeyboardHandler.cpp)
+    void polyNote (int key, int v, int t, int source) noexcept;
+    void monoNote (int n, int key, int v, int t, int source) noexcept;
+    void duoNote (int n, int key, int v, int t, int source) noexcept;
+    void legatoGates (int n, int velocity, int t) noexcept;
+    void endPhrase (int n, int v, int t) noexcept;
+    int pickNoteControl (uint32_t candidates) const noexcept;
     void assignNote (int n, int layers, int key, int velocity, int pressure, int t, int source) noexcept;
     void gateOnAmp (int n, int velocity, int t, bool restart) noexcept;
     void gateOnEnvelope (int n, int velocity, int t, bool restart) noexcept;

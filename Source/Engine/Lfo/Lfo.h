@@ -11,12 +11,12 @@
 // Parameter numbers of LFO 1 (LFO 2's are 6 higher).
 namespace LfoParameter
 {
-    constexpr int waveform = 55;      // "LFO1Waveform"
+    constexpr int waveform = ParameterNumber::lfo1Waveform;
     constexpr int rate = ParameterNumber::lfo1Rate;
-    constexpr int intro = 57;         // "LFO1Intro"
-    constexpr int tablePosition = 58; // "LFO1TablePosition"
+    constexpr int intro = ParameterNumber::lfo1Intro;
+    constexpr int tablePosition = ParameterNumber::lfo1TablePosition;
     constexpr int sync = ParameterNumber::lfo1Sync;
-    constexpr int retrigger = 60;     // "LFO1Retrigger"
+    constexpr int retrigger = ParameterNumber::lfo1Retrigger;
     constexpr int lfo2Offset = ParameterNumber::lfo2Rate - ParameterNumber::lfo1Rate;
 }
 

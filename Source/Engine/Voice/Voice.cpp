@@ -1,4 +1,5 @@
 #include "Voice.h"
+#include "Core/ParameterNumbers.h"
 
 #include "Engine/Filter/DualFilterStandard.h"
 #include "Engine/Filter/FilterTables.h"
@@ -527,159 +528,235 @@ void Voice::stepFilterRamps() noexcept
 }
 
 //==============================================================================
+// A parameter event goes to the group that hears it; each group's switch names the
+// parameters it takes (Core/ParameterNumbers.h) and says no to the rest.
 void Voice::applyParameterEvent (const VoiceEvent& e, int subBlock) noexcept
+{
+    if (applyFilterParameter (e, subBlock) || applyOscillatorParameter (e, subBlock) || applyEnvelopeParameter (e)
+        || applyLfoParameter (e) || applyVoicingParameter (e))
+        return;
+
+    applyModulationParameter (e);
+}
+
+bool Voice::applyFilterParameter (const VoiceEvent& e, int subBlock) noexcept
 {
     const float v = e.value.f;
     const int n = e.value.i;
-    const float fs = sampleRate > 0.0f ? sampleRate : 48000.0f;
     auto& os = oscillatorSettings;
     auto& ns = noteSettings;
 
     switch (e.code)
     {
-        case 0:
+        case ParameterNumber::filterType:
             filterBank.changeType (clampInt (n, 0, FilterType::numTypes - 1), subBlock);
-            break;
+            return true;
 
-        case 1:
+        case ParameterNumber::filterQ:
         {
             qTarget = (uint8_t) EngineUnits::filterByte (v);
             qStep = (int8_t) (qTarget > filterBank.currentResonance ? 1 : (qTarget < filterBank.currentResonance ? -1 : 0));
             rampFlags = qStep != 0 ? (rampFlags | 2) : (rampFlags & ~2);
-            break;
+            return true;
         }
 
-        case 2:
+        case ParameterNumber::filterFreq:
         {
             freqTarget = (uint8_t) EngineUnits::filterByte (v);
             freqStep = (int8_t) (freqTarget > filterBank.currentFrequency ? 1 : (freqTarget < filterBank.currentFrequency ? -1 : 0));
             rampFlags = freqStep != 0 ? (rampFlags | 1) : (rampFlags & ~1);
-            break;
+            return true;
         }
 
-        case 3:
+        case ParameterNumber::filterSep:
         {
             sepTarget = (int16_t) EngineUnits::separationTarget (v);
             sepStep = (int16_t) (sepTarget > filterBank.currentSeparation ? 1 : (sepTarget < filterBank.currentSeparation ? -1 : 0));
             rampFlags = sepStep != 0 ? (rampFlags | 4) : (rampFlags & ~4);
-            break;
+            return true;
         }
 
-        case 4:  os.filterDrive = std::isfinite (v) ? v : 0.0f; os.driveChanged = 1; break;
-        case 5:  filterBank.keyTracking = (int16_t) truncate (v * 256.0f + 0.5f); break;
-        case 6:  filterBank.envelopeAmount = (int16_t) truncate (v * 1.27f + 0.5f); break;
-        case 7:  filterBank.envelopeSource = (int16_t) n; break;
-        case 9:  os.setSourceType (1, n, subBlock); break;
-        case 10: os.setSourceType (2, n, subBlock); break;
-        case 163: os.setSourceType (0, n, subBlock); break;
-        case 11: os.osc2Octave = n; os.osc2Changed = 1; break;
-        case 12: os.osc2Transpose = n; os.osc2Changed = 1; break;
-        case 13: os.osc2DetuneScaled = n * 655; os.osc2Changed = 1; break;
-        case 14: os.setPulseWidth (0, n); break;
-        case 15: os.setPulseWidth (1, n); break;
-        case 16: os.masterOctaveOffset = EngineUnits::masterOctaveOffset (n); break;
+        case ParameterNumber::filterDrive:       os.filterDrive = std::isfinite (v) ? v : 0.0f; os.driveChanged = 1; return true;
+        case ParameterNumber::kbdVelToDrive:     ns.driveVelocitySlope = v * 0.01f * 0.015625f; ns.driveVelocityOffset = 1.0f - v * 0.01f; return true;
+        case ParameterNumber::kbdPitchToFilter:  filterBank.keyTracking = (int16_t) truncate (v * 256.0f + 0.5f); return true;
+        case ParameterNumber::envToFilter:       filterBank.envelopeAmount = (int16_t) truncate (v * 1.27f + 0.5f); return true;
+        case ParameterNumber::filterEnvSource:   filterBank.envelopeSource = (int16_t) n; return true;
+        case ParameterNumber::lfoToFilter:       filterBank.lfoAmount = (int16_t) truncate (v * 1.27f + 0.5f); return true;
+        case ParameterNumber::lfoToFilterSource: filterBank.lfoSource = (int16_t) clampInt ((int16_t) n / 25, 0, 4); return true;
+        default: return false;
+    }
+}
 
-        case 20:
-            envelopeParameters[0].functionFlag = envelopeParameters[1].functionFlag = (uint8_t) (n > 0 ? 1 : 0);
-            break;
+bool Voice::applyOscillatorParameter (const VoiceEvent& e, int subBlock) noexcept
+{
+    const float v = e.value.f;
+    const int n = e.value.i;
+    auto& os = oscillatorSettings;
 
-        case 21:
-        case 22:
+    switch (e.code)
+    {
+        case ParameterNumber::osc1Waveform:          os.setSourceType (1, n, subBlock); return true;
+        case ParameterNumber::osc2Waveform:          os.setSourceType (2, n, subBlock); return true;
+        case ParameterNumber::noiseType:             os.setSourceType (0, n, subBlock); return true;
+        case ParameterNumber::osc2Octave:            os.osc2Octave = n; os.osc2Changed = 1; return true;
+        case ParameterNumber::osc2Transpose:         os.osc2Transpose = n; os.osc2Changed = 1; return true;
+        case ParameterNumber::osc2Detune:            os.osc2DetuneScaled = n * 655; os.osc2Changed = 1; return true;
+        case ParameterNumber::pulseWidth1:           os.setPulseWidth (0, n); return true;
+        case ParameterNumber::pulseWidth2:           os.setPulseWidth (1, n); return true;
+        case ParameterNumber::masterOctave:          os.masterOctaveOffset = EngineUnits::masterOctaveOffset (n); return true;
+        case ParameterNumber::oscMix:                os.oscMix = clampInt (n, 0, 100); return true;
+        case ParameterNumber::noiseMix:              os.noiseMix = clampInt (n, 0, 100); return true;
+        case ParameterNumber::ringModulation:        os.ringModulation = clampInt (n, 0, 2); return true;
+        case ParameterNumber::osc1WavetablePosition: oscillators->setTablePosition (0, clampInt (n, 0, 255)); return true;
+        case ParameterNumber::osc2WavetablePosition: oscillators->setTablePosition (1, clampInt (n, 0, 255)); return true;
+        case ParameterNumber::lfoToPitch:            os.lfoToPitch = (int8_t) clampInt (truncate (v * 16.0f + 0.5f), -128, 127); return true;
+        case ParameterNumber::lfoToPitchSource:      os.lfoToPitchSourceMix = clampInt (n / 25, 0, 4); return true;
+        case ParameterNumber::pitchModSum:           os.pitchSumFlag = (uint8_t) (n == 1 ? 1 : 0); return true;
+        case ParameterNumber::filtEnvToPitch:        os.filtEnvToPitch = truncate (v * 16.0f + 0.5f); return true;
+        case ParameterNumber::pitchEnvSource:        os.pitchEnvSource = n == 1 ? 1 : 0; return true;
+        case ParameterNumber::unisonDetune:          os.unisonDetuneScaled = truncate (v * 655.0f); return true;
+        case ParameterNumber::lfoToTable1Position:   os.lfoToTable1Position = truncate (v); return true;
+        case ParameterNumber::lfoToTable1Source:     os.lfoToTable1Source = n == 1 ? 1 : 0; return true;
+        case ParameterNumber::lfoToTable2Position:   os.lfoToTable2Position = truncate (v); return true;
+        case ParameterNumber::lfoToTable2Source:     os.lfoToTable2Source = n == 1 ? 1 : 0; return true;
+        default: return false;
+    }
+}
+
+bool Voice::applyEnvelopeParameter (const VoiceEvent& e) noexcept
+{
+    const float v = e.value.f;
+    const int n = e.value.i;
+    const float fs = sampleRate > 0.0f ? sampleRate : 48000.0f;
+    auto& amp = envelopeParameters[0];
+    auto& filter = envelopeParameters[1];
+
+    switch (e.code)
+    {
+        case ParameterNumber::function:
+            amp.functionFlag = filter.functionFlag = (uint8_t) (n > 0 ? 1 : 0);
+            return true;
+
+        case ParameterNumber::kbdVelToAttack:
+        case ParameterNumber::kbdVelToRelease:
         {
             if (! (v > 0.0f) || ! std::isfinite (v))
-                break;
+                return true;
             const auto c = (float) (std::log (1.0 / (double) v) * 0.015625);
             for (auto& p : envelopeParameters)
-                (e.code == 21 ? p.attackVelocityCoefficient : p.releaseVelocityCoefficient) = c;
-            break;
+                (e.code == ParameterNumber::kbdVelToAttack ? p.attackVelocityCoefficient : p.releaseVelocityCoefficient) = c;
+            return true;
         }
 
-        case 23: ns.driveVelocitySlope = v * 0.01f * 0.015625f; ns.driveVelocityOffset = 1.0f - v * 0.01f; break;
-        case 24: ns.filterVelocitySlope = v * 0.01f * 0.015625f; ns.filterVelocityOffset = 1.0f - v * 0.01f; break;
-        case 25: envelopeParameters[0].attackRate = EngineUnits::envelopeRate (fs, v); break;
-        case 26: envelopeParameters[0].decayRate = EngineUnits::envelopeRate (fs, v); break;
-        case 27: envelopeParameters[0].sustainLevel = EngineUnits::ampSustain (v); break;
-        case 28: envelopeParameters[0].releaseRate = EngineUnits::envelopeRate (fs, v); break;
-        case 29: envelopeParameters[1].attackRate = EngineUnits::envelopeRate (fs, v); break;
-        case 30: envelopeParameters[1].decayRate = EngineUnits::envelopeRate (fs, v); break;
-        case 31: envelopeParameters[1].sustainLevel = EngineUnits::filterSustain (v); break;
-        case 32: envelopeParameters[1].releaseRate = EngineUnits::envelopeRate (fs, v); break;
-        case 33: envelopeParameters[1].delay = EngineUnits::envelopeDelay (fs, v); break;
-        case 46: os.oscMix = clampInt (n, 0, 100); break;
-        case 47: os.noiseMix = clampInt (n, 0, 100); break;
-        case 48: os.ringModulation = clampInt (n, 0, 2); break;
-        case 53: ns.glideType = EngineUnits::glideType (n); break;
-        case 54: ns.glideRate = EngineUnits::glideRate (fs, v); ns.updateEffectiveGlide(); break;
-        case 55: case 56: case 57: case 58: case 59: case 60:
-            lfos[0].setParameter (e.code, e.value);
-            break;
+        case ParameterNumber::kbdVelToFilter:
+            noteSettings.filterVelocitySlope = v * 0.01f * 0.015625f;
+            noteSettings.filterVelocityOffset = 1.0f - v * 0.01f;
+            return true;
 
-        case 61: case 62: case 63: case 64: case 65: case 66:
+        case ParameterNumber::ampAttack:     amp.attackRate = EngineUnits::envelopeRate (fs, v); return true;
+        case ParameterNumber::ampDecay:      amp.decayRate = EngineUnits::envelopeRate (fs, v); return true;
+        case ParameterNumber::ampSustain:    amp.sustainLevel = EngineUnits::ampSustain (v); return true;
+        case ParameterNumber::ampRelease:    amp.releaseRate = EngineUnits::envelopeRate (fs, v); return true;
+        case ParameterNumber::filterAttack:  filter.attackRate = EngineUnits::envelopeRate (fs, v); return true;
+        case ParameterNumber::filterDecay:   filter.decayRate = EngineUnits::envelopeRate (fs, v); return true;
+        case ParameterNumber::filterSustain: filter.sustainLevel = EngineUnits::filterSustain (v); return true;
+        case ParameterNumber::filterRelease: filter.releaseRate = EngineUnits::envelopeRate (fs, v); return true;
+        case ParameterNumber::filterDelay:   filter.delay = EngineUnits::envelopeDelay (fs, v); return true;
+        default: return false;
+    }
+}
+
+bool Voice::applyLfoParameter (const VoiceEvent& e) noexcept
+{
+    switch (e.code)
+    {
+        case ParameterNumber::lfo1Waveform: case ParameterNumber::lfo1Rate: case ParameterNumber::lfo1Intro:
+        case ParameterNumber::lfo1TablePosition: case ParameterNumber::lfo1Sync: case ParameterNumber::lfo1Retrigger:
+            lfos[0].setParameter (e.code, e.value);
+            return true;
+
+        case ParameterNumber::lfo2Waveform: case ParameterNumber::lfo2Rate: case ParameterNumber::lfo2Intro:
+        case ParameterNumber::lfo2TablePosition: case ParameterNumber::lfo2Sync: case ParameterNumber::lfo2Retrigger:
             lfos[1].setParameter (e.code - LfoParameter::lfo2Offset, e.value);
-            break;
+            return true;
 
         case EventCode::lfo1SyncPosition:
         case EventCode::lfo2SyncPosition:
         {
+            const int n = e.value.i;
             auto& lfo = lfos[(size_t) ((n >> 24) & 1)];
             if (e.code == EventCode::lfo1SyncPosition)
                 lfo.setSyncCycleStart (n & 0xffffff);
             else
                 lfo.setSyncCycleLength (n & 0xffffff);
-            break;
+            return true;
         }
 
-        case 177: oscillators->setTablePosition (0, clampInt (n, 0, 255)); break;
-        case 178: oscillators->setTablePosition (1, clampInt (n, 0, 255)); break;
-        case 67: os.lfoToPitch = (int8_t) clampInt (truncate (v * 16.0f + 0.5f), -128, 127); break;
-        case 68: os.lfoToPitchSourceMix = clampInt (n / 25, 0, 4); break;
-        case 69: ns.aux.lfoMix = clampInt (n / 25, 0, 4); break;
-        case 70: filterBank.lfoAmount = (int16_t) truncate (v * 1.27f + 0.5f); break;
-        case 71: filterBank.lfoSource = (int16_t) clampInt ((int16_t) n / 25, 0, 4); break;
-        case 72: os.pitchSumFlag = (uint8_t) (n == 1 ? 1 : 0); break;
-        case 73: ns.aux.amount = v; ns.aux.scaledAmount = ns.aux.scale (v); break;
-        case 74: ns.aux.envelopeAmount = v; ns.aux.scaledEnvelopeAmount = ns.aux.scale (v); break;
-        case 75: ns.aux.envelopeSource = n == 1 ? 1 : 0; break;
-        case 76: ns.aux.sumFlag = (uint8_t) (n == 1 ? 1 : 0); break;
+        default: return false;
+    }
+}
 
-        case 79:
-            ns.aux.destination = n;
-            ns.aux.rescale();
-            ns.aux.destinationIsOne = n == 1 ? 1 : 0;
-            break;
+bool Voice::applyVoicingParameter (const VoiceEvent& e) noexcept
+{
+    const float v = e.value.f;
+    const int n = e.value.i;
+    const float fs = sampleRate > 0.0f ? sampleRate : 48000.0f;
+    auto& ns = noteSettings;
 
-        case 80: os.filtEnvToPitch = truncate (v * 16.0f + 0.5f); break;
-        case 81: os.pitchEnvSource = n == 1 ? 1 : 0; break;
-        case 101: os.unisonDetuneScaled = truncate (v * 655.0f); break;
-        case 102: spread.setUnisonSpread (n); break;
-        case 103: os.lfoToTable1Position = truncate (v); break;
-        case 104: os.lfoToTable1Source = n == 1 ? 1 : 0; break;
-        case 105: os.lfoToTable2Position = truncate (v); break;
-        case 106: os.lfoToTable2Source = n == 1 ? 1 : 0; break;
+    switch (e.code)
+    {
+        case ParameterNumber::glideType: ns.glideType = EngineUnits::glideType (n); return true;
+        case ParameterNumber::glideTime: ns.glideRate = EngineUnits::glideRate (fs, v); ns.updateEffectiveGlide(); return true;
 
-        case 164:
+        case ParameterNumber::glideSpread:
         {
             static constexpr float spreads[3] = { 0.0f, 1.8f, 6.5f };
             ns.glideSpread = spreads[clampInt (n, 0, 2)] * 0.01f;
-            break;
+            return true;
         }
 
-        case 165: spread.setPanMode (n); break;
-        case 166: spread.setPanSpread (v); break;
-        case 175: bendRangeUp = clampInt (n, 0, 127) << 8; recomputeBends (true); break;
-        case 176: bendRangeDown = clampInt (n, 0, 127) << 8; recomputeBends (false); break;
+        case ParameterNumber::unisonSpread:  spread.setUnisonSpread (n); return true;
+        case ParameterNumber::panMode:       spread.setPanMode (n); return true;
+        case ParameterNumber::panSpread:     spread.setPanSpread (v); return true;
+        case ParameterNumber::bendRangeUp:   bendRangeUp = clampInt (n, 0, 127) << 8; recomputeBends (true); return true;
+        case ParameterNumber::bendRangeDown: bendRangeDown = clampInt (n, 0, 127) << 8; recomputeBends (false); return true;
         case EventCode::pitchBend:
-        case 216:
+        case EventCode::voiceBend:
             setBend (n);
+            return true;
+
+        default: return false;
+    }
+}
+
+void Voice::applyModulationParameter (const VoiceEvent& e) noexcept
+{
+    const float v = e.value.f;
+    const int n = e.value.i;
+    auto& aux = noteSettings.aux;
+
+    switch (e.code)
+    {
+        case ParameterNumber::auxModLfoMix:    aux.lfoMix = clampInt (n / 25, 0, 4); break;
+        case ParameterNumber::auxModAmount:    aux.amount = v; aux.scaledAmount = aux.scale (v); break;
+        case ParameterNumber::auxModEnvelope:  aux.envelopeAmount = v; aux.scaledEnvelopeAmount = aux.scale (v); break;
+        case ParameterNumber::auxModEnvSource: aux.envelopeSource = n == 1 ? 1 : 0; break;
+        case ParameterNumber::auxModSum:       aux.sumFlag = (uint8_t) (n == 1 ? 1 : 0); break;
+
+        case ParameterNumber::auxModDestination:
+            aux.destination = n;
+            aux.rescale();
+            aux.destinationIsOne = n == 1 ? 1 : 0;
             break;
 
         default:
         {
+            // The four controllers' amounts.
             const int d = ModDestination::forParameter (e.code);
             if (d >= 0 && std::isfinite (v))
             {
-                ns.amounts[(size_t) d][(size_t) ModDestination::sourceForParameter (e.code)] = v;
-                ++ns.amountsVersion;
+                noteSettings.amounts[(size_t) d][(size_t) ModDestination::sourceForParameter (e.code)] = v;
+                ++noteSettings.amountsVersion;
             }
             break;
         }

@@ -122,6 +122,14 @@ private:
     void runEventPass (uint32_t idleNoteControls) noexcept;
     void applyDueEvents (int subBlock) noexcept;
     void stepFilterRamps() noexcept;
+    // The parameter groups' shares of applyParameterEvent; each says whether the
+    // event was one of its own.
+    bool applyFilterParameter (const VoiceEvent& e, int subBlock) noexcept;
+    bool applyOscillatorParameter (const VoiceEvent& e, int subBlock) noexcept;
+    bool applyEnvelopeParameter (const VoiceEvent& e) noexcept;
+    bool applyLfoParameter (const VoiceEvent& e) noexcept;
+    bool applyVoicingParameter (const VoiceEvent& e) noexcept;
+    void applyModulationParameter (const VoiceEvent& e) noexcept;
     void setBend (int value) noexcept;
     void recomputeBends (bool positive) noexcept;
     void handleNoteEvent (NoteControl& nc, const VoiceEvent& e) noexcept;

@@ -84,40 +84,45 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 {
     if (isSeparator)
     {
-        auto r = area.reduced (5, 0);
-        r.removeFromTop (r.getHeight() / 2 - 1);
+        // A dark line over a light one across the middle, kept inside the item however small.
+        const int h = juce::jmax (0, area.getHeight());
+        const int k = juce::jmin (h, h / 2 - 1);
+        const juce::Rectangle<int> line (area.getX() + 5, area.getY() + k, juce::jmax (0, area.getWidth() - 10), juce::jmin (1, h - k));
         g.setColour (juce::Colour (0x33000000));
-        g.fillRect (r.removeFromTop (1));
+        g.fillRect (line);
         g.setColour (juce::Colour (0x66ffffff));
-        g.fillRect (r.removeFromTop (1));
+        g.fillRect (line.translated (0, 1));
         return;
     }
 
     const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (juce::PopupMenu::textColourId);
     auto r = area.reduced (1);
 
+    // What the tick's surroundings and the sub-menu arrow are drawn in: the
+    // highlighted text colour over the highlight, dimmed when the item is disabled.
+    const auto markColour = isHighlighted ? findColour (juce::PopupMenu::highlightedTextColourId) : textColour;
+    auto useMarkColour = [&]
+    {
+        g.setColour (markColour);
+        if (! isActive)
+            g.setOpacity (0.3f);
+    };
+
     if (isHighlighted)
     {
         g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
         g.fillRect (r);
-        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
     }
-    else
-    {
-        g.setColour (textColour);
-    }
-
-    if (! isActive)
-        g.setOpacity (0.3f);
+    useMarkColour();
 
     auto font = getPopupMenuFont();
     const auto maxFontHeight = (float) area.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
-        font.setHeight (maxFontHeight);
+        font.setHeight (juce::jmax (0.1f, maxFontHeight));
     g.setFont (font);
 
     const auto side = juce::jmin (r.getWidth(), r.getHeight());
-    auto iconArea = r.removeFromLeft (side).reduced ((int) ((float) r.getHeight() / 2.5f)).toFloat();
+    const auto iconArea = r.removeFromLeft (side).reduced ((int) ((float) r.getHeight() / 2.5f)).toFloat();
 
     if (icon != nullptr)
     {
@@ -125,15 +130,16 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
     else if (isTicked)
     {
-        g.setColour (accentColour);
+        g.setColour (getMenuTickColour());
         g.fillEllipse (iconArea);
+        useMarkColour();
     }
 
     if (hasSubMenu)
     {
-        const auto arrowHeight = 0.6f * font.getAscent();
+        const auto arrowHeight = 0.6f * getPopupMenuFont().getAscent();
         const auto x = (float) r.removeFromRight ((int) arrowHeight).getX();
-        const auto cy = (float) r.getY() + (float) r.getHeight() / 2.0f;
+        const auto cy = (float) (r.getY() + r.getHeight() / 2);
 
         juce::Path arrow;
         arrow.addTriangle (x, cy - arrowHeight / 2.0f, x, cy + arrowHeight / 2.0f, x + 0.6f * arrowHeight, cy);
@@ -141,18 +147,20 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
 
     r.removeFromRight (3);
-    g.setColour (textColour);
+    if (menuTextFollowsItemState())
+        useMarkColour();
+    else
+        g.setColour (textColour);
     g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
 
     if (shortcutKeyText.isNotEmpty())
     {
-        auto shortcutFont = font;
-        shortcutFont.setHeight (font.getHeight() * 0.75f);
-        shortcutFont.setHorizontalScale (0.95f);
-        g.setFont (shortcutFont);
+        g.setFont (font.withHeight (font.getHeight() * 0.75f).withHorizontalScale (0.95f));
         g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
     }
 }
+
+juce::Colour GlobalLookAndFeel::getMenuTickColour() const { return accentColour; }
 
 juce::Font GlobalLookAndFeel::getPopupMenuFont() { return getSintonyFont(); }
 

@@ -35,6 +35,11 @@ namespace varnek::gui
                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                 const juce::Colour* textColour) override;
         juce::Font getPopupMenuFont() override;
+        // What differs between the looks' menu items: the tick's colour, and whether
+        // the text follows the item's state (the highlighted text colour, dimmed when
+        // disabled) or keeps the menu's text colour.
+        virtual juce::Colour getMenuTickColour() const;
+        virtual bool menuTextFollowsItemState() const { return false; }
 
         juce::Font getComboBoxFont (juce::ComboBox&) override;
         juce::Font getLabelFont (juce::Label&) override;

@@ -54,10 +54,8 @@ namespace varnek::lyx
         void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                                bool shouldDrawButtonAsDown) override;
         void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-        void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                const juce::Colour* textColour) override;
+        juce::Colour getMenuTickColour() const override { return getAccentColour(); }
+        bool menuTextFollowsItemState() const override { return true; }
         juce::Font getPopupMenuFont() override;
         juce::Font getLabelFont (juce::Label&) override;
         void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,

@@ -556,6 +556,44 @@ TEST (ParameterNames, IdentifierConstantsAndGroupLists)
     EXPECT_EQ (ParameterIds::arpeggioParameterIds[6], juce::String ("ArpeggioRate"));
 }
 
+// Core/ParameterNumbers.h names every row where the engine and the effects hear it.
+// Its lines are read as written: each name must be its row's identifier (case
+// aside), each number that identifier's row, every row named once, and the rows
+// marked "name only" exactly those that create no parameter.
+TEST (ParameterNames, EveryRowIsNamedAfterItsIdentifier)
+{
+    const auto header = juce::File (TVX_SOURCE_ROOT).getChildFile ("Core/ParameterNumbers.h");
+    juce::StringArray lines;
+    header.readLines (lines);
+    ASSERT_GT (lines.size(), 0) << header.getFullPathName();
+
+    std::map<int, juce::String> named;
+    std::set<int> nameOnly;
+    for (const auto& line : lines)
+    {
+        const auto text = line.trim();
+        if (! text.startsWith ("constexpr int ") || ! text.contains ("// \""))
+            continue;
+
+        const auto name = text.fromFirstOccurrenceOf ("constexpr int ", false, false).upToFirstOccurrenceOf ("=", false, false).trim();
+        const int number = text.fromFirstOccurrenceOf ("=", false, false).upToFirstOccurrenceOf (";", false, false).trim().getIntValue();
+        const auto comment = text.fromFirstOccurrenceOf ("// \"", false, false);
+        const auto identifier = comment.upToFirstOccurrenceOf ("\"", false, false);
+        SCOPED_TRACE (text.toStdString());
+
+        ASSERT_TRUE (juce::isPositiveAndBelow (number, numParameterNumbers));
+        EXPECT_EQ (named.count (number), (size_t) 0) << "row named twice";
+        named[number] = name;
+        EXPECT_EQ (identifier, juce::String (parameterNameTable[(size_t) number].identifier));
+        EXPECT_TRUE (name.equalsIgnoreCase (identifier));
+        if (comment.endsWith (", name only"))
+            nameOnly.insert (number);
+    }
+
+    EXPECT_EQ (named.size(), (size_t) numParameterNumbers);
+    EXPECT_EQ (nameOnly, std::set<int> (nameOnlyParameterNumbers.begin(), nameOnlyParameterNumbers.end()));
+}
+
 TEST_F (ParameterTableTest, HostSees182ParametersInOrder)
 {
     const auto& parameters = processor.getParameters();

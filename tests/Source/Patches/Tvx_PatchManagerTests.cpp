@@ -3,7 +3,7 @@
 #include "CleanDataRoot.h"
 #include "ScopedHome.h"
 #include "Scratch.h"
-#include "../../support/MessagePump.h"
+#include "MessagePump.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Scratch.h"
 
-#include "../GUI/MessagePump.h"
+#include "MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/Collections.h"

@@ -2,7 +2,7 @@
 #include "Scratch.h"
 #include "ScopedHome.h"
 
-#include "../GUI/MessagePump.h"
+#include "MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"

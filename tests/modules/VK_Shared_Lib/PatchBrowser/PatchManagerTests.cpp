@@ -3,7 +3,7 @@
 #include "Scratch.h"
 
 #include "../../../support/AllocationCounter.h"
-#include "../../../support/MessagePump.h"
+#include "MessagePump.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 

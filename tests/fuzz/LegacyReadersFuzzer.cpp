@@ -1,9 +1,8 @@
 // libFuzzer entry point for the readers of older preset files and the collection
 // import: the first byte picks the format, the rest is the file. A collection input
 // is tried both as the file itself and compressed, so the fuzzer reaches the tree
-// reader behind the zlib layer. Built by tests/Source/LegacyCodebase/fuzz when the
-// compiler is clang (target tvx_legacy_fuzzer); the file extension keeps it out of
-// the unit-test executable.
+// reader behind the zlib layer. Built beside the other fuzz targets when the
+// compiler is clang (tvx_legacy_fuzzer).
 
 #include "LegacyFixtures.h"
 

@@ -1,9 +1,8 @@
 // libFuzzer entry point for the archive reader: every input is written to a file
 // and read as an archive, through every query, stream operation and extraction.
-// Built by tools/cptwriter when the compiler is clang (target tvx_cpt_fuzzer);
-// the file extension keeps it out of the unit-test executable.
+// Built beside the other fuzz targets when the compiler is clang (tvx_cpt_fuzzer).
 
-#include "../CPTTestSupport.h"
+#include "CPTTestSupport.h"
 
 #include <cstdlib>
 
