@@ -53,14 +53,26 @@ stage deps bash scripts/install-deps.sh
 
 # JUCE's LV2 host reads the system's LV2 folders whatever it is told, and takes an
 # installed copy of the plug-in in place of the bundle a test names: the LV2 tests
-# would measure the installed plug-in, not this build.
+# would measure the installed plug-in, not this build. After scripts/render-demo.sh
+# (which installs it) the run hides those folders behind empty ones in a mount
+# namespace of its own, so the installed plug-in stays in place for the desktop;
+# where that cannot be done (not root, no unshare) it says how to remove the copy.
+installed_lv2=()
 for folder in "${HOME:-/root}/.lv2" /usr/local/lib/lv2 /usr/lib/lv2; do
-    if [ -e "$folder/Tarnovex3.lv2" ]; then
-        echo "Tarnovex3 is installed in $folder, which hides the build's LV2 bundle from the tests."
-        echo "Remove it first: bash scripts/uninstall.sh (after scripts/render-demo.sh) or apt remove tarnovex3."
-        exit 1
-    fi
+    [ -e "$folder/Tarnovex3.lv2" ] && installed_lv2+=("$folder")
 done
+if [ ${#installed_lv2[@]} -gt 0 ]; then
+    if [ "${TVX_LV2_FOLDERS_HIDDEN:-0}" != 1 ] && [ "$(id -u)" -eq 0 ] &&
+       unshare --mount --propagation private true 2>/dev/null; then
+        echo "Tarnovex3 is installed in ${installed_lv2[*]}: the tests run with those folders hidden from them."
+        exec unshare --mount --propagation private env TVX_LV2_FOLDERS_HIDDEN=1 bash -c \
+            'for f in "${@:2}"; do mount -t tmpfs tvx-hidden "$f" || exit 1; done; exec bash "$1"' \
+            _ "$0" "${installed_lv2[@]}"
+    fi
+    echo "Tarnovex3 is installed in ${installed_lv2[*]}, which hides the build's LV2 bundle from the tests."
+    echo "Remove it first: bash scripts/uninstall.sh (after scripts/render-demo.sh) or apt remove tarnovex3."
+    exit 1
+fi
 
 jobs=${TVX_JOBS:-$(nproc)}
 # On a machine with fewer than four cores the heavy stages scale down instead of
