@@ -135,7 +135,9 @@ TEST (IdlePath, TheSameRenderUntilTheTailIsBelowTheThresholdAndTheNextNoteAlike)
                 widest = std::max (widest, (double) std::abs (a - b));
                 // Between the notes a difference is the dropped rest of a tail.
                 if (i < (size_t) secondNoteAt)
+                {
                     EXPECT_LT (std::abs (a), threshold) << "sample " << i << " of channel " << channel;
+                }
             }
         }
 
