@@ -320,6 +320,98 @@ int Echo::process (const float* in, float* out, int frames) noexcept
     return active;
 }
 
+template <int kernelFlags>
+void Echo::runKernel (const float* in, float* out, int frames) noexcept
+{
+    // The state lives in locals for the run: the stores to the lines and the output
+    // could alias the members, and the compiler would otherwise reload and store
+    // every filter and follower around each sample.
+    float* line[2] = { lines[0].data(), lines[1].data() };
+    const int feedbackSource[2] = { feedbackMode, feedbackMode ^ 1 };
+    int w = writeIndex;
+    const int length = lineLength;
+    // A read index d samples behind the write index, wrapped into the line.
+    auto behind = [length] (int index, int d) noexcept { const int i = index - d; return i < 0 ? i + length : i; };
+    const int state[2] = { readState[0], readState[1] };
+    const int current[2] = { currentDelay[0], currentDelay[1] };
+    const int pending[2] = { pendingDelay[0], pendingDelay[1] };
+    const float feedbackGain[2] = { feedback[0], feedback[1] };
+    const float mixGain[2] = { mix[0], mix[1] };
+    const float fadeStep = crossfadeStep;
+    const float attack = attackCoefficient, release = releaseCoefficient;
+    const float scale = duckScale, offset = duckOffset;
+    float fade[2] = { fadeProgress[0], fadeProgress[1] };
+    float last[2] = { lastOutput[0], lastOutput[1] };
+    float follower = envelope;
+    TwoPoleFilter hp[2] = { highpass[0], highpass[1] };
+    TwoPoleFilter lp[2] = { lowpass[0], lowpass[1] };
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const float x[2] = { in[2 * i], in[2 * i + 1] };
+        float g = 1.0f;
+
+        if constexpr ((kernelFlags & envelopeOn) != 0)
+        {
+            const float p = std::max (std::abs (x[0]), std::abs (x[1]));
+            const float d = p - follower + 1e-16f;
+            follower += (std::abs (d) + d) * attack + (d - std::abs (d)) * release;
+            g = std::min (follower, 1.0f) * scale + offset;
+        }
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            float u = x[c];
+
+            if constexpr ((kernelFlags & highpassOn) != 0)
+                u = hp[c].highpass (u);
+
+            line[c][w] = (last[(size_t) feedbackSource[c]] - 1e-16f) * feedbackGain[c] + u;
+
+            float r;
+            switch (state[c])
+            {
+                case steady:
+                    r = line[c][behind (w, current[c])];
+                    break;
+                case silent:
+                    r = 0.0f;
+                    break;
+                case crossfading:
+                    r = (1.0f - fade[c]) * line[c][behind (w, current[c])]
+                        + fade[c] * line[c][behind (w, pending[c])];
+                    fade[c] += fadeStep;
+                    break;
+                default: // fading in
+                    r = fade[c] * line[c][behind (w, current[c])];
+                    fade[c] += fadeStep;
+                    break;
+            }
+
+            if constexpr ((kernelFlags & lowpassOn) != 0)
+                r = lp[c].lowpass (r);
+
+            last[c] = r + 1e-16f;
+
+            const float wet = g * mixGain[c];
+            out[2 * i + (int) c] = (1.0f - wet) * x[c] + wet * r;
+        }
+
+        if (++w == length)
+            w = 0;
+    }
+
+    writeIndex = w;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        fadeProgress[c] = fade[c];
+        lastOutput[c] = last[c];
+        highpass[c] = hp[c];
+        lowpass[c] = lp[c];
+    }
+    envelope = follower;
+}
+
 //==============================================================================
 float Echo::recentPeak (int frames) const noexcept
 {
