@@ -96,6 +96,7 @@ void TarnovexSynth::prepareToPlay (float newSampleRate, int blockSize)
     noteControlMasks = { { 0xFFFFu, 0, 0, 0, 0, 0 } };
     noteControlLevels.fill (0.0f);
     subBlockPhase.store (0);
+    skippedBlocks.store (0);
     effects.clear();
 
     // The engine converts values into its units when it applies them, with the rate
@@ -139,6 +140,16 @@ void TarnovexSynth::applyQueuedEvents()
 
     for (auto& cue : cues)
         cue.clear();
+}
+
+bool TarnovexSynth::engineCuesAreEmpty() const noexcept
+{
+    // What the keyboard handler left for the engine, and what other threads queued.
+    for (const int index : { ampCueIndex, voiceCueIndex, keyboardCueIndex, noteCueIndex })
+        for (int row = 0; row < ControlCue<VoiceEvent>::rows; ++row)
+            if (cues[(size_t) index].numUnread (row) != 0)
+                return false;
+    return true;
 }
 
 void TarnovexSynth::beginBlock (juce::AudioPlayHead* playHead)
@@ -423,12 +434,27 @@ void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSam
     const int started = keyboardHandler.process (cues[keyboardCueIndex], cues[noteCueIndex], cues[ampCueIndex],
                                                  noteControlMasks, noteControlLevels, phase);
 
-    engineVoice->renderBlock (cues.data(), nullptr, mixBuffer.get(), n, started,
-                              noteControlMasks.data(), noteControlLevels.data());
+    const bool skip = started == 0 && idlePathEnabled.load (std::memory_order_relaxed) && engineCuesAreEmpty()
+                      && effects.canSkipBlock (cues[effectsCueIndex], tempoClock.getBpm()) && engineVoice->isAtRest();
+
+    if (skip)
+        engineVoice->skipBlock (n, noteControlMasks.data(), noteControlLevels.data());
+    else
+        engineVoice->renderBlock (cues.data(), nullptr, mixBuffer.get(), n, started,
+                                  noteControlMasks.data(), noteControlLevels.data());
+
     subBlockPhase.exchange ((phase + n) & 31);
 
-    effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
-                         workBuffer.getWritePointer (1), n, tempoClock.getBpm());
+    if (skip)
+    {
+        effects.skipBlock (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
+        skippedBlocks.fetch_add (1, std::memory_order_relaxed);
+    }
+    else
+    {
+        effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
+                             workBuffer.getWritePointer (1), n, tempoClock.getBpm());
+    }
 
     if (output.getNumChannels() == 1)
     {

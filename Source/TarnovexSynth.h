@@ -135,6 +135,14 @@ public:
     void patchLoadStarting (varnek::lyx::PatchManager&) override;
     void patchChanged (varnek::lyx::PatchManager&) override;
 
+    // The idle path: a block with no events, while the engine is at rest and the
+    // effects' tails have fallen below their threshold, is passed over rather than
+    // rendered (see Voice::isAtRest and Effects::canSkipBlock). On unless a test
+    // compares renders with and without it. Any thread.
+    void setIdlePathEnabled (bool enabled) noexcept { idlePathEnabled.store (enabled); }
+    // Blocks passed over since prepareToPlay.
+    int64_t getSkippedBlocks() const noexcept { return skippedBlocks.load (std::memory_order_relaxed); }
+
     TarnovexVoice& getEngineVoice() noexcept { return *engineVoice; }
     Effects& getEffects() noexcept { return effects; }
     KeyboardHandler& getKeyboardHandler() noexcept { return keyboardHandler; }
@@ -148,6 +156,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void readUserSettings();
     void applyQueuedEvents();
+    bool engineCuesAreEmpty() const noexcept;
 
     // The real value an event of this parameter carries, as a float.
     static float realValueOf (const TarnovexParameter& p, ParameterValue v) noexcept;
@@ -177,6 +186,9 @@ private:
     juce::HeapBlock<float, true> mixBuffer;
     juce::AudioBuffer<float> workBuffer;
     int preparedBlockSize = 0;
+
+    std::atomic<bool> idlePathEnabled { true };
+    std::atomic<int64_t> skippedBlocks { 0 };
 
     std::atomic<bool> allowTailOffOnTransportStop { true };
     std::atomic<int> activeMidiChannel { 0 };

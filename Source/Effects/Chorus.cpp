@@ -24,6 +24,7 @@ void Chorus::clear() noexcept
 {
     writeIndex = 1;
     std::fill (ring.get(), ring.get() + (size_t) ringFrames * 2, 0.0f);
+    zerosBehind = ringFrames;
 
     // The filters' and smoothers' memories go with the sound they held.
     for (auto* filters : { &inputHighpass, &outputHighpass })
@@ -122,7 +123,52 @@ int Chorus::process (const float* in, float* out, int hostSamples) noexcept
         processInChunks (in + 4 * r, out + 4 * r, hostSamples - r);
     }
 
+    zerosBehind = 0;
     return levelActive;
+}
+
+float Chorus::recentPeak (int frames) const noexcept
+{
+    // The write pass runs downwards: the latest frame sits just above the write index.
+    float peak = 0.0f;
+    uint16_t w = writeIndex;
+
+    for (int j = 0; j < std::min (frames, ringFrames); ++j)
+    {
+        ++w;
+        peak = std::max (peak, std::max (std::abs (ring[(size_t) w * 2]), std::abs (ring[(size_t) w * 2 + 1])));
+    }
+
+    return peak;
+}
+
+void Chorus::skip (int hostSamples) noexcept
+{
+    // In chunks as processInChunks cuts them: the pairs of taps turn at chunk ends.
+    while (hostSamples > 0)
+    {
+        const int n = std::min (hostSamples, chunkHostSamples);
+        const int frames = 2 * n;
+
+        for (int j = 0; j < frames; ++j, --writeIndex)
+        {
+            if (zerosBehind >= ringFrames)
+            {
+                writeIndex = (uint16_t) (writeIndex - (frames - j));
+                break;
+            }
+            ring[(size_t) writeIndex * 2] = ring[(size_t) writeIndex * 2 + 1] = 0.0f;
+            ++zerosBehind;
+        }
+
+        moveTaps (frames);
+        hostSamples -= n;
+    }
+
+    for (auto* filters : { &inputHighpass, &outputHighpass })
+        for (auto& f : *filters)
+            f.clearState();
+    lowpassState = {};
 }
 
 void Chorus::finishLevelRamp() noexcept
@@ -183,6 +229,45 @@ void ChorusIntIndex::clear() noexcept
     tapPosition.fill (baseDelay);
     tapIncrement = {};
     updateIncrements();
+}
+
+void ChorusIntIndex::moveTaps (int frames) noexcept
+{
+    const int numTaps = mode == 1 ? 2 : 4;
+
+    // The smoothed positions (mode 4) follow their recurrence frame by frame, in the
+    // read pass's order of operations; the taps themselves move by their increments.
+    if (mode == 4)
+    {
+        for (int t = 0; t < numTaps; ++t)
+        {
+            auto& smoother = positionSmoothers[(size_t) t];
+            uint32_t p = (uint32_t) tapPosition[(size_t) t];
+            for (int j = 0; j < frames; ++j)
+            {
+                const double m = smoother.coefficient * smoother.state;
+                smoother.state = (double) (int32_t) p + smoother.state - m;
+                p += (uint32_t) tapIncrement[(size_t) t];
+            }
+        }
+    }
+
+    for (int t = 0; t < numTaps; ++t)
+        tapPosition[(size_t) t] = (int32_t) ((uint32_t) tapPosition[(size_t) t] + (uint32_t) frames * (uint32_t) tapIncrement[(size_t) t]);
+
+    turnPairs (numTaps);
+}
+
+void ChorusIntIndex::turnPairs (int numTaps) noexcept
+{
+    // The pairs turn once per chunk when their rising tap has passed the bound.
+    for (int pair = 0; pair < numTaps; pair += 2)
+    {
+        const int rising = tapIncrement[(size_t) pair] > 0 ? pair : pair + 1;
+
+        if (tapPosition[(size_t) rising] > upperBound)
+            std::swap (tapIncrement[(size_t) pair], tapIncrement[(size_t) pair + 1]);
+    }
 }
 
 void ChorusIntIndex::updateBaseDelay() noexcept
@@ -449,14 +534,7 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
 
     wetGain = wetStart + wetGainStep * (float) hostSamples;
 
-    // The pairs turn once per chunk when their rising tap has passed the bound.
-    for (int pair = 0; pair < numTaps; pair += 2)
-    {
-        const int rising = tapIncrement[(size_t) pair] > 0 ? pair : pair + 1;
-
-        if (tapPosition[(size_t) rising] > upperBound)
-            std::swap (tapIncrement[(size_t) pair], tapIncrement[(size_t) pair + 1]);
-    }
+    turnPairs (numTaps);
 
    #if TVX_CHORUS_SSE2
     if (wide)

@@ -3,6 +3,7 @@
 #include "Effects/TwoPoleFilter.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,19 @@ public:
 
     // "ChorusMode" 1..4: filter corners, number of taps, smoothed tap positions.
     void setMode (int newMode) noexcept;
+
+    // The idle path (see Effects). The largest magnitude in the `frames` ring frames
+    // written last.
+    float recentPeak (int frames) const noexcept;
+    // No level ramp under way: the gains stand still.
+    bool isSettled() const noexcept { return rampRemaining == 0; }
+    std::size_t bytes() const noexcept { return sizeof (*this) + (std::size_t) ringFrames * 2 * sizeof (float); }
+    // Moves on by hostSamples of silence without computing them: the ring takes the
+    // zeros the write pass would give (near enough: what is left of the tail, below
+    // the idle threshold) until the whole ring holds them, the taps move and turn
+    // exactly as the read pass moves them, and the filters come to rest. Only while
+    // settled.
+    void skip (int hostSamples) noexcept;
 
     int getMode() const noexcept { return mode; }
     int getLevel() const noexcept { return level; }
@@ -86,6 +100,13 @@ protected:
 
     // Where the current level ramp ends, so a finished ramp lands exactly there.
     float dryTarget = 1.0f, wetTarget = 0.0f, lowTarget = 0.0f;
+
+    // Zeros written by skip() since the write pass last wrote, up to the ring's length.
+    int zerosBehind = 0;
+
+    // What the read pass does to the tap positions over one chunk of `frames`
+    // frames, without reading: skip() keeps the taps where processing would leave them.
+    virtual void moveTaps (int frames) noexcept = 0;
 };
 
 // Tap positions as 16.16 fixed point on the 65,536-frame ring. The A taps (P0, P1)
@@ -104,6 +125,8 @@ public:
 
 protected:
     void updateIncrements() noexcept;
+    void moveTaps (int frames) noexcept override;
+    void turnPairs (int numTaps) noexcept;
 
     int32_t baseDelay = 0;
     int32_t upperBound = 0;

@@ -1,4 +1,5 @@
 #include "Effects/Echo.h"
+#include "Effects/IdleLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,6 @@ namespace
     constexpr float syncBeats[Echo::numSyncDivisions] =
         { 1.0f / 8.0f, 1.0f / 6.0f, 1.0f / 4.0f, 3.0f / 8.0f, 1.0f / 3.0f, 1.0f / 2.0f, 3.0f / 4.0f,
           2.0f / 3.0f, 1.0f,        3.0f / 2.0f, 4.0f / 3.0f, 2.0f,        3.0f,        4.0f };
-
-    int nextPowerOfTwo (int n) noexcept
-    {
-        int p = 1;
-        while (p < n)
-            p <<= 1;
-        return p;
-    }
 }
 
 float Echo::syncDivisionBeats (int index) noexcept
@@ -134,15 +127,19 @@ void Echo::allocateBuffers()
         return;
 
     // The longest delay, the crossfade that may still read the old position, and
-    // one sample for the head itself.
-    const int needed = (int) std::ceil (maxDelaySeconds() * sampleRate) + (int) (sampleRate * 0.02f) + 2;
-    const int length = nextPowerOfTwo (needed);
+    // one sample for the head itself. (A power of two above that, for wrapping with a
+    // mask, took 16 MB at 48 kHz and 512 MB at a host rate of 1.2 MHz.)
+    const int length = (int) std::ceil (maxDelaySeconds() * sampleRate) + (int) (sampleRate * 0.02f) + 2;
 
     for (auto& line : lines)
-        line.assign ((size_t) length, 0.0f);
+    {
+        // A new vector rather than assign: a shorter line gives its memory back.
+        line = std::vector<float> ((size_t) length, 0.0f);
+    }
 
-    lineMask = length - 1;
+    lineLength = length;
     writeIndex = 0;
+    zerosBehind = length;
     validHistory = { 0, 0 };
 }
 
@@ -163,8 +160,8 @@ void Echo::updateDelayTimes (int channelMask) noexcept
 
         // The lines hold the whole parameter range; anything beyond it (or below
         // zero) is held at the ends rather than read outside the written history.
-        delaySamples[(size_t) c] = lineMask > 0 ? std::clamp (samples, 0, lineMask - crossfadeLength - 1)
-                                                : std::max (samples, 0);
+        delaySamples[(size_t) c] = lineLength > 0 ? std::clamp (samples, 0, lineLength - crossfadeLength - 2)
+                                                  : std::max (samples, 0);
     }
 }
 
@@ -201,10 +198,11 @@ void Echo::reset() noexcept
         std::fill (line.begin(), line.end(), 0.0f);
 
     writeIndex = 0;
+    zerosBehind = lineLength;
 
     for (size_t c = 0; c < 2; ++c)
     {
-        validHistory[c] = lineMask + 1;
+        validHistory[c] = lineLength;
         lastOutput[c] = 0.0f;
         currentDelay[c] = pendingDelay[c] = delaySamples[c];
         readState[c] = steady;
@@ -227,7 +225,7 @@ int Echo::process (const float* in, float* out, int frames) noexcept
         updateDelayTimes (3);
     }
 
-    if (lineMask == 0)
+    if (lineLength == 0)
     {
         // Not prepared: pass the input through.
         if (in != out)
@@ -296,7 +294,7 @@ int Echo::process (const float* in, float* out, int frames) noexcept
 
         for (size_t c = 0; c < 2; ++c)
         {
-            validHistory[c] = std::min (validHistory[c] + n, lineMask + 1);
+            validHistory[c] = std::min (validHistory[c] + n, lineLength);
 
             if (readState[c] == crossfading)
             {
@@ -318,6 +316,7 @@ int Echo::process (const float* in, float* out, int frames) noexcept
         done += n;
     }
 
+    zerosBehind = 0;
     return active;
 }
 
@@ -330,7 +329,9 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
     float* line[2] = { lines[0].data(), lines[1].data() };
     const int feedbackSource[2] = { feedbackMode, feedbackMode ^ 1 };
     int w = writeIndex;
-    const int mask = lineMask;
+    const int length = lineLength;
+    // A read index d samples behind the write index, wrapped into the line.
+    auto behind = [length] (int index, int d) noexcept { const int i = index - d; return i < 0 ? i + length : i; };
     const int state[2] = { readState[0], readState[1] };
     const int current[2] = { currentDelay[0], currentDelay[1] };
     const int pending[2] = { pendingDelay[0], pendingDelay[1] };
@@ -371,18 +372,18 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
             switch (state[c])
             {
                 case steady:
-                    r = line[c][(w - current[c]) & mask];
+                    r = line[c][behind (w, current[c])];
                     break;
                 case silent:
                     r = 0.0f;
                     break;
                 case crossfading:
-                    r = (1.0f - fade[c]) * line[c][(w - current[c]) & mask]
-                        + fade[c] * line[c][(w - pending[c]) & mask];
+                    r = (1.0f - fade[c]) * line[c][behind (w, current[c])]
+                        + fade[c] * line[c][behind (w, pending[c])];
                     fade[c] += fadeStep;
                     break;
                 default: // fading in
-                    r = fade[c] * line[c][(w - current[c]) & mask];
+                    r = fade[c] * line[c][behind (w, current[c])];
                     fade[c] += fadeStep;
                     break;
             }
@@ -396,7 +397,8 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
             out[2 * i + (int) c] = (1.0f - wet) * x[c] + wet * r;
         }
 
-        w = (w + 1) & mask;
+        if (++w == length)
+            w = 0;
     }
 
     writeIndex = w;
@@ -408,4 +410,36 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
         lowpass[c] = lp[c];
     }
     envelope = follower;
+}
+
+//==============================================================================
+float Echo::recentPeak (int frames) const noexcept
+{
+    return std::max (IdleLines::peakBefore (lines[0].data(), lineLength, writeIndex, frames),
+                     IdleLines::peakBefore (lines[1].data(), lineLength, writeIndex, frames));
+}
+
+bool Echo::isSettled() const noexcept
+{
+    return lineLength > 0 && ! tempoPending.load (std::memory_order_acquire)
+           && readState[0] == steady && readState[1] == steady
+           && delaySamples[0] == currentDelay[0] && delaySamples[1] == currentDelay[1];
+}
+
+void Echo::skip (int frames) noexcept
+{
+    if (lineLength == 0 || frames <= 0)
+        return;
+
+    float* const both[2] = { lines[0].data(), lines[1].data() };
+    IdleLines::skip (both, lineLength, writeIndex, zerosBehind, frames);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        validHistory[c] = (int) std::min ((long long) validHistory[c] + frames, (long long) lineLength);
+        lastOutput[c] = 0.0f;
+    }
+
+    envelope = 0.0f;
+    clearFilterStates();
 }

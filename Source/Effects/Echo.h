@@ -2,6 +2,7 @@
 
 #include "Effects/TwoPoleFilter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,10 +16,10 @@ public:
     enum ReadState : int { steady = 0, silent = 1, crossfading = 2, fadingIn = 3 };
 
 protected:
-    // One delay line per channel; both lines share the write position. The length
-    // is a power of two so every index wraps with the mask.
+    // One delay line per channel; both lines share the write position. They are as
+    // long as the longest delay the parameters reach at the rate, and no longer.
     std::array<std::vector<float>, 2> lines;
-    int lineMask = 0;
+    int lineLength = 0;
     int writeIndex = 0;
 
     float envelope = 0.0f;
@@ -53,7 +54,8 @@ protected:
 // 20 ms, so old repeats are never heard again.
 //
 // The lines are sized once, when the rate is set, for the longest delay the
-// parameters allow (4 beats at 16 bpm), so processing never allocates.
+// parameters allow (4 beats at 16 bpm) and the crossfade behind it: about 11.5 MB
+// at 48 kHz, in proportion at other rates. Processing never allocates.
 class Echo : public EchoBase
 {
 public:
@@ -98,13 +100,31 @@ public:
     void setSampleRate (float internalRate);
     void reset() noexcept;
 
+    // The idle path (see Effects). The largest magnitude written into either line by
+    // the last `frames` frames.
+    float recentPeak (int frames) const noexcept;
+    // True when both read heads rest at their delay: no crossfade, fade-in or silence,
+    // no delay or tempo change waiting. What is read then is what was written that
+    // many frames ago, so quiet writes over the longest delay (longestReach) mean a
+    // quiet echo.
+    bool isSettled() const noexcept;
+    int longestReach() const noexcept { return std::max (currentDelay[0], currentDelay[1]) + 1; }
+    // Moves on by `frames` frames of silence without computing them: the heads
+    // advance, the lines take the zeros the kernel would write (near enough: the
+    // kernel writes what is left of the tail, below the idle threshold) until a
+    // whole line of them lies behind the write head, and the filters, the follower
+    // and the feedback come to rest. Only while settled.
+    void skip (int frames) noexcept;
+
     int getDelaySamples (int channel) const noexcept { return delaySamples[(size_t) channel]; }
     int getCurrentDelay (int channel) const noexcept { return currentDelay[(size_t) channel]; }
     int getReadState (int channel) const noexcept { return readState[(size_t) channel]; }
     int getFlags() const noexcept { return flags; }
     int getTempo() const noexcept { return tempo.load(); }
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
-    int getLineLength() const noexcept { return lineMask + 1; }
+    int getLineLength() const noexcept { return lineLength; }
+    float getEnvelope() const noexcept { return envelope; }
+    std::size_t bytes() const noexcept { return sizeof (*this) + (lines[0].size() + lines[1].size()) * sizeof (float); }
     bool isActive() const noexcept { return active != 0; }
 
 private:
@@ -132,4 +152,6 @@ private:
     std::array<int, 2> validHistory {};
     std::array<float, 2> syncFactor { 1.0f, 1.0f };
     bool sync = false;
+    // Zeros written by skip() since the kernel last wrote, up to the line length.
+    int zerosBehind = 0;
 };

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <limits>
 
 Effects::Effects()
     : runsAsPlugin (! juce::JUCEApplicationBase::isStandaloneApp()),
@@ -55,6 +56,9 @@ void Effects::clear()
     // A cleared chain starts at its settings rather than fading into them, so a
     // render after prepareToPlay starts as any other render would.
     chorus->finishLevelRamp();
+
+    // Cleared stages hold nothing: as quiet as they can be.
+    quietInput = quietChorus = quietEcho = quietReverb = std::numeric_limits<int>::max();
 }
 
 void Effects::setTempo (float bpm) noexcept
@@ -85,6 +89,104 @@ void Effects::renderBlock (ControlCue<VoiceEvent>& cue, const float* voiceMix, f
 
         position = end;
     }
+
+    trackQuiet (voiceMix, numSamples);
+}
+
+//==============================================================================
+void Effects::trackQuiet (const float* voiceMix, int n) noexcept
+{
+    if (! std::all_of (voiceMix, voiceMix + 4 * n, [] (float x) { return x == 0.0f; }))
+    {
+        quietInput = quietChorus = quietEcho = quietReverb = 0;
+        return;
+    }
+
+    // A stage out of the chain keeps what it holds, and its count with it.
+    auto track = [n] (long long& count, float peak) { count = peak < idleThreshold ? count + n : 0; };
+    quietInput += n;
+    if ((stageMode & 1) != 0)
+        track (quietChorus, chorus->recentPeak (2 * n));
+    if ((stageMode & 2) != 0)
+        track (quietEcho, echo->recentPeak (2 * n));
+    if (reverbEnabled != 0)
+        track (quietReverb, reverb.recentPeak (n));
+}
+
+bool Effects::canSkipBlock (ControlCue<VoiceEvent>& cue, float hostBpm) const noexcept
+{
+    if (maxBlockSize <= 0 || quietInput == 0 || resetRequested.load (std::memory_order_acquire))
+        return false;
+
+    for (int row = 0; row < ControlCue<VoiceEvent>::rows; ++row)
+        if (cue.numUnread (row) != 0)
+            return false;
+
+    // A tempo the echo would take up this block.
+    if (runsAsPlugin && delaySync && hostBpm > 0.0f
+        && std::clamp ((int) hostBpm, Echo::minTempo, Echo::maxTempo) != echo->getTempo())
+        return false;
+
+    if (decimator->largestState() >= idleThreshold)
+        return false;
+
+    // The chorus's taps reach back a fraction of its ring; the whole ring is the
+    // bound that needs no reckoning with depth and mode. The echo reads back its
+    // delay, the reverb at most its lines' length.
+    if ((stageMode & 1) != 0 && ! (chorus->isSettled() && 2 * quietChorus >= Chorus::ringFrames))
+        return false;
+
+    if ((stageMode & 2) != 0
+        && ! (echo->isSettled() && 2 * quietEcho >= echo->longestReach() && echo->getEnvelope() < idleThreshold))
+        return false;
+
+    if (reverbEnabled != 0 && quietReverb < reverb.longestLine())
+        return false;
+
+    return true;
+}
+
+void Effects::skipBlock (float* outL, float* outR, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    std::fill (outL, outL + numSamples, 0.0f);
+    std::fill (outR, outR + numSamples, 0.0f);
+
+    if (maxBlockSize <= 0)
+        return;
+
+    // In the pieces process cuts: the chorus turns its taps at the ends of its chunks.
+    for (int position = 0; position < numSamples;)
+    {
+        const int n = std::min (numSamples - position, maxBlockSize);
+
+        if ((stageMode & 1) != 0)
+            chorus->skip (n);
+        if ((stageMode & 2) != 0)
+            echo->skip (2 * n);
+        decimator->skip (n);
+        if (reverbEnabled != 0)
+            reverb.skip (n);
+
+        position += n;
+    }
+
+    quietInput += numSamples;
+    quietChorus += (stageMode & 1) != 0 ? numSamples : 0;
+    quietEcho += (stageMode & 2) != 0 ? numSamples : 0;
+    quietReverb += reverbEnabled != 0 ? numSamples : 0;
+}
+
+Effects::Memory Effects::memory() const noexcept
+{
+    Memory m;
+    m.echo = echo->bytes();
+    m.chorus = chorus->bytes();
+    m.reverb = reverb.bytes();
+    m.other = sizeof (*this) + sizeof (*decimator) + (std::size_t) maxBlockSize * 4 * sizeof (float);
+    return m;
 }
 
 void Effects::handleParameterEvents (ControlCue<VoiceEvent>& cue, int position, int blockEnd) noexcept

@@ -44,6 +44,31 @@ public:
     // Any thread. The echo picks the new tempo up when it next runs.
     void setTempo (float bpm) noexcept;
 
+    // The idle path. A stage counts as silent when everything it wrote for as long
+    // as it can read back stayed below this: 2^-20 of the engine's full scale (about
+    // -120 dB; at the loudest volume it reaches the output below -130 dBFS).
+    static constexpr float idleThreshold = 1.0f / 1048576.0f;
+
+    // True when the chain may pass over a host block instead of rendering it: its
+    // input has been silence, every stage in the chain is silent by the threshold and
+    // settled (no ramp, crossfade or fade-in under way, no tempo, delay or reset
+    // waiting), and no event waits in its cue. hostBpm as renderBlock takes it.
+    bool canSkipBlock (ControlCue<VoiceEvent>& cue, float hostBpm) const noexcept;
+
+    // Passes over numSamples of silence: writes zeros to the outputs and moves every
+    // stage on as rendering silence would, less the computing (the lines take zeros,
+    // the modulations move exactly as they would). Only where canSkipBlock said so.
+    void skipBlock (float* outL, float* outR, int numSamples) noexcept;
+
+    // The memory the chain holds, by part, in bytes.
+    struct Memory
+    {
+        std::size_t echo = 0, chorus = 0, reverb = 0, other = 0;
+        std::size_t total() const noexcept { return echo + chorus + reverb + other; }
+    };
+
+    Memory memory() const noexcept;
+
     // Any thread. At the end of the next sub-block the echo repeats and the reverb
     // tail vanish; the echo returns for new input once its delay has filled again.
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
@@ -63,6 +88,9 @@ private:
     void applyEvent (const VoiceEvent& e) noexcept;
     void processRange (const float* voiceMix, float* outL, float* outR, int n) noexcept;
     void recomputeChorusActive() noexcept;
+    // After a rendered block: how long each stage has written nothing above the
+    // threshold (host samples), measured only while the input is silence.
+    void trackQuiet (const float* voiceMix, int n) noexcept;
 
     std::unique_ptr<Echo> echo;
     std::unique_ptr<CHalfBandFilterStandard> decimator;
@@ -78,6 +106,9 @@ private:
     bool delaySync = false;
     ReverbUnit reverb;
     std::atomic<bool> resetRequested { false };
+
+    // Host samples of silent input, and of quiet writes in each stage, up to now.
+    long long quietInput = 0, quietChorus = 0, quietEcho = 0, quietReverb = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Effects)
 };

@@ -3,6 +3,9 @@
 #include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
 
+#include <algorithm>
+#include <cmath>
+
 const float CHalfBandFilterStandard::evenCoefficients[numSections] =
     { 0.136547625f, 0.423138618f, 0.677540064f, 0.839889646f, 0.931541979f, 0.987816393f };
 
@@ -30,6 +33,41 @@ void CHalfBandFilterStandard::reset() noexcept
     fullDelayed.fill (0.0f);
     fullParity = 0;
     framesSinceFlush = 0;
+}
+
+float CHalfBandFilterStandard::largestState() const noexcept
+{
+    float largest = 0.0f;
+    for (const auto* chains : { &evenChain, &oddChain,
+                                &fullEvenChain[0], &fullEvenChain[1], &fullOddChain[0], &fullOddChain[1] })
+        for (const auto& c : *chains)
+            for (int s = 0; s < numSections; ++s)
+                largest = std::max ({ largest, std::abs (c.x1[(size_t) s]), std::abs (c.y1[(size_t) s]) });
+    for (auto x : fullDelayed)
+        largest = std::max (largest, std::abs (x));
+    return largest;
+}
+
+void CHalfBandFilterStandard::skip (int outputSamples) noexcept
+{
+    if (outputSamples <= 0)
+        return;
+
+    const int counter = framesSinceFlush;
+    const int parity = fullParity;
+    reset();
+
+    // Decimating counts output samples up to half the interval; the full-rate form
+    // counts every frame up to the whole interval and alternates its parity.
+    if (decimating)
+    {
+        framesSinceFlush = (counter + outputSamples) % (flushInterval / 2);
+    }
+    else
+    {
+        framesSinceFlush = (counter + outputSamples) % flushInterval;
+        fullParity = (parity + outputSamples) & 1;
+    }
 }
 
 void CHalfBandFilterStandard::process (const float* in, float* outL, float* outR,

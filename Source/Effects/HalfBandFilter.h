@@ -42,6 +42,12 @@ public:
     void setGain (float g) noexcept override;
 
     float getGain() const noexcept { return gain; }
+
+    // The idle path (see Effects): the largest magnitude the sections hold, and
+    // outputSamples of silence passed over (the sections come to rest; the denormal
+    // flushes stay on the beat processing keeps).
+    float largestState() const noexcept;
+    void skip (int outputSamples) noexcept;
     bool isDecimating() const noexcept { return decimating; }
 
     static constexpr int numSections = 6;

@@ -1,4 +1,5 @@
 #include "Effects/Reverb.h"
+#include "Effects/IdleLines.h"
 
 #include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
@@ -208,12 +209,14 @@ void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
     capacity = maxDelaySamples + 2;
     buffer.assign ((size_t) capacity, 0.0f);
     writeIndex = 0;
+    zerosBehind = capacity;
 }
 
 void ReverbDelayLine::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
+    zerosBehind = capacity;
 }
 
 float ReverbDelayLine::tick (float input, float delaySeconds) noexcept
@@ -241,6 +244,17 @@ void ReverbDelayLine::write (const float* input, int n) noexcept
     writeIndex = (writeIndex + n) % capacity;
 }
 
+float ReverbDelayLine::recentPeak (int n) const noexcept
+{
+    return IdleLines::peakBefore (buffer.data(), capacity, writeIndex, n);
+}
+
+void ReverbDelayLine::skip (int n) noexcept
+{
+    float* const line[1] = { buffer.data() };
+    IdleLines::skip (line, capacity, writeIndex, zerosBehind, n);
+}
+
 //==============================================================================
 void PredelayLine::setup (float rate)
 {
@@ -249,6 +263,7 @@ void PredelayLine::setup (float rate)
     capacity = maxDelaySamples + 1;
     buffer.assign ((size_t) capacity, 0.0f);
     writeIndex = 0;
+    zerosBehind = capacity;
     delaySamples = std::min (delaySamples, maxDelaySamples);
 }
 
@@ -256,6 +271,18 @@ void PredelayLine::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
+    zerosBehind = capacity;
+}
+
+float PredelayLine::recentPeak (int n) const noexcept
+{
+    return IdleLines::peakBefore (buffer.data(), capacity, writeIndex, n);
+}
+
+void PredelayLine::skip (int n) noexcept
+{
+    float* const line[1] = { buffer.data() };
+    IdleLines::skip (line, capacity, writeIndex, zerosBehind, n);
 }
 
 void PredelayLine::setDelay (int samples) noexcept
@@ -301,6 +328,39 @@ void ReverbTank::clear() noexcept
     outputs.fill (0.0f);
     previousOutputs.fill (0.0f);
     lowpass.state = highpass.state = 0.0f;
+}
+
+float ReverbTank::recentPeak (int n) const noexcept
+{
+    float peak = 0.0f;
+    for (const auto& line : lines)
+        peak = std::max (peak, line.recentPeak (n));
+    return peak;
+}
+
+void ReverbTank::skip (int n) noexcept
+{
+    for (auto& line : lines)
+        line.skip (n);
+
+    lineInputs.fill (0.0f);
+    outputs.fill (0.0f);
+    previousOutputs.fill (0.0f);
+    lowpass.state = highpass.state = 0.0f;
+}
+
+void ReverbTank::markWritten() noexcept
+{
+    for (auto& line : lines)
+        line.markWritten();
+}
+
+std::size_t ReverbTank::bytes() const noexcept
+{
+    std::size_t total = 0;
+    for (const auto& line : lines)
+        total += line.bytes();
+    return total;
 }
 
 void ReverbTank::process (float* inOut, float size, const float* feedbackGains, const float* lfoValues,
@@ -509,17 +569,40 @@ void ReverbCore::renderLfo (float hz, float* out, int n) noexcept
         const int k = std::min ((int) position, lfoTableSize - 2);
         const float a = sineTable[(size_t) k];
         out[i] = a + (sineTable[(size_t) k + 1] - a) * (position - (float) k);
-
-        lfoPhase += increment;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-        else if (lfoPhase < 0.0f)
-            lfoPhase += 1.0f;
-
-        // A frequency beyond the rate must not leave the phase outside 0..1.
-        if (! (lfoPhase >= 0.0f && lfoPhase < 1.0f))
-            lfoPhase = 0.0f;
+        stepLfoPhase (increment);
     }
+}
+
+float ReverbCore::recentPeak (int n) const noexcept
+{
+    float peak = 0.0f;
+    for (const auto& tank : tanks)
+        peak = std::max (peak, tank.recentPeak (n));
+    for (const auto& line : predelays)
+        peak = std::max (peak, line.recentPeak (n));
+    return peak;
+}
+
+void ReverbCore::skip (float modulationHz, int n) noexcept
+{
+    // What process would do with n samples, less the computing.
+    if (n > maximumBlock || n <= 0)
+        return;
+
+    for (auto& line : predelays)
+        line.skip (n);
+    for (auto& tank : tanks)
+        tank.skip (n);
+
+    const float increment = modulationHz * inverseRate;
+    for (int i = 0; i < n; ++i)
+        stepLfoPhase (increment);
+}
+
+std::size_t ReverbCore::bytes() const noexcept
+{
+    return tanks[0].bytes() + tanks[1].bytes() + predelays[0].bytes() + predelays[1].bytes()
+         + (feedbackGains.size() + lfoValues.size()) * sizeof (float) + sizeof (*this);
 }
 
 void ReverbCore::process (const float* inL, const float* inR, float predelaySeconds, float size, float decay,
@@ -552,6 +635,11 @@ void ReverbCore::process (const float* inL, const float* inR, float predelaySeco
     tanks[0].process (wetL, size, feedbackGains.data(), lfoValues.data(), damping, -0.0005f, n);
     if (stereo)
         tanks[1].process (wetR, size, feedbackGains.data(), lfoValues.data(), damping, 0.0005f, n);
+
+    for (auto& tank : tanks)
+        tank.markWritten();
+    for (auto& line : predelays)
+        line.markWritten();
 }
 
 //==============================================================================
@@ -587,6 +675,21 @@ void ReverbUnit::prepare (int maximumSamples)
 void ReverbUnit::clear() noexcept
 {
     core.clear();
+}
+
+void ReverbUnit::skip (int n) noexcept
+{
+    // process passes a block it was not prepared for through dry, touching nothing.
+    if (n <= 0 || n > core.getMaximumBlock() || n > wetBuffer.getNumSamples())
+        return;
+
+    core.skip (modulationFrequency, n);
+}
+
+std::size_t ReverbUnit::bytes() const noexcept
+{
+    return core.bytes() + (std::size_t) (dryBuffer.getNumChannels() * dryBuffer.getNumSamples()
+                                         + wetBuffer.getNumChannels() * wetBuffer.getNumSamples()) * sizeof (float);
 }
 
 void ReverbUnit::process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -23,6 +24,14 @@ public:
     float getSampleRate() const noexcept { return sampleRate; }
     void write (const float* input, int n) noexcept;
 
+    // The idle path: the largest magnitude among the last n samples written, and n
+    // samples of silence written without computing them (zeros until the whole line
+    // holds them, then only the index moves). markWritten() after real writes.
+    float recentPeak (int n) const noexcept;
+    void skip (int n) noexcept;
+    void markWritten() noexcept { zerosBehind = 0; }
+    std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
+
 private:
     std::vector<float> buffer;
     int capacity = 0;
@@ -30,6 +39,7 @@ private:
     float sampleRate = 0.0f;
     int maxDelaySamples = 0;
     float maxDelaySeconds = 1.0f;
+    int zerosBehind = 0;
 };
 
 // A whole-sample delay of up to one second in front of a tank.
@@ -41,6 +51,12 @@ public:
     void setDelay (int samples) noexcept;
     void process (const float* in, float* out, int n) noexcept;
 
+    // As ReverbDelayLine's.
+    float recentPeak (int n) const noexcept;
+    void skip (int n) noexcept;
+    void markWritten() noexcept { zerosBehind = 0; }
+    std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
+
 private:
     std::vector<float> buffer;
     int capacity = 1;
@@ -48,6 +64,7 @@ private:
     float sampleRate = 0.0f;
     int delaySamples = 0;
     int maxDelaySamples = 0;
+    int zerosBehind = 0;
 };
 
 // One channel's feedback delay network: eight modulated lines mixed through an
@@ -64,6 +81,13 @@ public:
 
     // The longest stretch the block form reads ahead.
     static constexpr int maxStretch = 128;
+
+    // The idle path (see ReverbUnit).
+    float recentPeak (int n) const noexcept;
+    void skip (int n) noexcept;
+    void markWritten() noexcept;
+    int longestLine() const noexcept { return lines[0].getCapacity(); }
+    std::size_t bytes() const noexcept;
 
 private:
     void processSamples (float* inOut, float stretch, const float* feedbackGains, const float* lfoValues,
@@ -114,7 +138,27 @@ public:
 
     void renderLfo (float hz, float* out, int n) noexcept;
 
+    // The idle path (see ReverbUnit).
+    float recentPeak (int n) const noexcept;
+    void skip (float modulationHz, int n) noexcept;
+    int longestLine() const noexcept { return std::max (tanks[0].longestLine(), (int) sampleRate + 1); }
+    std::size_t bytes() const noexcept;
+
 private:
+    // One sample's step of the modulation's phase; renderLfo and skip share it.
+    void stepLfoPhase (float increment) noexcept
+    {
+        lfoPhase += increment;
+        if (lfoPhase >= 1.0f)
+            lfoPhase -= 1.0f;
+        else if (lfoPhase < 0.0f)
+            lfoPhase += 1.0f;
+
+        // A frequency beyond the rate must not leave the phase outside 0..1.
+        if (! (lfoPhase >= 0.0f && lfoPhase < 1.0f))
+            lfoPhase = 0.0f;
+    }
+
     std::array<ReverbTank, 2> tanks;
     float lfoPhase = 0.0f;
     float inverseRate = 1.0f / 48000.0f;
@@ -137,6 +181,17 @@ public:
     void prepare (int maximumSamples);
     void clear() noexcept;
     void process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    // The idle path (see Effects). The largest magnitude written into any line or
+    // predelay by the last n samples; the samples a line holds (n quiet samples at
+    // least that many mean a quiet reverb); n samples of silence passed over: the
+    // lines take the zeros processing would write (near enough: what is left of the
+    // tail, below the idle threshold), the damping comes to rest and the modulation
+    // moves on exactly as processing moves it.
+    float recentPeak (int n) const noexcept { return core.recentPeak (n); }
+    int longestLine() const noexcept { return core.longestLine(); }
+    void skip (int n) noexcept;
+    std::size_t bytes() const noexcept;
 
     float size = 0.0f, predelay = 0.0f, decay = 0.0f, modulationFrequency = 0.0f,
           modulationDepth = 0.0f, damping = 0.0f, mix = 0.0f;

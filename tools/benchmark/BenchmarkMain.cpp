@@ -29,6 +29,9 @@ void printUsage()
         "  --plugin PATH|URI   the plug-in measured (default: the built Tarnovex3 VST3)\n"
         "  --compare PATH|URI  another synthesizer to play the note workloads with its default\n"
         "                      patch, side by side (repeatable; .vst3 bundle, .lv2 bundle or LV2 URI)\n"
+        "  --baseline PATH     another build of ours (a copy of an earlier build's bundle): every\n"
+        "                      selected workload and project-16 run through both, alternating run by\n"
+        "                      run, before against after\n"
         "  --rate HZ           sample rate (default 48000)\n"
         "  --block N           block size (default 256; wave-change and automation-storm use 64)\n"
         "  --seconds S         audio rendered per run (default 8)\n"
@@ -54,6 +57,7 @@ struct Options
     bool editor = false;
     juce::String plugin = TVX_DEFAULT_VST3;
     juce::StringArray compare, only;
+    juce::String baseline;
     double rate = 48000.0, seconds = 8.0;
     int block = 256, runs = 5;
     bool fit = true, failOnAlloc = false;
@@ -470,6 +474,93 @@ CaseResult runCase (const juce::String& location, const Workload& workload, bool
     return result;
 }
 
+// --- a project of many instances ----------------------------------------------------
+
+struct ProjectResult
+{
+    double load = 0.0;       // processor time over audio time, all instances together
+    double residentMB = 0.0; // what the instances added to the process, loaded, prepared and played
+    juce::String error;
+};
+
+// Loads the project's instances into this process, prepares them and renders them
+// block by block, one after the other as a host's single audio thread would.
+ProjectResult runProject (const juce::String& location, const Project& project, bool withSettings, const Options& options)
+{
+    ProjectResult result;
+    const long before = residentKb ("VmRSS");
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    std::vector<juce::MidiMessageSequence> lines;
+
+    for (int i = 0; i < project.instances; ++i)
+    {
+        auto loaded = tvxhost::loadPlugin (tvxhost::guessFormat (location), location, options.rate, options.block);
+        if (loaded.instance == nullptr)
+        {
+            result.error = loaded.error;
+            return result;
+        }
+
+        const bool plays = i < project.playing;
+        if (withSettings)
+        {
+            const auto applied = applySettings (*loaded.instance, plays ? project.playingSettings : project.idleSettings);
+            if (applied.error.isNotEmpty())
+            {
+                result.error = applied.error;
+                return result;
+            }
+        }
+
+        auto& plugin = *loaded.instance;
+        plugin.setPlayConfigDetails (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), options.rate, options.block);
+        plugin.setNonRealtime (false);
+        plugin.prepareToPlay (options.rate, options.block);
+        lines.push_back (plays ? project.line (options.seconds, i) : juce::MidiMessageSequence());
+        instances.push_back (std::move (loaded.instance));
+    }
+
+    const auto total = (int64_t) std::llround (options.seconds * options.rate);
+    const int channels = 2;
+    juce::AudioBuffer<float> buffer (juce::jmax (channels, instances[0]->getTotalNumOutputChannels(),
+                                                 instances[0]->getTotalNumInputChannels()), options.block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    std::vector<int> nextEvent (instances.size(), 0);
+    double cpu = 0.0, peak = 0.0;
+
+    for (int64_t pos = 0; pos < total; pos += options.block)
+    {
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            buffer.clear();
+            midi.clear();
+            tvxhost::collectBlockMidi (lines[i], nextEvent[i], pos, options.block, options.rate, midi);
+            const double cpu0 = cpuSeconds();
+            instances[i]->processBlock (buffer, midi);
+            cpu += cpuSeconds() - cpu0;
+            for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+                peak = juce::jmax (peak, (double) buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+        }
+    }
+
+    result.residentMB = (double) (residentKb ("VmRSS") - before) / 1024.0;
+    result.load = cpu / options.seconds;
+    for (auto& instance : instances)
+        instance->releaseResources();
+    if (toDb (peak) < -100.0)
+        result.error = "the lines played no sound";
+    return result;
+}
+
+juce::String projectLine (const juce::String& who, const ProjectResult& r)
+{
+    if (r.error.isNotEmpty())
+        return "  " + who + ": failed: " + r.error + "\n";
+    return "  " + who.paddedRight (' ', 40) + juce::String (100.0 * r.load, 2).paddedLeft (' ', 8) + " % of one core"
+           + juce::String (r.residentMB, 1).paddedLeft (' ', 9) + " MB resident\n";
+}
+
 // --- report ------------------------------------------------------------------------
 
 juce::String fixed (double v, int decimals, int width)
@@ -577,6 +668,7 @@ int main (int argc, char** argv)
 
         if (arg == "--plugin")             options.plugin = next();
         else if (arg == "--compare")       options.compare.add (next());
+        else if (arg == "--baseline")      options.baseline = next();
         else if (arg == "--rate")          options.rate = number (false);
         else if (arg == "--block")         options.block = (int) number (true);
         else if (arg == "--seconds")       options.seconds = number (false);
@@ -620,7 +712,7 @@ int main (int argc, char** argv)
     {
         auto known = [&] (const std::vector<Workload>& list)
         { return std::any_of (list.begin(), list.end(), [&] (const Workload& w) { return w.name == name; }); };
-        if (! known (workloads) && ! known (fitWorkloads))
+        if (! known (workloads) && ! known (fitWorkloads) && name != makeProject16().name)
         {
             std::cerr << "No workload " << name << " (see --list)\n";
             return 2;
@@ -726,6 +818,14 @@ int main (int argc, char** argv)
               + juce::String ((double) residentKb ("VmHWM") / 1024.0, 1) + " MB\n\n");
     }
 
+    // What that memory goes to, from the plug-in's own code (heap, in a process of its own).
+    if (juce::File (TVX_MEMORY_BREAKDOWN).existsAsFile() && options.only.isEmpty())
+    {
+        juce::ChildProcess breakdown;
+        if (breakdown.start (juce::StringArray { TVX_MEMORY_BREAKDOWN, juce::String (options.block) }))
+            emit (breakdown.readAllProcessOutput() + "\n");
+    }
+
     std::map<juce::String, CaseResult> oursByName;
     bool allocated = false;
     int failedCases = 0;
@@ -782,6 +882,63 @@ int main (int argc, char** argv)
             const auto f = fitLine (points);
             emit ("fit: load = " + juce::String (100.0 * f.base, 3) + " % + " + juce::String (100.0 * f.perVoice, 4)
                   + " % per voice (of one core; R^2 " + juce::String (f.r2, 3) + ")\n");
+        }
+    }
+
+    // The project: ours, each other synthesizer with its default patch, and a baseline build.
+    const auto project = makeProject16();
+    if (options.only.isEmpty() || options.only.contains (project.name))
+    {
+        emit ("\n" + project.name + ": " + project.description + "\n");
+        std::cerr << "running " << project.name << "...\n";
+        const auto ourProject = runProject (ours, project, true, options);
+        failedCases += ourProject.error.isNotEmpty() ? 1 : 0;
+        emit (projectLine ("Tarnovex3", ourProject));
+        if (options.baseline.isNotEmpty())
+            emit (projectLine ("Tarnovex3 baseline", runProject (normaliseLocation (options.baseline), project, true, options)));
+        for (const auto& other : options.compare)
+        {
+            std::cerr << "running " << project.name << " on " << other << "...\n";
+            emit (projectLine (other, runProject (normaliseLocation (other), project, false, options)));
+        }
+    }
+
+    // Before against after: the baseline build and ours, run by run in turn.
+    if (options.baseline.isNotEmpty())
+    {
+        const auto baseline = normaliseLocation (options.baseline);
+        emit ("\nBefore (" + baseline + ") and after, alternating, " + juce::String (options.runs)
+              + " runs each (RTF median and range; ratio = after / before):\n"
+              + "workload              before (range)               after (range)        ratio\n");
+        auto oneRun = options;
+        oneRun.runs = 1;
+        for (const auto& w : workloads)
+        {
+            if (! selected (w))
+                continue;
+            std::cerr << "running " << w.name << " before and after...\n";
+            std::vector<double> before, after;
+            juce::String error;
+            for (int run = 0; run < options.runs && error.isEmpty(); ++run)
+            {
+                const auto b = runCase (baseline, w, true, oneRun);
+                const auto a = runCase (ours, w, true, oneRun);
+                error = b.failed ? b.error : a.error;
+                before.push_back (b.median.realTimeFactor);
+                after.push_back (a.median.realTimeFactor);
+            }
+            if (error.isNotEmpty())
+            {
+                emit (w.name.paddedRight (' ', 18) + " failed: " + error + "\n");
+                continue;
+            }
+            auto range = [] (const std::vector<double>& v)
+            {
+                const auto [lo, hi] = std::minmax_element (v.begin(), v.end());
+                return fixed (medianOf (v), 1, 9) + " (" + juce::String (*lo, 1) + " to " + juce::String (*hi, 1) + ")";
+            };
+            emit (w.name.paddedRight (' ', 18) + range (before).paddedRight (' ', 29) + range (after).paddedRight (' ', 29)
+                  + juce::String (medianOf (after) / juce::jmax (1.0e-9, medianOf (before)), 2) + "\n");
         }
     }
 

@@ -206,6 +206,29 @@ std::vector<Workload> makeWorkloads()
     return w;
 }
 
+Project makeProject16()
+{
+    Project p;
+    p.name = "project-16";
+    p.description = "16 instances in one process: 4 play a line each, 12 idle with chorus, echo and reverb on";
+    p.playingSettings = fullVoice + allEffects + voiceLayout ("Mono", "Off");
+    p.idleSettings = fullVoice + allEffects;
+
+    // Eighth notes at 120 bpm walking a scale, each line in its own octave and
+    // starting a sixteenth after the one before.
+    p.line = [] (double seconds, int index)
+    {
+        static const int scale[] = { 0, 2, 4, 5, 7, 9, 11, 12, 11, 9, 7, 5, 4, 2 };
+        juce::MidiMessageSequence seq;
+        int step = 0;
+        for (double t = 0.125 * index; t + 0.25 <= seconds + 1.0e-9; t += 0.25, ++step)
+            addNote (seq, 36 + 12 * (index % 4) + scale[step % 14], t, 0.2, 80 + (step * 5) % 40);
+        seq.updateMatchedPairs();
+        return seq;
+    };
+    return p;
+}
+
 std::vector<Workload> makeVoiceFitWorkloads()
 {
     struct Point { int voices; const char* function; const char* unison; int notes; };

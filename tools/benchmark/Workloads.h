@@ -38,4 +38,17 @@ namespace tvxbench
 
     // Held notes on 1, 8, 16, 32, 64 and 128 voice slots, for the cost-per-voice fit.
     std::vector<Workload> makeVoiceFitWorkloads();
+
+    // A DAW project: many instances in one process, a few of them playing a line
+    // each, the others idle with their effects on.
+    struct Project
+    {
+        juce::String name, description;
+        int instances = 16, playing = 4;
+        std::vector<Setting> playingSettings, idleSettings;
+        // The line instance `index` (0 .. playing - 1) plays over `seconds`.
+        std::function<juce::MidiMessageSequence (double seconds, int index)> line;
+    };
+
+    Project makeProject16();
 }

@@ -236,6 +236,33 @@ void Lfo::setIndex (int index) noexcept
     spread = index >= 0 && index < 128 ? spreadFor (index) : 0;
 }
 
+void Lfo::advancePlainly (int ticks) noexcept
+{
+    if (ticks <= 0)
+        return;
+
+    const auto& s = *settings;
+    const int64_t a = (int64_t) s.increment;
+    const int64_t step = (a + (((int64_t) (s.spreadEnabled & spread) * a) >> 11)) >> s.shift;
+
+    // A step within one cycle wraps at most once a tick: the wraps are counted at
+    // once. Anything else steps tick by tick.
+    if (step < 0 || step > phaseMask)
+    {
+        for (int i = 0; i < ticks; ++i)
+            advancePhase (a, s);
+        output = 0;
+        return;
+    }
+
+    const int64_t beforeLast = (int64_t) phase + step * (ticks - 1);
+    const int64_t total = beforeLast + step;
+    halfCycle ^= (int) ((total >> 24) & 1);
+    wrapMarker = (int) ((((uint32_t) (beforeLast & phaseMask)) + (uint32_t) step) & 0xff000000u);
+    phase = (int) (total & phaseMask);
+    output = 0;
+}
+
 void Lfo::tickInFull() noexcept
 {
     const auto& s = *settings;

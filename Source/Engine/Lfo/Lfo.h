@@ -92,17 +92,29 @@ public:
     // a linked LFO, modulate the rate or read the table, go through tickInFull.
     void tick() noexcept
     {
-        const auto& s = *settings;
-        if (s.rateModulation != 0.0f || s.waveform == userTable
-            || ((s.syncMode == 1 || s.syncMode == 5) && ! chainEnd && next != nullptr))
+        if (! ticksPlainly())
         {
             tickInFull();
             return;
         }
 
-        advancePhase ((int64_t) s.increment, s);
+        advancePhase ((int64_t) settings->increment, *settings);
         output = 0;
     }
+
+    // Whether tick() takes the common case: its own phase, no rate modulation, a shape
+    // read from the phase alone.
+    bool ticksPlainly() const noexcept
+    {
+        const auto& s = *settings;
+        return ! (s.rateModulation != 0.0f || s.waveform == userTable
+                  || ((s.syncMode == 1 || s.syncMode == 5) && ! chainEnd && next != nullptr));
+    }
+
+    // `ticks` plain ticks at once, where the instance is idle: the phase, the
+    // half-cycle flag and the wrap marker end as that many calls of tick() leave
+    // them. Only where ticksPlainly().
+    void advancePlainly (int ticks) noexcept;
 
     int getPhase() const noexcept { return phase; }
     void setPhase (int p) noexcept { phase = p & phaseMask; }

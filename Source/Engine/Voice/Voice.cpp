@@ -120,6 +120,7 @@ void Voice::prepare (int maxBlockSize)
         filterBank.setInput (v, mixer.getOutput (v));
 
     carry = 0;
+    headRoomSilent = false;
 }
 
 void Voice::reset() noexcept
@@ -267,6 +268,8 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
             activeVoices[b] = (uint8_t) (activeVoices[b] & previous[b]);
 
     renderedVoices = activeVoices;
+    for (auto b : renderedVoices)
+        headRoomSilent = headRoomSilent && b == 0;
 
     if (newSubBlocks)
     {

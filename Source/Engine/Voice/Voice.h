@@ -71,6 +71,15 @@ public:
     virtual void renderBlock (ControlCue<VoiceEvent>* cues, const float* const* inputChannels, float* mixBuffer,
                               int numSamples, int startedNoteControls, uint32_t* noteStateMasks, float* noteLevels) noexcept;
 
+    // The idle path. At rest: no voice sounds or starts, no note group has a gate,
+    // a running envelope, a bend or a glide under way, and no filter ramp or table
+    // rebuild is pending. Then a block with no events changes nothing but time:
+    // skipBlock moves the LFOs, the pulse-width phases, the intro counters and the
+    // sub-block grid on exactly as renderBlock would, writes no mix (it would be
+    // silence), and fills noteStateMasks and noteLevels as renderBlock does.
+    bool isAtRest() const noexcept;
+    void skipBlock (int numSamples, uint32_t* noteStateMasks, float* noteLevels) noexcept;
+
     // One parameter event, at the current sub-block of the event pass.
     void applyParameterEvent (const VoiceEvent& e, int subBlock) noexcept;
 
@@ -136,6 +145,11 @@ private:
 
     void updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept;
     void advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted) noexcept;
+    bool glideArrived (const VoiceSlot& s, const NoteControl& nc) const noexcept;
+    // The intro counters' growth of one sub-block.
+    void growIntros (NoteControl& nc) noexcept;
+    // What renderAmplifiers reports at the end of a block.
+    void publishNoteStates (uint32_t* noteStateMasks, float* noteLevels) const noexcept;
     // What every voice of a note group derives alike in a sub-block, from the group's
     // envelopes, intro counters and controller sums and the shared settings: worked
     // out once for the group rather than once per voice.
@@ -215,4 +229,7 @@ private:
     uint32_t silentAtStart = 0;
 
     std::atomic<bool> snapPending { false };
+    // The sources' head room (the carry) holds zeros for every voice: set by the
+    // idle path once it has cleared it, so that blocks at rest clear nothing.
+    bool headRoomSilent = false;
 };

@@ -50,17 +50,7 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
     nc.envelopes[0].step();
     nc.envelopes[1].step();
 
-    for (int lfo = 0; lfo < 2; ++lfo)
-    {
-        auto& firstCounter = nc.intro[(size_t) (2 * lfo)];
-        auto& secondCounter = nc.intro[(size_t) (2 * lfo + 1)];
-        const int increment = lfoSettings[(size_t) lfo].introIncrement;
-
-        if (firstCounter < introTop)
-            firstCounter = growIntro (firstCounter, increment);
-        else
-            secondCounter = growIntro (secondCounter, increment);
-    }
+    growIntros (nc);
 
     GroupTerms terms;
     if (count > 0 && ! idle)
@@ -74,6 +64,21 @@ void Voice::updateSubBlock (NoteControl& nc, int subBlock, bool idle) noexcept
         auto& s = slots[(size_t) allocator.getSlot (k, i)];
         advanceGlide (s, nc, noteStarted);
         updateControl (s, nc, terms, subBlock, idle);
+    }
+}
+
+void Voice::growIntros (NoteControl& nc) noexcept
+{
+    for (int lfo = 0; lfo < 2; ++lfo)
+    {
+        auto& firstCounter = nc.intro[(size_t) (2 * lfo)];
+        auto& secondCounter = nc.intro[(size_t) (2 * lfo + 1)];
+        const int increment = lfoSettings[(size_t) lfo].introIncrement;
+
+        if (firstCounter < introTop)
+            firstCounter = growIntro (firstCounter, increment);
+        else
+            secondCounter = growIntro (secondCounter, increment);
     }
 }
 
@@ -150,9 +155,7 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted)
     // Arrived: nothing moves, and the step is only read by a glide still under way
     // (each sub-block computes it afresh), so it is not computed. The fixed-time
     // factor still follows a new target.
-    const bool arrived = s.glidedPitch == target && ((flags & 4) == 0 || target == s.lastTarget);
-
-    if (! arrived)
+    if (! glideArrived (s, nc))
     {
         const float spreadFactor = ns.glideSpread * allocator.getUnisonIndex (s.index) + 1.0f;
 
@@ -180,6 +183,12 @@ void Voice::advanceGlide (VoiceSlot& s, const NoteControl& nc, bool noteStarted)
     }
 
     s.effectivePitch = (flags & 2) != 0 ? (int32_t) ((uint32_t) (s.glidedPitch + 32768) & 0xFFFF0000u) : s.glidedPitch;
+}
+
+bool Voice::glideArrived (const VoiceSlot& s, const NoteControl& nc) const noexcept
+{
+    const int32_t target = nc.note << 16;
+    return s.glidedPitch == target && ((noteSettings.glideType & 4) == 0 || target == s.lastTarget);
 }
 
 void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
@@ -432,6 +441,20 @@ void Voice::renderAmplifiers (ControlCue<VoiceEvent>& ampCue, float* mixBuffer, 
         pending = ampCue.pop();
     }
 
+    publishNoteStates (noteStateMasks, noteLevels);
+
+    // A voice stays active while its amplifier sounds, or while a note-on waits for it.
+    activeVoices.fill (0);
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto& amp = ampBank.amps[(size_t) v];
+        if (amp.getState() != Amp::idle || amp.isGateOn())
+            activeVoices[(size_t) v >> 3] = (uint8_t) (activeVoices[(size_t) v >> 3] | (1u << (v & 7)));
+    }
+}
+
+void Voice::publishNoteStates (uint32_t* noteStateMasks, float* noteLevels) const noexcept
+{
     for (int s = 0; s < 6; ++s)
         noteStateMasks[s] = 0;
 
@@ -445,13 +468,128 @@ void Voice::renderAmplifiers (ControlCue<VoiceEvent>& ampCue, float* mixBuffer, 
         noteStateMasks[highest] |= 1u << k;
         noteLevels[k] = count > 0 ? ampBank.amps[(size_t) allocator.getSlot (k, 0)].getLevel() : 0.0f;
     }
+}
 
-    // A voice stays active while its amplifier sounds, or while a note-on waits for it.
-    activeVoices.fill (0);
-    for (int v = 0; v < numVoices; ++v)
+//==============================================================================
+bool Voice::isAtRest() const noexcept
+{
+    for (auto b : activeVoices)
+        if (b != 0)
+            return false;
+
+    if (rampFlags != 0 || jumpRamps || oscillators->getCapacity() == 0)
+        return false;
+
+    if (auto* mipMap = oscillators->getMipMap(); mipMap != nullptr && mipMap->isRebuildPending())
+        return false;
+
+    for (const auto& nc : noteControls)
     {
-        const auto& amp = ampBank.amps[(size_t) v];
-        if (amp.getState() != Amp::idle || amp.isGateOn())
-            activeVoices[(size_t) v >> 3] = (uint8_t) (activeVoices[(size_t) v >> 3] | (1u << (v & 7)));
+        if (nc.gate != 0 || nc.noteStart != 0 || nc.bendChanged != 0
+            || nc.envelopes[0].getStage() != ModEnvelope::idle || nc.envelopes[1].getStage() != ModEnvelope::idle)
+            return false;
+
+        for (int i = 0; i < allocator.getNumSlots (nc.index); ++i)
+            if (! glideArrived (slots[(size_t) allocator.getSlot (nc.index, i)], nc))
+                return false;
     }
+
+    return true;
+}
+
+void Voice::skipBlock (int numSamples, uint32_t* noteStateMasks, float* noteLevels) noexcept
+{
+    const int n = std::clamp (numSamples, 0, preparedBlockSize);
+    const int X = carry;
+    subBlocks = std::max (0, (n - (X >> 1) + 31) >> 5);
+
+    // The event pass at rest: per sub-block the engine-wide LFOs tick, then every note
+    // group grows its intro counters and ticks its voices' LFOs and pulse-width
+    // phases (envelopes, bends and glides stand still). Where every LFO ticks plainly
+    // they move all their sub-blocks at once, since nothing else depends on them.
+    lfoSettings[0].clearSyncCycle();
+    lfoSettings[1].clearSyncCycle();
+
+    bool plain = lfos[0].ticksPlainly() && lfos[1].ticksPlainly();
+    for (int k = 0; k < numNoteControls && plain; ++k)
+        for (int i = 0; i < allocator.getNumSlots (k) && plain; ++i)
+            for (const auto& lfo : slots[(size_t) allocator.getSlot (k, i)].lfos)
+                plain = plain && lfo.ticksPlainly();
+
+    const bool pulseWidthMoves = oscillatorSettings.waveType[0] == 4 || oscillatorSettings.waveType[1] == 4;
+    // An intro counter stands still once both of its stages are full (or it has no
+    // increment); until then it grows sub-block by sub-block.
+    auto introsGrow = [this] (const NoteControl& nc)
+    {
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const int increment = lfoSettings[k].introIncrement;
+            if (increment != 0 && ! (increment > 0 && nc.intro[2 * k] == introTop && nc.intro[2 * k + 1] == introTop))
+                return true;
+        }
+        return false;
+    };
+
+    if (plain)
+    {
+        for (auto& lfo : lfos)
+            lfo.advancePlainly (subBlocks);
+
+        for (auto& nc : noteControls)
+        {
+            for (int j = 0; j < subBlocks && introsGrow (nc); ++j)
+                growIntros (nc);
+
+            for (int i = 0; i < allocator.getNumSlots (nc.index); ++i)
+            {
+                auto& s = slots[(size_t) allocator.getSlot (nc.index, i)];
+                for (auto& lfo : s.lfos)
+                    lfo.advancePlainly (subBlocks);
+                for (int j = 0; j < subBlocks && pulseWidthMoves; ++j)
+                    advancePwmPhases (s, nc);
+            }
+        }
+    }
+    else
+    {
+        for (int j = 0; j < subBlocks; ++j)
+        {
+            lfos[0].tick();
+            lfos[1].tick();
+
+            for (auto& nc : noteControls)
+            {
+                if (introsGrow (nc))
+                    growIntros (nc);
+
+                for (int i = 0; i < allocator.getNumSlots (nc.index); ++i)
+                {
+                    auto& s = slots[(size_t) allocator.getSlot (nc.index, i)];
+                    for (auto& lfo : s.lfos)
+                        lfo.tick();
+                    advancePwmPhases (s, nc);
+                }
+            }
+        }
+    }
+
+    // The mix would be silence, which nobody reads; the grid moves on, and every
+    // voice's carry is silence, as moveCarry leaves a voice that did not render.
+    const int remaining = X - 2 * n;
+    carry = remaining >= 0 ? remaining : remaining + subBlockLength * subBlocks;
+    renderedVoices.fill (0);
+
+    if (! headRoomSilent && oscillators->getCapacity() > 0)
+    {
+        const auto bytes = (size_t) subBlockLength * sizeof (float);
+        for (int v = 0; v < numVoices; ++v)
+            for (auto* b : { oscillators->getOutput (0, v), oscillators->getOutput (1, v), oscillators->getNoiseOutput (v) })
+                std::memset (b - subBlockLength, 0, bytes);
+        headRoomSilent = true;
+    }
+
+    publishNoteStates (noteStateMasks, noteLevels);
+
+    for (size_t k = 0; k < lfoPlayPositions.size(); ++k)
+        lfoPlayPositions[k].store ((float) lfos[k].getPhase() / 65536.0f, std::memory_order_relaxed);
 }

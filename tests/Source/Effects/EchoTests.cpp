@@ -329,7 +329,7 @@ TEST (Echo, SilenceAndStateSwitching)
 // run without allocating.
 TEST (Echo, LongestDelaysFitWithoutAllocation)
 {
-    for (float hostRate : { 44100.0f, 96000.0f })
+    for (float hostRate : { 44100.0f, 96000.0f, 192000.0f })
     {
         Rig rig (hostRate, 512);
         rig.sendInt (EffectsCode::delayLengthLeft, 4000);
@@ -351,5 +351,9 @@ TEST (Echo, LongestDelaysFitWithoutAllocation)
         EXPECT_EQ (echo.getTempo(), 16);
         EXPECT_EQ (echo.getDelaySamples (1), (int) (60000.0f / 16.0f * 4.0f / 1000.0f * 2.0f * hostRate));
         EXPECT_LT (echo.getDelaySamples (1) + echo.getCrossfadeLength(), echo.getLineLength());
+
+        // The lines hold that and no more: memory in proportion to the rate, not the
+        // next power of two (at 48 kHz that was 16 MB where 11.5 MB serve).
+        EXPECT_LE (echo.getLineLength(), echo.getDelaySamples (1) + echo.getCrossfadeLength() + 3);
     }
 }

@@ -171,6 +171,10 @@ TEST (SynthRender, TheSameInputGivesTheSameOutputWhateverTheBlockSizes)
     for (const auto& pattern : patterns)
     {
         Player player (44100.0, 1024);
+        // Where the idle path takes over depends on where blocks begin (the rest of a
+        // tail below its threshold becomes silence); IdlePath tests that part. Here the
+        // rendering itself must not depend on the block sizes.
+        player.processor.getSynth().setIdlePathEnabled (false);
         player.referencePatch();
         player.set ("AmpAttack", 0.01f);
         player.set ("AmpRelease", 0.05f);
