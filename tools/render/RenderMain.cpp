@@ -1,6 +1,7 @@
 // Renders a MIDI file, or a short built-in phrase, through a built plug-in (VST3 or
 // LV2, loaded the way a DAW loads it) into a WAV file.
 
+#include "PatchState.h"
 #include "PluginHost.h"
 #include "RenderSession.h"
 
@@ -21,6 +22,8 @@ namespace
             "  --tail SECONDS    time rendered after the last event (default 2)\n"
             "  --bpm BPM         play as a host with its transport running at this tempo, from\n"
             "                    bar 1 in 4/4, for synced LFOs, echo and arpeggio (default: no transport)\n"
+            "  --patch FILE.xml  load a patch file into the plug-in first, as a host restores its\n"
+            "                    state (VST3 only); --set values apply on top of it\n"
             "  --set ID=VALUE    set a parameter by identifier from its text (repeatable); a value\n"
             "                    it does not take stops the tool, an out-of-range number is\n"
             "                    clamped and says so\n"
@@ -48,7 +51,7 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
 
-    juce::String pluginPath = TVX_DEFAULT_VST3, midiPath, outPath = "tarnovex3-render.wav";
+    juce::String pluginPath = TVX_DEFAULT_VST3, midiPath, patchPath, outPath = "tarnovex3-render.wav";
     double rate = 48000.0, tail = 2.0, bpm = 0.0, blockValue = 512.0;
     std::vector<tvxhost::Setting> settings;
 
@@ -69,6 +72,7 @@ int main (int argc, char** argv)
         if (arg == "--plugin")      pluginPath = next();
         else if (arg == "--midi")   midiPath = next();
         else if (arg == "--out")    outPath = next();
+        else if (arg == "--patch")  patchPath = next();
         else if (arg == "--rate")   ok = readNumber (arg, next(), rate);
         else if (arg == "--block")  ok = readNumber (arg, next(), blockValue);
         else if (arg == "--tail")   ok = readNumber (arg, next(), tail);
@@ -123,8 +127,18 @@ int main (int argc, char** argv)
         sequence = tvxhost::makeDemoPhrase();
     }
 
-    // The output must be writable before anything is rendered into it.
+    // The patch is read before anything is written: a file that is missing or is no
+    // patch stops the tool with the output untouched.
     juce::String error;
+    tvxhost::PatchFile patch;
+    if (patchPath.isNotEmpty()
+        && ! tvxhost::readPatchFile (juce::File::getCurrentWorkingDirectory().getChildFile (patchPath), patch, error))
+    {
+        std::cerr << "--patch " << error << "\n";
+        return 2;
+    }
+
+    // The output must be writable before anything is rendered into it.
     const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
     const bool outExisted = outFile.exists();
     auto outStream = tvxhost::openForWriting (outFile, error);
@@ -153,6 +167,13 @@ int main (int argc, char** argv)
     auto loaded = tvxhost::loadPlugin (tvxhost::guessFormat (location), location, rate, block);
     if (loaded.instance == nullptr)
         return failWithoutOutput ("Cannot load plug-in: " + loaded.error);
+
+    if (patch.tree.isValid())
+    {
+        if (! tvxhost::loadPatch (*loaded.instance, tvxhost::guessFormat (location), patch, error))
+            return failWithoutOutput ("--patch " + patchPath + ": " + error);
+        std::cout << "Patch: " << patch.name << "\n";
+    }
 
     std::vector<tvxhost::SettingOutcome> outcomes;
     for (const auto& setting : settings)
