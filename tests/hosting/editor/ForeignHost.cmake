@@ -1,5 +1,6 @@
 # The LV2 editor embedded into a window the test makes with Xlib, as jalv and Ardour
-# embed it, its instance driven through lilv: what is typed reaches the editor.
+# embed it, its instance driven through lilv: what is typed reaches each kind of text
+# field.
 tvx_hosted_window_program(TarnovexForeignHostTests
     SOURCES ForeignHostTests.cpp ForeignHostWindow.cpp XKeyboard.cpp
     DEPENDS Tarnovex3_LV2
@@ -8,10 +9,12 @@ target_link_libraries(TarnovexForeignHostTests PRIVATE PkgConfig::TVX_LILV ${CMA
 
 # Named under HostedEditor so the sanitizer stage, which builds no plug-in window
 # programs, leaves them out with the other hosted editor tests.
-foreach(test IN ITEMS TextTypedIntoAValueTipSetsTheValue)
-    add_test(NAME HostedEditor.ForeignHost.Lv2.${test}
+foreach(field IN ITEMS ValueTip BrowserSearch SaveFormName SaveFormAuthor SaveFormNotes)
+    set(test HostedEditor.ForeignHost.Lv2.TypedTextReachesTheField.${field})
+    add_test(NAME ${test}
         COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
-                $<TARGET_FILE:TarnovexForeignHostTests> --gtest_filter=ForeignHostLv2.${test})
-    set_tests_properties(HostedEditor.ForeignHost.Lv2.${test} PROPERTIES
+                $<TARGET_FILE:TarnovexForeignHostTests>
+                --gtest_filter=Fields/ForeignHostLv2TextField.TypedTextReachesTheField/${field})
+    set_tests_properties(${test} PROPERTIES
         FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
 endforeach()

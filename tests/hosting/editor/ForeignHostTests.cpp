@@ -188,30 +188,106 @@ protected:
 };
 }
 
-// A click on the cutoff knob shows its value tip; a click on the tip opens its edit
-// field; what is typed there, with Return, sets the cutoff, which the host hears.
-TEST_F (ForeignHostLv2, TextTypedIntoAValueTipSetsTheValue)
+// Every kind of text field, each opened as a user opens it: the clicks before it (each
+// followed, as in jalv, by the host's toolkit taking the keyboard back), a click on the
+// field itself, the text typed over whatever it held, Return where Return commits, and
+// what the typing must have done.
+namespace
 {
+    enum class Outcome { cutoffSet, patchListFiltered, fieldShowsText };
+
+    struct TextFieldCase
+    {
+        const char* name;
+        std::vector<juce::Point<float>> opening; // design pixels of the whole editor
+        juce::Point<float> field;
+        juce::Rectangle<float> shows;            // where the typing must change the pixels
+        const char* text;
+        bool pressReturn;
+        Outcome outcome;
+    };
+
+    // Design pixels of the whole 2600 x 1313 editor: the cutoff knob and the value tip
+    // its press shows; the browser's search box and patch list; the save form's name,
+    // author and notes fields over the library.
+    const TextFieldCase textFieldCases[] = {
+        { "ValueTip", { { 1329.0f, 464.0f } }, { 1426.0f, 545.0f }, {}, "440", true, Outcome::cutoffSet },
+        { "BrowserSearch", { { 879.0f, 36.0f } }, { 2130.0f, 398.0f }, { 1890.0f, 433.0f, 560.0f, 180.0f },
+          "Bass", true, Outcome::patchListFiltered },
+        { "SaveFormName", { { 1747.0f, 36.0f } }, { 2053.0f, 538.0f }, { 1896.0f, 506.0f, 315.0f, 64.0f },
+          "Typed Name", false, Outcome::fieldShowsText },
+        { "SaveFormAuthor", { { 1747.0f, 36.0f } }, { 2373.0f, 538.0f }, { 2216.0f, 506.0f, 315.0f, 64.0f },
+          "Typed Author", false, Outcome::fieldShowsText },
+        { "SaveFormNotes", { { 1747.0f, 36.0f } }, { 2210.0f, 690.0f }, { 1896.0f, 640.0f, 630.0f, 120.0f },
+          "Typed notes", false, Outcome::fieldShowsText },
+    };
+
+    class ForeignHostLv2TextField : public ForeignHostLv2,
+                                    public ::testing::WithParamInterface<TextFieldCase>
+    {
+    protected:
+        std::vector<std::uint32_t> read (juce::Rectangle<float> design)
+        {
+            const auto topLeft = editor->scaled (design.getTopLeft()), bottomRight = editor->scaled (design.getBottomRight());
+            return xaccess::pixels (editor->window(), topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+        }
+
+        static int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+        {
+            if (a.size() != b.size())
+                return (int) std::max (a.size(), b.size());
+            int n = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                n += a[i] != b[i] ? 1 : 0;
+            return n;
+        }
+    };
+}
+
+TEST_P (ForeignHostLv2TextField, TypedTextReachesTheField)
+{
+    const auto& c = GetParam();
     host->takeFocus();
     editor->runFor (200);
 
-    // The knob's press shows the tip. The host then takes the keyboard back, as
-    // jalv's toolkit does after a click in the plug-in's window.
-    const juce::Point<float> knob (1329.0f, 73.0f + 391.0f), tip (1362.0f + 64.0f, 73.0f + 447.0f + 25.0f);
-    editor->click (knob);
-    host->takeFocus();
-    editor->runFor (100);
-    editor->click (tip);
-    editor->save ("foreign-lv2-tip-open");
+    for (const auto& p : c.opening)
+    {
+        editor->click (p);
+        host->takeFocus();
+        editor->runFor (300);
+    }
+
+    const auto before = c.shows.isEmpty() ? std::vector<std::uint32_t>() : read (c.shows);
+    editor->click (c.field);
+    editor->save (juce::String ("foreign-lv2-") + c.name + "-open");
     EXPECT_TRUE (editor->runUntil ([&] { return host->pluginHasFocus(); }, 5000)) << "the clicked field takes the keyboard";
 
     xkeyboard::tap ("a", true);
-    xkeyboard::type ("440");
-    xkeyboard::tap ("Return");
-    EXPECT_TRUE (editor->runUntil ([&]
+    xkeyboard::type (c.text);
+    if (c.pressReturn)
+        xkeyboard::tap ("Return");
+
+    switch (c.outcome)
     {
-        const auto found = editor->reported.find (filterFreq);
-        return found != editor->reported.end() && std::abs (found->second - 440.0f) < 5.0f;
-    })) << "the host hears the value typed";
-    editor->save ("foreign-lv2-tip-typed");
+        case Outcome::cutoffSet:
+            EXPECT_TRUE (editor->runUntil ([&]
+            {
+                const auto found = editor->reported.find (filterFreq);
+                return found != editor->reported.end() && std::abs (found->second - 440.0f) < 5.0f;
+            })) << "the host hears the value typed";
+            break;
+
+        case Outcome::patchListFiltered:
+        case Outcome::fieldShowsText:
+            // A caret's blink changes a few dozen pixels; a word, or a list losing rows,
+            // changes hundreds.
+            EXPECT_TRUE (editor->runUntil ([&] { return differingPixels (read (c.shows), before) > 150; }, 15000))
+                << (c.outcome == Outcome::patchListFiltered ? "the patch list follows the search" : "the typed text shows in the field");
+            break;
+    }
+    editor->runFor (300);
+    editor->save (juce::String ("foreign-lv2-") + c.name + "-typed");
 }
+
+INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostLv2TextField, ::testing::ValuesIn (textFieldCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
