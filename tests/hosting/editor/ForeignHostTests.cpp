@@ -1,4 +1,5 @@
 #include "ForeignHostWindow.h"
+#include "ForeignVst3Editor.h"
 #include "HostedPluginWindow.h"
 #include "Lv2Driver.h"
 #include "XDisplayAccess.h"
@@ -14,22 +15,108 @@
 #include <cmath>
 #include <thread>
 
-// The LV2 editor as a Linux host shows it: the instance driven through lilv, its UI
-// loaded from the bundle and embedded into a window the host made itself (not one of
-// JUCE's), the host's loop calling the UI's idle function. The host window keeps the
-// keyboard focus as a toolkit window does, so what the editor receives it must take
-// itself, as it must inside jalv and Ardour.
+// The editor as a Linux host shows it, in both formats: embedded into a window the
+// host made itself (not one of JUCE's), the host's loop serving the plug-in. The LV2
+// instance is driven through lilv, its UI loaded from the bundle, the host calling the
+// UI's idle function; the VST3's view is attached as an X11 embed window, the host's
+// run loop serving its file descriptors. The host window keeps the keyboard focus as a
+// toolkit window does, so what the editor receives it must take itself, as it must
+// inside jalv and Ardour.
 namespace
 {
 using tvxlv2::Lv2Instance;
 
 constexpr const char* filterFreq = TVX_LV2_URI ":FilterFreq";
 
-class Lv2ForeignEditor
+// What the test does with either format's editor in the host's window.
+class ForeignEditor
+{
+public:
+    explicit ForeignEditor (foreignhost::HostWindow& hostIn) : host (hostIn) {}
+    virtual ~ForeignEditor() = default;
+
+    virtual bool isValid() const = 0;
+
+    // Whether the cutoff the host sees is the frequency.
+    virtual bool cutoffIs (float hz) const = 0;
+
+    // The plug-in's own window inside the host's area.
+    virtual unsigned long window() const = 0;
+
+    // The host's loop for a while: its own events and the plug-in's, until the
+    // condition holds or the time is up.
+    template <typename Condition>
+    bool runUntil (Condition condition, int timeoutMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return condition();
+            host.pump();
+            idle();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return true;
+    }
+
+    void runFor (int ms) { runUntil ([] { return false; }, ms); }
+
+    xaccess::WindowBox box() const
+    {
+        for (const auto& w : xaccess::mappedDescendants (host.embeddingArea()))
+            if (w.id == window())
+                return w;
+        return {};
+    }
+
+    // Design pixels of the whole editor (header included) in the plug-in's window.
+    juce::Point<int> scaled (juce::Point<float> design) const
+    {
+        const float s = (float) box().width / hostedui::designWidth;
+        return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
+    }
+
+    bool painted()
+    {
+        const auto w = box();
+        if (w.width < 100)
+            return false;
+        const auto row = xaccess::pixels (w.id, 0, w.height / 2, w.width, 1);
+        return std::count_if (row.begin(), row.end(), [&] (auto p) { return p != row.front(); }) > 50;
+    }
+
+    void click (juce::Point<float> design)
+    {
+        const auto p = scaled (design);
+        xaccess::click (window(), p.x, p.y);
+        runFor (450);
+    }
+
+    std::vector<std::uint32_t> read (juce::Rectangle<float> design)
+    {
+        const auto topLeft = scaled (design.getTopLeft()), bottomRight = scaled (design.getBottomRight());
+        return xaccess::pixels (window(), topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    }
+
+    void save (const juce::String& name) const
+    {
+        const auto w = box();
+        hostedui::savePixelsAsPng (xaccess::pixels (w.id, 0, 0, w.width, w.height), w.width, w.height, name);
+    }
+
+protected:
+    // One turn of the host's loop for the plug-in.
+    virtual void idle() = 0;
+
+    foreignhost::HostWindow& host;
+};
+
+class Lv2ForeignEditor : public ForeignEditor
 {
 public:
     Lv2ForeignEditor (Lv2Instance& dspIn, foreignhost::HostWindow& hostIn)
-        : dsp (dspIn), host (hostIn)
+        : ForeignEditor (hostIn), dsp (dspIn)
     {
         auto* uis = lilv_plugin_get_uis (dsp.getPlugin());
         if (uis == nullptr || lilv_uis_size (uis) == 0)
@@ -80,76 +167,31 @@ public:
             dlclose (library);
     }
 
-    bool isValid() const { return handle != nullptr && idleInterface != nullptr && widget != nullptr; }
+    bool isValid() const override { return handle != nullptr && idleInterface != nullptr && widget != nullptr; }
 
-    // The plug-in's own window inside the host's area.
-    unsigned long window() const { return (unsigned long) widget; }
-
-    // The host's loop for a while: its own events, the UI's idle call, and the
-    // instance's blocks, whose patch:Set messages are kept; until the condition
-    // holds or the time is up.
-    template <typename Condition>
-    bool runUntil (Condition condition, int timeoutMs = 20000)
+    bool cutoffIs (float hz) const override
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() >= end)
-                return condition();
-            host.pump();
-            idleInterface->idle (handle);
-            for (const auto& [uri, value] : dsp.run (false))
-                reported[uri] = value;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        return true;
+        const auto found = reported.find (filterFreq);
+        return found != reported.end() && std::abs (found->second - hz) < 5.0f;
     }
 
-    void runFor (int ms) { runUntil ([] { return false; }, ms); }
+    unsigned long window() const override { return (unsigned long) widget; }
 
-    xaccess::WindowBox box() const
-    {
-        for (const auto& w : xaccess::mappedDescendants (host.embeddingArea()))
-            if (w.id == window())
-                return w;
-        return {};
-    }
-
-    // Design pixels of the whole editor (header included) in the plug-in's window.
-    juce::Point<int> scaled (juce::Point<float> design) const
-    {
-        const float s = (float) box().width / hostedui::designWidth;
-        return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
-    }
-
-    bool painted()
-    {
-        const auto w = box();
-        if (w.width < 100)
-            return false;
-        const auto row = xaccess::pixels (w.id, 0, w.height / 2, w.width, 1);
-        return std::count_if (row.begin(), row.end(), [&] (auto p) { return p != row.front(); }) > 50;
-    }
-
-    void click (juce::Point<float> design)
-    {
-        const auto p = scaled (design);
-        xaccess::click (window(), p.x, p.y);
-        runFor (450);
-    }
-
-    void save (const juce::String& name) const
-    {
-        const auto w = box();
-        hostedui::savePixelsAsPng (xaccess::pixels (w.id, 0, 0, w.width, w.height), w.width, w.height, name);
-    }
-
+    // The values the instance's patch:Set messages reported, and the size the UI
+    // last asked for.
     std::map<std::string, float> reported;
     juce::Point<int> requested;
 
 private:
+    // The UI's idle call and the instance's blocks, whose patch:Set messages are kept.
+    void idle() override
+    {
+        idleInterface->idle (handle);
+        for (const auto& [uri, value] : dsp.run (false))
+            reported[uri] = value;
+    }
+
     Lv2Instance& dsp;
-    foreignhost::HostWindow& host;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
@@ -158,33 +200,79 @@ private:
     const LV2UI_Idle_Interface* idleInterface = nullptr;
 };
 
-class ForeignHostLv2 : public ::testing::Test
+class Vst3ForeignEditor : public ForeignEditor
 {
-protected:
-    void SetUp() override
+public:
+    explicit Vst3ForeignEditor (foreignhost::HostWindow& hostIn)
+        : ForeignEditor (hostIn), view (TVX_DEFAULT_VST3, hostIn.embeddingArea(), areaWidth (hostIn), areaHeight (hostIn))
+    {
+    }
+
+    bool isValid() const override { return view.isValid(); }
+
+    bool cutoffIs (float hz) const override
+    {
+        // "440 Hz", or "1.2 kHz" above a thousand.
+        const juce::String text (view.parameterText ("Filter Freq"));
+        const auto value = text.getFloatValue() * (text.containsIgnoreCase ("kHz") ? 1000.0f : 1.0f);
+        return text.isNotEmpty() && std::abs (value - hz) < 5.0f;
+    }
+
+    // The largest window below the host's area: the plug-in's own.
+    unsigned long window() const override
+    {
+        xaccess::WindowBox largest;
+        for (const auto& w : xaccess::mappedDescendants (host.embeddingArea()))
+            if (w.width * w.height > largest.width * largest.height)
+                largest = w;
+        return largest.id;
+    }
+
+private:
+    static int areaWidth (const foreignhost::HostWindow& h) { int w = 0, ht = 0; h.areaSize (w, ht); return w; }
+    static int areaHeight (const foreignhost::HostWindow& h) { int w = 0, ht = 0; h.areaSize (w, ht); return ht; }
+
+    void idle() override { view.idle(); }
+
+    foreignvst3::Editor view;
+};
+
+enum class Format { vst3, lv2 };
+
+// Either format's editor in a host window of the editor's 1560 x 787.
+class ForeignHost
+{
+public:
+    explicit ForeignHost (Format format)
     {
         xaccess::installTolerantErrorHandler();
         hostedui::installDataArchive (juce::File (TVX_DATA_ARCHIVE_FILE));
         hostedui::installFactoryInitPatch (juce::File (TVX_INIT_PATCH_FILE));
-        dsp = std::make_unique<Lv2Instance>();
-        ASSERT_TRUE (dsp->isValid());
         host = std::make_unique<foreignhost::HostWindow> (1560, 787);
-        ASSERT_TRUE (host->isValid());
-        editor = std::make_unique<Lv2ForeignEditor> (*dsp, *host);
-        ASSERT_TRUE (editor->isValid());
-        ASSERT_TRUE (editor->runUntil ([&] { return editor->painted(); })) << "the editor shows in the host's window";
+        if (format == Format::lv2)
+        {
+            dsp = std::make_unique<Lv2Instance>();
+            if (dsp->isValid() && host->isValid())
+                editor = std::make_unique<Lv2ForeignEditor> (*dsp, *host);
+        }
+        else if (host->isValid())
+        {
+            editor = std::make_unique<Vst3ForeignEditor> (*host);
+        }
     }
 
-    void TearDown() override
+    ~ForeignHost()
     {
         editor.reset();
         host.reset();
         dsp.reset();
     }
 
+    bool isValid() const { return editor != nullptr && editor->isValid(); }
+
     std::unique_ptr<Lv2Instance> dsp;
     std::unique_ptr<foreignhost::HostWindow> host;
-    std::unique_ptr<Lv2ForeignEditor> editor;
+    std::unique_ptr<ForeignEditor> editor;
 };
 }
 
@@ -222,31 +310,29 @@ namespace
           "Typed notes", false, Outcome::fieldShowsText },
     };
 
-    class ForeignHostLv2TextField : public ForeignHostLv2,
-                                    public ::testing::WithParamInterface<TextFieldCase>
+    int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
     {
-    protected:
-        std::vector<std::uint32_t> read (juce::Rectangle<float> design)
-        {
-            const auto topLeft = editor->scaled (design.getTopLeft()), bottomRight = editor->scaled (design.getBottomRight());
-            return xaccess::pixels (editor->window(), topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
-        }
+        if (a.size() != b.size())
+            return (int) std::max (a.size(), b.size());
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += a[i] != b[i] ? 1 : 0;
+        return n;
+    }
 
-        static int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-        {
-            if (a.size() != b.size())
-                return (int) std::max (a.size(), b.size());
-            int n = 0;
-            for (size_t i = 0; i < a.size(); ++i)
-                n += a[i] != b[i] ? 1 : 0;
-            return n;
-        }
-    };
+    class ForeignHostTextField : public ::testing::TestWithParam<std::tuple<Format, TextFieldCase>> {};
 }
 
-TEST_P (ForeignHostLv2TextField, TypedTextReachesTheField)
+TEST_P (ForeignHostTextField, TypedTextReachesTheField)
 {
-    const auto& c = GetParam();
+    const auto [format, c] = GetParam();
+    const juce::String snapshot = juce::String ("foreign-") + (format == Format::lv2 ? "lv2-" : "vst3-") + c.name;
+    ForeignHost foreign (format);
+    ASSERT_TRUE (foreign.isValid());
+    auto& editor = foreign.editor;
+    auto& host = foreign.host;
+    ASSERT_TRUE (editor->runUntil ([&] { return editor->painted(); })) << "the editor shows in the host's window";
+
     host->takeFocus();
     editor->runFor (200);
 
@@ -257,9 +343,9 @@ TEST_P (ForeignHostLv2TextField, TypedTextReachesTheField)
         editor->runFor (300);
     }
 
-    const auto before = c.shows.isEmpty() ? std::vector<std::uint32_t>() : read (c.shows);
+    const auto before = c.shows.isEmpty() ? std::vector<std::uint32_t>() : editor->read (c.shows);
     editor->click (c.field);
-    editor->save (juce::String ("foreign-lv2-") + c.name + "-open");
+    editor->save (snapshot + "-open");
     EXPECT_TRUE (editor->runUntil ([&] { return host->pluginHasFocus(); }, 5000)) << "the clicked field takes the keyboard";
 
     xkeyboard::tap ("a", true);
@@ -270,24 +356,25 @@ TEST_P (ForeignHostLv2TextField, TypedTextReachesTheField)
     switch (c.outcome)
     {
         case Outcome::cutoffSet:
-            EXPECT_TRUE (editor->runUntil ([&]
-            {
-                const auto found = editor->reported.find (filterFreq);
-                return found != editor->reported.end() && std::abs (found->second - 440.0f) < 5.0f;
-            })) << "the host hears the value typed";
+            EXPECT_TRUE (editor->runUntil ([&] { return editor->cutoffIs (440.0f); })) << "the host hears the value typed";
             break;
 
         case Outcome::patchListFiltered:
         case Outcome::fieldShowsText:
             // A caret's blink changes a few dozen pixels; a word, or a list losing rows,
             // changes hundreds.
-            EXPECT_TRUE (editor->runUntil ([&] { return differingPixels (read (c.shows), before) > 150; }, 15000))
+            EXPECT_TRUE (editor->runUntil ([&] { return differingPixels (editor->read (c.shows), before) > 150; }, 15000))
                 << (c.outcome == Outcome::patchListFiltered ? "the patch list follows the search" : "the typed text shows in the field");
             break;
     }
     editor->runFor (300);
-    editor->save (juce::String ("foreign-lv2-") + c.name + "-typed");
+    editor->save (snapshot + "-typed");
 }
 
-INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostLv2TextField, ::testing::ValuesIn (textFieldCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostTextField,
+                          ::testing::Combine (::testing::Values (Format::vst3, Format::lv2), ::testing::ValuesIn (textFieldCases)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<1> (info.param).name)
+                                   + (std::get<0> (info.param) == Format::lv2 ? "_LV2" : "_VST3");
+                          });
