@@ -24,6 +24,7 @@
 // inside jalv and Ardour.
 namespace
 {
+using hostedui::differingPixels;
 using tvxlv2::Lv2Instance;
 
 constexpr const char* filterFreq = TVX_LV2_URI ":FilterFreq";
@@ -309,16 +310,6 @@ namespace
         { "SaveFormNotes", { { 1747.0f, 36.0f } }, { 2210.0f, 690.0f }, { 1896.0f, 640.0f, 630.0f, 120.0f },
           "Typed notes", false, Outcome::fieldShowsText },
     };
-
-    int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-    {
-        if (a.size() != b.size())
-            return (int) std::max (a.size(), b.size());
-        int n = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            n += a[i] != b[i] ? 1 : 0;
-        return n;
-    }
 
     class ForeignHostTextField : public ::testing::TestWithParam<std::tuple<Format, TextFieldCase>> {};
 }
