@@ -204,8 +204,8 @@ private:
 class Vst3ForeignEditor : public ForeignEditor
 {
 public:
-    explicit Vst3ForeignEditor (foreignhost::HostWindow& hostIn)
-        : ForeignEditor (hostIn), view (TVX_DEFAULT_VST3, hostIn.embeddingArea(), areaWidth (hostIn), areaHeight (hostIn))
+    Vst3ForeignEditor (foreignhost::HostWindow& hostIn, int width, int height)
+        : ForeignEditor (hostIn), view (TVX_DEFAULT_VST3, hostIn.embeddingArea(), width, height)
     {
     }
 
@@ -230,9 +230,6 @@ public:
     }
 
 private:
-    static int areaWidth (const foreignhost::HostWindow& h) { int w = 0, ht = 0; h.areaSize (w, ht); return w; }
-    static int areaHeight (const foreignhost::HostWindow& h) { int w = 0, ht = 0; h.areaSize (w, ht); return ht; }
-
     void idle() override { view.idle(); }
 
     foreignvst3::Editor view;
@@ -249,7 +246,7 @@ public:
         xaccess::installTolerantErrorHandler();
         hostedui::installDataArchive (juce::File (TVX_DATA_ARCHIVE_FILE));
         hostedui::installFactoryInitPatch (juce::File (TVX_INIT_PATCH_FILE));
-        host = std::make_unique<foreignhost::HostWindow> (1560, 787);
+        host = std::make_unique<foreignhost::HostWindow> (width, height);
         if (format == Format::lv2)
         {
             dsp = std::make_unique<Lv2Instance>();
@@ -258,7 +255,7 @@ public:
         }
         else if (host->isValid())
         {
-            editor = std::make_unique<Vst3ForeignEditor> (*host);
+            editor = std::make_unique<Vst3ForeignEditor> (*host, width, height);
         }
     }
 
@@ -271,6 +268,7 @@ public:
 
     bool isValid() const { return editor != nullptr && editor->isValid(); }
 
+    static constexpr int width = 1560, height = 787;
     std::unique_ptr<Lv2Instance> dsp;
     std::unique_ptr<foreignhost::HostWindow> host;
     std::unique_ptr<ForeignEditor> editor;
