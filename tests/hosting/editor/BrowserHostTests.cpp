@@ -20,6 +20,7 @@
 #include <cmath>
 #include <map>
 
+using hostedui::differingPixels;
 using tvxtest::pumpMessagesFor;
 using tvxtest::pumpMessagesUntil;
 
@@ -60,17 +61,6 @@ namespace
             if (std::abs ((int) ((a >> shift) & 0xffu) - (int) ((b >> shift) & 0xffu)) > tolerance)
                 return false;
         return true;
-    }
-
-    // How many pixels of two reads of one area differ.
-    int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
-    {
-        if (a.size() != b.size())
-            return (int) std::max (a.size(), b.size());
-        int n = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            n += a[i] != b[i] ? 1 : 0;
-        return n;
     }
 
     // A user patch: the Init patch's values with a name, a collection and a filter

@@ -1,17 +1,23 @@
-# The LV2 editor embedded into a window the test makes with Xlib, as jalv and Ardour
-# embed it, its instance driven through lilv: what is typed reaches the editor.
+# The VST3 and LV2 editors embedded into a window the test makes with Xlib, as jalv and
+# Ardour embed them (the LV2 instance driven through lilv, the VST3 through its own
+# interfaces): what is typed reaches each kind of text field.
 tvx_hosted_window_program(TarnovexForeignHostTests
-    SOURCES ForeignHostTests.cpp ForeignHostWindow.cpp XKeyboard.cpp
+    SOURCES ForeignHostTests.cpp ForeignHostWindow.cpp ForeignVst3Editor.cpp XKeyboard.cpp
     DEPENDS Tarnovex3_LV2
     DEFINITIONS "TVX_INIT_PATCH_FILE=\"${PROJECT_SOURCE_DIR}/Resources/Init.xml\"")
 target_link_libraries(TarnovexForeignHostTests PRIVATE PkgConfig::TVX_LILV ${CMAKE_DL_LIBS})
+target_include_directories(TarnovexForeignHostTests PRIVATE "${TVX_JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
 # Named under HostedEditor so the sanitizer stage, which builds no plug-in window
 # programs, leaves them out with the other hosted editor tests.
-foreach(test IN ITEMS TextTypedIntoAValueTipSetsTheValue)
-    add_test(NAME HostedEditor.ForeignHost.Lv2.${test}
-        COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
-                $<TARGET_FILE:TarnovexForeignHostTests> --gtest_filter=ForeignHostLv2.${test})
-    set_tests_properties(HostedEditor.ForeignHost.Lv2.${test} PROPERTIES
-        FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
+foreach(format IN ITEMS VST3 LV2)
+    foreach(field IN ITEMS ValueTip BrowserSearch SaveFormName SaveFormAuthor SaveFormNotes)
+        set(test HostedEditor.ForeignHost.TypedTextReachesTheField.${field}.${format})
+        add_test(NAME ${test}
+            COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
+                    $<TARGET_FILE:TarnovexForeignHostTests>
+                    --gtest_filter=Fields/ForeignHostTextField.TypedTextReachesTheField/${field}_${format})
+        set_tests_properties(${test} PROPERTIES
+            FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
+    endforeach()
 endforeach()

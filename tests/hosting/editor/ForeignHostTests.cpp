@@ -1,4 +1,5 @@
 #include "ForeignHostWindow.h"
+#include "ForeignVst3Editor.h"
 #include "HostedPluginWindow.h"
 #include "Lv2Driver.h"
 #include "XDisplayAccess.h"
@@ -14,22 +15,109 @@
 #include <cmath>
 #include <thread>
 
-// The LV2 editor as a Linux host shows it: the instance driven through lilv, its UI
-// loaded from the bundle and embedded into a window the host made itself (not one of
-// JUCE's), the host's loop calling the UI's idle function. The host window keeps the
-// keyboard focus as a toolkit window does, so what the editor receives it must take
-// itself, as it must inside jalv and Ardour.
+// The editor as a Linux host shows it, in both formats: embedded into a window the
+// host made itself (not one of JUCE's), the host's loop serving the plug-in. The LV2
+// instance is driven through lilv, its UI loaded from the bundle, the host calling the
+// UI's idle function; the VST3's view is attached as an X11 embed window, the host's
+// run loop serving its file descriptors. The host window keeps the keyboard focus as a
+// toolkit window does, so what the editor receives it must take itself, as it must
+// inside jalv and Ardour.
 namespace
 {
+using hostedui::differingPixels;
 using tvxlv2::Lv2Instance;
 
 constexpr const char* filterFreq = TVX_LV2_URI ":FilterFreq";
 
-class Lv2ForeignEditor
+// What the test does with either format's editor in the host's window.
+class ForeignEditor
+{
+public:
+    explicit ForeignEditor (foreignhost::HostWindow& hostIn) : host (hostIn) {}
+    virtual ~ForeignEditor() = default;
+
+    virtual bool isValid() const = 0;
+
+    // Whether the cutoff the host sees is the frequency.
+    virtual bool cutoffIs (float hz) const = 0;
+
+    // The plug-in's own window inside the host's area.
+    virtual unsigned long window() const = 0;
+
+    // The host's loop for a while: its own events and the plug-in's, until the
+    // condition holds or the time is up.
+    template <typename Condition>
+    bool runUntil (Condition condition, int timeoutMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return condition();
+            host.pump();
+            idle();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return true;
+    }
+
+    void runFor (int ms) { runUntil ([] { return false; }, ms); }
+
+    xaccess::WindowBox box() const
+    {
+        for (const auto& w : xaccess::mappedDescendants (host.embeddingArea()))
+            if (w.id == window())
+                return w;
+        return {};
+    }
+
+    // Design pixels of the whole editor (header included) in the plug-in's window.
+    juce::Point<int> scaled (juce::Point<float> design) const
+    {
+        const float s = (float) box().width / hostedui::designWidth;
+        return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
+    }
+
+    bool painted()
+    {
+        const auto w = box();
+        if (w.width < 100)
+            return false;
+        const auto row = xaccess::pixels (w.id, 0, w.height / 2, w.width, 1);
+        return std::count_if (row.begin(), row.end(), [&] (auto p) { return p != row.front(); }) > 50;
+    }
+
+    void click (juce::Point<float> design)
+    {
+        const auto p = scaled (design);
+        xaccess::click (window(), p.x, p.y);
+        runFor (450);
+    }
+
+    std::vector<std::uint32_t> read (juce::Rectangle<float> design)
+    {
+        const auto topLeft = scaled (design.getTopLeft()), bottomRight = scaled (design.getBottomRight());
+        return xaccess::pixels (window(), topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    }
+
+    void save (const juce::String& name) const
+    {
+        const auto w = box();
+        hostedui::savePixelsAsPng (xaccess::pixels (w.id, 0, 0, w.width, w.height), w.width, w.height, name);
+    }
+
+protected:
+    // One turn of the host's loop for the plug-in.
+    virtual void idle() = 0;
+
+    foreignhost::HostWindow& host;
+};
+
+class Lv2ForeignEditor : public ForeignEditor
 {
 public:
     Lv2ForeignEditor (Lv2Instance& dspIn, foreignhost::HostWindow& hostIn)
-        : dsp (dspIn), host (hostIn)
+        : ForeignEditor (hostIn), dsp (dspIn)
     {
         auto* uis = lilv_plugin_get_uis (dsp.getPlugin());
         if (uis == nullptr || lilv_uis_size (uis) == 0)
@@ -80,76 +168,31 @@ public:
             dlclose (library);
     }
 
-    bool isValid() const { return handle != nullptr && idleInterface != nullptr && widget != nullptr; }
+    bool isValid() const override { return handle != nullptr && idleInterface != nullptr && widget != nullptr; }
 
-    // The plug-in's own window inside the host's area.
-    unsigned long window() const { return (unsigned long) widget; }
-
-    // The host's loop for a while: its own events, the UI's idle call, and the
-    // instance's blocks, whose patch:Set messages are kept; until the condition
-    // holds or the time is up.
-    template <typename Condition>
-    bool runUntil (Condition condition, int timeoutMs = 20000)
+    bool cutoffIs (float hz) const override
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() >= end)
-                return condition();
-            host.pump();
-            idleInterface->idle (handle);
-            for (const auto& [uri, value] : dsp.run (false))
-                reported[uri] = value;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        return true;
+        const auto found = reported.find (filterFreq);
+        return found != reported.end() && std::abs (found->second - hz) < 5.0f;
     }
 
-    void runFor (int ms) { runUntil ([] { return false; }, ms); }
+    unsigned long window() const override { return (unsigned long) widget; }
 
-    xaccess::WindowBox box() const
-    {
-        for (const auto& w : xaccess::mappedDescendants (host.embeddingArea()))
-            if (w.id == window())
-                return w;
-        return {};
-    }
-
-    // Design pixels of the whole editor (header included) in the plug-in's window.
-    juce::Point<int> scaled (juce::Point<float> design) const
-    {
-        const float s = (float) box().width / hostedui::designWidth;
-        return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
-    }
-
-    bool painted()
-    {
-        const auto w = box();
-        if (w.width < 100)
-            return false;
-        const auto row = xaccess::pixels (w.id, 0, w.height / 2, w.width, 1);
-        return std::count_if (row.begin(), row.end(), [&] (auto p) { return p != row.front(); }) > 50;
-    }
-
-    void click (juce::Point<float> design)
-    {
-        const auto p = scaled (design);
-        xaccess::click (window(), p.x, p.y);
-        runFor (450);
-    }
-
-    void save (const juce::String& name) const
-    {
-        const auto w = box();
-        hostedui::savePixelsAsPng (xaccess::pixels (w.id, 0, 0, w.width, w.height), w.width, w.height, name);
-    }
-
+    // The values the instance's patch:Set messages reported, and the size the UI
+    // last asked for.
     std::map<std::string, float> reported;
     juce::Point<int> requested;
 
 private:
+    // The UI's idle call and the instance's blocks, whose patch:Set messages are kept.
+    void idle() override
+    {
+        idleInterface->idle (handle);
+        for (const auto& [uri, value] : dsp.run (false))
+            reported[uri] = value;
+    }
+
     Lv2Instance& dsp;
-    foreignhost::HostWindow& host;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
@@ -158,60 +201,169 @@ private:
     const LV2UI_Idle_Interface* idleInterface = nullptr;
 };
 
-class ForeignHostLv2 : public ::testing::Test
+class Vst3ForeignEditor : public ForeignEditor
 {
-protected:
-    void SetUp() override
+public:
+    Vst3ForeignEditor (foreignhost::HostWindow& hostIn, int width, int height)
+        : ForeignEditor (hostIn), view (TVX_DEFAULT_VST3, hostIn.embeddingArea(), width, height)
+    {
+    }
+
+    bool isValid() const override { return view.isValid(); }
+
+    bool cutoffIs (float hz) const override
+    {
+        // "440 Hz", or "1.2 kHz" above a thousand.
+        const juce::String text (view.parameterText ("Filter Freq"));
+        const auto value = text.getFloatValue() * (text.containsIgnoreCase ("kHz") ? 1000.0f : 1.0f);
+        return text.isNotEmpty() && std::abs (value - hz) < 5.0f;
+    }
+
+    // The largest window below the host's area: the plug-in's own.
+    unsigned long window() const override
+    {
+        xaccess::WindowBox largest;
+        for (const auto& w : xaccess::mappedDescendants (host.embeddingArea()))
+            if (w.width * w.height > largest.width * largest.height)
+                largest = w;
+        return largest.id;
+    }
+
+private:
+    void idle() override { view.idle(); }
+
+    foreignvst3::Editor view;
+};
+
+enum class Format { vst3, lv2 };
+
+// Either format's editor in a host window of the editor's 1560 x 787.
+class ForeignHost
+{
+public:
+    explicit ForeignHost (Format format)
     {
         xaccess::installTolerantErrorHandler();
         hostedui::installDataArchive (juce::File (TVX_DATA_ARCHIVE_FILE));
         hostedui::installFactoryInitPatch (juce::File (TVX_INIT_PATCH_FILE));
-        dsp = std::make_unique<Lv2Instance>();
-        ASSERT_TRUE (dsp->isValid());
-        host = std::make_unique<foreignhost::HostWindow> (1560, 787);
-        ASSERT_TRUE (host->isValid());
-        editor = std::make_unique<Lv2ForeignEditor> (*dsp, *host);
-        ASSERT_TRUE (editor->isValid());
-        ASSERT_TRUE (editor->runUntil ([&] { return editor->painted(); })) << "the editor shows in the host's window";
+        host = std::make_unique<foreignhost::HostWindow> (width, height);
+        if (format == Format::lv2)
+        {
+            dsp = std::make_unique<Lv2Instance>();
+            if (dsp->isValid() && host->isValid())
+                editor = std::make_unique<Lv2ForeignEditor> (*dsp, *host);
+        }
+        else if (host->isValid())
+        {
+            editor = std::make_unique<Vst3ForeignEditor> (*host, width, height);
+        }
     }
 
-    void TearDown() override
+    ~ForeignHost()
     {
         editor.reset();
         host.reset();
         dsp.reset();
     }
 
+    bool isValid() const { return editor != nullptr && editor->isValid(); }
+
+    static constexpr int width = 1560, height = 787;
     std::unique_ptr<Lv2Instance> dsp;
     std::unique_ptr<foreignhost::HostWindow> host;
-    std::unique_ptr<Lv2ForeignEditor> editor;
+    std::unique_ptr<ForeignEditor> editor;
 };
 }
 
-// A click on the cutoff knob shows its value tip; a click on the tip opens its edit
-// field; what is typed there, with Return, sets the cutoff, which the host hears.
-TEST_F (ForeignHostLv2, TextTypedIntoAValueTipSetsTheValue)
+// Every kind of text field, each opened as a user opens it: the clicks before it (each
+// followed, as in jalv, by the host's toolkit taking the keyboard back), a click on the
+// field itself, the text typed over whatever it held, Return where Return commits, and
+// what the typing must have done.
+namespace
 {
+    enum class Outcome { cutoffSet, patchListFiltered, fieldShowsText };
+
+    struct TextFieldCase
+    {
+        const char* name;
+        std::vector<juce::Point<float>> opening; // design pixels of the whole editor
+        juce::Point<float> field;
+        juce::Rectangle<float> shows;            // where the typing must change the pixels
+        const char* text;
+        bool pressReturn;
+        Outcome outcome;
+    };
+
+    // Design pixels of the whole 2600 x 1313 editor: the cutoff knob and the value tip
+    // its press shows; the browser's search box and patch list; the save form's name,
+    // author and notes fields over the library.
+    const TextFieldCase textFieldCases[] = {
+        { "ValueTip", { { 1329.0f, 464.0f } }, { 1426.0f, 545.0f }, {}, "440", true, Outcome::cutoffSet },
+        { "BrowserSearch", { { 879.0f, 36.0f } }, { 2130.0f, 398.0f }, { 1890.0f, 433.0f, 560.0f, 180.0f },
+          "Bass", true, Outcome::patchListFiltered },
+        { "SaveFormName", { { 1747.0f, 36.0f } }, { 2053.0f, 538.0f }, { 1896.0f, 506.0f, 315.0f, 64.0f },
+          "Typed Name", false, Outcome::fieldShowsText },
+        { "SaveFormAuthor", { { 1747.0f, 36.0f } }, { 2373.0f, 538.0f }, { 2216.0f, 506.0f, 315.0f, 64.0f },
+          "Typed Author", false, Outcome::fieldShowsText },
+        { "SaveFormNotes", { { 1747.0f, 36.0f } }, { 2210.0f, 690.0f }, { 1896.0f, 640.0f, 630.0f, 120.0f },
+          "Typed notes", false, Outcome::fieldShowsText },
+    };
+
+    class ForeignHostTextField : public ::testing::TestWithParam<std::tuple<Format, TextFieldCase>> {};
+}
+
+TEST_P (ForeignHostTextField, TypedTextReachesTheField)
+{
+    const auto [format, c] = GetParam();
+    const juce::String snapshot = juce::String ("foreign-") + (format == Format::lv2 ? "lv2-" : "vst3-") + c.name;
+    ForeignHost foreign (format);
+    ASSERT_TRUE (foreign.isValid());
+    auto& editor = foreign.editor;
+    auto& host = foreign.host;
+    ASSERT_TRUE (editor->runUntil ([&] { return editor->painted(); })) << "the editor shows in the host's window";
+
     host->takeFocus();
     editor->runFor (200);
 
-    // The knob's press shows the tip. The host then takes the keyboard back, as
-    // jalv's toolkit does after a click in the plug-in's window.
-    const juce::Point<float> knob (1329.0f, 73.0f + 391.0f), tip (1362.0f + 64.0f, 73.0f + 447.0f + 25.0f);
-    editor->click (knob);
-    host->takeFocus();
-    editor->runFor (100);
-    editor->click (tip);
-    editor->save ("foreign-lv2-tip-open");
+    for (const auto& p : c.opening)
+    {
+        editor->click (p);
+        host->takeFocus();
+        editor->runFor (300);
+    }
+
+    const auto before = c.shows.isEmpty() ? std::vector<std::uint32_t>() : editor->read (c.shows);
+    editor->click (c.field);
+    editor->save (snapshot + "-open");
     EXPECT_TRUE (editor->runUntil ([&] { return host->pluginHasFocus(); }, 5000)) << "the clicked field takes the keyboard";
 
     xkeyboard::tap ("a", true);
-    xkeyboard::type ("440");
-    xkeyboard::tap ("Return");
-    EXPECT_TRUE (editor->runUntil ([&]
+    xkeyboard::type (c.text);
+    if (c.pressReturn)
+        xkeyboard::tap ("Return");
+
+    switch (c.outcome)
     {
-        const auto found = editor->reported.find (filterFreq);
-        return found != editor->reported.end() && std::abs (found->second - 440.0f) < 5.0f;
-    })) << "the host hears the value typed";
-    editor->save ("foreign-lv2-tip-typed");
+        case Outcome::cutoffSet:
+            EXPECT_TRUE (editor->runUntil ([&] { return editor->cutoffIs (440.0f); })) << "the host hears the value typed";
+            break;
+
+        case Outcome::patchListFiltered:
+        case Outcome::fieldShowsText:
+            // A caret's blink changes a few dozen pixels; a word, or a list losing rows,
+            // changes hundreds.
+            EXPECT_TRUE (editor->runUntil ([&] { return differingPixels (editor->read (c.shows), before) > 150; }, 15000))
+                << (c.outcome == Outcome::patchListFiltered ? "the patch list follows the search" : "the typed text shows in the field");
+            break;
+    }
+    editor->runFor (300);
+    editor->save (snapshot + "-typed");
 }
+
+INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostTextField,
+                          ::testing::Combine (::testing::Values (Format::vst3, Format::lv2), ::testing::ValuesIn (textFieldCases)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<1> (info.param).name)
+                                   + (std::get<0> (info.param) == Format::lv2 ? "_LV2" : "_VST3");
+                          });

@@ -48,6 +48,16 @@ xaccess::WindowBox awaitFocusedDialogue (const std::vector<xaccess::WindowBox>& 
     return dialogue;
 }
 
+int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return (int) std::max (a.size(), b.size());
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
 void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name)
 {
     if (width <= 0 || height <= 0 || pixels.size() != (size_t) (width * height))

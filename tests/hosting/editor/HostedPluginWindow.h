@@ -39,6 +39,9 @@ namespace hostedui
     // Pixels read back (0xRRGGBB, row by row) as <name>.png in the snapshot folder.
     void savePixelsAsPng (const std::vector<std::uint32_t>& pixels, int width, int height, const juce::String& name);
 
+    // How many pixels of two reads of one area differ (all of them when the sizes do).
+    int differingPixels (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
+
     // A built plug-in with its editor in a host window on the virtual display.
     class HostedPluginWindow
     {
