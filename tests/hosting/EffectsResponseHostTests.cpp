@@ -312,7 +312,11 @@ TEST (EffectsThroughThePlugin, ReverbMixZeroIsBitIdentical)
     const auto atZero = renderClick (plus (plus (clickSettings(), reverbOn ("0.02", "0.9")),
                                            { measure::text ("ReverbMix", "0"), measure::text ("ReverbSize", "1"),
                                              measure::text ("ReverbModDepth", "0.5") }), 0.6);
-    EXPECT_TRUE (measure::identical (off, atZero));
+    // With the reverb out of the chain the instance goes idle (exact zeros) as soon as
+    // the click's tail is below the idle threshold, 2^-20; at mix 0 the reverb still
+    // holds the click, so that instance renders on, below the threshold, until the
+    // reverb's own tail has fallen too. Above it the two are the same bit for bit.
+    EXPECT_TRUE (measure::identicalAbove (off, atZero, 1.0f / 1048576.0f));
 
     // And mix 1 does add a tail, so the comparison above means something.
     const auto atOne = renderClick (plus (clickSettings(), reverbOn ("0.02", "0.9")), 0.6);

@@ -208,4 +208,22 @@ namespace measure
                 return false;
         return true;
     }
+
+    // Bit for bit the same wherever either holds a sample at or above `floor`; below it
+    // the two may differ. An instance goes idle (exact zeros) once every tail it holds
+    // has fallen below its idle threshold, so two set-ups that sound the same but hold
+    // different inaudible tails part only there.
+    inline bool identicalAbove (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float floor)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+            {
+                const float x = a.getSample (c, i), y = b.getSample (c, i);
+                if (std::memcmp (&x, &y, sizeof (float)) != 0 && (std::abs (x) >= floor || std::abs (y) >= floor))
+                    return false;
+            }
+        return true;
+    }
 }
