@@ -83,15 +83,17 @@ small_machine=0
 [ "$(nproc)" -lt 4 ] && small_machine=1
 # The factory bank's renders and their contact sheet run in the debug stage only
 # (the sanitizers would play the same audio at several times the cost); loading
-# every factory patch through the library runs under them as well.
+# every factory patch through the library runs under them as well. The LV2 instance
+# tests (lilv driving the bundle, an idle instance's processor share) run in the debug
+# stage only: the sanitizers' own cost would be measured as the instance's.
 sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexStressTests TarnovexFactoryBankTests)
-sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet)$'
+sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet)$'
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
     if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
         sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexFactoryBankTests)
-        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet)$'
+        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet)$'
     fi
 fi
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
