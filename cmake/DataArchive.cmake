@@ -22,7 +22,7 @@ add_custom_command(OUTPUT "${TVX_DATA_ARCHIVE_FILE}"
     VERBATIM)
 add_custom_target(TarnovexDataArchive ALL DEPENDS "${TVX_DATA_ARCHIVE_FILE}")
 
-install(FILES "${TVX_DATA_ARCHIVE_FILE}" DESTINATION "/opt/Varnek/Tarnovex3")
+install(FILES "${TVX_DATA_ARCHIVE_FILE}" DESTINATION "${TVX_COMMON_DATA_DIR}")
 
 # The logos are embedded resources of the product, so they cannot be drawn by a
 # program that links the product: they are made on request and kept in Resources/.
