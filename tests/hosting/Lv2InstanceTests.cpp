@@ -38,7 +38,8 @@ struct ThreadUse
 };
 
 // A thread's time on a core (from the scheduler's own count, in nanoseconds) and its
-// context switches, each of which is a wake-up.
+// voluntary context switches: each is a sleep that ends in a wake-up. Switches forced
+// on it (preemptions) count how busy the machine is, not what the thread asks for.
 ThreadUse useOf (int tid)
 {
     ThreadUse use;
@@ -47,13 +48,11 @@ ThreadUse useOf (int tid)
     juce::StringArray lines;
     lines.addLines (task.getChildFile ("status").loadFileAsString());
     for (const auto& line : lines)
-        if (line.startsWith ("voluntary_ctxt_switches") || line.startsWith ("nonvoluntary_ctxt_switches"))
+        if (line.startsWith ("voluntary_ctxt_switches"))
             use.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     return use;
 }
 
-// Each thread that appeared since `before`, measured over `seconds` of doing nothing:
-// its share of a core and its wake-ups a second.
 struct IdleCost
 {
     std::string name;
@@ -61,25 +60,37 @@ struct IdleCost
     double wakeUpsPerSecond;
 };
 
+// Each thread that appeared since `before`, measured over `seconds` of doing nothing:
+// its share of a core and its wake-ups a second. The share is the least of three
+// equal windows: on a busy machine the scheduler counts more time for the same few
+// wake-ups (cold caches, contended cores), and the quietest window is the one that
+// shows what the thread itself asks for. The wake-ups are counted over the whole time.
 std::vector<IdleCost> idleCostOfNewThreads (const std::map<int, std::string>& before, double seconds)
 {
-    std::map<int, ThreadUse> start;
+    constexpr int windows = 3;
+    std::map<int, std::vector<ThreadUse>> samples;
     std::map<int, std::string> names;
     for (const auto& [tid, name] : processThreads())
         if (before.count (tid) == 0)
         {
-            start[tid] = useOf (tid);
+            samples[tid].push_back (useOf (tid));
             names[tid] = name;
         }
 
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+    for (int w = 0; w < windows; ++w)
+    {
+        std::this_thread::sleep_for (std::chrono::duration<double> (seconds / windows));
+        for (auto& [tid, taken] : samples)
+            taken.push_back (useOf (tid));
+    }
 
     std::vector<IdleCost> costs;
-    for (const auto& [tid, first] : start)
+    for (const auto& [tid, taken] : samples)
     {
-        const auto last = useOf (tid);
-        costs.push_back ({ names[tid], (last.cpuSeconds - first.cpuSeconds) / seconds,
-                           (double) (last.wakeUps - first.wakeUps) / seconds });
+        double leastShare = 1.0e9;
+        for (size_t i = 1; i < taken.size(); ++i)
+            leastShare = std::min (leastShare, (taken[i].cpuSeconds - taken[i - 1].cpuSeconds) * windows / seconds);
+        costs.push_back ({ names[tid], leastShare, (double) (taken.back().wakeUps - taken.front().wakeUps) / seconds });
     }
     return costs;
 }
