@@ -21,3 +21,15 @@ foreach(format IN ITEMS VST3 LV2)
             FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
     endforeach()
 endforeach()
+
+foreach(area IN ITEMS WiderThanTheRatio LowerThanTheRatio AtTheRatio BelowTheMinimum)
+    foreach(answer IN ITEMS HostGivesTheSize HostKeepsItsArea)
+        set(test HostedEditor.ForeignHost.TheHostHearsTheFittedSizeOnce.${area}.${answer})
+        add_test(NAME ${test}
+            COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
+                    $<TARGET_FILE:TarnovexForeignHostTests>
+                    --gtest_filter=Areas/ForeignHostArea.TheHostHearsTheFittedSizeOnce/${area}_${answer})
+        set_tests_properties(${test} PROPERTIES
+            FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
+    endforeach()
+endforeach()
