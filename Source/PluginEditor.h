@@ -85,11 +85,10 @@ public:
         // its own, but none it takes inside the host's resize call, so a host whose
         // area the editor did not fill kept its area and showed a band beside the
         // editor. With this set, a host's area of another shape is answered just after
-        // that call returns: the editor takes the size that fits, and the host hears
-        // it once. An area the editor fills is taken at once and needs no answer; an
-        // area given again (the host keeping its own, or taking the size it heard)
-        // fits to the size the editor has, which changes nothing and tells the host
-        // nothing more: no resize loop.
+        // that call returns: the editor takes the size that fits, the host hears it
+        // once, and the wrapper's window shrinks to the editor. An area the editor
+        // fills is taken at once and needs no answer; an area given again fits to the
+        // size the editor has, which tells the host nothing more: no resize loop.
         void takeSizesFromOutsideAfterTheCall (bool shouldDefer) { deferSizesFromOutside = shouldDefer; }
 
         void applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds) override;
@@ -98,6 +97,8 @@ public:
         void handleAsyncUpdate() override;
 
         bool deferSizesFromOutside = false, areaDiffersFromFit = false;
+        juce::Point<int> givenArea, answeredArea;
+        int answersLeft = 0;
         juce::Component::SafePointer<juce::Component> deferredComponent;
         juce::Rectangle<int> deferredBounds;
     };

@@ -73,7 +73,8 @@ void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<in
     {
         const auto fit = sizeToFit (bounds.getWidth(), bounds.getHeight(),
                                     { getMinimumWidth(), getMinimumHeight(), getMaximumWidth(), getMaximumHeight() });
-        areaDiffersFromFit = fit != juce::Point<int> (bounds.getWidth(), bounds.getHeight());
+        givenArea = { bounds.getWidth(), bounds.getHeight() };
+        areaDiffersFromFit = fit != givenArea;
         bounds.setSize (fit.x, fit.y);
         return;
     }
@@ -93,12 +94,26 @@ void Tarnovex3AudioProcessorEditor::Constrainer::applyBoundsToComponent (juce::C
     cancelPendingUpdate();
     deferredComponent = nullptr;
 
-    if (deferSizesFromOutside && areaDiffersFromFit && bounds != component.getBounds())
+    if (deferSizesFromOutside && areaDiffersFromFit)
     {
-        deferredComponent = &component;
-        deferredBounds = bounds;
-        triggerAsyncUpdate();
-        return;
+        // The same area given again just after its answer is the host sizing the
+        // window to its area once more (suil does, after hearing the size): it is
+        // answered once more, then left as the host wants it, so a host that keeps
+        // giving its area back cannot start a loop.
+        if (givenArea != answeredArea)
+        {
+            answeredArea = givenArea;
+            answersLeft = 2;
+        }
+
+        if (answersLeft > 0)
+        {
+            --answersLeft;
+            deferredComponent = &component;
+            deferredBounds = bounds;
+            triggerAsyncUpdate();
+            return;
+        }
     }
 
     juce::ComponentBoundsConstrainer::applyBoundsToComponent (component, bounds);
@@ -107,7 +122,16 @@ void Tarnovex3AudioProcessorEditor::Constrainer::applyBoundsToComponent (juce::C
 void Tarnovex3AudioProcessorEditor::Constrainer::handleAsyncUpdate()
 {
     if (auto* component = deferredComponent.getComponent())
+    {
         juce::ComponentBoundsConstrainer::applyBoundsToComponent (*component, deferredBounds);
+
+        // The wrapper's window takes the editor's size, as it does when the wrapper
+        // asks the host for a size itself; for a size that did not change it asks
+        // nothing and keeps the host's whole area, painted black beside the editor.
+        // Smaller, it leaves the rest of the area to the host's own background.
+        if (auto* wrapper = component->getParentComponent())
+            wrapper->setSize (component->getWidth(), component->getHeight());
+    }
     deferredComponent = nullptr;
 }
 

@@ -27,7 +27,7 @@ foreach(format IN ITEMS VST3 LV2)
 endforeach()
 
 foreach(area IN ITEMS WiderThanTheRatio LowerThanTheRatio AtTheRatio BelowTheMinimum)
-    foreach(answer IN ITEMS HostGivesTheSize HostKeepsItsArea)
+    foreach(answer IN ITEMS HostGivesTheSize HostKeepsItsArea HostGivesItsAreaBackEachTime)
         tvx_foreign_host_test(TheHostHearsTheFittedSizeOnce.${area}.${answer}
                               Areas/ForeignHostArea.TheHostHearsTheFittedSizeOnce/${area}_${answer})
     endforeach()

@@ -372,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostTextField,
 // largest size at the design's aspect ratio that fits and tells the host that size,
 // once; an area it fills needs no answer. Whether the host then gives the size it heard
 // or keeps its own area (GTK keeps a window the user sized), the editor asks nothing
-// more: no resize loop.
+// more, and its window takes the editor's size; a host that gives its area back
+// whenever that window changes gets its way after the editor's answers: no resize loop.
 namespace
 {
     struct HostAreaCase
@@ -389,7 +390,13 @@ namespace
         { "BelowTheMinimum", 400, 200, 520, 262 },
     };
 
-    enum class HostAnswer { givesTheSize, keepsItsArea };
+    enum class HostAnswer { givesTheSize, keepsItsArea, givesItsAreaBackEachTime };
+
+    const char* answerName (HostAnswer a)
+    {
+        return a == HostAnswer::givesTheSize ? "HostGivesTheSize"
+             : a == HostAnswer::keepsItsArea ? "HostKeepsItsArea" : "HostGivesItsAreaBackEachTime";
+    }
 
     class ForeignHostArea : public ::testing::TestWithParam<std::tuple<HostAnswer, HostAreaCase>> {};
 }
@@ -424,20 +431,37 @@ TEST_P (ForeignHostArea, TheHostHearsTheFittedSizeOnce)
             host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
     }
 
-    const auto area = answer == HostAnswer::givesTheSize ? fit : juce::Point<int> (c.areaWidth, c.areaHeight);
-    EXPECT_TRUE (editor.runUntil ([&] { return shown (area.x, area.y); })) << "the plug-in's window has the host's area";
+    if (answer == HostAnswer::givesItsAreaBackEachTime && ! fillsTheArea)
+    {
+        // Whenever the plug-in's window leaves the area, the host sizes it back: the
+        // editor gives in after its answers, and the window keeps the area.
+        int givenBack = 1;
+        while (givenBack < 6 && editor.runUntil ([&] { return ! shown (c.areaWidth, c.areaHeight); }, 2000))
+        {
+            host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
+            ++givenBack;
+        }
+        EXPECT_LE (givenBack, 2) << "the editor kept shrinking its window";
+        EXPECT_TRUE (shown (c.areaWidth, c.areaHeight));
+    }
+    else
+    {
+        // The plug-in's window has the editor's size; the rest of a larger area is the host's.
+        EXPECT_TRUE (editor.runUntil ([&] { return shown (c.width, c.height); }))
+            << "the plug-in's window is " << editor.box().width << " x " << editor.box().height;
+    }
 
     // Asking nothing is checked by waiting: a loop asks again within a few turns.
     editor.runFor (1500);
     EXPECT_EQ (editor.requests.size(), fillsTheArea ? 0u : 1u);
-    editor.save (juce::String ("foreign-lv2-area-") + c.name + (answer == HostAnswer::givesTheSize ? "-given" : "-kept"));
+    editor.save (juce::String ("foreign-lv2-area-") + c.name + "-" + answerName (answer));
 }
 
 INSTANTIATE_TEST_SUITE_P (Areas, ForeignHostArea,
-                          ::testing::Combine (::testing::Values (HostAnswer::givesTheSize, HostAnswer::keepsItsArea),
+                          ::testing::Combine (::testing::Values (HostAnswer::givesTheSize, HostAnswer::keepsItsArea,
+                                                                 HostAnswer::givesItsAreaBackEachTime),
                                               ::testing::ValuesIn (hostAreaCases)),
                           [] (const auto& info)
                           {
-                              return std::string (std::get<1> (info.param).name)
-                                   + (std::get<0> (info.param) == HostAnswer::givesTheSize ? "_HostGivesTheSize" : "_HostKeepsItsArea");
+                              return std::string (std::get<1> (info.param).name) + "_" + answerName (std::get<0> (info.param));
                           });
