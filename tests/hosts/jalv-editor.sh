@@ -93,18 +93,30 @@ await 20 area_is_set || fail "jalv's area did not follow the window: $(area_wind
 read -r _ aw ah _ < <(area_window)
 read -r fw fh < <(fit "$aw" "$ah")
 menu=$(( $(top_height) - ah ))
-heard() { [ "$(min_size)" = "$fw $((fh + menu))" ]; }
-await 20 heard || fail "jalv did not hear the fitted size $fw x $fh (its minimum: $(min_size), area $aw x $ah)"
 
-# No resize follows: the area, the plug-in's window and jalv's minimum stay as they are.
+# The window settles: the area, the plug-in's window and jalv's minimum stay the same
+# for two seconds (the host hears the size and sizes its area again; a resize loop
+# never settles).
 state() { echo "$(area_window) / $(plugin_window) / $(min_size)"; }
-settled=$(state)
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    sleep 0.2
-    [ "$(state)" = "$settled" ] || fail "the window kept resizing: $settled, then $(state)"
-done
+settled() {
+    local now same=0 end=$((SECONDS + 30)) last
+    last=$(state)
+    while [ $SECONDS -lt $end ]; do
+        sleep 0.2
+        now=$(state)
+        if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; last=$now; fi
+        [ $same -ge 10 ] && return 0
+    done
+    return 1
+}
+settled || fail "the window kept resizing: $(state)"
+
+# jalv heard the editor's size (its minimum becomes it), and the plug-in's window has
+# that size, leaving the rest of the area to jalv's own background rather than a band
+# the plug-in paints black.
+[ "$(min_size)" = "$fw $((fh + menu))" ] || fail "jalv did not hear the fitted size $fw x $fh (its minimum: $(min_size), area $aw x $ah)"
 read -r _ pw ph _ < <(plugin_window)
-[ "$pw" -le "$aw" ] && [ "$ph" -le "$ah" ] || fail "the plug-in's window ($pw x $ph) passes the area ($aw x $ah)"
+[ "$pw $ph" = "$fw $fh" ] || fail "the plug-in's window is $pw x $ph, not the editor's $fw x $fh"
 await 20 painted || fail "the editor did not paint at its new size"
 [ -n "${TVX_SNAPSHOT_DIR:-}" ] && mkdir -p "$TVX_SNAPSHOT_DIR" && import -window "$window" "$TVX_SNAPSHOT_DIR/jalv-2000x1000.png"
 echo "jalv's area $aw x $ah, the editor $fw x $fh, jalv's minimum $(min_size)"
