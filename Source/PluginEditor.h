@@ -73,12 +73,34 @@ public:
 
     // Keeps the aspect ratio with the height truncated, as everywhere else; a size
     // given from outside (not by the dragged corner) is fitted inside, see sizeToFit.
-    class Constrainer : public juce::ComponentBoundsConstrainer
+    class Constrainer : public juce::ComponentBoundsConstrainer,
+                        private juce::AsyncUpdater
     {
     public:
         void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
                           const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                           bool isStretchingBottom, bool isStretchingRight) override;
+
+        // JUCE's LV2 wrapper tells the host (ui:resize) every size the editor takes on
+        // its own, but none it takes inside the host's resize call, so a host whose
+        // area the editor did not fill kept its area and showed a band beside the
+        // editor. With this set, a host's area of another shape is answered just after
+        // that call returns: the editor takes the size that fits, the host hears it
+        // once, and the wrapper's window shrinks to the editor. An area the editor
+        // fills is taken at once and needs no answer; an area given again fits to the
+        // size the editor has, which tells the host nothing more: no resize loop.
+        void takeSizesFromOutsideAfterTheCall (bool shouldDefer) { deferSizesFromOutside = shouldDefer; }
+
+        void applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds) override;
+
+    private:
+        void handleAsyncUpdate() override;
+
+        bool deferSizesFromOutside = false, areaDiffersFromFit = false;
+        juce::Point<int> givenArea, answeredArea;
+        int answersLeft = 0;
+        juce::Component::SafePointer<juce::Component> deferredComponent;
+        juce::Rectangle<int> deferredBounds;
     };
 
 private:

@@ -7,6 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-sourc
           libxtst-dev libxdamage-dev  # the hosted editor tests send X events to the plug-in's window; the benchmark counts its paints
           fonts-roboto-unhinted fonts-lato  # the kit's embedded typefaces, also drawn by the artwork generator
           liblilv-dev  # the LV2 instance tests drive the built bundle through lilv, as LV2 hosts do
+          jalv jackd2 openbox xdotool x11-utils imagemagick  # the LV2 editor in jalv, end to end
           clang libclang-rt-14-dev lld  # the sanitizer build and libFuzzer
           dpkg-dev lintian desktop-file-utils)  # the Debian package: its Depends, its check, the desktop entry's
 

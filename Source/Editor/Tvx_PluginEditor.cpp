@@ -19,6 +19,9 @@ Tarnovex3AudioProcessorEditor::Limits Tarnovex3AudioProcessorEditor::computeLimi
 
 namespace
 {
+    // A size given from outside (a host's area), not by the editor's dragged corner.
+    bool isGivenFromOutside() { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); }
+
     // The other side of a size at the design's aspect ratio, truncated.
     int heightFor (int width) { return (int) ((juce::int64) width * Tarnovex3AudioProcessorEditor::designHeight / Tarnovex3AudioProcessorEditor::designWidth); }
     int widthFor (int height) { return (int) ((juce::int64) height * Tarnovex3AudioProcessorEditor::designWidth / Tarnovex3AudioProcessorEditor::designHeight); }
@@ -65,10 +68,13 @@ void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<in
     // from the other and leave the editor wider or taller than the area, cut off by
     // it. The editor takes the largest size that fits. Only the corner, dragged, keeps
     // the framework's way of following the pointer.
-    if (! juce::Desktop::getInstance().getMainMouseSource().isDragging())
+    areaDiffersFromFit = false;
+    if (isGivenFromOutside())
     {
         const auto fit = sizeToFit (bounds.getWidth(), bounds.getHeight(),
                                     { getMinimumWidth(), getMinimumHeight(), getMaximumWidth(), getMaximumHeight() });
+        givenArea = { bounds.getWidth(), bounds.getHeight() };
+        areaDiffersFromFit = fit != givenArea;
         bounds.setSize (fit.x, fit.y);
         return;
     }
@@ -80,6 +86,53 @@ void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<in
     const int height = (int) ((juce::int64) bounds.getWidth() * designHeight / designWidth);
     if (height >= getMinimumHeight() && std::abs (height - bounds.getHeight()) <= 1)
         bounds.setHeight (height);
+}
+
+void Tarnovex3AudioProcessorEditor::Constrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
+{
+    // The latest size given replaces one still waiting.
+    cancelPendingUpdate();
+    deferredComponent = nullptr;
+
+    if (deferSizesFromOutside && areaDiffersFromFit)
+    {
+        // The same area given again just after its answer is the host sizing the
+        // window to its area once more (suil does, after hearing the size): it is
+        // answered once more, then left as the host wants it, so a host that keeps
+        // giving its area back cannot start a loop.
+        if (givenArea != answeredArea)
+        {
+            answeredArea = givenArea;
+            answersLeft = 2;
+        }
+
+        if (answersLeft > 0)
+        {
+            --answersLeft;
+            deferredComponent = &component;
+            deferredBounds = bounds;
+            triggerAsyncUpdate();
+            return;
+        }
+    }
+
+    juce::ComponentBoundsConstrainer::applyBoundsToComponent (component, bounds);
+}
+
+void Tarnovex3AudioProcessorEditor::Constrainer::handleAsyncUpdate()
+{
+    if (auto* component = deferredComponent.getComponent())
+    {
+        juce::ComponentBoundsConstrainer::applyBoundsToComponent (*component, deferredBounds);
+
+        // The wrapper's window takes the editor's size, as it does when the wrapper
+        // asks the host for a size itself; for a size that did not change it asks
+        // nothing and keeps the host's whole area, painted black beside the editor.
+        // Smaller, it leaves the rest of the area to the host's own background.
+        if (auto* wrapper = component->getParentComponent())
+            wrapper->setSize (component->getWidth(), component->getHeight());
+    }
+    deferredComponent = nullptr;
 }
 
 Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
@@ -119,6 +172,7 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
         userSettings->addListener (this);
 
     setSize (size.x, size.y);
+    constrainer.takeSizesFromOutsideAfterTheCall (p.wrapperType == juce::AudioProcessor::wrapperType_LV2);
 
     // The stored settings reach everything just built: the browser's visibility
     // first, then every user setting in the tree's order.

@@ -8,16 +8,27 @@ tvx_hosted_window_program(TarnovexForeignHostTests
 target_link_libraries(TarnovexForeignHostTests PRIVATE PkgConfig::TVX_LILV ${CMAKE_DL_LIBS})
 target_include_directories(TarnovexForeignHostTests PRIVATE "${TVX_JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 
+# One test of the program on its own virtual display: the gtest case FILTER as NAME.
 # Named under HostedEditor so the sanitizer stage, which builds no plug-in window
 # programs, leaves them out with the other hosted editor tests.
+function(tvx_foreign_host_test name filter)
+    add_test(NAME HostedEditor.ForeignHost.${name}
+        COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
+                $<TARGET_FILE:TarnovexForeignHostTests> --gtest_filter=${filter})
+    set_tests_properties(HostedEditor.ForeignHost.${name} PROPERTIES
+        FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
+endfunction()
+
 foreach(format IN ITEMS VST3 LV2)
     foreach(field IN ITEMS ValueTip BrowserSearch SaveFormName SaveFormAuthor SaveFormNotes)
-        set(test HostedEditor.ForeignHost.TypedTextReachesTheField.${field}.${format})
-        add_test(NAME ${test}
-            COMMAND ${TVX_XVFB_RUN_EDITOR} -a -s "-screen 0 2800x1600x24"
-                    $<TARGET_FILE:TarnovexForeignHostTests>
-                    --gtest_filter=Fields/ForeignHostTextField.TypedTextReachesTheField/${field}_${format})
-        set_tests_properties(${test} PROPERTIES
-            FAIL_REGULAR_EXPRESSION "${TVX_TEST_FAIL_PATTERN}" TIMEOUT ${TVX_TEST_TIMEOUT})
+        tvx_foreign_host_test(TypedTextReachesTheField.${field}.${format}
+                              Fields/ForeignHostTextField.TypedTextReachesTheField/${field}_${format})
+    endforeach()
+endforeach()
+
+foreach(area IN ITEMS WiderThanTheRatio LowerThanTheRatio AtTheRatio BelowTheMinimum)
+    foreach(answer IN ITEMS HostGivesTheSize HostKeepsItsArea HostGivesItsAreaBackEachTime)
+        tvx_foreign_host_test(TheHostHearsTheFittedSizeOnce.${area}.${answer}
+                              Areas/ForeignHostArea.TheHostHearsTheFittedSizeOnce/${area}_${answer})
     endforeach()
 endforeach()

@@ -139,8 +139,7 @@ public:
         {
             resizeFeatureData = { this, [] (LV2UI_Feature_Handle self, int w, int h)
             {
-                auto& editor = *static_cast<Lv2ForeignEditor*> (self);
-                editor.requested = { w, h };
+                static_cast<Lv2ForeignEditor*> (self)->requests.push_back ({ w, h });
                 return 0;
             } };
 
@@ -178,10 +177,10 @@ public:
 
     unsigned long window() const override { return (unsigned long) widget; }
 
-    // The values the instance's patch:Set messages reported, and the size the UI
-    // last asked for.
+    // The values the instance's patch:Set messages reported, and the sizes the UI
+    // asked the host for (ui:resize).
     std::map<std::string, float> reported;
-    juce::Point<int> requested;
+    std::vector<juce::Point<int>> requests;
 
 private:
     // The UI's idle call and the instance's blocks, whose patch:Set messages are kept.
@@ -366,4 +365,103 @@ INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostTextField,
                           {
                               return std::string (std::get<1> (info.param).name)
                                    + (std::get<0> (info.param) == Format::lv2 ? "_LV2" : "_VST3");
+                          });
+
+// Areas a host gives the LV2 editor's window, as jalv's does when its window is dragged
+// to another size (suil sizes the plug-in's window to the area): the editor takes the
+// largest size at the design's aspect ratio that fits and tells the host that size,
+// once; an area it fills needs no answer. Whether the host then gives the size it heard
+// or keeps its own area (GTK keeps a window the user sized), the editor asks nothing
+// more, and its window takes the editor's size; a host that gives its area back
+// whenever that window changes gets its way after the editor's answers: no resize loop.
+namespace
+{
+    struct HostAreaCase
+    {
+        const char* name;
+        int areaWidth, areaHeight, width, height;
+    };
+
+    // Within the limits of the 2800 x 1600 virtual display.
+    const HostAreaCase hostAreaCases[] = {
+        { "WiderThanTheRatio", 1750, 975, 1750, 883 },
+        { "LowerThanTheRatio", 1750, 700, 1388, 700 },
+        { "AtTheRatio", 1300, 656, 1300, 656 },
+        { "BelowTheMinimum", 400, 200, 520, 262 },
+    };
+
+    enum class HostAnswer { givesTheSize, keepsItsArea, givesItsAreaBackEachTime };
+
+    const char* answerName (HostAnswer a)
+    {
+        return a == HostAnswer::givesTheSize ? "HostGivesTheSize"
+             : a == HostAnswer::keepsItsArea ? "HostKeepsItsArea" : "HostGivesItsAreaBackEachTime";
+    }
+
+    class ForeignHostArea : public ::testing::TestWithParam<std::tuple<HostAnswer, HostAreaCase>> {};
+}
+
+TEST_P (ForeignHostArea, TheHostHearsTheFittedSizeOnce)
+{
+    const auto [answer, c] = GetParam();
+    ForeignHost foreign (Format::lv2);
+    ASSERT_TRUE (foreign.isValid());
+    auto& editor = static_cast<Lv2ForeignEditor&> (*foreign.editor);
+    auto& host = *foreign.host;
+    ASSERT_TRUE (editor.runUntil ([&] { return editor.painted(); })) << "the editor shows in the host's window";
+    editor.requests.clear();
+
+    const juce::Point<int> fit (c.width, c.height);
+    const bool fillsTheArea = fit == juce::Point<int> (c.areaWidth, c.areaHeight);
+    const auto shown = [&] (int w, int h) { const auto b = editor.box(); return b.width == w && b.height == h && editor.painted(); };
+
+    host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
+    if (fillsTheArea)
+    {
+        ASSERT_TRUE (editor.runUntil ([&] { return shown (c.areaWidth, c.areaHeight); }));
+    }
+    else
+    {
+        ASSERT_TRUE (editor.runUntil ([&] { return ! editor.requests.empty(); })) << "the host hears the editor's size";
+        EXPECT_EQ (editor.requests.front(), fit);
+
+        if (answer == HostAnswer::givesTheSize)
+            host.resizeArea (fit.x, fit.y, editor.window());
+        else
+            host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
+    }
+
+    if (answer == HostAnswer::givesItsAreaBackEachTime && ! fillsTheArea)
+    {
+        // Whenever the plug-in's window leaves the area, the host sizes it back: the
+        // editor gives in after its answers, and the window keeps the area.
+        int givenBack = 1;
+        while (givenBack < 6 && editor.runUntil ([&] { return ! shown (c.areaWidth, c.areaHeight); }, 2000))
+        {
+            host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
+            ++givenBack;
+        }
+        EXPECT_LE (givenBack, 2) << "the editor kept shrinking its window";
+        EXPECT_TRUE (shown (c.areaWidth, c.areaHeight));
+    }
+    else
+    {
+        // The plug-in's window has the editor's size; the rest of a larger area is the host's.
+        EXPECT_TRUE (editor.runUntil ([&] { return shown (c.width, c.height); }))
+            << "the plug-in's window is " << editor.box().width << " x " << editor.box().height;
+    }
+
+    // Asking nothing is checked by waiting: a loop asks again within a few turns.
+    editor.runFor (1500);
+    EXPECT_EQ (editor.requests.size(), fillsTheArea ? 0u : 1u);
+    editor.save (juce::String ("foreign-lv2-area-") + c.name + "-" + answerName (answer));
+}
+
+INSTANTIATE_TEST_SUITE_P (Areas, ForeignHostArea,
+                          ::testing::Combine (::testing::Values (HostAnswer::givesTheSize, HostAnswer::keepsItsArea,
+                                                                 HostAnswer::givesItsAreaBackEachTime),
+                                              ::testing::ValuesIn (hostAreaCases)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<1> (info.param).name) + "_" + answerName (std::get<0> (info.param));
                           });

@@ -52,11 +52,12 @@ HostWindow::~HostWindow()
     delete connection;
 }
 
-void HostWindow::resizeArea (int width, int height)
+void HostWindow::resizeArea (int width, int height, unsigned long pluginWindow)
 {
     auto* d = connection->display;
     XResizeWindow (d, topLevel, (unsigned) width, (unsigned) height);
     XResizeWindow (d, area, (unsigned) width, (unsigned) height);
+    XResizeWindow (d, pluginWindow, (unsigned) width, (unsigned) height);
     XSync (d, False);
 }
 

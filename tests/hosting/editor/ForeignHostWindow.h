@@ -22,8 +22,10 @@ namespace foreignhost
         // The window the plug-in embeds its editor in.
         unsigned long embeddingArea() const { return area; }
 
-        // The area's size changed by the host, as a user dragging the window's border.
-        void resizeArea (int width, int height);
+        // The area's size changed by the host, as a user dragging the window's border;
+        // the plug-in's window in it is given the area's size, as suil gives it to an
+        // embedded X11 editor.
+        void resizeArea (int width, int height, unsigned long pluginWindow);
         void areaSize (int& width, int& height) const;
 
         // As a window manager does on a click on the window: the top level's focus
