@@ -103,6 +103,7 @@ namespace PanelPositions
     // Captions sit this far below a knob's or display's centre (the top of the text box).
     constexpr int knobCaptionOffset = 37;
     constexpr int displayCaptionOffset = 37;
+    constexpr int captionHeight = 22;
 
     inline constexpr const char* knobStrip = "knobs/tarnovex3_knob_v4.png";
 

@@ -751,9 +751,9 @@ namespace
 
                     Rectangle<float> captionArea;
                     if (c.kind == Kind::knob || c.kind == Kind::macroKnob)
-                        captionArea = { cx - 55.0f, cy + (float) knobCaptionOffset, 110.0f, 22.0f };
+                        captionArea = { cx - 55.0f, cy + (float) knobCaptionOffset, 110.0f, (float) captionHeight };
                     else if (c.kind == Kind::display)
-                        captionArea = { cx - 55.0f, cy + (float) displayCaptionOffset, 110.0f, 22.0f };
+                        captionArea = { cx - 55.0f, cy + (float) displayCaptionOffset, 110.0f, (float) captionHeight };
                     else if (c.kind == Kind::wheel)
                         captionArea = { cx, cy - 27.0f, (float) c.width, 22.0f };
                     else
