@@ -1,12 +1,18 @@
 #pragma once
 
+#include <string_view>
+
 // Where everything of the instrument sits, in design pixels of the 2600 x 1200
-// instrument area (the editor's panel component coordinates). The panels place their
-// controls from this table and the artwork generator draws the background's panel
-// frames, titles and captions from it, so the two can never drift apart.
+// instrument area (the editor's panel component coordinates): the one table of the
+// layout. The instrument area places its panels and the keyboard from it, every panel
+// places its controls from it, the artwork generator draws the background's panel
+// frames, titles and captions from it, and the tests check the editor against it, so
+// none of them can drift apart. Plain data, without JUCE, so the generator reads it
+// as the editor does.
 //
-// Knobs and displays are placed by their centre, switches and buttons by their
-// top-left corner (they take their image's size), panels and wheels by a rectangle.
+// Knobs and displays are placed by their centre, switches, buttons, LEDs and locks by
+// their top-left corner (they take the size of one frame of their image), panels,
+// wheels, edit buttons and the macros' handles and displays by a rectangle.
 namespace PanelPositions
 {
     struct Box
@@ -15,6 +21,14 @@ namespace PanelPositions
 
         constexpr int getRight() const noexcept { return x + width; }
         constexpr int getBottom() const noexcept { return y + height; }
+        constexpr bool contains (const Box& b) const noexcept
+        {
+            return x <= b.x && y <= b.y && b.getRight() <= getRight() && b.getBottom() <= getBottom();
+        }
+        constexpr bool intersects (const Box& b) const noexcept
+        {
+            return x < b.getRight() && b.x < getRight() && y < b.getBottom() && b.y < getBottom();
+        }
     };
 
     constexpr int instrumentWidth = 2600;
@@ -89,6 +103,7 @@ namespace PanelPositions
     // Captions sit this far below a knob's or display's centre (the top of the text box).
     constexpr int knobCaptionOffset = 37;
     constexpr int displayCaptionOffset = 37;
+    constexpr int captionHeight = 22;
 
     inline constexpr const char* knobStrip = "knobs/tarnovex3_knob_v4.png";
 
@@ -287,6 +302,10 @@ namespace PanelPositions
     inline constexpr Box keyboard { 432, 833, 1643, 361 };
     constexpr int keyboardWhiteKeys = 29;
     constexpr int keyboardLowestNote = 48;
+    constexpr int keyboardHighestNote = 96;
+
+    // The plate with the wordmark, in the free column beside the oscillators.
+    inline constexpr Box wordmarkPlate { 277, 29, 103, 306 };
 
     template <typename T, unsigned long n> constexpr int countOf (const T (&)[n]) noexcept { return (int) n; }
 
@@ -306,4 +325,40 @@ namespace PanelPositions
         { "Macro",         { 2101, 866, 446, 282 }, macroControls, countOf (macroControls), nullptr, 0, false },
         { "Performance",   { 48, 863, 356, 287 },   performanceControls, countOf (performanceControls), nullptr, 0, false },
     };
+
+    // The panels from back to front as the instrument area stacks them; the keyboard
+    // lies in front of them all.
+    inline constexpr const char* backToFront[] = { "Chorus", "Reverb", "Delay", "Osc", "Arp", "Chord", "Mod_Glide_Mix",
+                                                   "Aux_Pitch_Mod", "Filter_LFO", "Env", "Expression", "Macro", "Performance" };
+
+    // The panel of that name, or null.
+    constexpr const Panel* findPanel (std::string_view name) noexcept
+    {
+        for (const auto& panel : panels)
+            if (name == panel.name)
+                return &panel;
+        return nullptr;
+    }
+
+    // A knob's or display's box about its centre; the row's own rectangle for the kinds
+    // placed by one. Switches, buttons, LEDs and locks take their image's size, which
+    // the table does not hold: for them this is the corner with no size.
+    constexpr Box areaOf (const Control& c) noexcept
+    {
+        switch (c.kind)
+        {
+            case Kind::knob:
+            case Kind::macroKnob:   return knobArea (c.x, c.y);
+            case Kind::display:     return displayArea (c.x, c.y);
+            case Kind::switchStrip:
+            case Kind::button:
+            case Kind::led:
+            case Kind::lock:        return { c.x, c.y, 0, 0 };
+            case Kind::waveEdit:
+            case Kind::wheel:
+            case Kind::macroHandle:
+            case Kind::macroDisplay: break;
+        }
+        return { c.x, c.y, c.width, c.height };
+    }
 }

@@ -22,22 +22,17 @@ namespace
 
 const std::vector<Tvx_GUI::PanelPlace>& Tvx_GUI::getPanelPlaces()
 {
-    static const std::vector<PanelPlace> places {
-        { "Tvx_Chorus_Panel", 2103, 31, 110, 445 },
-        { "Tvx_Reverb_Panel", 2104, 477, 447, 305 },
-        { "Tvx_Delay_Panel", 2217, 32, 329, 444 },
-        { "Tvx_Osc_Panel", 56, 29, 215, 746 },
-        { "Tvx_Arp_Panel", 275, 339, 107, 445 },
-        { "Tvx_Chord_Panel", 387, 621, 217, 164 },
-        { "Tvx_Mod_Glide_Mix_Panel", 384, 29, 331, 586 },
-        { "Tvx_Aux_Pitch_Mod_Panel", 721, 29, 218, 755 },
-        { "Tvx_Filter_LFO_Panel", 942, 29, 447, 754 },
-        { "Tvx_Env_Panel", 1389, 29, 664, 587 },
-        { "Tvx_Expression_Panel", 1390, 620, 661, 163 },
-        { "Tvx_Macro_Panel", 2101, 866, 446, 282 },
-        { "Tvx_Performance_Panel", 48, 863, 356, 287 },
-        { "Tvx_KeyboardComponent", 432, 833, 1643, 361 },
-    };
+    static const auto places = []
+    {
+        std::vector<PanelPlace> list;
+        for (const char* name : PanelPositions::backToFront)
+            if (const auto* panel = PanelPositions::findPanel (name))
+                list.push_back ({ getPanelName (*panel), panel->bounds.x, panel->bounds.y, panel->bounds.width, panel->bounds.height });
+
+        const auto& keys = PanelPositions::keyboard;
+        list.push_back ({ "Tvx_KeyboardComponent", keys.x, keys.y, keys.width, keys.height });
+        return list;
+    }();
     return places;
 }
 

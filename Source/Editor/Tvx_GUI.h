@@ -25,8 +25,8 @@ class Tvx_GUI : public Tvx_GUI_Base,
                 private juce::ComponentListener
 {
 public:
-    static constexpr int designWidth = 2600;
-    static constexpr int designHeight = 1200;
+    static constexpr int designWidth = PanelPositions::instrumentWidth;
+    static constexpr int designHeight = PanelPositions::instrumentHeight;
     static constexpr int tooltipDelayMs = 700;
     static constexpr float learnOverlayOpacity = 0.75f;
     static inline const char* const backgroundPath = "3D/backgrounds/tarnovex3_background_lfo_sync_screen_version.jpg";
@@ -53,11 +53,11 @@ public:
     // areaToWindow, while the editor is being built.
     static void prepareBackground (const juce::AffineTransform& areaToWindow);
 
-    // Where a panel of that component name sits, in back-to-front order; empty for
-    // any other name.
+    // Where a panel of that component name sits, in back-to-front order (the position
+    // table's panels, then the keyboard); empty for any other name.
     struct PanelPlace
     {
-        const char* name;
+        juce::String name;
         int x, y, width, height;
     };
     static const std::vector<PanelPlace>& getPanelPlaces();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "PanelPositions.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class Tarnovex3AudioProcessor;
 class Tvx_Switch;
@@ -26,15 +30,17 @@ void forEachChildOfType (juce::Component* parent, const std::function<void (T*)>
 }
 
 // The base of the instrument area and of each of its panels. Every position of the
-// instrument is a fixed number in the instrument area's own design space (2600 x 1200
-// pixels, the background picture's); a panel converts those numbers into its own
-// coordinates through the reference component (the instrument area), so a control sits
-// at the same numbers wherever its panel lies.
+// instrument is a fixed number of the position table (PanelPositions.h) in the
+// instrument area's own design space (2600 x 1200 pixels, the background picture's);
+// a panel converts those numbers into its own coordinates through the reference
+// component (the instrument area), so a control sits at the same numbers wherever its
+// panel lies. A panel binds each of its rows of the table to the control that shows
+// it, and resized() puts every bound control where its row says.
 class Tvx_GUI_Base : public juce::Component
 {
 public:
-    static constexpr int numColumns = 22;
-    static constexpr int numRows = 5;
+    static constexpr int numColumns = PanelPositions::countOf (PanelPositions::columns);
+    static constexpr int numRows = PanelPositions::countOf (PanelPositions::rows);
 
     Tvx_GUI_Base (juce::AudioProcessorValueTreeState& state, juce::Component* reference);
     ~Tvx_GUI_Base() override;
@@ -52,31 +58,53 @@ public:
     juce::Rectangle<int> getSwitchArea (const Tvx_Switch& s, int x, int y) const;
     juce::Rectangle<int> getButtonArea (const juce::Button& button, int x, int y) const;
 
+    // The design rectangle a row of the table gives the control that shows it: the
+    // row's area, or for a switch, button, LED or lock its corner and the size of one
+    // frame of the control's image.
+    static juce::Rectangle<int> getDesignBounds (const PanelPositions::Control& row, const juce::Component& control);
+    // The name of the control that shows a row: its id, and for an edit button
+    // "<id>Edit", for a macro's handle and display "<id>Handle" and "<id>Display".
+    static juce::String getControlName (const PanelPositions::Control& row);
+    // The name of a panel's component, "Tvx_<name>_Panel", by which the instrument
+    // area places it.
+    static juce::String getPanelName (const PanelPositions::Panel& panel);
+
+    // Puts every bound control where its row says.
+    void resized() override;
+
     // The editor's scale reached this component: every popup display below it opens
     // its menus with items 50 design pixels high in screen pixels.
     void transformChanged (juce::AffineTransform t);
 
-    int getColumn (int index) const { return columns[(size_t) index]; }
-    int getRow (int index) const { return rows[(size_t) index]; }
+    int getColumn (int index) const { return PanelPositions::columns[index]; }
+    int getRow (int index) const { return PanelPositions::rows[index]; }
     juce::Point<int> gridPoint (int column, int row) const { return { getColumn (column), getRow (row) }; }
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     Tarnovex3AudioProcessor* getProcessor() const noexcept { return processor; }
     juce::ValueTree* getPerInstanceSettings() const noexcept { return perInstanceSettings; }
 
+    // The controls bound to rows of the table, in the order they were bound.
+    const std::vector<std::pair<const PanelPositions::Control*, juce::Component*>>& getBoundRows() const noexcept { return boundRows; }
+
 protected:
+    // Binds a row of the table to the control that shows it.
+    void bindRow (const PanelPositions::Control& row, juce::Component& control);
+    // Names this component after the table's panel of that name and binds each row of
+    // the panel to the child named after the row. Called once the children are made,
+    // before anything binds a control to another parameter (which renames it).
+    void bindRows (const char* panelName);
+
     juce::AudioProcessorValueTreeState& valueTreeState;
     Tarnovex3AudioProcessor* processor = nullptr;
     juce::ValueTree* perInstanceSettings = nullptr;
     juce::Component* referenceComponent = nullptr;
 
-    const std::array<int, numColumns> columns { 107, 217, 329, 441, 551, 663, 773, 885, 996, 1107, 1218,
-                                                1329, 1440, 1551, 1662, 1774, 1885, 1996, 2159, 2270, 2380, 2491 };
-    const std::array<int, numRows> rows { 109, 250, 391, 532, 672 };
-
     juce::Path hitTestPath;
 
 private:
+    std::vector<std::pair<const PanelPositions::Control*, juce::Component*>> boundRows;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tvx_GUI_Base)
 };
 

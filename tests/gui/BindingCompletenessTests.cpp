@@ -14,113 +14,53 @@
 
 using namespace tvxtest::gui;
 
-// Every control of the instrument area, from the layout the instrument is drawn to:
-// each appears once, of its kind, in its place; and turning the selectors that rebind
-// knobs through all their values reaches every parameter of the product and the four
-// macros, but for the oscillator-2 transpose, which has no control.
+// Every control of the instrument area against the position table the panels are
+// placed from and the background is drawn to: each appears once, of its kind, in its
+// place in its panel, wholly inside it and clear of its neighbours; the panels lie
+// apart inside the instrument area. And turning the selectors that rebind knobs through
+// all their values reaches every parameter of the product and the four macros, but
+// for the oscillator-2 transpose, which has no control.
 namespace
 {
+    using PanelPositions::Kind;
+
     enum class W { knob, display, switchStrip, button, wheel, led, lock, waveEdit, macroHandle, macroDisplay };
 
-    struct Expected
+    W widgetFor (Kind kind)
     {
-        const char* name;
-        W kind;
-        int x, y;          // knob or display centre; corner otherwise
-        int w = 0, h = 0;  // rectangles only (wheels, edit buttons, macro handles and displays)
+        switch (kind)
+        {
+            case Kind::knob:
+            case Kind::macroKnob:    return W::knob;
+            case Kind::display:      return W::display;
+            case Kind::switchStrip:  return W::switchStrip;
+            case Kind::button:       return W::button;
+            case Kind::waveEdit:     return W::waveEdit;
+            case Kind::wheel:        return W::wheel;
+            case Kind::led:          return W::led;
+            case Kind::lock:         return W::lock;
+            case Kind::macroHandle:  return W::macroHandle;
+            case Kind::macroDisplay: return W::macroDisplay;
+        }
+        return W::knob;
+    }
+
+    juce::Rectangle<int> toRectangle (const PanelPositions::Box& b) { return { b.x, b.y, b.width, b.height }; }
+
+    // A row of the table, with its panel and the name of the control that shows it.
+    struct Row
+    {
+        const PanelPositions::Panel& panel;
+        const PanelPositions::Control& control;
+        juce::String name;
     };
 
-    const std::vector<Expected>& expectedControls()
+    std::vector<Row> tableRows()
     {
-        static const std::vector<Expected> rows {
-            // Oscillators
-            { "Osc1Waveform", W::display, 107, 109 }, { "Osc2Waveform", W::display, 217, 109 },
-            { "Osc1WaveformEdit", W::waveEdit, 63, 171, 88, 29 }, { "Osc2WaveformEdit", W::waveEdit, 174, 171, 88, 29 },
-            { "PulseWidth1", W::knob, 107, 250 }, { "PulseWidth2", W::knob, 217, 250 },
-            { "LFOToTable1Position", W::knob, 107, 391 }, { "LFOToTable1Source", W::switchStrip, 57, 450 },
-            { "LFOToTable2Position", W::knob, 217, 391 }, { "LFOToTable2Source", W::switchStrip, 169, 450 },
-            { "Osc2Octave", W::knob, 217, 532 }, { "Osc2Detune", W::knob, 217, 672 },
-            // Modulation, glide, mixer
-            { "BendRangeUp", W::display, 551, 391 }, { "BendRangeDown", W::display, 551, 532 },
-            { "GlideType", W::display, 551, 109 }, { "GlideTime", W::knob, 551, 250 },
-            { "OscMix", W::knob, 663, 109 }, { "NoiseMix", W::knob, 663, 250 },
-            { "RingModulation", W::switchStrip, 613, 382 }, { "NoiseType", W::switchStrip, 613, 331 },
-            { "ModWheelDest", W::display, 441, 109 }, { "ModWheelDriveAmount", W::knob, 441, 250 },
-            { "AftertouchDest", W::display, 441, 391 }, { "AftertouchDriveAmount", W::knob, 441, 532 },
-            // Aux and pitch modulation
-            { "AuxModDestination", W::display, 773, 109 }, { "AuxModEnvelope", W::knob, 773, 250 },
-            { "AuxModAmount", W::knob, 773, 391 }, { "FiltEnvToPitch", W::knob, 885, 391 },
-            { "LFOtoPitch", W::knob, 885, 532 }, { "AuxModLfoMix", W::knob, 773, 532 },
-            { "LFOtoPitchSource", W::knob, 885, 672 }, { "AuxModEnvSource", W::switchStrip, 725, 310 },
-            { "PitchEnvSource", W::switchStrip, 835, 450 }, { "AuxModSum", W::button, 725, 450 },
-            { "PitchModSum", W::button, 835, 591 },
-            // Filter and LFOs
-            { "LFO1Waveform", W::display, 996, 109 }, { "LFO1WaveformEdit", W::waveEdit, 952, 171, 88, 29 },
-            { "LFO1Rate", W::knob, 996, 391 }, { "LFO1Intro", W::knob, 996, 532 },
-            { "LFO1Sync", W::display, 996, 672 }, { "LFO1Retrigger", W::button, 982, 724 },
-            { "LFO2Waveform", W::display, 1107, 109 }, { "LFO2WaveformEdit", W::waveEdit, 1063, 171, 89, 29 },
-            { "LFO2Rate", W::knob, 1107, 391 }, { "LFO2Intro", W::knob, 1107, 532 },
-            { "LFO2Sync", W::display, 1107, 672 }, { "LFO2Retrigger", W::button, 1093, 724 },
-            { "LFOtoFilter", W::knob, 1218, 250 }, { "FilterType", W::display, 1329, 109 },
-            { "FilterSep", W::knob, 1218, 391 }, { "FilterQ", W::knob, 1329, 250 },
-            { "FilterFreq", W::knob, 1329, 391 }, { "KbdPitchToFilter", W::knob, 1329, 532 },
-            { "FilterDrive", W::knob, 1329, 672 }, { "LFOtoFilterSource", W::knob, 1218, 109 },
-            { "LFO1TablePosition", W::knob, 996, 250 }, { "LFO2TablePosition", W::knob, 1107, 250 },
-            // Envelopes and voicing
-            { "Triggering", W::display, 1551, 250 }, { "EnvRepeatRate", W::knob, 1662, 250 },
-            { "GateTime", W::knob, 1774, 250 }, { "Function", W::display, 1885, 250 },
-            { "EnvToFilter", W::knob, 1440, 391 },
-            { "AmpAttack", W::knob, 1551, 391 }, { "AmpDecay", W::knob, 1662, 391 },
-            { "AmpSustain", W::knob, 1774, 391 }, { "AmpRelease", W::knob, 1885, 391 },
-            { "FilterDelay", W::knob, 1440, 532 },
-            { "FilterAttack", W::knob, 1551, 532 }, { "FilterDecay", W::knob, 1662, 532 },
-            { "FilterSustain", W::knob, 1774, 532 }, { "FilterRelease", W::knob, 1885, 532 },
-            { "UnisonMode", W::display, 1996, 109 }, { "UnisonDetune", W::knob, 1996, 250 },
-            { "UnisonSpread", W::knob, 1996, 391 }, { "GlideSpread", W::switchStrip, 1950, 521 },
-            { "FilterEnvSource", W::switchStrip, 1391, 450 },
-            // Velocity and expression
-            { "VelocityDest", W::display, 1440, 672 }, { "VelocityDriveAmount", W::knob, 1551, 672 },
-            { "ExpressionDest", W::display, 1662, 672 }, { "ExpressionDriveAmount", W::knob, 1774, 672 },
-            { "PanMode", W::display, 1885, 672 }, { "PanSpread", W::knob, 1996, 672 },
-            // Chorus
-            { "ChorusDepth", W::knob, 2159, 109 }, { "ChorusRate", W::knob, 2159, 250 },
-            { "ChorusLevel", W::knob, 2159, 391 }, { "ChorusMode", W::switchStrip, 2113, 170 },
-            { "ChorusState", W::led, 2105, 33 }, { "chorusLock", W::lock, 2198, 33 },
-            // Echo
-            { "DelayHighpass", W::knob, 2270, 109 }, { "DelayLowpass", W::knob, 2270, 250 },
-            { "DelayDucking", W::knob, 2270, 391 }, { "DelayLengthLeft", W::knob, 2380, 109 },
-            { "DelayLengthRight", W::knob, 2491, 109 }, { "DelayFeedbackLeft", W::knob, 2380, 250 },
-            { "DelayFeedbackRight", W::knob, 2491, 250 }, { "DelayMixLeft", W::knob, 2380, 391 },
-            { "DelayMixRight", W::knob, 2491, 391 }, { "DelaySync", W::button, 2402, 179 },
-            { "DelayFeedbackMode", W::button, 2425, 179 }, { "DelayLink", W::button, 2448, 179 },
-            { "DelayState", W::led, 2220, 33 }, { "delayLock", W::lock, 2519, 34 },
-            // Reverb
-            { "ReverbSize", W::knob, 2270, 532 }, { "ReverbPredelay", W::knob, 2159, 532 },
-            { "ReverbDecay", W::knob, 2380, 532 }, { "ReverbModFreq", W::knob, 2159, 672 },
-            { "ReverbModDepth", W::knob, 2270, 672 }, { "ReverbDamping", W::knob, 2380, 672 },
-            { "ReverbMix", W::knob, 2491, 672 }, { "reverbPreset", W::display, 2491, 532 },
-            { "ReverbState", W::led, 2106, 764 }, { "reverbLock", W::lock, 2525, 764 },
-            // Arpeggiator and chord memory
-            { "Arpeggio", W::display, 329, 391 }, { "ArpeggioOrder", W::switchStrip, 280, 450 },
-            { "ArpeggioOctDir", W::display, 329, 532 }, { "ArpeggioOctM1", W::button, 290, 593 },
-            { "ArpeggioOctP1", W::button, 315, 593 }, { "ArpeggioOctP2", W::button, 340, 593 },
-            { "ArpeggioRate", W::knob, 329, 672 }, { "arpLock", W::lock, 367, 765 },
-            { "ChordMemory", W::button, 392, 639 }, { "ChordMode", W::button, 392, 683 },
-            { "ChordKey", W::display, 552, 700 }, { "chordLock", W::lock, 585, 765 },
-            // Performance
-            { "Volume", W::knob, 316, 940 }, { "KeyboardHold", W::button, 276, 1096 },
-            { "MasterOctave", W::switchStrip, 270, 1011 },
-            { "PitchBend", W::wheel, 65, 907, 79, 224 }, { "ModWheelInput", W::wheel, 153, 907, 79, 224 },
-            // Macros
-            { "macro1", W::knob, 2174, 918 }, { "macro1Handle", W::macroHandle, 2243, 884, 50, 50 },
-            { "macro1Display", W::macroDisplay, 2226, 957, 71, 27 },
-            { "macro2", W::knob, 2393, 918 }, { "macro2Handle", W::macroHandle, 2462, 884, 50, 50 },
-            { "macro2Display", W::macroDisplay, 2445, 957, 71, 27 },
-            { "macro3", W::knob, 2174, 1059 }, { "macro3Handle", W::macroHandle, 2243, 1025, 50, 50 },
-            { "macro3Display", W::macroDisplay, 2226, 1098, 71, 27 },
-            { "macro4", W::knob, 2393, 1059 }, { "macro4Handle", W::macroHandle, 2462, 1025, 50, 50 },
-            { "macro4Display", W::macroDisplay, 2445, 1098, 71, 27 },
-        };
+        std::vector<Row> rows;
+        for (const auto& panel : PanelPositions::panels)
+            for (int i = 0; i < panel.numControls; ++i)
+                rows.push_back ({ panel, panel.controls[i], Tvx_GUI_Base::getControlName (panel.controls[i]) });
         return rows;
     }
 
@@ -172,22 +112,12 @@ namespace
         }
     };
 
-    juce::Rectangle<int> designBounds (const Expected& e, juce::Component& c)
+    // Where the table puts the control: switches, buttons, LEDs and locks take the size
+    // of their own image at the row's corner.
+    juce::Rectangle<int> designBounds (const PanelPositions::Control& row, juce::Component& c)
     {
-        switch (e.kind)
-        {
-            case W::knob:    return { e.x - 45, e.y - 33, 90, 103 };
-            case W::display: return { e.x - 42, e.y - 34, 85, 62 };
-            case W::switchStrip:
-            case W::button:
-            case W::led:
-            case W::lock:    return { e.x, e.y, c.getWidth(), c.getHeight() };
-            case W::wheel:
-            case W::waveEdit:
-            case W::macroHandle:
-            case W::macroDisplay: break;
-        }
-        return { e.x, e.y, e.w, e.h };
+        const auto area = toRectangle (PanelPositions::areaOf (row));
+        return area.isEmpty() ? area.withSize (c.getWidth(), c.getHeight()) : area;
     }
 }
 
@@ -198,27 +128,93 @@ TEST_F (Binding, EveryControlOnceOfItsKindInItsPlace)
     for (auto& [c, kind] : all)
         ++seen[c->getName()];
 
-    for (const auto& e : expectedControls())
+    std::set<juce::String> expectedNames;
+    for (const auto& row : tableRows())
     {
-        SCOPED_TRACE (e.name);
-        EXPECT_EQ (seen[e.name], 1) << "appears " << seen[e.name] << " times";
+        SCOPED_TRACE (row.name);
+        expectedNames.insert (row.name);
+        EXPECT_EQ (seen[row.name], 1) << "appears " << seen[row.name] << " times";
 
         for (auto& [c, kind] : all)
-            if (c->getName() == e.name)
+            if (c->getName() == row.name)
             {
-                EXPECT_TRUE (kind == e.kind) << "of another kind";
+                EXPECT_TRUE (kind == widgetFor (row.control.kind)) << "of another kind";
+                EXPECT_EQ (c->getParentComponent()->getName(), Tvx_GUI_Base::getPanelName (row.panel));
                 const auto inGui = gui->getLocalArea (c->getParentComponent(), c->getBounds());
-                EXPECT_EQ (inGui, designBounds (e, *c));
+                EXPECT_EQ (inGui, designBounds (row.control, *c));
                 EXPECT_FALSE (c->getBounds().isEmpty());
                 EXPECT_TRUE (c->isVisible());
             }
     }
 
-    std::set<juce::String> expectedNames;
-    for (const auto& e : expectedControls())
-        expectedNames.insert (e.name);
     for (auto& [c, kind] : all)
         EXPECT_EQ (expectedNames.count (c->getName()), 1u) << "a control no layout row names: " << c->getName();
+}
+
+// A panel clips its controls, and of two overlapping controls the one in front takes
+// the clicks: every control lies wholly inside its panel, and none covers another, but
+// for a switch or button below a knob's caption, in the foot of the knob's box.
+TEST_F (Binding, EveryControlLiesInsideItsPanelClearOfTheOthers)
+{
+    const auto below = [] (const PanelPositions::Control& knob, const PanelPositions::Control& other, juce::Rectangle<int> otherArea)
+    {
+        return knob.kind == Kind::knob && (other.kind == Kind::switchStrip || other.kind == Kind::button)
+               && otherArea.getY() >= knob.y + PanelPositions::knobCaptionOffset + PanelPositions::captionHeight;
+    };
+
+    for (auto* panel : gui->getChildren())
+    {
+        auto* base = dynamic_cast<Tvx_GUI_Base*> (panel);
+        if (base == nullptr)
+            continue;
+
+        SCOPED_TRACE (panel->getName());
+        const auto& rows = base->getBoundRows();
+        EXPECT_FALSE (rows.empty());
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto& [row, control] = rows[i];
+            EXPECT_TRUE (panel->getLocalBounds().contains (control->getBounds())) << control->getName() << " leaves its panel";
+
+            // Compared in design pixels, where the rows' centres are.
+            const auto area = gui->getLocalArea (panel, control->getBounds());
+            for (size_t j = i + 1; j < rows.size(); ++j)
+            {
+                const auto& [otherRow, other] = rows[j];
+                const auto otherArea = gui->getLocalArea (panel, other->getBounds());
+                if (area.intersects (otherArea))
+                    EXPECT_TRUE (below (*row, *otherRow, otherArea) || below (*otherRow, *row, area))
+                        << control->getName() << " and " << other->getName() << " overlap";
+            }
+        }
+    }
+}
+
+TEST (PositionTable, PanelsLieApartInsideTheInstrumentArea)
+{
+    using namespace PanelPositions;
+    const Box area { 0, 0, instrumentWidth, instrumentHeight };
+    std::vector<std::pair<juce::String, Box>> boxes { { "keyboard", keyboard }, { "wordmark", wordmarkPlate } };
+    for (const auto& panel : panels)
+        boxes.emplace_back (panel.name, panel.bounds);
+
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        EXPECT_TRUE (area.contains (boxes[i].second)) << boxes[i].first << " leaves the instrument area";
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE (boxes[i].second.intersects (boxes[j].second)) << boxes[i].first << " overlaps " << boxes[j].first;
+    }
+
+    // The instrument area stacks every panel once, by the name its component carries.
+    std::map<juce::String, int> stacked;
+    for (const char* name : backToFront)
+        ++stacked[name];
+    EXPECT_EQ (stacked.size(), (size_t) countOf (panels));
+    for (const auto& panel : panels)
+        EXPECT_EQ (stacked[panel.name], 1) << panel.name;
+    EXPECT_EQ (Tvx_GUI::getPanelPlaces().size(), (size_t) countOf (panels) + 1);
+    for (const auto& place : Tvx_GUI::getPanelPlaces())
+        EXPECT_EQ (Tvx_GUI::getPanelBounds (place.name), juce::Rectangle<int> (place.x, place.y, place.width, place.height));
 }
 
 TEST_F (Binding, SweepingTheSelectorsReachesEveryParameterButOne)

@@ -643,7 +643,8 @@ namespace
 
             // The wordmark in the free column beside the oscillators.
             {
-                const auto plate = Rectangle<float> (277.0f, 29.0f, 103.0f, 306.0f);
+                const auto plate = Rectangle<float> ((float) wordmarkPlate.x, (float) wordmarkPlate.y,
+                                                     (float) wordmarkPlate.width, (float) wordmarkPlate.height);
                 drawSoftShadow (g, plate, 10.0f, 9.0f, 0.55f, { 2.0f, 4.0f });
                 g.setGradientFill (juce::ColourGradient (Colour (0xff4a4b49), plate.getX(), plate.getY(), Colour (0xff2a2b2a),
                                                          plate.getRight(), plate.getBottom(), false));
@@ -750,9 +751,9 @@ namespace
 
                     Rectangle<float> captionArea;
                     if (c.kind == Kind::knob || c.kind == Kind::macroKnob)
-                        captionArea = { cx - 55.0f, cy + (float) knobCaptionOffset, 110.0f, 22.0f };
+                        captionArea = { cx - 55.0f, cy + (float) knobCaptionOffset, 110.0f, (float) captionHeight };
                     else if (c.kind == Kind::display)
-                        captionArea = { cx - 55.0f, cy + (float) displayCaptionOffset, 110.0f, 22.0f };
+                        captionArea = { cx - 55.0f, cy + (float) displayCaptionOffset, 110.0f, (float) captionHeight };
                     else if (c.kind == Kind::wheel)
                         captionArea = { cx, cy - 27.0f, (float) c.width, 22.0f };
                     else

@@ -25,22 +25,12 @@ Tvx_Chorus_Panel::Tvx_Chorus_Panel (juce::AudioProcessorValueTreeState& state, j
       Tvx_Lockable_Panel_Base (this, varnek::IDs::chorusLock, "ChorusState"),
       depth ("ChorusDepth", state), rate ("ChorusRate", state), level ("ChorusLevel", state), mode (state)
 {
-    setName ("Tvx_Chorus_Panel");
     for (juce::Component* c : std::initializer_list<juce::Component*> { &depth, &rate, &level, &mode })
         addAndMakeVisible (c);
+    bindRows ("Chorus");
 }
 
 Tvx_Chorus_Panel::~Tvx_Chorus_Panel() = default;
-
-void Tvx_Chorus_Panel::resized()
-{
-    depth.setBounds (getKnobArea ({ 2159, 109 }));
-    rate.setBounds (getKnobArea ({ 2159, 250 }));
-    level.setBounds (getKnobArea ({ 2159, 391 }));
-    mode.setBounds (getSwitchArea (mode, 2113, 170));
-    getStateLed().setBounds (getButtonArea (getStateLed(), 2105, 33));
-    getLockButton().setBounds (getButtonArea (getLockButton(), 2198, 33));
-}
 
 //==============================================================================
 Tvx_Delay_Panel::Tvx_Delay_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
@@ -50,13 +40,13 @@ Tvx_Delay_Panel::Tvx_Delay_Panel (juce::AudioProcessorValueTreeState& state, juc
       highpass ("DelayHighpass", state), feedbackLeft ("DelayFeedbackLeft", state), feedbackRight ("DelayFeedbackRight", state),
       lowpass ("DelayLowpass", state), mixLeft ("DelayMixLeft", state), mixRight ("DelayMixRight", state)
 {
-    setName ("Tvx_Delay_Panel");
     for (auto* knob : { &ducking, &lengthLeft, &lengthRight, &highpass, &feedbackLeft, &feedbackRight, &lowpass, &mixLeft, &mixRight })
         addAndMakeVisible (knob);
 
     linkButton.attach (this, state, "DelayLink");
     crossfeedButton.attach (this, state, "DelayFeedbackMode");
     syncButton.attach (this, state, "DelaySync");
+    bindRows ("Delay");
 
     // Each knob of a pair hands its value to its partner while linked; the partner's
     // own hand-back finds the value already there and ends the exchange.
@@ -101,24 +91,6 @@ void Tvx_Delay_Panel::setSync (bool on)
     lengthRight.setParameter (on ? "DelayLengthRightSync" : "DelayLengthRight");
 }
 
-void Tvx_Delay_Panel::resized()
-{
-    highpass.setBounds (getKnobArea ({ 2270, 109 }));
-    lowpass.setBounds (getKnobArea ({ 2270, 250 }));
-    ducking.setBounds (getKnobArea ({ 2270, 391 }));
-    lengthLeft.setBounds (getKnobArea ({ 2380, 109 }));
-    lengthRight.setBounds (getKnobArea ({ 2491, 109 }));
-    feedbackLeft.setBounds (getKnobArea ({ 2380, 250 }));
-    feedbackRight.setBounds (getKnobArea ({ 2491, 250 }));
-    mixLeft.setBounds (getKnobArea ({ 2380, 391 }));
-    mixRight.setBounds (getKnobArea ({ 2491, 391 }));
-    syncButton.setBounds (getButtonArea (syncButton, 2402, 179));
-    crossfeedButton.setBounds (getButtonArea (crossfeedButton, 2425, 179));
-    linkButton.setBounds (getButtonArea (linkButton, 2448, 179));
-    getStateLed().setBounds (getButtonArea (getStateLed(), 2220, 33));
-    getLockButton().setBounds (getButtonArea (getLockButton(), 2519, 34));
-}
-
 //==============================================================================
 Tvx_Reverb_Panel::Tvx_Reverb_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
     : Tvx_GUI_Base (state, reference),
@@ -127,9 +99,9 @@ Tvx_Reverb_Panel::Tvx_Reverb_Panel (juce::AudioProcessorValueTreeState& state, j
       modFreq ("ReverbModFreq", state), modDepth ("ReverbModDepth", state), damping ("ReverbDamping", state),
       mix ("ReverbMix", state)
 {
-    setName ("Tvx_Reverb_Panel");
     for (juce::Component* c : std::initializer_list<juce::Component*> { &size, &predelay, &decay, &modFreq, &modDepth, &damping, &mix, &preset })
         addAndMakeVisible (c);
+    bindRows ("Reverb");
 
     if (perInstanceSettings != nullptr)
         settings = *perInstanceSettings;
@@ -176,16 +148,3 @@ void Tvx_Reverb_Panel::showStoredPreset()
     preset.repaint();
 }
 
-void Tvx_Reverb_Panel::resized()
-{
-    size.setBounds (getKnobArea ({ 2270, 532 }));
-    predelay.setBounds (getKnobArea ({ 2159, 532 }));
-    decay.setBounds (getKnobArea ({ 2380, 532 }));
-    modFreq.setBounds (getKnobArea ({ 2159, 672 }));
-    modDepth.setBounds (getKnobArea ({ 2270, 672 }));
-    damping.setBounds (getKnobArea ({ 2380, 672 }));
-    mix.setBounds (getKnobArea ({ 2491, 672 }));
-    preset.setBounds (getDisplayArea ({ 2491, 532 }));
-    getStateLed().setBounds (getButtonArea (getStateLed(), 2106, 764));
-    getLockButton().setBounds (getButtonArea (getLockButton(), 2525, 764));
-}

@@ -58,8 +58,6 @@ public:
     Tvx_Chorus_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Chorus_Panel() override;
 
-    void resized() override;
-
 private:
     Tvx_Knob depth, rate, level;
     Tvx_GUI_Helpers::Chorus_Mode_Switch mode;
@@ -77,7 +75,6 @@ public:
     Tvx_Delay_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Delay_Panel() override;
 
-    void resized() override;
     void paint (juce::Graphics&) override {}
 
     bool isLinked() const noexcept { return link; }
@@ -106,8 +103,6 @@ class Tvx_Reverb_Panel : public Tvx_GUI_Base,
 public:
     Tvx_Reverb_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Reverb_Panel() override;
-
-    void resized() override;
 
     Tvx_ReverbPresetDisplay& getPresetDisplay() noexcept { return preset; }
 

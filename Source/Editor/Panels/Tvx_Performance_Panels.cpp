@@ -25,25 +25,13 @@ Tvx_Arp_Panel::Tvx_Arp_Panel (juce::AudioProcessorValueTreeState& state, juce::C
       octavePlus2 ("oct_mode_button_+2.png", "ArpeggioOctP2", state),
       rate ("ArpeggioRate", state)
 {
-    setName ("Tvx_Arp_Panel");
     for (juce::Component* c : std::initializer_list<juce::Component*> { &mode, &order, &octaveDirection, &octaveMinus1,
                                                                         &octavePlus1, &octavePlus2, &rate })
         addAndMakeVisible (c);
+    bindRows ("Arp");
 }
 
 Tvx_Arp_Panel::~Tvx_Arp_Panel() = default;
-
-void Tvx_Arp_Panel::resized()
-{
-    mode.setBounds (getDisplayArea ({ 329, 391 }));
-    order.setBounds (getSwitchArea (order, 280, 450));
-    octaveDirection.setBounds (getDisplayArea ({ 329, 532 }));
-    octaveMinus1.setBounds (getButtonArea (octaveMinus1, 290, 593));
-    octavePlus1.setBounds (getButtonArea (octavePlus1, 315, 593));
-    octavePlus2.setBounds (getButtonArea (octavePlus2, 340, 593));
-    rate.setBounds (getKnobArea ({ 329, 672 }));
-    getLockButton().setBounds (getButtonArea (getLockButton(), 367, 765));
-}
 
 //==============================================================================
 Tvx_Chord_Panel::Tvx_Chord_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
@@ -51,20 +39,12 @@ Tvx_Chord_Panel::Tvx_Chord_Panel (juce::AudioProcessorValueTreeState& state, juc
       Tvx_Lockable_Panel_Base (this, varnek::IDs::chordLock, {}),
       memory (state), chordMode (state), key (state)
 {
-    setName ("Tvx_Chord_Panel");
     for (juce::Component* c : std::initializer_list<juce::Component*> { &memory, &chordMode, &key })
         addAndMakeVisible (c);
+    bindRows ("Chord");
 }
 
 Tvx_Chord_Panel::~Tvx_Chord_Panel() = default;
-
-void Tvx_Chord_Panel::resized()
-{
-    memory.setBounds (getButtonArea (memory, 392, 639));
-    chordMode.setBounds (getButtonArea (chordMode, 392, 683));
-    key.setBounds (getDisplayArea ({ 552, 700 }));
-    getLockButton().setBounds (getButtonArea (getLockButton(), 585, 765));
-}
 
 //==============================================================================
 Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
@@ -76,7 +56,10 @@ Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& 
       panMode (Tvx_GUI_Helpers::getDisplayImage ("tarnovex3_display_pan_mode.png"), "PanMode", state),
       panSpread ("PanSpread", state)
 {
-    setName ("Tvx_Expression_Panel");
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &panMode, &panSpread, &velocityDestination,
+                                                                        &velocityAmount, &expressionDestination, &expressionAmount })
+        addAndMakeVisible (c);
+    bindRows ("Expression");
 
     // Their parameter changes with the destination: no macro is assigned through them.
     velocityAmount.disableMacros();
@@ -85,26 +68,12 @@ Tvx_Expression_Panel::Tvx_Expression_Panel (juce::AudioProcessorValueTreeState& 
     // Each amount knob follows its selector to the chosen destination's amount.
     expressionDestination.setAmountKnob (&expressionAmount);
     velocityDestination.setAmountKnob (&velocityAmount);
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &panMode, &panSpread, &velocityDestination,
-                                                                        &velocityAmount, &expressionDestination, &expressionAmount })
-        addAndMakeVisible (c);
 }
 
 Tvx_Expression_Panel::~Tvx_Expression_Panel()
 {
     expressionDestination.setAmountKnob (nullptr);
     velocityDestination.setAmountKnob (nullptr);
-}
-
-void Tvx_Expression_Panel::resized()
-{
-    velocityDestination.setBounds (getDisplayArea ({ 1440, 672 }));
-    velocityAmount.setBounds (getKnobArea ({ 1551, 672 }));
-    expressionDestination.setBounds (getDisplayArea ({ 1662, 672 }));
-    expressionAmount.setBounds (getKnobArea ({ 1774, 672 }));
-    panMode.setBounds (getDisplayArea ({ 1885, 672 }));
-    panSpread.setBounds (getKnobArea ({ 1996, 672 }));
 }
 
 //==============================================================================
@@ -114,7 +83,6 @@ Tvx_Performance_Panel::Tvx_Performance_Panel (juce::AudioProcessorValueTreeState
       bendWheel (state, "PitchBend", DataArchive::getShared().getImage ("3D/wheels/tarnovex3_wheel_bend.png")),
       modWheel (state, "ModWheelInput", DataArchive::getShared().getImage ("3D/wheels/tarnovex3_wheel_mod.png"))
 {
-    setName ("Tvx_Performance_Panel");
     for (auto* wheel : std::initializer_list<juce::Slider*> { &bendWheel, &modWheel })
     {
         wheel->setSliderStyle (juce::Slider::LinearVertical);
@@ -124,18 +92,10 @@ Tvx_Performance_Panel::Tvx_Performance_Panel (juce::AudioProcessorValueTreeState
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &volume, &hold, &octave, &bendWheel, &modWheel })
         addAndMakeVisible (c);
+    bindRows ("Performance");
 }
 
 Tvx_Performance_Panel::~Tvx_Performance_Panel() = default;
-
-void Tvx_Performance_Panel::resized()
-{
-    volume.setBounds (getKnobArea ({ 316, 940 }));
-    hold.setBounds (getButtonArea (hold, 276, 1096));
-    octave.setBounds (getSwitchArea (octave, 270, 1011));
-    bendWheel.setBounds (getDesignArea (65, 907, 79, 224));
-    modWheel.setBounds (getDesignArea (153, 907, 79, 224));
-}
 
 //==============================================================================
 Tvx_KeyboardComponent::Tvx_KeyboardComponent (varnek::MidiKeyboardState& s)
@@ -176,25 +136,23 @@ Tvx_Macro_Panel::Element::Element (juce::AudioProcessorValueTreeState& state, in
     display.setName (handle.macroId + "Display");
 }
 
-namespace
-{
-    // The knob centres; the handle and the display follow from the knob's box.
-    constexpr int macroCentres[4][2] = { { 2174, 918 }, { 2393, 918 }, { 2174, 1059 }, { 2393, 1059 } };
-
-    juce::Rectangle<int> knobBox (int i) { return { macroCentres[i][0] - 45, macroCentres[i][1] - 33, 90, 103 }; }
-    juce::Rectangle<int> handleBox (int i) { const auto k = knobBox (i); return { k.getX() + 114, k.getY() - 1, 50, 50 }; }
-    juce::Rectangle<int> displayBox (int i) { const auto k = knobBox (i); return { k.getX() + 97, k.getY() + 72, 71, 27 }; }
-}
-
 juce::Rectangle<int> Tvx_Macro_Panel::getElementDesignArea (int i)
 {
-    return knobBox (i).getUnion (handleBox (i)).getUnion (displayBox (i));
+    const juce::String id ("macro" + juce::String (i + 1));
+    juce::Rectangle<int> area;
+    if (const auto* table = PanelPositions::findPanel ("Macro"))
+        for (int row = 0; row < table->numControls; ++row)
+            if (id == table->controls[row].id)
+            {
+                const auto b = PanelPositions::areaOf (table->controls[row]);
+                area = area.getUnion ({ b.x, b.y, b.width, b.height });
+            }
+    return area;
 }
 
 Tvx_Macro_Panel::Tvx_Macro_Panel (juce::AudioProcessorValueTreeState& state, juce::Component* reference)
     : Tvx_GUI_Base (state, reference)
 {
-    setName ("Tvx_Macro_Panel");
     guiState.setProperty (coronasProperty, 0, nullptr);
 
     for (int i = 0; i < numMacros; ++i)
@@ -209,6 +167,7 @@ Tvx_Macro_Panel::Tvx_Macro_Panel (juce::AudioProcessorValueTreeState& state, juc
         e->handle.addMouseListener (this, false);
         e->display.addMouseListener (this, false);
     }
+    bindRows ("Macro");
 
     initialiseValueTreeListeners();
 
@@ -264,15 +223,11 @@ void Tvx_Macro_Panel::setCoronas (int value)
 
 void Tvx_Macro_Panel::resized()
 {
+    Tvx_GUI_Base::resized();
     for (int i = 0; i < numMacros; ++i)
     {
-        auto& e = *elements[(size_t) i];
-        e.knob.setBounds (getKnobArea ({ macroCentres[i][0], macroCentres[i][1] }));
-        const auto h = handleBox (i), d = displayBox (i);
-        e.handle.setBounds (getDesignArea (h.getX(), h.getY(), h.getWidth(), h.getHeight()));
-        e.display.setBounds (getDesignArea (d.getX(), d.getY(), d.getWidth(), d.getHeight()));
         const auto a = getElementDesignArea (i);
-        e.hitArea = getDesignArea (a.getX(), a.getY(), a.getWidth(), a.getHeight());
+        elements[(size_t) i]->hitArea = getDesignArea (a.getX(), a.getY(), a.getWidth(), a.getHeight());
     }
 }
 

@@ -77,7 +77,6 @@ class Tvx_Arp_Panel : public Tvx_GUI_Base,
 public:
     Tvx_Arp_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Arp_Panel() override;
-    void resized() override;
 
 private:
     Tvx_GUI_Helpers::Arp_Mode_Display mode;
@@ -96,7 +95,6 @@ class Tvx_Chord_Panel : public Tvx_GUI_Base,
 public:
     Tvx_Chord_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Chord_Panel() override;
-    void resized() override;
 
 private:
     Tvx_GUI_Helpers::Chord_Switch memory;
@@ -113,7 +111,6 @@ class Tvx_Expression_Panel : public Tvx_GUI_Base
 public:
     Tvx_Expression_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Expression_Panel() override;
-    void resized() override;
 
 private:
     Tvx_GUI_Helpers::Velocity_Dest_Display velocityDestination;
@@ -133,7 +130,6 @@ class Tvx_Performance_Panel : public Tvx_GUI_Base
 public:
     Tvx_Performance_Panel (juce::AudioProcessorValueTreeState&, juce::Component* reference);
     ~Tvx_Performance_Panel() override;
-    void resized() override;
 
 private:
     Tvx_Knob volume;
@@ -151,7 +147,8 @@ private:
 class Tvx_KeyboardComponent : public varnek::gui::Image_Keyboard
 {
 public:
-    static constexpr int lowestNote = 48, highestNote = 96, numWhiteKeys = 29;
+    static constexpr int lowestNote = PanelPositions::keyboardLowestNote, highestNote = PanelPositions::keyboardHighestNote,
+                         numWhiteKeys = PanelPositions::keyboardWhiteKeys;
 
     explicit Tvx_KeyboardComponent (varnek::MidiKeyboardState&);
     void resized() override;

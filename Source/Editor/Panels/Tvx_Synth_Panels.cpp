@@ -107,12 +107,15 @@ void Tvx_Wave_Edit_Button::paintButton (juce::Graphics& g, bool, bool)
 Tvx_Synth_Panel::Tvx_Synth_Panel (const PanelPositions::Panel& t, juce::AudioProcessorValueTreeState& state, juce::Component* gui)
     : Tvx_GUI_Base (state, gui), table (t)
 {
-    setName (juce::String ("Tvx_") + table.name + "_Panel");
+    setName (getPanelName (table));
     for (int i = 0; i < table.numControls; ++i)
     {
         controls.push_back (makeControl (table.controls[i], state));
         if (controls.back() != nullptr)
+        {
             addAndMakeVisible (*controls.back());
+            bindRow (table.controls[i], *controls.back());
+        }
     }
 
     connectBehaviours (state);
@@ -208,59 +211,12 @@ void Tvx_Synth_Panel::connectBehaviours (juce::AudioProcessorValueTreeState& sta
     }
 }
 
-juce::Rectangle<int> Tvx_Synth_Panel::getDesignBounds (const PanelPositions::Control& row) const
-{
-    using Kind = PanelPositions::Kind;
-    switch (row.kind)
-    {
-        case Kind::knob:    { const auto b = PanelPositions::knobArea (row.x, row.y); return { b.x, b.y, b.width, b.height }; }
-        case Kind::display: { const auto b = PanelPositions::displayArea (row.x, row.y); return { b.x, b.y, b.width, b.height }; }
-        case Kind::switchStrip:
-        case Kind::button:
-        {
-            // A switch or button takes the size of one frame of its image; a second
-            // switch of a pair takes the first's, as the two share one strip.
-            for (int i = 0; i < table.numControls; ++i)
-                if (&table.controls[i] != &row && table.controls[i].kind == row.kind
-                    && juce::String (table.controls[i].image) == row.image && &table.controls[i] < &row)
-                    return getDesignBounds (table.controls[i]).withPosition (row.x, row.y);
-
-            const auto* c = controls[(size_t) (&row - table.controls)].get();
-            if (auto* s = dynamic_cast<const Tvx_Switch*> (c))
-                return { row.x, row.y, (int) s->getFrameWidth(), (int) s->getFrameHeight() };
-            if (auto* b = dynamic_cast<const varnek::gui::ImageButton*> (c))
-                return { row.x, row.y, b->getOffImage().getWidth(), b->getOffImage().getHeight() };
-            return { row.x, row.y, 0, 0 };
-        }
-        case Kind::waveEdit:
-        case Kind::wheel:
-        case Kind::led:
-        case Kind::lock:
-        case Kind::macroKnob:
-        case Kind::macroHandle:
-        case Kind::macroDisplay:
-            break;
-    }
-    return { row.x, row.y, row.width, row.height };
-}
-
-void Tvx_Synth_Panel::resized()
-{
-    for (int i = 0; i < table.numControls; ++i)
-        if (auto* c = controls[(size_t) i].get())
-        {
-            const auto b = getDesignBounds (table.controls[i]);
-            c->setBounds (getDesignArea (b.getX(), b.getY(), b.getWidth(), b.getHeight()));
-        }
-}
-
 std::vector<std::unique_ptr<Tvx_Synth_Panel>> Tvx_Synth_Panel::createAll (juce::AudioProcessorValueTreeState& state, juce::Component* gui)
 {
     std::vector<std::unique_ptr<Tvx_Synth_Panel>> panels;
     for (const char* name : { "Osc", "Mod_Glide_Mix", "Aux_Pitch_Mod", "Filter_LFO", "Env" })
-        for (const auto& table : PanelPositions::panels)
-            if (juce::String (table.name) == name)
-                panels.push_back (std::make_unique<Tvx_Synth_Panel> (table, state, gui));
+        if (const auto* table = PanelPositions::findPanel (name))
+            panels.push_back (std::make_unique<Tvx_Synth_Panel> (*table, state, gui));
     return panels;
 }
 

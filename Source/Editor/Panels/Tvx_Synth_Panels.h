@@ -87,11 +87,6 @@ public:
     Tvx_Synth_Panel (const PanelPositions::Panel& table, juce::AudioProcessorValueTreeState& state, juce::Component* gui);
     ~Tvx_Synth_Panel() override;
 
-    void resized() override;
-
-    // The design rectangle of a row, in the instrument area's space.
-    juce::Rectangle<int> getDesignBounds (const PanelPositions::Control& row) const;
-
     const PanelPositions::Panel& getTable() const noexcept { return table; }
     juce::Component* getControl (int row) const { return controls[(size_t) row].get(); }
 
