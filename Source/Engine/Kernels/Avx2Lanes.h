@@ -94,8 +94,31 @@ namespace avx2Lanes
         __m256i v;
 
         static IntLanes zero() noexcept { return { _mm256_setzero_si256() }; }
+        static IntLanes filled (int x) noexcept { return { _mm256_set1_epi32 (x) }; }
+        static IntLanes counting (int from) noexcept
+        {
+            return { _mm256_add_epi32 (_mm256_set1_epi32 (from), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)) };
+        }
+
         void store (int* p) const noexcept { _mm256_storeu_si256 ((__m256i*) p, v); }
+        int first() const noexcept { return _mm256_cvtsi256_si32 (v); }
     };
+
+    inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }
+    inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm256_sub_epi32 (a.v, b.v) }; }
+    inline IntLanes operator& (IntLanes a, int bits) noexcept   { return { _mm256_and_si256 (a.v, _mm256_set1_epi32 (bits)) }; }
+    inline Mask operator> (IntLanes a, IntLanes b) noexcept  { return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (a.v, b.v)) }; }
+    inline Mask operator== (IntLanes a, IntLanes b) noexcept { return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (a.v, b.v)) }; }
+
+    inline IntLanes select (Mask mask, IntLanes a, IntLanes b) noexcept
+    {
+        return { _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (b.v), _mm256_castsi256_ps (a.v), mask.m)) };
+    }
+
+    inline IntLanes truncated (Lanes x) noexcept { return { _mm256_cvttps_epi32 (x.v) }; }
+    inline Lanes toFloat (IntLanes x) noexcept   { return _mm256_cvtepi32_ps (x.v); }
+
+    inline Lanes gather (const float* base, IntLanes index) noexcept { return _mm256_i32gather_ps (base, index.v, 4); }
 
     inline IntLanes countWhere (IntLanes counts, Mask mask) noexcept
     {

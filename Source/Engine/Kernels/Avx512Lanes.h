@@ -90,8 +90,37 @@ namespace avx512Lanes
         __m512i v;
 
         static IntLanes zero() noexcept { return { _mm512_setzero_si512() }; }
+        static IntLanes filled (int x) noexcept { return { _mm512_set1_epi32 (x) }; }
+        static IntLanes counting (int from) noexcept
+        {
+            return { _mm512_add_epi32 (_mm512_set1_epi32 (from),
+                                       _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)) };
+        }
+
         void store (int* p) const noexcept { _mm512_storeu_si512 (p, v); }
+        int first() const noexcept { return _mm_cvtsi128_si32 (_mm512_castsi512_si128 (v)); }
     };
+
+    inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
+    inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm512_sub_epi32 (a.v, b.v) }; }
+    inline IntLanes operator& (IntLanes a, int bits) noexcept   { return { _mm512_and_si512 (a.v, _mm512_set1_epi32 (bits)) }; }
+    inline Mask operator> (IntLanes a, IntLanes b) noexcept  { return { _mm512_cmpgt_epi32_mask (a.v, b.v) }; }
+    inline Mask operator== (IntLanes a, IntLanes b) noexcept { return { _mm512_cmpeq_epi32_mask (a.v, b.v) }; }
+
+    inline IntLanes select (Mask mask, IntLanes a, IntLanes b) noexcept { return { _mm512_mask_blend_epi32 (mask.m, b.v, a.v) }; }
+
+    inline IntLanes truncated (Lanes x) noexcept { return { _mm512_cvttps_epi32 (x.v) }; }
+    inline Lanes toFloat (IntLanes x) noexcept   { return _mm512_cvtepi32_ps (x.v); }
+
+    // (GCC 12's gather macro converts its all-lanes mask to a signed short.)
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wsign-conversion"
+   #endif
+    inline Lanes gather (const float* base, IntLanes index) noexcept { return _mm512_i32gather_ps (index.v, base, 4); }
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic pop
+   #endif
 
     inline IntLanes countWhere (IntLanes counts, Mask mask) noexcept
     {

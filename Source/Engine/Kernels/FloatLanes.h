@@ -136,14 +136,39 @@ inline FloatLanes halfDifferenceInDouble (FloatLanes a, FloatLanes b) noexcept
     return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
 }
 
-// Four integers: counters kept beside the float lanes.
+// Four integers: counters and indices kept beside the float lanes.
 struct IntLanes
 {
     __m128i v;
 
     static IntLanes zero() noexcept { return { _mm_setzero_si128() }; }
+    static IntLanes filled (int x) noexcept { return { _mm_set1_epi32 (x) }; }
+
+    // { from, from + 1, from + 2, from + 3 }
+    static IntLanes counting (int from) noexcept { return { _mm_add_epi32 (_mm_set1_epi32 (from), _mm_setr_epi32 (0, 1, 2, 3)) }; }
+
     void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
+    int first() const noexcept { return _mm_cvtsi128_si32 (v); }
 };
+
+inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
+inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm_sub_epi32 (a.v, b.v) }; }
+inline LaneMask operator> (IntLanes a, IntLanes b) noexcept  { return { _mm_castsi128_ps (_mm_cmpgt_epi32 (a.v, b.v)) }; }
+inline LaneMask operator== (IntLanes a, IntLanes b) noexcept { return { _mm_castsi128_ps (_mm_cmpeq_epi32 (a.v, b.v)) }; }
+
+inline IntLanes select (LaneMask mask, IntLanes a, IntLanes b) noexcept
+{
+    const __m128i m = _mm_castps_si128 (mask.m);
+    return { _mm_or_si128 (_mm_and_si128 (m, a.v), _mm_andnot_si128 (m, b.v)) };
+}
+
+// base[index[l]] in lane l (SSE2 has no gather: one load per lane).
+inline FloatLanes gather (const float* base, IntLanes index) noexcept
+{
+    alignas (16) int at[4];
+    index.store (at);
+    return FloatLanes::of (base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+}
 
 // One more in every lane the mask holds.
 inline IntLanes countWhere (IntLanes counts, LaneMask mask) noexcept
@@ -269,8 +294,36 @@ struct ScalarIntLanes
     int v[4];
 
     static ScalarIntLanes zero() noexcept { return { { 0, 0, 0, 0 } }; }
+    static ScalarIntLanes filled (int x) noexcept { return { { x, x, x, x } }; }
+    static ScalarIntLanes counting (int from) noexcept { return { { from, from + 1, from + 2, from + 3 } }; }
     void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
+    int first() const noexcept { return v[0]; }
 };
+
+inline ScalarIntLanes operator+ (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] += b.v[k]; return a; }
+inline ScalarIntLanes operator- (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] -= b.v[k]; return a; }
+
+inline ScalarLaneMask operator> (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
+}
+
+inline ScalarLaneMask operator== (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] == b.v[0], a.v[1] == b.v[1], a.v[2] == b.v[2], a.v[3] == b.v[3]);
+}
+
+inline ScalarIntLanes select (ScalarLaneMask mask, ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] = mask.on[k] ? a.v[k] : b.v[k];
+    return a;
+}
+
+inline ScalarLanes gather (const float* base, ScalarIntLanes index) noexcept
+{
+    return ScalarLanes::of (base[index.v[0]], base[index.v[1]], base[index.v[2]], base[index.v[3]]);
+}
 
 inline ScalarIntLanes countWhere (ScalarIntLanes counts, ScalarLaneMask mask) noexcept
 {
