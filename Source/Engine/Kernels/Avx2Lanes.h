@@ -29,6 +29,11 @@ namespace avx2Lanes
         static Lanes load (const float* p) noexcept { return _mm256_loadu_ps (p); }
         void store (float* p) const noexcept        { _mm256_storeu_ps (p, v); }
 
+        static Lanes ofEach (const float (&x)[8]) noexcept
+        {
+            return _mm256_setr_ps (x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        }
+
         // The first `count` lanes (0 to 8), the others zero; nothing beyond them is
         // read or written. Slow: only a type with maskedTail set masks them.
         static Lanes loadFirst (const float* p, int count) noexcept
@@ -100,6 +105,7 @@ namespace avx2Lanes
             return { _mm256_add_epi32 (_mm256_set1_epi32 (from), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)) };
         }
 
+        static IntLanes load (const int* p) noexcept { return { _mm256_loadu_si256 ((const __m256i*) p) }; }
         void store (int* p) const noexcept { _mm256_storeu_si256 ((__m256i*) p, v); }
         int first() const noexcept { return _mm256_cvtsi256_si32 (v); }
     };

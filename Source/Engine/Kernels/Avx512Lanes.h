@@ -30,6 +30,12 @@ namespace avx512Lanes
         static Lanes load (const float* p) noexcept { return _mm512_loadu_ps (p); }
         void store (float* p) const noexcept        { _mm512_storeu_ps (p, v); }
 
+        static Lanes ofEach (const float (&x)[16]) noexcept
+        {
+            return _mm512_setr_ps (x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7],
+                                   x[8], x[9], x[10], x[11], x[12], x[13], x[14], x[15]);
+        }
+
         // The first `count` lanes (0 to 16) from p, the others zero; nothing beyond
         // them is read. storeFirst writes those lanes only.
         static Lanes loadFirst (const float* p, int count) noexcept { return _mm512_maskz_loadu_ps (first (count), p); }
@@ -97,6 +103,7 @@ namespace avx512Lanes
                                        _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)) };
         }
 
+        static IntLanes load (const int* p) noexcept { return { _mm512_loadu_si512 (p) }; }
         void store (int* p) const noexcept { _mm512_storeu_si512 (p, v); }
         int first() const noexcept { return _mm_cvtsi128_si32 (_mm512_castsi512_si128 (v)); }
     };
@@ -190,6 +197,30 @@ namespace avx512Lanes
         y1 = r1;
         y2 = r2;
         y3 = r3;
+    }
+
+    // Sixteen registers into sixteen: rows[s] lane r becomes rows[r] lane s.
+    inline void transposeRows (Lanes (&rows)[16]) noexcept
+    {
+        // Within each quarter first: afterwards quarter q of rows[4g + j] holds lane
+        // 4q + j of rows 4g .. 4g + 3.
+        for (int g = 0; g < 4; ++g)
+            transposeEachQuarter (rows[4 * g].v, rows[4 * g + 1].v, rows[4 * g + 2].v, rows[4 * g + 3].v);
+
+        // Then the quarters: lane 4q + j gathers quarter q of rows j, 4 + j, 8 + j
+        // and 12 + j.
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m512 a = rows[j].v, b = rows[4 + j].v, c = rows[8 + j].v, d = rows[12 + j].v;
+            const __m512 ab02 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 ab13 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m512 cd02 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 cd13 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (3, 1, 3, 1));
+            rows[j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (2, 0, 2, 0));
+            rows[4 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (2, 0, 2, 0));
+            rows[8 + j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (3, 1, 3, 1));
+            rows[12 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (3, 1, 3, 1));
+        }
     }
 
     // { a, b, c, d } in every quarter.

@@ -44,6 +44,10 @@ struct FloatLanes
     void store (float* p) const noexcept                       { _mm_storeu_ps (p, v); }
     static FloatLanes of (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
 
+    // Lane l from x[l]: values the compiler may hold in registers, where a load of
+    // floats just stored one by one would wait for the stores.
+    static FloatLanes ofEach (const float (&x)[4]) noexcept    { return of (x[0], x[1], x[2], x[3]); }
+
     // { a, a, b, b }
     static FloatLanes pairs (float a, float b) noexcept
     {
@@ -147,6 +151,7 @@ struct IntLanes
     // { from, from + 1, from + 2, from + 3 }
     static IntLanes counting (int from) noexcept { return { _mm_add_epi32 (_mm_set1_epi32 (from), _mm_setr_epi32 (0, 1, 2, 3)) }; }
 
+    static IntLanes load (const int* p) noexcept { return { _mm_loadu_si128 ((const __m128i*) p) }; }
     void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
     int first() const noexcept { return _mm_cvtsi128_si32 (v); }
 };
@@ -218,6 +223,7 @@ struct ScalarLanes
     static ScalarLanes load (const float* p) noexcept           { return of (p[0], p[1], p[2], p[3]); }
     void store (float* p) const noexcept                       { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
     static ScalarLanes of (float a, float b, float c, float d) noexcept { ScalarLanes r; r.v[0] = a; r.v[1] = b; r.v[2] = c; r.v[3] = d; return r; }
+    static ScalarLanes ofEach (const float (&x)[4]) noexcept    { return of (x[0], x[1], x[2], x[3]); }
     static ScalarLanes pairs (float a, float b) noexcept        { return of (a, a, b, b); }
     ScalarLanes evenLanesUp() const noexcept                    { return of (v[0], v[0], v[2], v[2]); }
     ScalarLanes swapNeighbours() const noexcept                 { return of (v[1], v[0], v[3], v[2]); }
@@ -296,6 +302,7 @@ struct ScalarIntLanes
     static ScalarIntLanes zero() noexcept { return { { 0, 0, 0, 0 } }; }
     static ScalarIntLanes filled (int x) noexcept { return { { x, x, x, x } }; }
     static ScalarIntLanes counting (int from) noexcept { return { { from, from + 1, from + 2, from + 3 } }; }
+    static ScalarIntLanes load (const int* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
     int first() const noexcept { return v[0]; }
 };
