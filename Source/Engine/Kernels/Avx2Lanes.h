@@ -82,6 +82,24 @@ namespace avx2Lanes
 
     inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm256_blendv_ps (b.v, a.v, mask.m); }
 
+    // De-interleaving, as FloatLanes: the even or odd lanes of a then b, in order or
+    // last first.
+    inline Lanes evenLanes (Lanes a, Lanes b) noexcept
+    {
+        const __m256 pairs = _mm256_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)); // a0 a2 b0 b2 | a4 a6 b4 b6
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (pairs), _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+
+    inline Lanes oddLanes (Lanes a, Lanes b) noexcept
+    {
+        const __m256 pairs = _mm256_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1));
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (pairs), _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+
+    inline Lanes backwards (Lanes x) noexcept { return _mm256_permutevar8x32_ps (x.v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
+    inline Lanes evenLanesBackwards (Lanes a, Lanes b) noexcept { return backwards (evenLanes (a, b)); }
+    inline Lanes oddLanesBackwards (Lanes a, Lanes b) noexcept  { return backwards (oddLanes (a, b)); }
+
     inline Lanes operator- (Lanes x) noexcept { return _mm256_xor_ps (x.v, _mm256_set1_ps (-0.0f)); }
     inline Lanes magnitude (Lanes x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v); }
 

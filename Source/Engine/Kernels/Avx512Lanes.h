@@ -82,6 +82,28 @@ namespace avx512Lanes
 
     inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm512_mask_blend_ps (mask.m, b.v, a.v); }
 
+    // De-interleaving, as FloatLanes: the even or odd lanes of a then b, in order or
+    // last first.
+    inline Lanes evenLanes (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b.v);
+    }
+
+    inline Lanes oddLanes (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b.v);
+    }
+
+    inline Lanes evenLanesBackwards (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), b.v);
+    }
+
+    inline Lanes oddLanesBackwards (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), b.v);
+    }
+
     inline Lanes operator- (Lanes x) noexcept { return _mm512_xor_ps (x.v, _mm512_set1_ps (-0.0f)); }
     inline Lanes magnitude (Lanes x) noexcept { return _mm512_andnot_ps (_mm512_set1_ps (-0.0f), x.v); }
 

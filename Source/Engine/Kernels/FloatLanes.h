@@ -125,6 +125,13 @@ inline void transpose (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLane
     _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
 }
 
+// De-interleaving: lanes 0, 2, 4, 6 (evenLanes) or 1, 3, 5, 7 (oddLanes) of the eight
+// floats of a then b; the Backwards forms give the same lanes last first.
+inline FloatLanes evenLanes (FloatLanes a, FloatLanes b) noexcept          { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)); }
+inline FloatLanes oddLanes (FloatLanes a, FloatLanes b) noexcept           { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)); }
+inline FloatLanes evenLanesBackwards (FloatLanes a, FloatLanes b) noexcept { return _mm_shuffle_ps (b.v, a.v, _MM_SHUFFLE (0, 2, 0, 2)); }
+inline FloatLanes oddLanesBackwards (FloatLanes a, FloatLanes b) noexcept  { return _mm_shuffle_ps (b.v, a.v, _MM_SHUFFLE (1, 3, 1, 3)); }
+
 // -x (the sign bit flipped, as the scalar negation does) and |x| (the sign bit cleared).
 inline FloatLanes operator- (FloatLanes x) noexcept { return _mm_xor_ps (x.v, _mm_set1_ps (-0.0f)); }
 inline FloatLanes magnitude (FloatLanes x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v); }
@@ -275,6 +282,11 @@ inline void transpose (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, Scalar
     r2 = ScalarLanes::of (a.v[2], b.v[2], c.v[2], d.v[2]);
     r3 = ScalarLanes::of (a.v[3], b.v[3], c.v[3], d.v[3]);
 }
+
+inline ScalarLanes evenLanes (ScalarLanes a, ScalarLanes b) noexcept          { return ScalarLanes::of (a.v[0], a.v[2], b.v[0], b.v[2]); }
+inline ScalarLanes oddLanes (ScalarLanes a, ScalarLanes b) noexcept           { return ScalarLanes::of (a.v[1], a.v[3], b.v[1], b.v[3]); }
+inline ScalarLanes evenLanesBackwards (ScalarLanes a, ScalarLanes b) noexcept { return ScalarLanes::of (b.v[2], b.v[0], a.v[2], a.v[0]); }
+inline ScalarLanes oddLanesBackwards (ScalarLanes a, ScalarLanes b) noexcept  { return ScalarLanes::of (b.v[3], b.v[1], a.v[3], a.v[1]); }
 
 inline ScalarLanes operator- (ScalarLanes x) noexcept { return ScalarLanes::of (-x.v[0], -x.v[1], -x.v[2], -x.v[3]); }
 inline ScalarLanes magnitude (ScalarLanes x) noexcept
