@@ -94,109 +94,19 @@ namespace
     }
 }
 
-#if TVX_KERNELS_AVX2
-TVX_KERNELS_AVX2_BEGIN
-namespace
-{
-    // readAheadPlain eight samples at a time, every operation the plain form's in the
-    // same order (no fused multiply-adds), so the two give the same samples. Returns
-    // how many samples it read (a multiple of eight; the caller reads the rest), or
-    // -1 where readAheadPlain would return false. It returns rather than calling the
-    // plain form itself, so that the compiler clears the wide registers' upper
-    // halves on the way out: a tail call skipped that, and the plain SSE code run
-    // after it (the chorus, the echo, the decimator) slowed down several times over.
-    int readAheadAvx2 (const LineView& line, float base, float sign, float offset, const float* lfo,
-                       float* out, int n) noexcept
-    {
-        const __m256 shortest = _mm256_set1_ps ((float) (n + 4));
-        const __m256 zero = _mm256_setzero_ps();
-        const __m256 maxDelay = _mm256_set1_ps (line.maxDelay);
-        const __m256 rate = _mm256_set1_ps (line.rate);
-        const __m256 baseLanes = _mm256_set1_ps (base), signLanes = _mm256_set1_ps (sign), offsetLanes = _mm256_set1_ps (offset);
-        const __m256 capacityF = _mm256_set1_ps ((float) line.capacity);
-        const __m256i capacity = _mm256_set1_epi32 (line.capacity);
-        const __m256i last = _mm256_set1_epi32 (line.capacity - 1);
-        const __m256i zeroI = _mm256_setzero_si256();
-        const __m256i one = _mm256_set1_epi32 (1), two = _mm256_set1_epi32 (2), eight = _mm256_set1_epi32 (8);
-        const __m256 half = _mm256_set1_ps (0.5f), oneAndHalf = _mm256_set1_ps (1.5f);
-        const __m256 twoAndHalf = _mm256_set1_ps (2.5f), twoF = _mm256_set1_ps (2.0f);
-
-        // Beyond the end wraps to the start; below zero to the end.
-        auto wrapHigh = [&] (__m256i x) noexcept { return _mm256_sub_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (x, last), capacity)); };
-        auto wrapLow = [&] (__m256i x) noexcept { return _mm256_add_epi32 (x, _mm256_and_si256 (_mm256_cmpgt_epi32 (zeroI, x), capacity)); };
-
-        const __m256i steps = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        __m256i w = _mm256_add_epi32 (_mm256_set1_epi32 (line.writeIndex), steps);
-        int i = 0;
-
-        for (; i + 8 <= n; i += 8)
-        {
-            const __m256i at = wrapHigh (w);
-            w = _mm256_add_epi32 (w, eight);
-
-            const __m256 delaySeconds = _mm256_add_ps (baseLanes, _mm256_mul_ps (signLanes, _mm256_add_ps (offsetLanes, _mm256_loadu_ps (lfo + i))));
-            const __m256 d = _mm256_min_ps (maxDelay, _mm256_max_ps (zero, _mm256_mul_ps (delaySeconds, rate)));
-            if (_mm256_movemask_ps (_mm256_cmp_ps (d, shortest, _CMP_GE_OQ)) != 0xff)
-                return -1;
-
-            __m256 p = _mm256_sub_ps (_mm256_cvtepi32_ps (at), d);
-            p = _mm256_blendv_ps (p, _mm256_add_ps (p, capacityF), _mm256_cmp_ps (p, zero, _CMP_LT_OQ));
-
-            __m256i k = _mm256_cvttps_epi32 (p);
-            const __m256 f = _mm256_sub_ps (p, _mm256_cvtepi32_ps (k));
-            k = wrapHigh (k);
-
-            // The delay moves by far less than a sample per sample, so the eight reads
-            // are nearly always eight neighbours: then plain loads fetch what the
-            // gathers would, at a fraction of their cost.
-            __m256 ym1, y0, y1, y2;
-            const int k0 = _mm256_cvtsi256_si32 (k);
-
-            if (k0 >= 1 && k0 + 9 < line.capacity
-                && _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (k, _mm256_add_epi32 (_mm256_set1_epi32 (k0), steps))) == -1)
-            {
-                ym1 = _mm256_loadu_ps (line.b + k0 - 1);
-                y0 = _mm256_loadu_ps (line.b + k0);
-                y1 = _mm256_loadu_ps (line.b + k0 + 1);
-                y2 = _mm256_loadu_ps (line.b + k0 + 2);
-            }
-            else
-            {
-                ym1 = _mm256_i32gather_ps (line.b, wrapLow (_mm256_sub_epi32 (k, one)), 4);
-                y0 = _mm256_i32gather_ps (line.b, k, 4);
-                y1 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, one)), 4);
-                y2 = _mm256_i32gather_ps (line.b, wrapHigh (_mm256_add_epi32 (k, two)), 4);
-            }
-
-            const __m256 c1 = _mm256_mul_ps (_mm256_sub_ps (y1, ym1), half);
-            const __m256 c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (ym1, _mm256_mul_ps (twoAndHalf, y0)), _mm256_mul_ps (twoF, y1)),
-                                             _mm256_mul_ps (half, y2));
-            const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y2, ym1), half), _mm256_mul_ps (oneAndHalf, _mm256_sub_ps (y0, y1)));
-
-            __m256 y = _mm256_add_ps (_mm256_mul_ps (c3, f), c2);
-            y = _mm256_add_ps (_mm256_mul_ps (y, f), c1);
-            y = _mm256_add_ps (_mm256_mul_ps (y, f), y0);
-            _mm256_storeu_ps (out + i, y);
-        }
-
-        return i;
-    }
-}
-TVX_KERNELS_AVX2_END
-#endif
+#define TVX_KERNEL_BODY "Effects/ReverbKernels.inl"
+#include "Engine/Kernels/KernelForms.inl"
 
 namespace
 {
     bool readAhead (const LineView& line, float base, float sign, float offset, const float* lfo, float* out, int n) noexcept
     {
-       #if TVX_KERNELS_AVX2
-        if (KernelLevel::current() >= KernelLevel::avx2)
-        {
-            const int done = readAheadAvx2 (line, base, sign, offset, lfo, out, n);
-            return done >= 0 && readAheadPlain (line, base, sign, offset, lfo, out, done, n);
-        }
-       #endif
-        return readAheadPlain (line, base, sign, offset, lfo, out, 0, n);
+        // The AVX-512 level keeps the eight-lane form, the one measured there: the
+        // reads are plain loads nearly always, and a stretch's tail stays shorter.
+        using Wide = int (*) (const LineView&, float, float, float, const float*, float*, int) noexcept;
+        const Wide wide = KernelLevel::choose<Wide> (nullptr, sse2Form::readAhead, avx2Form::readAhead, avx2Form::readAhead);
+        const int done = wide != nullptr ? wide (line, base, sign, offset, lfo, out, n) : 0;
+        return done >= 0 && readAheadPlain (line, base, sign, offset, lfo, out, done, n);
     }
 }
 

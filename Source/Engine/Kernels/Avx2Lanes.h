@@ -29,6 +29,11 @@ namespace avx2Lanes
         static Lanes load (const float* p) noexcept { return _mm256_loadu_ps (p); }
         void store (float* p) const noexcept        { _mm256_storeu_ps (p, v); }
 
+        static Lanes ofEach (const float (&x)[8]) noexcept
+        {
+            return _mm256_setr_ps (x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        }
+
         // The first `count` lanes (0 to 8), the others zero; nothing beyond them is
         // read or written. Slow: only a type with maskedTail set masks them.
         static Lanes loadFirst (const float* p, int count) noexcept
@@ -77,6 +82,24 @@ namespace avx2Lanes
 
     inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm256_blendv_ps (b.v, a.v, mask.m); }
 
+    // De-interleaving, as FloatLanes: the even or odd lanes of a then b, in order or
+    // last first.
+    inline Lanes evenLanes (Lanes a, Lanes b) noexcept
+    {
+        const __m256 pairs = _mm256_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)); // a0 a2 b0 b2 | a4 a6 b4 b6
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (pairs), _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+
+    inline Lanes oddLanes (Lanes a, Lanes b) noexcept
+    {
+        const __m256 pairs = _mm256_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1));
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (pairs), _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+
+    inline Lanes backwards (Lanes x) noexcept { return _mm256_permutevar8x32_ps (x.v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
+    inline Lanes evenLanesBackwards (Lanes a, Lanes b) noexcept { return backwards (evenLanes (a, b)); }
+    inline Lanes oddLanesBackwards (Lanes a, Lanes b) noexcept  { return backwards (oddLanes (a, b)); }
+
     inline Lanes operator- (Lanes x) noexcept { return _mm256_xor_ps (x.v, _mm256_set1_ps (-0.0f)); }
     inline Lanes magnitude (Lanes x) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x.v); }
 
@@ -94,8 +117,32 @@ namespace avx2Lanes
         __m256i v;
 
         static IntLanes zero() noexcept { return { _mm256_setzero_si256() }; }
+        static IntLanes filled (int x) noexcept { return { _mm256_set1_epi32 (x) }; }
+        static IntLanes counting (int from) noexcept
+        {
+            return { _mm256_add_epi32 (_mm256_set1_epi32 (from), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)) };
+        }
+
+        static IntLanes load (const int* p) noexcept { return { _mm256_loadu_si256 ((const __m256i*) p) }; }
         void store (int* p) const noexcept { _mm256_storeu_si256 ((__m256i*) p, v); }
+        int first() const noexcept { return _mm256_cvtsi256_si32 (v); }
     };
+
+    inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }
+    inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm256_sub_epi32 (a.v, b.v) }; }
+    inline IntLanes operator& (IntLanes a, int bits) noexcept   { return { _mm256_and_si256 (a.v, _mm256_set1_epi32 (bits)) }; }
+    inline Mask operator> (IntLanes a, IntLanes b) noexcept  { return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (a.v, b.v)) }; }
+    inline Mask operator== (IntLanes a, IntLanes b) noexcept { return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (a.v, b.v)) }; }
+
+    inline IntLanes select (Mask mask, IntLanes a, IntLanes b) noexcept
+    {
+        return { _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (b.v), _mm256_castsi256_ps (a.v), mask.m)) };
+    }
+
+    inline IntLanes truncated (Lanes x) noexcept { return { _mm256_cvttps_epi32 (x.v) }; }
+    inline Lanes toFloat (IntLanes x) noexcept   { return _mm256_cvtepi32_ps (x.v); }
+
+    inline Lanes gather (const float* base, IntLanes index) noexcept { return _mm256_i32gather_ps (base, index.v, 4); }
 
     inline IntLanes countWhere (IntLanes counts, Mask mask) noexcept
     {

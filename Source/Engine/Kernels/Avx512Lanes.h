@@ -30,6 +30,12 @@ namespace avx512Lanes
         static Lanes load (const float* p) noexcept { return _mm512_loadu_ps (p); }
         void store (float* p) const noexcept        { _mm512_storeu_ps (p, v); }
 
+        static Lanes ofEach (const float (&x)[16]) noexcept
+        {
+            return _mm512_setr_ps (x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7],
+                                   x[8], x[9], x[10], x[11], x[12], x[13], x[14], x[15]);
+        }
+
         // The first `count` lanes (0 to 16) from p, the others zero; nothing beyond
         // them is read. storeFirst writes those lanes only.
         static Lanes loadFirst (const float* p, int count) noexcept { return _mm512_maskz_loadu_ps (first (count), p); }
@@ -76,6 +82,28 @@ namespace avx512Lanes
 
     inline Lanes select (Mask mask, Lanes a, Lanes b) noexcept { return _mm512_mask_blend_ps (mask.m, b.v, a.v); }
 
+    // De-interleaving, as FloatLanes: the even or odd lanes of a then b, in order or
+    // last first.
+    inline Lanes evenLanes (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b.v);
+    }
+
+    inline Lanes oddLanes (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b.v);
+    }
+
+    inline Lanes evenLanesBackwards (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0), b.v);
+    }
+
+    inline Lanes oddLanesBackwards (Lanes a, Lanes b) noexcept
+    {
+        return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1), b.v);
+    }
+
     inline Lanes operator- (Lanes x) noexcept { return _mm512_xor_ps (x.v, _mm512_set1_ps (-0.0f)); }
     inline Lanes magnitude (Lanes x) noexcept { return _mm512_andnot_ps (_mm512_set1_ps (-0.0f), x.v); }
 
@@ -90,8 +118,38 @@ namespace avx512Lanes
         __m512i v;
 
         static IntLanes zero() noexcept { return { _mm512_setzero_si512() }; }
+        static IntLanes filled (int x) noexcept { return { _mm512_set1_epi32 (x) }; }
+        static IntLanes counting (int from) noexcept
+        {
+            return { _mm512_add_epi32 (_mm512_set1_epi32 (from),
+                                       _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)) };
+        }
+
+        static IntLanes load (const int* p) noexcept { return { _mm512_loadu_si512 (p) }; }
         void store (int* p) const noexcept { _mm512_storeu_si512 (p, v); }
+        int first() const noexcept { return _mm_cvtsi128_si32 (_mm512_castsi512_si128 (v)); }
     };
+
+    inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
+    inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm512_sub_epi32 (a.v, b.v) }; }
+    inline IntLanes operator& (IntLanes a, int bits) noexcept   { return { _mm512_and_si512 (a.v, _mm512_set1_epi32 (bits)) }; }
+    inline Mask operator> (IntLanes a, IntLanes b) noexcept  { return { _mm512_cmpgt_epi32_mask (a.v, b.v) }; }
+    inline Mask operator== (IntLanes a, IntLanes b) noexcept { return { _mm512_cmpeq_epi32_mask (a.v, b.v) }; }
+
+    inline IntLanes select (Mask mask, IntLanes a, IntLanes b) noexcept { return { _mm512_mask_blend_epi32 (mask.m, b.v, a.v) }; }
+
+    inline IntLanes truncated (Lanes x) noexcept { return { _mm512_cvttps_epi32 (x.v) }; }
+    inline Lanes toFloat (IntLanes x) noexcept   { return _mm512_cvtepi32_ps (x.v); }
+
+    // (GCC 12's gather macro converts its all-lanes mask to a signed short.)
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wsign-conversion"
+   #endif
+    inline Lanes gather (const float* base, IntLanes index) noexcept { return _mm512_i32gather_ps (index.v, base, 4); }
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic pop
+   #endif
 
     inline IntLanes countWhere (IntLanes counts, Mask mask) noexcept
     {
@@ -161,6 +219,30 @@ namespace avx512Lanes
         y1 = r1;
         y2 = r2;
         y3 = r3;
+    }
+
+    // Sixteen registers into sixteen: rows[s] lane r becomes rows[r] lane s.
+    inline void transposeRows (Lanes (&rows)[16]) noexcept
+    {
+        // Within each quarter first: afterwards quarter q of rows[4g + j] holds lane
+        // 4q + j of rows 4g .. 4g + 3.
+        for (int g = 0; g < 4; ++g)
+            transposeEachQuarter (rows[4 * g].v, rows[4 * g + 1].v, rows[4 * g + 2].v, rows[4 * g + 3].v);
+
+        // Then the quarters: lane 4q + j gathers quarter q of rows j, 4 + j, 8 + j
+        // and 12 + j.
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m512 a = rows[j].v, b = rows[4 + j].v, c = rows[8 + j].v, d = rows[12 + j].v;
+            const __m512 ab02 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 ab13 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m512 cd02 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m512 cd13 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (3, 1, 3, 1));
+            rows[j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (2, 0, 2, 0));
+            rows[4 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (2, 0, 2, 0));
+            rows[8 + j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (3, 1, 3, 1));
+            rows[12 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (3, 1, 3, 1));
+        }
     }
 
     // { a, b, c, d } in every quarter.

@@ -44,6 +44,10 @@ struct FloatLanes
     void store (float* p) const noexcept                       { _mm_storeu_ps (p, v); }
     static FloatLanes of (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
 
+    // Lane l from x[l]: values the compiler may hold in registers, where a load of
+    // floats just stored one by one would wait for the stores.
+    static FloatLanes ofEach (const float (&x)[4]) noexcept    { return of (x[0], x[1], x[2], x[3]); }
+
     // { a, a, b, b }
     static FloatLanes pairs (float a, float b) noexcept
     {
@@ -121,6 +125,13 @@ inline void transpose (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLane
     _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
 }
 
+// De-interleaving: lanes 0, 2, 4, 6 (evenLanes) or 1, 3, 5, 7 (oddLanes) of the eight
+// floats of a then b; the Backwards forms give the same lanes last first.
+inline FloatLanes evenLanes (FloatLanes a, FloatLanes b) noexcept          { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)); }
+inline FloatLanes oddLanes (FloatLanes a, FloatLanes b) noexcept           { return _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)); }
+inline FloatLanes evenLanesBackwards (FloatLanes a, FloatLanes b) noexcept { return _mm_shuffle_ps (b.v, a.v, _MM_SHUFFLE (0, 2, 0, 2)); }
+inline FloatLanes oddLanesBackwards (FloatLanes a, FloatLanes b) noexcept  { return _mm_shuffle_ps (b.v, a.v, _MM_SHUFFLE (1, 3, 1, 3)); }
+
 // -x (the sign bit flipped, as the scalar negation does) and |x| (the sign bit cleared).
 inline FloatLanes operator- (FloatLanes x) noexcept { return _mm_xor_ps (x.v, _mm_set1_ps (-0.0f)); }
 inline FloatLanes magnitude (FloatLanes x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v); }
@@ -136,14 +147,40 @@ inline FloatLanes halfDifferenceInDouble (FloatLanes a, FloatLanes b) noexcept
     return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
 }
 
-// Four integers: counters kept beside the float lanes.
+// Four integers: counters and indices kept beside the float lanes.
 struct IntLanes
 {
     __m128i v;
 
     static IntLanes zero() noexcept { return { _mm_setzero_si128() }; }
+    static IntLanes filled (int x) noexcept { return { _mm_set1_epi32 (x) }; }
+
+    // { from, from + 1, from + 2, from + 3 }
+    static IntLanes counting (int from) noexcept { return { _mm_add_epi32 (_mm_set1_epi32 (from), _mm_setr_epi32 (0, 1, 2, 3)) }; }
+
+    static IntLanes load (const int* p) noexcept { return { _mm_loadu_si128 ((const __m128i*) p) }; }
     void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
+    int first() const noexcept { return _mm_cvtsi128_si32 (v); }
 };
+
+inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
+inline IntLanes operator- (IntLanes a, IntLanes b) noexcept { return { _mm_sub_epi32 (a.v, b.v) }; }
+inline LaneMask operator> (IntLanes a, IntLanes b) noexcept  { return { _mm_castsi128_ps (_mm_cmpgt_epi32 (a.v, b.v)) }; }
+inline LaneMask operator== (IntLanes a, IntLanes b) noexcept { return { _mm_castsi128_ps (_mm_cmpeq_epi32 (a.v, b.v)) }; }
+
+inline IntLanes select (LaneMask mask, IntLanes a, IntLanes b) noexcept
+{
+    const __m128i m = _mm_castps_si128 (mask.m);
+    return { _mm_or_si128 (_mm_and_si128 (m, a.v), _mm_andnot_si128 (m, b.v)) };
+}
+
+// base[index[l]] in lane l (SSE2 has no gather: one load per lane).
+inline FloatLanes gather (const float* base, IntLanes index) noexcept
+{
+    alignas (16) int at[4];
+    index.store (at);
+    return FloatLanes::of (base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+}
 
 // One more in every lane the mask holds.
 inline IntLanes countWhere (IntLanes counts, LaneMask mask) noexcept
@@ -193,6 +230,7 @@ struct ScalarLanes
     static ScalarLanes load (const float* p) noexcept           { return of (p[0], p[1], p[2], p[3]); }
     void store (float* p) const noexcept                       { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
     static ScalarLanes of (float a, float b, float c, float d) noexcept { ScalarLanes r; r.v[0] = a; r.v[1] = b; r.v[2] = c; r.v[3] = d; return r; }
+    static ScalarLanes ofEach (const float (&x)[4]) noexcept    { return of (x[0], x[1], x[2], x[3]); }
     static ScalarLanes pairs (float a, float b) noexcept        { return of (a, a, b, b); }
     ScalarLanes evenLanesUp() const noexcept                    { return of (v[0], v[0], v[2], v[2]); }
     ScalarLanes swapNeighbours() const noexcept                 { return of (v[1], v[0], v[3], v[2]); }
@@ -245,6 +283,11 @@ inline void transpose (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, Scalar
     r3 = ScalarLanes::of (a.v[3], b.v[3], c.v[3], d.v[3]);
 }
 
+inline ScalarLanes evenLanes (ScalarLanes a, ScalarLanes b) noexcept          { return ScalarLanes::of (a.v[0], a.v[2], b.v[0], b.v[2]); }
+inline ScalarLanes oddLanes (ScalarLanes a, ScalarLanes b) noexcept           { return ScalarLanes::of (a.v[1], a.v[3], b.v[1], b.v[3]); }
+inline ScalarLanes evenLanesBackwards (ScalarLanes a, ScalarLanes b) noexcept { return ScalarLanes::of (b.v[2], b.v[0], a.v[2], a.v[0]); }
+inline ScalarLanes oddLanesBackwards (ScalarLanes a, ScalarLanes b) noexcept  { return ScalarLanes::of (b.v[3], b.v[1], a.v[3], a.v[1]); }
+
 inline ScalarLanes operator- (ScalarLanes x) noexcept { return ScalarLanes::of (-x.v[0], -x.v[1], -x.v[2], -x.v[3]); }
 inline ScalarLanes magnitude (ScalarLanes x) noexcept
 {
@@ -269,8 +312,37 @@ struct ScalarIntLanes
     int v[4];
 
     static ScalarIntLanes zero() noexcept { return { { 0, 0, 0, 0 } }; }
+    static ScalarIntLanes filled (int x) noexcept { return { { x, x, x, x } }; }
+    static ScalarIntLanes counting (int from) noexcept { return { { from, from + 1, from + 2, from + 3 } }; }
+    static ScalarIntLanes load (const int* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
+    int first() const noexcept { return v[0]; }
 };
+
+inline ScalarIntLanes operator+ (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] += b.v[k]; return a; }
+inline ScalarIntLanes operator- (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] -= b.v[k]; return a; }
+
+inline ScalarLaneMask operator> (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] > b.v[0], a.v[1] > b.v[1], a.v[2] > b.v[2], a.v[3] > b.v[3]);
+}
+
+inline ScalarLaneMask operator== (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    return ScalarLaneMask::of (a.v[0] == b.v[0], a.v[1] == b.v[1], a.v[2] == b.v[2], a.v[3] == b.v[3]);
+}
+
+inline ScalarIntLanes select (ScalarLaneMask mask, ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] = mask.on[k] ? a.v[k] : b.v[k];
+    return a;
+}
+
+inline ScalarLanes gather (const float* base, ScalarIntLanes index) noexcept
+{
+    return ScalarLanes::of (base[index.v[0]], base[index.v[1]], base[index.v[2]], base[index.v[3]]);
+}
 
 inline ScalarIntLanes countWhere (ScalarIntLanes counts, ScalarLaneMask mask) noexcept
 {

@@ -471,64 +471,6 @@ void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
 }
 
 //==============================================================================
-#if TVX_FLOAT_LANES_SSE2
-namespace
-{
-    // The running phases of four consecutive samples. The table indices come from
-    // scalar copies of the phases: moving them out of a vector register costs more.
-    struct PhaseLanes
-    {
-        __m128i phases, step;
-        uint32_t phase;
-        const uint32_t increment, mask;
-
-        PhaseLanes (uint32_t ph, uint32_t inc, uint32_t tableMask) noexcept
-            : phases (_mm_setr_epi32 ((int) ph, (int) (ph + inc), (int) (ph + 2u * inc), (int) (ph + 3u * inc))),
-              step (_mm_set1_epi32 ((int) (4u * inc))),
-              phase (ph), increment (inc), mask (tableMask)
-        {
-        }
-
-        FloatLanes fractions() const noexcept
-        {
-            const __m128i low = _mm_and_si128 (phases, _mm_set1_epi32 (0xFFFF));
-            return _mm_mul_ps (_mm_cvtepi32_ps (low), _mm_set1_ps (phaseFractionScale));
-        }
-
-        uint32_t index (uint32_t lane) const noexcept { return ((phase + lane * increment) >> 16) & mask; }
-
-        void advance() noexcept
-        {
-            phases = _mm_add_epi32 (phases, step);
-            phase += 4u * increment;
-        }
-    };
-
-    static_assert (Oscillators::subBlockLength % 4 == 0, "sub-blocks run in steps of four samples");
-
-    // One sub-block of four-point interpolation, four samples at a time. `points`
-    // loads the four table points that start at a table index.
-    template <typename LoadPoints>
-    void interpolateSubBlock (float* dest, PhaseLanes lanes, LoadPoints points) noexcept
-    {
-        for (int n = 0; n < Oscillators::subBlockLength; n += 4)
-        {
-            // Rows: the four points of one sample; columns after the transpose: one
-            // point of the four samples.
-            __m128 x0 = points (lanes.index (0));
-            __m128 x1 = points (lanes.index (1));
-            __m128 x2 = points (lanes.index (2));
-            __m128 x3 = points (lanes.index (3));
-            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
-
-            hermite<FloatLanes> (x0, x1, x2, x3, lanes.fractions()).store (dest + n);
-            lanes.advance();
-        }
-    }
-}
-#endif
-
-//==============================================================================
 #if TVX_KERNELS_AVX2
 TVX_KERNELS_AVX2_BEGIN
 #include "Engine/Kernels/Avx2Lanes.h"
@@ -536,51 +478,6 @@ namespace
 {
 namespace avx2Kernel
 {
-    using avx2Lanes::halves;
-
-    // The four-lane form eight samples at a time: samples n..n+3 in the low half of
-    // every register, n+4..n+7 in the high half, so the four-by-four transpose of the
-    // table points runs on both halves at once.
-    template <bool pulse>
-    struct Points
-    {
-        const float* table;
-        uint32_t mask, width;
-
-        // The four table points from index a; for a pulse, minus those a width on.
-        __m128 at (uint32_t a) const noexcept
-        {
-            const __m128 x = _mm_loadu_ps (table + a);
-            return pulse ? _mm_sub_ps (x, _mm_loadu_ps (table + ((a + width) & mask))) : x;
-        }
-    };
-
-    template <bool pulse>
-    void interpolateSubBlock (float* dest, uint32_t ph, uint32_t increment, const Points<pulse>& points) noexcept
-    {
-        __m256i phases = _mm256_setr_epi32 ((int) ph, (int) (ph + increment), (int) (ph + 2u * increment), (int) (ph + 3u * increment),
-                                            (int) (ph + 4u * increment), (int) (ph + 5u * increment), (int) (ph + 6u * increment),
-                                            (int) (ph + 7u * increment));
-        const __m256i step = _mm256_set1_epi32 ((int) (8u * increment));
-        const uint32_t mask = points.mask;
-
-        for (int n = 0; n < Oscillators::subBlockLength; n += 8)
-        {
-            __m256 x0 = halves (points.at ((ph >> 16) & mask), points.at (((ph + 4u * increment) >> 16) & mask));
-            __m256 x1 = halves (points.at (((ph + increment) >> 16) & mask), points.at (((ph + 5u * increment) >> 16) & mask));
-            __m256 x2 = halves (points.at (((ph + 2u * increment) >> 16) & mask), points.at (((ph + 6u * increment) >> 16) & mask));
-            __m256 x3 = halves (points.at (((ph + 3u * increment) >> 16) & mask), points.at (((ph + 7u * increment) >> 16) & mask));
-            avx2Lanes::transposeEachHalf (x0, x1, x2, x3);
-
-            const __m256i low = _mm256_and_si256 (phases, _mm256_set1_epi32 (0xFFFF));
-            const __m256 f = _mm256_mul_ps (_mm256_cvtepi32_ps (low), _mm256_set1_ps (phaseFractionScale));
-
-            avx2Form::hermite<avx2Lanes::Lanes> (x0, x1, x2, x3, f).store (dest + n);
-            phases = _mm256_add_epi32 (phases, step);
-            ph += 8u * increment;
-        }
-    }
-
     // The noise sequence eight steps at a time: eight states a step apart, each moved
     // on eight steps per round (the same arithmetic modulo 2^32 as the plain form's).
     // Writes out[begin..end) (a multiple of eight long) and returns the state after.
@@ -888,6 +785,16 @@ TVX_KERNELS_AVX512_END
 
 namespace
 {
+    // The four- or eight-lane sub-block form at the level in use; none for the
+    // portable level. (The AVX-512 level runs its own sixteen-lane form before.)
+    template <bool pulse>
+    auto chooseSubBlockForm() noexcept
+    {
+        using SubBlock = void (*) (float*, uint32_t, uint32_t, const float*, uint32_t, uint32_t) noexcept;
+        return KernelLevel::choose<SubBlock> (nullptr, sse2Form::interpolateSubBlock<pulse>,
+                                              avx2Form::interpolateSubBlock<pulse>, avx2Form::interpolateSubBlock<pulse>);
+    }
+
     // One sub-block of a classic wave through a wide form: the row's table and the
     // phase set up for the pitch, `interpolate (out, phase, setup, width)` writing the
     // samples, the phase word moved on after them. False, with nothing written, while
@@ -926,22 +833,12 @@ void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int&
         return;
 #endif
 
-#if TVX_KERNELS_AVX2
-    if (level >= KernelLevel::avx2 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
+    const auto wide = chooseSubBlockForm<false>();
+    if (wide != nullptr && run ([wide] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
         {
-            avx2Kernel::interpolateSubBlock (o, ph, k.increment, avx2Kernel::Points<false> { k.table, k.mask, 0 });
+            wide (o, ph, k.increment, k.table, k.mask, 0);
         }))
         return;
-#endif
-
-#if TVX_FLOAT_LANES_SSE2
-    if (level != KernelLevel::portable && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
-        {
-            interpolateSubBlock (o, PhaseLanes (ph, k.increment, k.mask),
-                                 [&k] (uint32_t a) noexcept { return _mm_loadu_ps (k.table + a); });
-        }))
-        return;
-#endif
 
     OscillatorsReference::plainKernel (out, row, pitchWord, position, phaseWord);
 }
@@ -962,25 +859,13 @@ void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int&
         return;
 #endif
 
-#if TVX_KERNELS_AVX2
-    if (level >= KernelLevel::avx2 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
+    // A pulse: the table minus itself shifted by the width.
+    const auto wide = chooseSubBlockForm<true>();
+    if (wide != nullptr && run ([wide] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
         {
-            avx2Kernel::interpolateSubBlock (o, ph, k.increment, avx2Kernel::Points<true> { k.table, k.mask, w });
+            wide (o, ph, k.increment, k.table, k.mask, w);
         }))
         return;
-#endif
-
-#if TVX_FLOAT_LANES_SSE2
-    if (level != KernelLevel::portable && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
-        {
-            // A pulse: the table minus itself shifted by the width.
-            interpolateSubBlock (o, PhaseLanes (ph, k.increment, k.mask), [&k, w] (uint32_t a) noexcept
-            {
-                return _mm_sub_ps (_mm_loadu_ps (k.table + a), _mm_loadu_ps (k.table + ((a + w) & k.mask)));
-            });
-        }))
-        return;
-#endif
 
     OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
 }

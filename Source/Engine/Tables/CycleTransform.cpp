@@ -7,13 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define TVX_CYCLE_TRANSFORM_SSE2 1
-#else
- #define TVX_CYCLE_TRANSFORM_SSE2 0
-#endif
-
 #if defined (__GNUC__) || defined (__clang__)
  #define TVX_CYCLE_INLINE inline __attribute__ ((always_inline))
 #else
@@ -77,6 +70,9 @@ namespace
         }
     }
 }
+
+#define TVX_KERNEL_BODY "Engine/Tables/CycleTransformKernels.inl"
+#include "Engine/Kernels/KernelForms.inl"
 
 namespace
 {
@@ -169,49 +165,32 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
     };
 
     int k = 1;
-   #if TVX_CYCLE_TRANSFORM_SSE2
     for (; fourAtATime && k < 4; ++k)
         splitBin (k);
 
     // The same arithmetic four bins at a time: bins k..k+3 and, read backwards,
-    // bins 128-k .. 125-k, de-interleaved by shuffles. A form with wider registers
-    // takes over at Split::fourAtATimeUpTo.
+    // bins 128-k .. 125-k, de-interleaved. A form with wider registers takes over
+    // at Split::fourAtATimeUpTo.
     for (; fourAtATime && k < Split::fourAtATimeUpTo; k += 4)
     {
-        const __m128 v0 = _mm_loadu_ps (bins + 2 * k), v1 = _mm_loadu_ps (bins + 2 * k + 4);
-        const __m128 w0 = _mm_loadu_ps (bins + 2 * (half - k - 3)), w1 = _mm_loadu_ps (bins + 2 * (half - k - 1));
-        const __m128 ar = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 ai = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 br = _mm_shuffle_ps (w1, w0, _MM_SHUFFLE (0, 2, 0, 2));
-        const __m128 bi = _mm_xor_ps (_mm_shuffle_ps (w1, w0, _MM_SHUFFLE (1, 3, 1, 3)), _mm_set1_ps (-0.0f));
-
-        const __m128 er = _mm_add_ps (ar, br), ei = _mm_add_ps (ai, bi);
-        const __m128 dr = _mm_sub_ps (ar, br), di = _mm_sub_ps (ai, bi);
-        const __m128 c = _mm_loadu_ps (tables.splitCos.data() + k), s = _mm_loadu_ps (tables.splitSin.data() + k);
-        const __m128 or_ = _mm_sub_ps (_mm_mul_ps (dr, c), _mm_mul_ps (di, s));
-        const __m128 oi = _mm_add_ps (_mm_mul_ps (dr, s), _mm_mul_ps (di, c));
-
-        const __m128 zr = _mm_mul_ps (_mm_sub_ps (er, oi), _mm_set1_ps (scale));
-        const __m128 zi = _mm_mul_ps (_mm_add_ps (ei, or_), _mm_set1_ps (scale));
+        sse2Form::Lanes zr, zi;
+        sse2Form::splitBins (bins, k, zr, zi);
 
         if constexpr (Split::inOrder)
         {
-            _mm_store_ps (splitRe + k, zr);
-            _mm_store_ps (splitIm + k, zi);
+            zr.store (splitRe + k);
+            zi.store (splitIm + k);
         }
         else
         {
             alignas (16) float r4[4], i4[4];
-            _mm_store_ps (r4, zr);
-            _mm_store_ps (i4, zi);
+            zr.store (r4);
+            zi.store (i4);
 
             for (int l = 0; l < 4; ++l)
                 put (k + l, r4[l], i4[l]);
         }
     }
-   #else
-    (void) fourAtATime;
-   #endif
 
     // The bins left, one by one, or as wide as the form goes.
     Split::splitRest (bins, splitRe, splitIm, k, splitBin);
@@ -341,33 +320,16 @@ namespace
         static void splitRest (const float* bins, float* splitRe, float* splitIm, int k, OneBin&& one) noexcept
         {
             static_assert (half % 16 == 0, "whole rows of sixteen");
-            constexpr float scale = 1.0f / (float) CycleTransform::size;
-
-            const __m512i even = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-            const __m512i odd = _mm512_add_epi32 (even, _mm512_set1_epi32 (1));
-            const __m512i evenBackwards = _mm512_setr_epi32 (30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-            const __m512i oddBackwards = _mm512_add_epi32 (evenBackwards, _mm512_set1_epi32 (1));
 
             for (; k < 16; ++k)
                 one (k);
 
             for (; k < half; k += 16)
             {
-                const __m512 v0 = _mm512_loadu_ps (bins + 2 * k), v1 = _mm512_loadu_ps (bins + 2 * k + 16);
-                const __m512 w0 = _mm512_loadu_ps (bins + 2 * (half - k - 15)), w1 = _mm512_loadu_ps (bins + 2 * (half - k - 15) + 16);
-                const __m512 ar = _mm512_permutex2var_ps (v0, even, v1);
-                const __m512 ai = _mm512_permutex2var_ps (v0, odd, v1);
-                const __m512 br = _mm512_permutex2var_ps (w0, evenBackwards, w1);
-                const __m512 bi = _mm512_xor_ps (_mm512_permutex2var_ps (w0, oddBackwards, w1), _mm512_set1_ps (-0.0f));
-
-                const __m512 er = _mm512_add_ps (ar, br), ei = _mm512_add_ps (ai, bi);
-                const __m512 dr = _mm512_sub_ps (ar, br), di = _mm512_sub_ps (ai, bi);
-                const __m512 c = _mm512_loadu_ps (tables.splitCos.data() + k), s = _mm512_loadu_ps (tables.splitSin.data() + k);
-                const __m512 or_ = _mm512_sub_ps (_mm512_mul_ps (dr, c), _mm512_mul_ps (di, s));
-                const __m512 oi = _mm512_add_ps (_mm512_mul_ps (dr, s), _mm512_mul_ps (di, c));
-
-                _mm512_store_ps (splitRe + k, _mm512_mul_ps (_mm512_sub_ps (er, oi), _mm512_set1_ps (scale)));
-                _mm512_store_ps (splitIm + k, _mm512_mul_ps (_mm512_add_ps (ei, or_), _mm512_set1_ps (scale)));
+                avx512Form::Lanes zr, zi;
+                avx512Form::splitBins (bins, k, zr, zi);
+                zr.store (splitRe + k);
+                zi.store (splitIm + k);
             }
         }
 

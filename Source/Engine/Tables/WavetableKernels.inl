@@ -35,3 +35,33 @@ inline Lanes sampleAt (const float* base, const int* where, Lanes t) noexcept
     // max (lower, v) and min (upper, v) keep v where jlimit keeps it.
     return clampTo (value, -1.0f, 1.0f);
 }
+
+// Lanes::width phases, then their samples, group after group: the running phase sum
+// is the only chain from sample to sample, and the processor interpolates one group
+// while it adds up the next. The table indices come from the phases one by one,
+// which keeps them off the shuffle unit that the loads' transpose already keeps busy.
+// Returns how many samples it wrote (a multiple of the width); phase moves past them.
+inline int render (const float* cycle, float& phase, float increment, float* out, int n) noexcept
+{
+    constexpr int width = Lanes::width;
+    float p = phase;
+    int k = 0;
+    for (; k + width <= n; k += width)
+    {
+        // Kept in registers (the array only names them): a vector load of phases
+        // just stored one by one would wait for the stores.
+        float phases[width];
+        int at[width];
+        for (int l = 0; l < width; ++l)
+        {
+            phases[l] = p;
+            at[l] = (int) p & 255;
+            p = advanced (p, increment);
+        }
+
+        const Lanes ph = Lanes::ofEach (phases);
+        sampleAt (cycle, at, ph - toFloat (truncated (ph))).store (out + k);
+    }
+    phase = p;
+    return k;
+}

@@ -38,117 +38,27 @@ namespace
 #define TVX_KERNEL_BODY "Engine/Tables/WavetableKernels.inl"
 #include "Engine/Kernels/KernelForms.inl"
 
-namespace
-{
-   #if TVX_FLOAT_LANES_SSE2
-    // Four samples at a time, at phases ph.
-    inline void interpolateFour (const float* cycle, FloatLanes ph, float* out) noexcept
-    {
-        const IntLanes index = truncated (ph);
-        int at[4];
-        (index & 255).store (at);
-        sse2Form::sampleAt (cycle, at, ph - toFloat (index)).store (out);
-    }
-   #endif
-}
-
-#if TVX_KERNELS_AVX2
-TVX_KERNELS_AVX2_BEGIN
-#include "Engine/Kernels/Avx2Lanes.h"
-namespace
-{
-namespace avx2Kernel
-{
-    // A sample's index in the cycle from its phase: the truncation the lanes make.
-    inline int indexOf (float phase) noexcept
-    {
-        return _mm_cvttss_si32 (_mm_set_ss (phase)) & 255;
-    }
-
-    // The four-lane form's arithmetic, operation for operation, eight samples at a
-    // time: samples 0..3 in the low half of every register, 4..7 in the high half.
-    // The table indices come from the phases one by one, which keeps them off the
-    // shuffle unit that the loads' transpose already keeps busy.
-    inline void interpolateEight (const float* cycle, const float (&p)[8], float* out) noexcept
-    {
-        const __m256 ph = _mm256_setr_ps (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-        const __m256 t = _mm256_sub_ps (ph, _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (ph)));
-        const int at[8] = { indexOf (p[0]), indexOf (p[1]), indexOf (p[2]), indexOf (p[3]),
-                            indexOf (p[4]), indexOf (p[5]), indexOf (p[6]), indexOf (p[7]) };
-        avx2Form::sampleAt (cycle, at, t).store (out);
-    }
-
-    // Eight phases, then their eight samples, group after group: the running phase
-    // sum is the only chain from sample to sample, and the processor interpolates
-    // one group while it adds up the next. Returns how many samples it wrote (a
-    // multiple of eight); phase moves past them.
-    int render (const float* cycle, float& phase, float increment, float* out, int n) noexcept
-    {
-        float p = phase;
-        int k = 0;
-        for (; k + 8 <= n; k += 8)
-        {
-            // Kept in registers (the array only names them): a vector load of phases
-            // just stored one by one would wait for the stores.
-            float phases[8];
-            for (auto& q : phases)
-            {
-                q = p;
-                p = advanced (p, increment);
-            }
-            interpolateEight (cycle, phases, out + k);
-        }
-        phase = p;
-        return k;
-    }
-}
-}
-TVX_KERNELS_AVX2_END
-#endif
-
 #if TVX_KERNELS_AVX512
 TVX_KERNELS_AVX512_BEGIN
-#include "Engine/Kernels/Avx512Lanes.h"
 namespace
 {
 namespace avx512Kernel
 {
+    using avx512Lanes::Lanes;
+    using avx512Lanes::IntLanes;
+
     // Readers side by side: lane r plays reader r, so a step of sixteen lanes is one
     // sample of each reader, and every lane's phase runs through advanced's float
     // operations, the same sequence the reader gives alone.
     constexpr int lanes = WavetableOscillator::maximumSideBySide;
+    static_assert (lanes == Lanes::width, "a reader per lane");
 
     // advanced on every lane.
-    inline __m512 advanced (__m512 p, __m512 increment) noexcept
+    inline Lanes advanced (Lanes p, Lanes increment) noexcept
     {
-        const __m512 wrap = _mm512_set1_ps (256.0f);
-        p = _mm512_add_ps (p, increment);
-        return _mm512_mask_sub_ps (p, _mm512_cmp_ps_mask (p, wrap, _CMP_GE_OQ), p, wrap);
-    }
-
-    // Sixteen registers of one sample per lane into sixteen registers of sixteen
-    // samples of one lane each: rows[s] lane r becomes rows[r] lane s.
-    inline void transpose (__m512 (&rows)[lanes]) noexcept
-    {
-        // Within each quarter first: afterwards quarter q of rows[4g + j] holds lane
-        // 4q + j of rows 4g .. 4g + 3.
-        for (int g = 0; g < 4; ++g)
-            avx512Lanes::transposeEachQuarter (rows[4 * g], rows[4 * g + 1], rows[4 * g + 2], rows[4 * g + 3]);
-
-        // Then the quarters: lane 4q + j gathers quarter q of rows j, 4 + j, 8 + j
-        // and 12 + j.
-        for (int j = 0; j < 4; ++j)
-        {
-            const __m512 a = rows[j], b = rows[4 + j], c = rows[8 + j], d = rows[12 + j];
-            const __m512 ab02 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (2, 0, 2, 0));
-            const __m512 ab13 = _mm512_shuffle_f32x4 (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-            const __m512 cd02 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (2, 0, 2, 0));
-            const __m512 cd13 = _mm512_shuffle_f32x4 (c, d, _MM_SHUFFLE (3, 1, 3, 1));
-            rows[j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (2, 0, 2, 0));
-            rows[4 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (2, 0, 2, 0));
-            rows[8 + j] = _mm512_shuffle_f32x4 (ab02, cd02, _MM_SHUFFLE (3, 1, 3, 1));
-            rows[12 + j] = _mm512_shuffle_f32x4 (ab13, cd13, _MM_SHUFFLE (3, 1, 3, 1));
-        }
+        const Lanes wrap (256.0f);
+        p = p + increment;
+        return select (p >= wrap, p - wrap, p);
     }
 
     // Up to sixteen readers (count) in whole groups of sixteen samples: phases and
@@ -158,9 +68,9 @@ namespace avx512Kernel
     int render (const float* base, const int32_t* offsets, float* phases, const float* increments,
                 float* const* outs, int count, int n) noexcept
     {
-        const __m512i at = _mm512_loadu_si512 (offsets);
-        const __m512 increment = _mm512_loadu_ps (increments);
-        __m512 p = _mm512_loadu_ps (phases);
+        const IntLanes at = IntLanes::load (offsets);
+        const Lanes increment = Lanes::load (increments);
+        Lanes p = Lanes::load (phases);
 
         // Up to 64 samples at a time: first every step's indices and fractions, then
         // the samples. The indices are read back from memory one by one long after
@@ -177,26 +87,26 @@ namespace avx512Kernel
 
             for (int s = 0; s < steps; ++s)
             {
-                const __m512i index = _mm512_cvttps_epi32 (p);
-                _mm512_store_ps (fractions[s], _mm512_sub_ps (p, _mm512_cvtepi32_ps (index)));
-                _mm512_store_si512 (where[s], _mm512_add_epi32 (_mm512_and_si512 (index, _mm512_set1_epi32 (255)), at));
+                const IntLanes index = truncated (p);
+                (p - toFloat (index)).store (fractions[s]);
+                ((index & 255) + at).store (where[s]);
                 p = advanced (p, increment);
             }
 
             for (int s = 0; s < steps; s += lanes, k += lanes)
             {
-                __m512 rows[lanes];
+                Lanes rows[lanes];
                 for (int j = 0; j < lanes; ++j)
-                    rows[j] = avx512Form::sampleAt (base, where[s + j], _mm512_load_ps (fractions[s + j])).v;
+                    rows[j] = avx512Form::sampleAt (base, where[s + j], Lanes::load (fractions[s + j]));
 
-                transpose (rows);
+                avx512Lanes::transposeRows (rows);
 
                 for (int r = 0; r < count; ++r)
-                    _mm512_storeu_ps (outs[r] + k, rows[r]);
+                    rows[r].store (outs[r] + k);
             }
         }
 
-        _mm512_storeu_ps (phases, p);
+        p.store (phases);
         return k;
     }
 }
@@ -310,27 +220,24 @@ void WavetableOscillator::renderBlock (float* out, int numSamples) noexcept
 
     // Locals keep the phase out of memory, which out might otherwise alias. Every
     // form interleaves the phases with the samples, a few at a time (see
-    // avx2Kernel::render), and all give the same samples.
+    // render in WavetableKernels.inl), and all give the same samples.
     const float* cycle = buffer.data();
     float p = phase;
     const float inc = increment;
     int k = 0;
 
-    const auto level = KernelLevel::current();
-   #if TVX_KERNELS_AVX2
-    if (level >= KernelLevel::avx2)
-        k = avx2Kernel::render (cycle, p, inc, out, numSamples);
-   #endif
-   #if TVX_FLOAT_LANES_SSE2
-    for (; level != KernelLevel::portable && k + 4 <= numSamples; k += 4)
+    // The AVX-512 level runs the eight-lane form here, as it did before; its sixteen
+    // lanes serve readers side by side (renderBlocks).
+    using Render = int (*) (const float*, float&, float, float*, int) noexcept;
+    const Render wide = KernelLevel::choose<Render> (nullptr, sse2Form::render, avx2Form::render, avx2Form::render);
+    if (wide != nullptr)
     {
-        const float p0 = p; p = advanced (p, inc);
-        const float p1 = p; p = advanced (p, inc);
-        const float p2 = p; p = advanced (p, inc);
-        const float p3 = p; p = advanced (p, inc);
-        interpolateFour (cycle, FloatLanes::of (p0, p1, p2, p3), out + k);
+        k = wide (cycle, p, inc, out, numSamples);
+
+        // The four-lane form after the eight-lane one, as far as it goes.
+        if (wide != sse2Form::render)
+            k += sse2Form::render (cycle, p, inc, out + k, numSamples - k);
     }
-   #endif
 
     for (; k < numSamples; ++k)
     {
