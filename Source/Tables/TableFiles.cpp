@@ -5,7 +5,7 @@
 #include "Resources/EmbeddedResources.h"
 #include "Tables/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace TableFiles
 {

@@ -8,7 +8,7 @@
 
 #include "Tables/TableFiles.h"
 #include "VK_Shared_Lib/GUI/Alerts.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SmallUtilities.h"
-#include "../PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 #include "../Parameters/ProcessorParameterBase.h"
 #include "../Threads/MultiProducerQueue.h"
 

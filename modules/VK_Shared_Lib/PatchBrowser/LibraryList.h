@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BrowserWidgets.h"
-#include "LibraryFilter.h"
-#include "MDL_Manager.h"
+#include "VK_Shared_Lib/Library/LibraryFilter.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
 
 #include <array>
 #include <functional>
