@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PatchRoundTrip.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include "Engine/Tables/WaveSource.h"
 #include "PluginProcessor.h"

@@ -6,7 +6,7 @@
 #include "WavetableComponent.h"
 #include "WavetablePanel_LF.h"
 
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 #include "VK_Shared_Lib/GUI/Alerts.h"
 #include "VK_Shared_Lib/Library/PatchManager.h"
 
