@@ -2,7 +2,7 @@
 
 #include "PluginEditor.h"
 #include "LegacyCodebase/Conversion/LegacyConversionBatch.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
 #include "VK_Shared_Lib/Threads/MessageThread.h"

@@ -9,7 +9,7 @@
 #include "Engine/ParameterEventRoutes.h"
 #include "Engine/EngineInput.h"
 #include "Parameters/ParameterDependencies.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -37,7 +37,7 @@ set(TVX_FACTORY_PATCH_FILES "${TVX_FACTORY_PATCH_DIR}/Init.xml" ${TVX_FACTORY_BA
 add_executable(tvx_factorybank
     "${CMAKE_SOURCE_DIR}/tools/factorybank/FactoryBankMain.cpp"
     "${CMAKE_SOURCE_DIR}/tools/factorybank/FactoryBank.cpp"
-    "${CMAKE_SOURCE_DIR}/modules/VK_Shared_Lib/PatchBrowser/PatchFile.cpp")
+    "${CMAKE_SOURCE_DIR}/modules/VK_Shared_Lib/Library/PatchFile.cpp")
 target_include_directories(tvx_factorybank PRIVATE
     "${CMAKE_SOURCE_DIR}/Source"
     "${CMAKE_SOURCE_DIR}/modules"

@@ -20,7 +20,7 @@ juce_add_binary_data(TarnovexFonts
 set_target_properties(TarnovexFonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_link_libraries(Tarnovex3 PRIVATE TarnovexFonts)
-target_link_libraries(TvxSharedLib PRIVATE TarnovexFonts)
+target_link_libraries(TvxKit PRIVATE TarnovexFonts)
 target_include_directories(TarnovexShared INTERFACE
     $<TARGET_PROPERTY:TarnovexFonts,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(TarnovexShared INTERFACE TarnovexFonts)

@@ -2,7 +2,12 @@
 #
 #   TvxCore      Source/Core             small types every layer shares
 #   TvxEngine    Source/Engine, Effects  the audio path; links TvxCore
-#   TvxSharedLib modules/VK_Shared_Lib   the shared library; nothing of Source/
+#   TvxSharedLib modules/VK_Shared_Lib   the shared library's base (files, identifiers,
+#                                        threads, parameters, MIDI, CPT); nothing of Source/
+#   TvxLibrary   VK_Shared_Lib/Library   the patch library's model; links TvxSharedLib
+#   TvxKit       VK_Shared_Lib/GUI       the kit of controls, alerts, header, settings
+#                                        windows; links TvxLibrary
+#   TvxBrowser   VK_Shared_Lib/PatchBrowser  the browser's views; links TvxKit
 #   Tarnovex3    the rest of Source/     parameters, patches, settings, MIDI learn,
 #                                        legacy readers, processor; links the above
 #   TvxEditor    Source/Editor           editor views, above the product
@@ -29,13 +34,15 @@ function(tvx_make_include_root folder)
     endforeach()
 endfunction()
 
-# tvx_add_layer(<target> FOLDERS <dir>... [EXCLUDE <dir>...] [JUCE_MODULES <module>...]
+# tvx_add_layer(<target> FOLDERS <dir>... [UNDER <name>] [JUCE_MODULES <module>...]
 #               [JUCE_ALL] [LINKS <target>...])
 # A static library of every .cpp below FOLDERS (globbed: a new file joins its layer
 # on the next build). FOLDERS are what the layers above may include from it; a
-# layer sees only the JUCE modules listed (JUCE_ALL: every module).
+# layer sees only the JUCE modules listed (JUCE_ALL: every module). UNDER puts the
+# folders in a folder of that name in the include root, for the layers that share
+# one library's folders and include them by its name ("VK_Shared_Lib/GUI/...").
 function(tvx_add_layer target)
-    cmake_parse_arguments(ARG "JUCE_ALL" "" "FOLDERS;EXCLUDE;JUCE_MODULES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE_ALL" "UNDER" "FOLDERS;JUCE_MODULES;LINKS" ${ARGN})
 
     set(sources)
     foreach(folder IN LISTS ARG_FOLDERS)
@@ -48,8 +55,14 @@ function(tvx_add_layer target)
     add_library(${target} STATIC ${sources})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE CXX)
 
-    tvx_make_include_root("${TVX_LAYER_ROOTS}/${target}/source" ${ARG_FOLDERS})
-    target_include_directories(${target} PUBLIC "${TVX_LAYER_ROOTS}/${target}/source")
+    set(root "${TVX_LAYER_ROOTS}/${target}/source")
+    if(ARG_UNDER)
+        file(REMOVE_RECURSE "${root}")
+        tvx_make_include_root("${root}/${ARG_UNDER}" ${ARG_FOLDERS})
+    else()
+        tvx_make_include_root("${root}" ${ARG_FOLDERS})
+    endif()
+    target_include_directories(${target} PUBLIC "${root}")
 
     if(ARG_JUCE_ALL)
         target_include_directories(${target} PRIVATE "${TVX_JUCE_MODULES_DIR}")
@@ -78,4 +91,19 @@ function(tvx_add_layer target)
     if(NOT target STREQUAL "Tarnovex3")
         target_link_libraries(${target} INTERFACE $<LINK_ONLY:Tarnovex3>)
     endif()
+endfunction()
+
+# tvx_link_code_only(<target> <layer>...): <target> links the layers' code but takes
+# none of their include paths, for the product, which carries the views above it
+# into the plug-in (the editor window is declared with the processor) and must not
+# include them.
+function(tvx_link_code_only target)
+    set(carrier ${target}_CodeOnly)
+    if(NOT TARGET ${carrier})
+        add_library(${carrier} INTERFACE)
+        target_link_libraries(${target} PRIVATE ${carrier})
+    endif()
+    foreach(layer IN LISTS ARGN)
+        target_link_libraries(${carrier} INTERFACE $<LINK_ONLY:${layer}>)
+    endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #include "PatchFileHandler.h"
 
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Tvx_PatchManager.h"
 
 #include "Parameters/Tvx_ValueTreeState.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <gtest/gtest.h>
 

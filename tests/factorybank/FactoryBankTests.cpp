@@ -6,7 +6,7 @@
 #include "PluginProcessor.h"
 #include "Resources/EmbeddedResources.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <juce_dsp/juce_dsp.h>
 

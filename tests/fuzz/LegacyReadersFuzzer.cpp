@@ -7,8 +7,8 @@
 #include "LegacyFixtures.h"
 
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
-#include "VK_Shared_Lib/PatchBrowser/Collections.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/Collections.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

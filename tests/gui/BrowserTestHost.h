@@ -3,7 +3,7 @@
 #include "StandInProcessor.h"
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -3,8 +3,8 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include "VK_Shared_Lib/Library/PatchFile.h"
 #include "VK_Shared_Lib/Parameters/MacroProcessorParameter.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
 #include <atomic>
 #include <thread>

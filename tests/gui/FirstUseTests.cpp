@@ -8,8 +8,8 @@
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
-#include "VK_Shared_Lib/PatchBrowser/Collections.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/Collections.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <gtest/gtest.h>
 

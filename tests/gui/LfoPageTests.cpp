@@ -4,7 +4,7 @@
 #include "Editor/TableEditor/LFOTableComponent.h"
 #include "Engine/Tables/TableSet.h"
 #include "PluginProcessor.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;

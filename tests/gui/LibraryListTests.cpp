@@ -5,10 +5,10 @@
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 #include "VK_Shared_Lib/Parameters/ValueTreeListener.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchList.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "PluginProcessor.h"
 
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;

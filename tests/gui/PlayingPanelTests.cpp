@@ -7,8 +7,8 @@
 #include "PluginProcessor.h"
 
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 #include "VK_Shared_Lib/Parameters/StoredValueLaw.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
 using namespace tvxtest::gui;
 using tvxtest::pumpMessagesFor;

@@ -5,8 +5,8 @@
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 #include "VK_Shared_Lib/PatchBrowser/SaveMenu.h"
 
 #include <gtest/gtest.h>

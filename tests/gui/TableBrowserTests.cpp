@@ -3,7 +3,7 @@
 #include "Editor/TableEditor/TableBrowser.h"
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>

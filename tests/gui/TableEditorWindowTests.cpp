@@ -4,9 +4,9 @@
 #include "Editor/TableEditor/TableEditorWindow.h"
 #include "Editor/Tvx_GUI.h"
 #include "PluginProcessor.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 
 #include <atomic>
 #include <cmath>

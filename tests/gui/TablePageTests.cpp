@@ -5,7 +5,7 @@
 #include "Editor/TableEditor/TableComponentBase.h"
 #include "Editor/TableEditor/WavetablePanel_LF.h"
 #include "Engine/Tables/TableSet.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 #include <gtest/gtest.h>

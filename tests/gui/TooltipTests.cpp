@@ -4,8 +4,8 @@
 #include "StandInProcessor.h"
 
 #include "VK_Shared_Lib/GUI/Tooltips.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
 
 #include <gtest/gtest.h>
 

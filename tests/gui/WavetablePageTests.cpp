@@ -5,8 +5,8 @@
 #include "Editor/TableEditor/WavetableComponent.h"
 #include "Editor/TableEditor/WavetablePanel_LF.h"
 #include "Engine/Tables/TableSet.h"
-#include "Tables/TableState.h"
-#include "Tables/WavImport.h"
+#include "TableStorage/TableState.h"
+#include "TableStorage/WavImport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "PatchRoundTrip.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include "Engine/Tables/WaveSource.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 // The edits a user makes before saving the round-trip patch, on the product's own
 // processor: parameters away from Init, a macro mapping that moves the filter, and a

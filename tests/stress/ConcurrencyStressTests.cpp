@@ -10,7 +10,7 @@
 #include "AllocationCounter.h"
 #include "MessagePump.h"
 #include "Editor/TableEditor/TableEditor.h"
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/GUI/Tooltips.h"

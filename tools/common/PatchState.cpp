@@ -1,6 +1,6 @@
 #include "PatchState.h"
 
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace tvxhost
 {

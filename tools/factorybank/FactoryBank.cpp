@@ -1,7 +1,7 @@
 #include "FactoryBank.h"
 
 #include "Parameters/ParameterLists.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,7 +7,7 @@
 // same sources always give the same bytes. Exit status 0 on success, 1 on a usage
 // error, 2 when a file could not be made.
 
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 
 #include <iostream>
 

@@ -9,8 +9,8 @@
 // a temporary folder, so nothing of the user's is read or written.
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchBrowser.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
 
 #include "StandInProcessor.h"
 

@@ -7,8 +7,8 @@
 // collection and two types, which is the filter work a new library panel does
 // when it restores its selections (the panel adds its list components' upkeep).
 
-#include "VK_Shared_Lib/PatchBrowser/BrowserProperties.h"
-#include "VK_Shared_Lib/PatchBrowser/LibraryFilter.h"
+#include "VK_Shared_Lib/Library/BrowserProperties.h"
+#include "VK_Shared_Lib/Library/LibraryFilter.h"
 
 #include <juce_events/juce_events.h>
 

@@ -6,8 +6,8 @@
 //   tvx_librarybench [number of patches, default 5000]
 
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
-#include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <juce_events/juce_events.h>
 

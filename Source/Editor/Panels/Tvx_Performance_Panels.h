@@ -9,7 +9,7 @@
 #include "VK_Shared_Lib/GUI/MacroWidgets.h"
 #include "VK_Shared_Lib/GUI/MidiKeyboardComponent.h"
 #include "VK_Shared_Lib/Parameters/AsyncAudioParameterListener.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "LFOTableComponent.h"
 
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "TableBrowser.h"
 
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 #include "VK_Shared_Lib/GUI/KitFonts.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 

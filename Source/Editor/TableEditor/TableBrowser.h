@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Visualiser.h"
-#include "Tables/TablePresetList.h"
+#include "TableStorage/TablePresetList.h"
 #include "VK_Shared_Lib/PatchBrowser/BrowserWidgets.h"
 
 #include <functional>

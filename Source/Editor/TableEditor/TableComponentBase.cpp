@@ -1,6 +1,6 @@
 #include "TableComponentBase.h"
 
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "TableEditor.h"
 
 #include "PluginProcessor.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 namespace
 {

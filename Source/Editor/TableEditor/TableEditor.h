@@ -6,9 +6,9 @@
 #include "WavetableComponent.h"
 #include "WavetablePanel_LF.h"
 
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 #include "VK_Shared_Lib/GUI/Alerts.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "TableSaveMenu.h"
 
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 
 TableSaveMenu::TableSaveMenu()
 {

@@ -1,7 +1,7 @@
 #include "Visualiser.h"
 
-#include "Tables/TableFiles.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableFiles.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 
 Visualiser::Visualiser() : frames ((size_t) numFrames)

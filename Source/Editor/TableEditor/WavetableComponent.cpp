@@ -1,6 +1,6 @@
 #include "WavetableComponent.h"
 
-#include "Tables/WavImport.h"
+#include "TableStorage/WavImport.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "LegacyCodebase/PatchFileHandler.h"
 #include "LegacyCodebase/Ticpp/Ticpp.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <cstdio>
 #include <cstring>

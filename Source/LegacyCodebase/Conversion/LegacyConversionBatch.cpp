@@ -3,7 +3,7 @@
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "Patches/Tvx_PatchManager.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace LegacyConversion
 {

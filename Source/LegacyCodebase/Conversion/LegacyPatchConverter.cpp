@@ -5,7 +5,7 @@
 #include "LegacyCodebase/Conversion/LegacyWavetables.h"
 #include "LegacyCodebase/PatchFileHandler.h"
 #include "Parameters/Tvx_ValueTreeState.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "Engine/Tables/LineSource.h"
 #include "Engine/Tables/WaveSource.h"
 #include "LegacyCodebase/Conversion/LegacyParameterSet.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 namespace LegacyWavetables
 {

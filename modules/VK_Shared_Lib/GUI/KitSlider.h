@@ -1,7 +1,8 @@
 #pragma once
 
 #include "MidiMappable.h"
-#include "../Parameters/MacroProcessorParameter.h"
+
+#include "VK_Shared_Lib/Parameters/MacroProcessorParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,8 @@
 #include "MacroWidgets.h"
 
 #include "KitSlider.h"
-#include "../Parameters/AsyncAudioParameterListener.h"
+
+#include "VK_Shared_Lib/Parameters/AsyncAudioParameterListener.h"
 
 namespace
 {

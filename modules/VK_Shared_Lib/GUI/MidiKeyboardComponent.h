@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Midi/MidiKeyboardState.h"
+#include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../MidiCC/MidiCCManager.h"
-#include "../Parameters/ValueTreeListener.h"
+#include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
+#include "VK_Shared_Lib/Parameters/ValueTreeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ParameterAttachments.h"
 
-#include "../Parameters/ProcessorParameterBase.h"
+#include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
 
 namespace varnek::gui
 {

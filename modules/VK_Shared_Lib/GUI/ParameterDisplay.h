@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

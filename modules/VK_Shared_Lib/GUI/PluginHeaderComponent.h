@@ -6,7 +6,7 @@
 #include "KitIcons.h"
 
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

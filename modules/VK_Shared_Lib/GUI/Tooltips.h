@@ -1,9 +1,10 @@
 #pragma once
 
 #include "SmallUtilities.h"
-#include "../PatchBrowser/PatchManager.h"
-#include "../Parameters/ProcessorParameterBase.h"
-#include "../Threads/MultiProducerQueue.h"
+
+#include "VK_Shared_Lib/Library/PatchManager.h"
+#include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
+#include "VK_Shared_Lib/Threads/MultiProducerQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

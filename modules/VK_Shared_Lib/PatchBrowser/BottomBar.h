@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AuditionProcessor.h"
 #include "BrowserWidgets.h"
+#include "VK_Shared_Lib/Library/AuditionProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

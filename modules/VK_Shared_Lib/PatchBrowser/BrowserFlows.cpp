@@ -1,8 +1,8 @@
 #include "BrowserFlows.h"
 
-#include "PatchFile.h"
 #include "PatchLibrary.h"
 #include "SaveMenu.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,9 +2,9 @@
 
 #include "BottomBar.h"
 #include "PatchLibrary.h"
-#include "PatchManager.h"
 #include "SaveMenu.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <atomic>
 

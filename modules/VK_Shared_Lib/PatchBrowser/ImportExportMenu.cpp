@@ -1,7 +1,7 @@
 #include "ImportExportMenu.h"
 
-#include "PatchFile.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace varnek::lyx
 {

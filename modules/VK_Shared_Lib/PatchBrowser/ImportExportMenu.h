@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BrowserWidgets.h"
-#include "Collections.h"
-#include "MDL_Manager.h"
+#include "VK_Shared_Lib/Library/Collections.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
 
 #include <functional>
 #include <memory>

@@ -1,106 +1,24 @@
 #include "LibraryList.h"
 
-#include "PatchManager.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 namespace varnek::lyx
 {
 namespace
 {
-    const juce::Identifier listDataId ("ListData"), selectedId ("selected"), colOrderId ("colOrder"), pathId ("path"),
-        favouriteId ("favourite"), alphaId ("alpha"), collectionId ("collection");
+    const juce::Identifier listDataId ("ListData"), selectedId ("selected"), colOrderId ("colOrder"),
+        collectionId ("collection");
     const juce::Identifier rowType ("PatchLibraryListItem");
     const juce::String allText ("ALL");
 
     bool isAllRow (const juce::ValueTree& row) { return getListData (row) == allText; }
-
-    int compareNames (const juce::ValueTree& a, const juce::ValueTree& b)
-    {
-        return getListData (a).toLowerCase().compareNatural (getListData (b).toLowerCase());
-    }
-
-    // "ALL" before everything else, whatever the order; 0 when neither row is "ALL".
-    int compareAll (const juce::ValueTree& a, const juce::ValueTree& b)
-    {
-        const bool allA = isAllRow (a), allB = isAllRow (b);
-        return allA == allB ? 0 : (allA ? -1 : 1);
-    }
-
-    // Rows with the flag first, then ascending.
-    int compareFlagFirst (const juce::ValueTree& a, const juce::ValueTree& b, bool flagA, bool flagB)
-    {
-        if (const auto all = compareAll (a, b); all != 0)
-            return all;
-        if (flagA != flagB)
-            return flagA ? -1 : 1;
-        return compareNames (a, b);
-    }
-
-    bool isFavourite (const juce::ValueTree& row) { return (bool) row.getProperty (favouriteId, false); }
-}
-
-juce::String getListData (const juce::ValueTree& row)
-{
-    return row.isValid() ? row.getProperty (listDataId).toString() : juce::String();
-}
-
-juce::String getItemPath (const juce::ValueTree& row)
-{
-    return row.isValid() ? row.getProperty (pathId).toString() : juce::String();
 }
 
 const std::array<juce::Image, 5>& getSharedRowIcons()
 {
     static const auto icons = PatchManager::renderIconSet();
     return icons;
-}
-
-int ListOrder::Ascending::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    if (const auto all = compareAll (a, b); all != 0)
-        return all;
-    return compareNames (a, b);
-}
-
-int ListOrder::Descending::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    if (const auto all = compareAll (a, b); all != 0)
-        return all;
-    return compareNames (b, a);
-}
-
-int ListOrder::Collection::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    const bool orderedA = a.hasProperty (colOrderId), orderedB = b.hasProperty (colOrderId);
-    if (const auto all = compareAll (a, b); all != 0)
-        return all;
-    if (orderedA != orderedB)
-        return orderedA ? -1 : 1;
-    if (orderedA)
-    {
-        const int orderA = a.getProperty (colOrderId), orderB = b.getProperty (colOrderId);
-        if (orderA != orderB)
-            return orderA < orderB ? -1 : 1;
-    }
-    return compareNames (a, b);
-}
-
-int ListOrder::Favourites::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    return compareFlagFirst (a, b, isFavourite (a), isFavourite (b));
-}
-
-int ListOrder::AlphaPatches::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    const bool hasA = a.hasProperty (alphaId), hasB = b.hasProperty (alphaId);
-    if (hasA && hasB && compareAll (a, b) == 0)
-    {
-        // Alpha patches keep their numbered order; equal numbers fall back to the name.
-        const int alphaA = a.getProperty (alphaId), alphaB = b.getProperty (alphaId);
-        if (alphaA != alphaB)
-            return alphaA < alphaB ? -1 : 1;
-    }
-    return compareFlagFirst (a, b, hasA, hasB);
 }
 
 void updateAndOrButton (juce::Button& button, bool& flag, const juce::String& key, juce::ValueTree& guiProperties)

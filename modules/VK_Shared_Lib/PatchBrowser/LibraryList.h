@@ -1,7 +1,8 @@
 #pragma once
 
 #include "BrowserWidgets.h"
-#include "MDL_Manager.h"
+#include "VK_Shared_Lib/Library/LibraryFilter.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
 
 #include <array>
 #include <functional>
@@ -13,29 +14,9 @@ namespace varnek::lyx
 {
     class PatchManager;
 
-    // "ListData" of a row, or an empty text for an invalid tree.
-    juce::String getListData (const juce::ValueTree& row);
-    // "path" of a row, or an empty text for an invalid tree.
-    juce::String getItemPath (const juce::ValueTree& row);
-
     // The browser icon set, drawn once per process on first use (message thread);
     // rows that have no patch manager at hand draw from it.
     const std::array<juce::Image, 5>& getSharedRowIcons();
-
-    // The row orders the library's lists share. Each keeps "ALL" first; the others
-    // compare their lower-cased "ListData" naturally (digit runs by value, so "Bass 2"
-    // comes before "bass 10").
-    namespace ListOrder
-    {
-        struct Ascending    { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
-        struct Descending   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
-        // Rows with a "colOrder" first, by it; the rest ascending.
-        struct Collection   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
-        // Rows with "favourite" set first; ascending within each group.
-        struct Favourites   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
-        // Rows with an "alpha" first, by its value; the rest ascending.
-        struct AlphaPatches { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
-    }
 
     // An AND/OR filter toggle: flag takes the button's toggle state, the button reads
     // "AND" or "OR", and a non-empty key of guiProperties stores the flag.

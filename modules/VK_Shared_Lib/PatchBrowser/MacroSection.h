@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrowserLookAndFeel.h"
-#include "MDL_Manager.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrowserWidgets.h"
-#include "MDL_Manager.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
 
 #include <array>
 

@@ -6,9 +6,9 @@
 #include "MacroSection.h"
 #include "MetadataDisplay.h"
 #include "PatchLibrary.h"
-#include "PatchManager.h"
 #include "SaveMenu.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <functional>
 #include <memory>

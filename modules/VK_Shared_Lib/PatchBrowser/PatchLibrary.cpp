@@ -1,8 +1,8 @@
 #include "PatchLibrary.h"
 
-#include "PatchFile.h"
-#include "PatchManager.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 namespace varnek::lyx
 {

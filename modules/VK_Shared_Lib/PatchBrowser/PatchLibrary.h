@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LibraryFilter.h"
 #include "PatchList.h"
 #include "ProgramChangeList.h"
+#include "VK_Shared_Lib/Library/LibraryFilter.h"
 
 namespace varnek::gui { class AlertManager; }
 

@@ -1,7 +1,7 @@
 #include "PatchList.h"
 
-#include "PatchFile.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace varnek::lyx
 {
@@ -12,26 +12,6 @@ namespace
     const juce::Identifier rowType ("PatchLibraryListItem");
 
     const juce::Colour black (0xff000000), white (0xffffffff), grey (0xff808080);
-
-    template <typename Order>
-    void sortTree (juce::ValueTree& tree)
-    {
-        Order order;
-        tree.sort (order, nullptr, false);
-    }
-
-    // The orders of the patch list's sort modes; other modes keep the order.
-    void sortByMode (juce::ValueTree& tree, int mode)
-    {
-        switch (mode)
-        {
-            case 1: sortTree<ListOrder::Ascending> (tree); break;
-            case 2: sortTree<ListOrder::Descending> (tree); break;
-            case 3: sortTree<ListOrder::Favourites> (tree); break;
-            case 4: sortTree<ListOrder::AlphaPatches> (tree); break;
-            default: break;
-        }
-    }
 }
 
 //==============================================================================
@@ -89,7 +69,7 @@ void PatchLibrary_PatchList::addPatch (const juce::ValueTree& entry, int alphaVa
 void PatchLibrary_PatchList::sortPatches (int mode)
 {
     sortMode = mode;
-    sortByMode (listTree, mode);
+    sortPatchRows (listTree, mode);
     updateContent();
     repaint();
     selectCurrentPatch();
@@ -216,7 +196,7 @@ juce::ValueTree PatchLibrary_PatchList::getMultiDragTree() const
         if ((bool) row.getProperty (multidragId, false))
             marked.appendChild (row.createCopy(), nullptr);
 
-    sortByMode (marked, sortMode);
+    sortPatchRows (marked, sortMode);
     return marked;
 }
 

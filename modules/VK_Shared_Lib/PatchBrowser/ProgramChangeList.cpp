@@ -1,10 +1,10 @@
 #include "ProgramChangeList.h"
 
-#include "BrowserProperties.h"
 #include "LibraryList.h"
 #include "PatchList.h"
-#include "PatchManager.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/BrowserProperties.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 namespace varnek::lyx
 {

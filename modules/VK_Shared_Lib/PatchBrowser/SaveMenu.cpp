@@ -2,8 +2,8 @@
 
 #include "LibraryList.h"
 #include "PatchLibrary.h"
-#include "PatchManager.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "SaveMenuList.h"
 
 #include "LibraryList.h"
-#include "PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 namespace varnek::lyx
 {

@@ -5,7 +5,7 @@
 #include "../../hosting/PatchEdits.h"
 
 #include "Resources/EmbeddedResources.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <functional>

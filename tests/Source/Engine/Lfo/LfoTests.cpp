@@ -5,7 +5,7 @@
 #include "Engine/Tables/Wavetable.h"
 
 #include "AllocationCounter.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include <gtest/gtest.h>
 

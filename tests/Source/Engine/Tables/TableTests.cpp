@@ -1,5 +1,5 @@
 #include "Engine/Tables/HarmonicWaveform.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "Engine/Tables/TableSet.h"
 
 #include "AllocationCounter.h"

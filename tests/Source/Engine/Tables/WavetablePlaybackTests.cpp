@@ -1,7 +1,7 @@
 #include "../Kernels/KernelLevels.h"
 #include "Engine/Tables/TableSet.h"
 #include "Engine/Voice/TvxOscillators.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "Engine/Tables/WavetableVoices.h"
 
 #include "AllocationCounter.h"

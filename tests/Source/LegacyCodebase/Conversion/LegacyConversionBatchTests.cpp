@@ -5,7 +5,7 @@
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "PluginProcessor.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include "MessagePump.h"
 #include "Scratch.h"

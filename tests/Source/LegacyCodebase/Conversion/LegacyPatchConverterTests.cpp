@@ -3,7 +3,7 @@
 
 #include "LegacyCodebase/Conversion/LegacyPatchConverter.h"
 #include "PluginProcessor.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include "ConvertedPatchSound.h"
 

@@ -1,7 +1,7 @@
 #include "LegacyCodebase/Conversion/LegacyWavetables.h"
 
 #include "Engine/Tables/WaveSource.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "MessagePump.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 #include "VK_Shared_Lib/Threads/AlertThreadJob.h"
-#include "VK_Shared_Lib/PatchBrowser/MDL_Manager.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/MDL_Manager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Scratch.h"
 
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 using namespace varnek::lyx;
 

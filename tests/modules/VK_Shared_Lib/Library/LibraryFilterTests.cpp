@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "VK_Shared_Lib/PatchBrowser/BrowserProperties.h"
-#include "VK_Shared_Lib/PatchBrowser/LibraryFilter.h"
+#include "VK_Shared_Lib/Library/BrowserProperties.h"
+#include "VK_Shared_Lib/Library/LibraryFilter.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "Tables/TablePresetList.h"
-#include "Tables/TableFiles.h"
+#include "TableStorage/TablePresetList.h"
+#include "TableStorage/TableFiles.h"
 
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include "Scratch.h"
 

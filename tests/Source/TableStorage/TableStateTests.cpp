@@ -1,4 +1,4 @@
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,15 @@
 #include "LibraryFilter.h"
 
-#include "LibraryList.h"
-
 #include <set>
 
 namespace varnek::lyx
 {
 namespace
 {
-    const juce::Identifier listDataId ("ListData"), selectedId ("selected"), pathId ("path"), favouriteId ("favourite"),
-        alphaId ("alpha"), nameId ("name"), collectionId ("collection"), categoryId ("category"), typesId ("types"),
-        timbresId ("timbres"), idId ("id"), authorId ("author"), notesId ("notes");
+    const juce::Identifier listDataId ("ListData"), selectedId ("selected"), colOrderId ("colOrder"), pathId ("path"),
+        favouriteId ("favourite"), alphaId ("alpha"), nameId ("name"), collectionId ("collection"),
+        categoryId ("category"), typesId ("types"), timbresId ("timbres"), idId ("id"), authorId ("author"),
+        notesId ("notes");
     const juce::Identifier rowType ("PatchLibraryListItem");
     const juce::Identifier andOrStatesType ("AndOrStates"), searchBarStateType ("SearchBarState"),
         patchSortStateType ("PatchSortState"), typeAndKey ("typeAndFilterState"), timbreAndKey ("timbreAndFilterState");
@@ -18,6 +17,32 @@ namespace
 
     const char* const columnTypes[] = { "Col_VT", "Cat_VT", "Type_VT", "Timbre_VT" };
     const char* const filteredTypes[] = { "Col_FVT", "Cat_FVT", "Type_FVT", "Timbre_FVT" };
+
+    bool isAllRow (const juce::ValueTree& row) { return getListData (row) == allText; }
+
+    int compareNames (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        return getListData (a).toLowerCase().compareNatural (getListData (b).toLowerCase());
+    }
+
+    // "ALL" before everything else, whatever the order; 0 when neither row is "ALL".
+    int compareAll (const juce::ValueTree& a, const juce::ValueTree& b)
+    {
+        const bool allA = isAllRow (a), allB = isAllRow (b);
+        return allA == allB ? 0 : (allA ? -1 : 1);
+    }
+
+    // Rows with the flag first, then ascending.
+    int compareFlagFirst (const juce::ValueTree& a, const juce::ValueTree& b, bool flagA, bool flagB)
+    {
+        if (const auto all = compareAll (a, b); all != 0)
+            return all;
+        if (flagA != flagB)
+            return flagA ? -1 : 1;
+        return compareNames (a, b);
+    }
+
+    bool isFavourite (const juce::ValueTree& row) { return (bool) row.getProperty (favouriteId, false); }
 
     bool isTagField (const juce::Identifier& field) { return field == typesId || field == timbresId; }
 
@@ -40,6 +65,64 @@ namespace
         Order order;
         tree.sort (order, nullptr, false);
     }
+}
+
+juce::String getListData (const juce::ValueTree& row)
+{
+    return row.isValid() ? row.getProperty (listDataId).toString() : juce::String();
+}
+
+juce::String getItemPath (const juce::ValueTree& row)
+{
+    return row.isValid() ? row.getProperty (pathId).toString() : juce::String();
+}
+
+int ListOrder::Ascending::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (const auto all = compareAll (a, b); all != 0)
+        return all;
+    return compareNames (a, b);
+}
+
+int ListOrder::Descending::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (const auto all = compareAll (a, b); all != 0)
+        return all;
+    return compareNames (b, a);
+}
+
+int ListOrder::Collection::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const bool orderedA = a.hasProperty (colOrderId), orderedB = b.hasProperty (colOrderId);
+    if (const auto all = compareAll (a, b); all != 0)
+        return all;
+    if (orderedA != orderedB)
+        return orderedA ? -1 : 1;
+    if (orderedA)
+    {
+        const int orderA = a.getProperty (colOrderId), orderB = b.getProperty (colOrderId);
+        if (orderA != orderB)
+            return orderA < orderB ? -1 : 1;
+    }
+    return compareNames (a, b);
+}
+
+int ListOrder::Favourites::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    return compareFlagFirst (a, b, isFavourite (a), isFavourite (b));
+}
+
+int ListOrder::AlphaPatches::compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const bool hasA = a.hasProperty (alphaId), hasB = b.hasProperty (alphaId);
+    if (hasA && hasB && compareAll (a, b) == 0)
+    {
+        // Alpha patches keep their numbered order; equal numbers fall back to the name.
+        const int alphaA = a.getProperty (alphaId), alphaB = b.getProperty (alphaId);
+        if (alphaA != alphaB)
+            return alphaA < alphaB ? -1 : 1;
+    }
+    return compareFlagFirst (a, b, hasA, hasB);
 }
 
 juce::ValueTree makePatchRow (const juce::ValueTree& entry, int alphaValue)

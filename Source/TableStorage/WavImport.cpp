@@ -1,6 +1,6 @@
 #include "WavImport.h"
 
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,9 +3,9 @@
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
 #include "Resources/EmbeddedResources.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
 
 namespace TableFiles
 {

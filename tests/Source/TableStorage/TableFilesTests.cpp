@@ -1,8 +1,8 @@
-#include "Tables/TableFiles.h"
+#include "TableStorage/TableFiles.h"
 
 #include "Engine/Tables/LFOTable.h"
 #include "Engine/Tables/Wavetable.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 
 #include <gtest/gtest.h>

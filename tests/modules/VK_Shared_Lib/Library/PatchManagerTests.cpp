@@ -4,8 +4,8 @@
 
 #include "../../../support/AllocationCounter.h"
 #include "MessagePump.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchFile.h"
-#include "VK_Shared_Lib/PatchBrowser/PatchManager.h"
+#include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PatchManager.h"
 
 #include <thread>
 

@@ -8,6 +8,26 @@
 
 namespace varnek::lyx
 {
+    // "ListData" of a row, or an empty text for an invalid tree.
+    juce::String getListData (const juce::ValueTree& row);
+    // "path" of a row, or an empty text for an invalid tree.
+    juce::String getItemPath (const juce::ValueTree& row);
+
+    // The row orders the library's lists share. Each keeps "ALL" first; the others
+    // compare their lower-cased "ListData" naturally (digit runs by value, so "Bass 2"
+    // comes before "bass 10").
+    namespace ListOrder
+    {
+        struct Ascending    { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
+        struct Descending   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
+        // Rows with a "colOrder" first, by it; the rest ascending.
+        struct Collection   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
+        // Rows with "favourite" set first; ascending within each group.
+        struct Favourites   { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
+        // Rows with an "alpha" first, by its value; the rest ascending.
+        struct AlphaPatches { static int compareElements (const juce::ValueTree&, const juce::ValueTree&); };
+    }
+
     // A patch-list row for a library entry: "ListData" the name, "path", "favourite"
     // and, for alphaValue >= 0, "alpha".
     juce::ValueTree makePatchRow (const juce::ValueTree& entry, int alphaValue);

@@ -2,7 +2,7 @@
 
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
-#include "VK_Shared_Lib/PatchBrowser/BrowserProperties.h"
+#include "VK_Shared_Lib/Library/BrowserProperties.h"
 
 using namespace varnek::lyx;
 

@@ -1,7 +1,7 @@
-#include "Tables/WavImport.h"
+#include "TableStorage/WavImport.h"
 
 #include "Scratch.h"
-#include "Tables/TableState.h"
+#include "TableStorage/TableState.h"
 
 #include <gtest/gtest.h>
 
