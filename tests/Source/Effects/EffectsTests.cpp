@@ -145,6 +145,71 @@ TEST (EffectsChain, FullChainIsFiniteDeterministicAndDoesNotAllocate)
     settings.removeListener (&a.reverbPresets);
 }
 
+// A prepare at the rate in force keeps the delay lines but nothing they held, and so
+// does one after the idle path has already laid a whole line of zeros behind each
+// head: what follows is what a chain prepared for the first time plays, bit for bit.
+// Another rate replaces the lines.
+TEST (EffectsChain, PrepareAgainStartsFromSilenceWithTheLinesKept)
+{
+    const auto loud = noise (48000, 0.8f, 3);
+    const auto phrase = noise (24000, 0.5f, 11);
+
+    auto prepareAgain = [] (Rig& rig, float rate)
+    {
+        rig.effects.setSampleRate (rate);
+        rig.effects.prepare (rig.block);
+        rig.effects.clear();
+    };
+
+    Rig fresh;
+    switchEverythingOn (fresh);
+    std::vector<float> expectedL, expectedR;
+    fresh.render (phrase, expectedL, expectedR);
+
+    for (const bool idleFirst : { false, true })
+    {
+        SCOPED_TRACE (idleFirst ? "after the idle path zeroed the lines" : "straight after sound");
+        Rig rig;
+        switchEverythingOn (rig);
+        std::vector<float> l, r;
+        rig.render (loud, l, r);
+
+        if (idleFirst)
+        {
+            // The tails decay, then silence is passed over until every line is zero.
+            std::vector<float> outL (256), outR (256);
+            int skipped = 0;
+            for (int i = 0; i < 48000 * 30 / 256; ++i)
+            {
+                rig.cue.prepare();
+                if (rig.effects.canSkipBlock (rig.cue, 0.0f))
+                {
+                    rig.effects.skipBlock (outL.data(), outR.data(), 256);
+                    ++skipped;
+                }
+                else
+                {
+                    const auto quiet = silence (256);
+                    rig.effects.renderBlock (rig.cue, quiet.data(), outL.data(), outR.data(), 256, 0.0f);
+                }
+            }
+            EXPECT_GT (skipped, 48000 * 16 / 256);
+        }
+
+        const float* lineBefore = rig.effects.getEcho().getLine (0);
+        prepareAgain (rig, 48000.0f);
+        EXPECT_EQ (rig.effects.getEcho().getLine (0), lineBefore);
+
+        rig.render (phrase, l, r);
+        EXPECT_EQ (l, expectedL);
+        EXPECT_EQ (r, expectedR);
+    }
+
+    Rig rig;
+    prepareAgain (rig, 96000.0f);
+    EXPECT_EQ (rig.effects.getEcho().getLineLength(), (int) std::ceil (Echo::maxDelaySeconds() * 192000.0f) + 3840 + 2);
+}
+
 // A reset request silences the echo repeats and the reverb tail at the end of the
 // next sub-block; the echo is heard again only for new input.
 TEST (EffectsChain, ResetRequestClearsEchoAndReverbTails)
