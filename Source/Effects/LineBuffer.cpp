@@ -55,9 +55,9 @@ void LineBuffer::allocate (std::size_t newCount)
 
     if (bytes >= hugePage)
     {
-        // One huge page of slack, so that the line can start on a 2 MB boundary.
-        const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-        const std::size_t total = rounded + hugePage;
+        // One huge page of slack, so that the line can start on a 2 MB boundary
+        // (never written, so never in memory).
+        const std::size_t total = bytes + hugePage;
         void* m = mmap (nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 
         if (m != MAP_FAILED)
@@ -65,10 +65,11 @@ void LineBuffer::allocate (std::size_t newCount)
             const auto base = reinterpret_cast<std::uintptr_t> (m);
             const auto aligned = (base + hugePage - 1) & ~(std::uintptr_t) (hugePage - 1);
             void* start = reinterpret_cast<void*> (aligned);
-            // Where the system has no huge pages this changes nothing: small pages,
-            // as from the heap.
-            madvise (start, rounded, MADV_HUGEPAGE);
-            touchPages (start, rounded);
+            // Whole huge pages for all but the line's last part, which takes small
+            // pages: the line costs its own size, not the next 2 MB above it. Where
+            // the system has no huge pages this changes nothing.
+            madvise (start, bytes / hugePage * hugePage, MADV_HUGEPAGE);
+            touchPages (start, bytes);
 
             mapping = m;
             mappedBytes = total;

@@ -6,10 +6,9 @@
 // the first block (the audio thread never takes a page fault on it).
 //
 // Large lines (the echo's, and every line at a host's extreme rate) come straight
-// from the system in whole 2 MB pages where it has them: the system hands them out
-// zeroed, so nothing is written twice, and one fault maps 2 MB instead of 4 kB. At a
-// host rate of 1.2 MHz that made preparing several times quicker; the memory is the
-// same, rounded up to the next 2 MB. Small lines come from the heap.
+// from the system, in 2 MB pages where it has them: the system hands them out
+// zeroed, so nothing is written twice, and one fault maps 2 MB instead of 4 kB, for
+// the same memory. Small lines come from the heap.
 class LineBuffer
 {
 public:
