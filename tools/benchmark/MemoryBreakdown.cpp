@@ -106,8 +106,8 @@ int main (int argc, char* argv[])
     for (size_t i = 0; i < prepared.size(); ++i)
         std::cout << "  at " << rates[i].name << ": total " << figure (prepared[i].total).trim() << " MB, echo lines "
                   << figure (mb (prepared[i].effects.echo)).trim() << " MB, reverb " << figure (mb (prepared[i].effects.reverb)).trim()
-                  << " MB; prepared in " << juce::String (prepared[i].seconds * 1000.0, 0) << " ms ("
-                  << juce::String (prepared[i].cpu * 1000.0, 0) << " ms of processor time)\n";
+                  << " MB; prepared in " << juce::String (juce::roundToInt (prepared[i].seconds * 1000.0)) << " ms ("
+                  << juce::String (juce::roundToInt (prepared[i].cpu * 1000.0)) << " ms of processor time)\n";
 
     return 0;
 }
