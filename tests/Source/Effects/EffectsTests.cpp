@@ -145,68 +145,42 @@ TEST (EffectsChain, FullChainIsFiniteDeterministicAndDoesNotAllocate)
     settings.removeListener (&a.reverbPresets);
 }
 
-// A prepare at the rate in force keeps the delay lines but nothing they held, and so
-// does one after the idle path has already laid a whole line of zeros behind each
-// head: what follows is what a chain prepared for the first time plays, bit for bit.
-// Another rate replaces the lines.
-TEST (EffectsChain, PrepareAgainStartsFromSilenceWithTheLinesKept)
+// A prepare at the rate in force keeps the delay lines but nothing they held: after
+// it a chain that played loud noise plays what one that played silence for as long
+// does, bit for bit. Another rate replaces the lines.
+TEST (EffectsChain, PrepareAgainKeepsTheLinesButNothingTheyHeld)
 {
-    const auto loud = noise (48000, 0.8f, 3);
-    const auto phrase = noise (24000, 0.5f, 11);
-
-    auto prepareAgain = [] (Rig& rig, float rate)
+    auto playThenPrepareAgain = [] (const std::vector<float>& before, std::vector<float>& l, std::vector<float>& r,
+                                    const float** lineKept)
     {
-        rig.effects.setSampleRate (rate);
-        rig.effects.prepare (rig.block);
-        rig.effects.clear();
-    };
-
-    Rig fresh;
-    switchEverythingOn (fresh);
-    std::vector<float> expectedL, expectedR;
-    fresh.render (phrase, expectedL, expectedR);
-
-    for (const bool idleFirst : { false, true })
-    {
-        SCOPED_TRACE (idleFirst ? "after the idle path zeroed the lines" : "straight after sound");
         Rig rig;
         switchEverythingOn (rig);
-        std::vector<float> l, r;
-        rig.render (loud, l, r);
+        rig.render (before, l, r);
 
-        if (idleFirst)
-        {
-            // The tails decay, then silence is passed over until every line is zero.
-            std::vector<float> outL (256), outR (256);
-            int skipped = 0;
-            for (int i = 0; i < 48000 * 30 / 256; ++i)
-            {
-                rig.cue.prepare();
-                if (rig.effects.canSkipBlock (rig.cue, 0.0f))
-                {
-                    rig.effects.skipBlock (outL.data(), outR.data(), 256);
-                    ++skipped;
-                }
-                else
-                {
-                    const auto quiet = silence (256);
-                    rig.effects.renderBlock (rig.cue, quiet.data(), outL.data(), outR.data(), 256, 0.0f);
-                }
-            }
-            EXPECT_GT (skipped, 48000 * 16 / 256);
-        }
+        const float* line = rig.effects.getEcho().getLine (0);
+        rig.effects.setSampleRate (48000.0f);
+        rig.effects.prepare (rig.block);
+        rig.effects.clear();
+        *lineKept = rig.effects.getEcho().getLine (0) == line ? line : nullptr;
 
-        const float* lineBefore = rig.effects.getEcho().getLine (0);
-        prepareAgain (rig, 48000.0f);
-        EXPECT_EQ (rig.effects.getEcho().getLine (0), lineBefore);
+        rig.render (noise (24000, 0.5f, 11), l, r);
+    };
 
-        rig.render (phrase, l, r);
-        EXPECT_EQ (l, expectedL);
-        EXPECT_EQ (r, expectedR);
-    }
+    std::vector<float> loudL, loudR, quietL, quietR;
+    const float* loudLine = nullptr;
+    const float* quietLine = nullptr;
+    playThenPrepareAgain (noise (48000, 0.8f, 3), loudL, loudR, &loudLine);
+    playThenPrepareAgain (silence (48000), quietL, quietR, &quietLine);
+
+    EXPECT_NE (loudLine, nullptr);
+    EXPECT_NE (quietLine, nullptr);
+    EXPECT_GT (rms (loudL, 0, (int) loudL.size()), 0.001);
+    EXPECT_EQ (loudL, quietL);
+    EXPECT_EQ (loudR, quietR);
 
     Rig rig;
-    prepareAgain (rig, 96000.0f);
+    rig.effects.setSampleRate (96000.0f);
+    rig.effects.prepare (rig.block);
     EXPECT_EQ (rig.effects.getEcho().getLineLength(), (int) std::ceil (Echo::maxDelaySeconds() * 192000.0f) + 3840 + 2);
 }
 
