@@ -131,13 +131,21 @@ void Echo::allocateBuffers()
     // mask, took 16 MB at 48 kHz and 512 MB at a host rate of 1.2 MHz.)
     const int length = (int) std::ceil (maxDelaySeconds() * sampleRate) + (int) (sampleRate * 0.02f) + 2;
 
-    for (auto& line : lines)
+    // A prepare at the rate in force keeps the lines, cleared; another rate
+    // replaces them, so a shorter line gives its memory back.
+    if (length != lineLength)
     {
-        // A new vector rather than assign: a shorter line gives its memory back.
-        line = std::vector<float> ((size_t) length, 0.0f);
+        for (auto& line : lines)
+            line.allocate ((size_t) length);
+
+        lineLength = length;
+    }
+    else if (zerosBehind < lineLength)
+    {
+        for (auto& line : lines)
+            std::fill (line.begin(), line.end(), 0.0f);
     }
 
-    lineLength = length;
     writeIndex = 0;
     zerosBehind = length;
     validHistory = { 0, 0 };
@@ -194,8 +202,11 @@ void Echo::reset() noexcept
     if (sampleRate <= 0.0f)
         return;
 
-    for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
+    // Lines known to hold nothing but zeros (fresh, or passed over in silence for a
+    // whole line) are not written again: at a high rate they are hundreds of MB.
+    if (zerosBehind < lineLength)
+        for (auto& line : lines)
+            std::fill (line.begin(), line.end(), 0.0f);
 
     writeIndex = 0;
     zerosBehind = lineLength;

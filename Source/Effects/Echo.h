@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Effects/LineBuffer.h"
 #include "Effects/TwoPoleFilter.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 // What the echo's processing kernels work on. Pairs are indexed 0 left, 1 right.
 class EchoBase
@@ -18,7 +18,7 @@ public:
 protected:
     // One delay line per channel; both lines share the write position. They are as
     // long as the longest delay the parameters reach at the rate, and no longer.
-    std::array<std::vector<float>, 2> lines;
+    std::array<LineBuffer, 2> lines;
     int lineLength = 0;
     int writeIndex = 0;
 
@@ -55,7 +55,8 @@ protected:
 //
 // The lines are sized once, when the rate is set, for the longest delay the
 // parameters allow (4 beats at 16 bpm) and the crossfade behind it: about 11.5 MB
-// at 48 kHz, in proportion at other rates. Processing never allocates.
+// at 48 kHz, in proportion at other rates; a prepare at the rate in force keeps
+// them. Processing never allocates.
 class Echo : public EchoBase
 {
 public:
@@ -123,6 +124,7 @@ public:
     int getTempo() const noexcept { return tempo.load(); }
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
     int getLineLength() const noexcept { return lineLength; }
+    const float* getLine (int channel) const noexcept { return lines[(size_t) (channel & 1)].data(); }
     float getEnvelope() const noexcept { return envelope; }
     std::size_t bytes() const noexcept { return sizeof (*this) + (lines[0].size() + lines[1].size()) * sizeof (float); }
     bool isActive() const noexcept { return active != 0; }

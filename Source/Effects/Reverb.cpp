@@ -117,14 +117,19 @@ void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
     maxDelaySeconds = maxSeconds;
     maxDelaySamples = (int) (maxSeconds * rate);
     capacity = maxDelaySamples + 2;
-    buffer.assign ((size_t) capacity, 0.0f);
+    if ((std::size_t) capacity != buffer.size())
+        buffer.allocate ((size_t) capacity);
+    else if (zerosBehind < capacity)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
     zerosBehind = capacity;
 }
 
 void ReverbDelayLine::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    // A line known to hold only zeros is not written again.
+    if (zerosBehind < capacity)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
     zerosBehind = capacity;
 }
@@ -171,7 +176,10 @@ void PredelayLine::setup (float rate)
     sampleRate = rate;
     maxDelaySamples = (int) rate;
     capacity = maxDelaySamples + 1;
-    buffer.assign ((size_t) capacity, 0.0f);
+    if ((std::size_t) capacity != buffer.size())
+        buffer.allocate ((size_t) capacity);
+    else if (zerosBehind < capacity)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
     zerosBehind = capacity;
     delaySamples = std::min (delaySamples, maxDelaySamples);
@@ -179,7 +187,8 @@ void PredelayLine::setup (float rate)
 
 void PredelayLine::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    if (zerosBehind < capacity)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
     zerosBehind = capacity;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Effects/LineBuffer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ public:
     std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
 
 private:
-    std::vector<float> buffer;
+    LineBuffer buffer;
     int capacity = 0;
     int writeIndex = 0;
     float sampleRate = 0.0f;
@@ -58,7 +60,7 @@ public:
     std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
 
 private:
-    std::vector<float> buffer;
+    LineBuffer buffer;
     int capacity = 1;
     int writeIndex = 0;
     float sampleRate = 0.0f;

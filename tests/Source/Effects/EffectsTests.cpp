@@ -145,6 +145,45 @@ TEST (EffectsChain, FullChainIsFiniteDeterministicAndDoesNotAllocate)
     settings.removeListener (&a.reverbPresets);
 }
 
+// A prepare at the rate in force keeps the delay lines but nothing they held: after
+// it a chain that played loud noise plays what one that played silence for as long
+// does, bit for bit. Another rate replaces the lines.
+TEST (EffectsChain, PrepareAgainKeepsTheLinesButNothingTheyHeld)
+{
+    auto playThenPrepareAgain = [] (const std::vector<float>& before, std::vector<float>& l, std::vector<float>& r,
+                                    const float** lineKept)
+    {
+        Rig rig;
+        switchEverythingOn (rig);
+        rig.render (before, l, r);
+
+        const float* line = rig.effects.getEcho().getLine (0);
+        rig.effects.setSampleRate (48000.0f);
+        rig.effects.prepare (rig.block);
+        rig.effects.clear();
+        *lineKept = rig.effects.getEcho().getLine (0) == line ? line : nullptr;
+
+        rig.render (noise (24000, 0.5f, 11), l, r);
+    };
+
+    std::vector<float> loudL, loudR, quietL, quietR;
+    const float* loudLine = nullptr;
+    const float* quietLine = nullptr;
+    playThenPrepareAgain (noise (48000, 0.8f, 3), loudL, loudR, &loudLine);
+    playThenPrepareAgain (silence (48000), quietL, quietR, &quietLine);
+
+    EXPECT_NE (loudLine, nullptr);
+    EXPECT_NE (quietLine, nullptr);
+    EXPECT_GT (rms (loudL, 0, (int) loudL.size()), 0.001);
+    EXPECT_EQ (loudL, quietL);
+    EXPECT_EQ (loudR, quietR);
+
+    Rig rig;
+    rig.effects.setSampleRate (96000.0f);
+    rig.effects.prepare (rig.block);
+    EXPECT_EQ (rig.effects.getEcho().getLineLength(), (int) std::ceil (Echo::maxDelaySeconds() * 192000.0f) + 3840 + 2);
+}
+
 // A reset request silences the echo repeats and the reverb tail at the end of the
 // next sub-block; the echo is heard again only for new input.
 TEST (EffectsChain, ResetRequestClearsEchoAndReverbTails)
