@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/GUI/EmbeddedKeyboardFocus.h"
 #include "VK_Shared_Lib/GUI/QueuedWindowEvents.h"
@@ -91,6 +92,10 @@ private:
     void startUserFilesWhenOnScreen();
 
     Tarnovex3AudioProcessor& tarnovexProcessor; // the base's own `processor` is the plain type
+    // The decoded artwork is shared by every editor in the process and freed with the
+    // last one: 16 instances without an open editor hold none of its 48 MB, and the
+    // next open decodes again on worker threads (the figures: tvx_artwork_bench).
+    DataArchive::Keeper artworkKeeper;
     std::unique_ptr<Tvx_PluginGUIContainer> container;
     std::shared_ptr<juce::ValueTree> userSettings;
     Constrainer constrainer;
