@@ -247,8 +247,19 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
     out << "editor memory (resident): " << juce::String (residentBefore, 1) << " MB before the first open, "
         << juce::String (residentOpen, 1) << " MB with it open, " << juce::String (residentClosed, 1)
         << " MB after it closed (" << juce::String (residentClosed - residentBefore, 1)
-        << " MB more than before: the decoded artwork the instance keeps for its next editor), "
+        << " MB more than before: the artwork is freed with the last editor), "
         << juce::String (residentClosedAgain, 1) << " MB after the second editor closed\n";
     pumpFor (1500.0);
+
+    // The wavetable editor's opens, and what the artwork shared by the editors costs
+    // and saves, each in a process of its own so that its first open is a first one.
+    for (const char* tool : { TVX_TABLE_EDITOR_BENCH, TVX_ARTWORK_BENCH })
+    {
+        juce::ChildProcess child;
+        if (juce::File (tool).existsAsFile() && child.start (juce::String (tool), juce::ChildProcess::wantStdOut))
+            out << child.readAllProcessOutput();
+        else
+            out << "editor: cannot run " << tool << "\n";
+    }
     return out;
 }
