@@ -1,10 +1,11 @@
 // What keeping the editor's decoded artwork costs and saves, for a project of many
 // instances: the resident memory of N instances without an editor, with all their
 // editors open, and after the last editor has closed, and the time a later open takes
-// until the editor has painted. Measured both ways: freed with the last editor (what
-// the plug-in does) and kept while the instances live (a Keeper held here, as an
-// instance would hold one). Offscreen, so no display is needed; the editors' data
-// archive is the one the data root names.
+// until the editor has painted. Measured either way, one to a process (the second
+// argument "kept" for the other): freed with the last editor (what the plug-in does)
+// or kept while the instances live (a Keeper held here, as an instance would hold
+// one). Offscreen, so no display is needed; the editors' data archive is the one the
+// data root names.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -54,6 +55,7 @@ namespace
 int main (int argc, char* argv[])
 {
     const int instances = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 16;
+    const bool keptWithInstances = argc > 2 && juce::String (argv[2]) == "kept";
     const juce::ScopedJuceInitialiser_GUI gui;
 
     std::vector<std::unique_ptr<Tarnovex3AudioProcessor>> processors;
@@ -61,36 +63,33 @@ int main (int argc, char* argv[])
         processors.push_back (std::make_unique<Tarnovex3AudioProcessor>());
     pumpMessages (500.0);
 
-    std::cout << "Editor artwork, " << instances << " instances (resident memory, offscreen editors)\n";
-    for (const bool keptWithInstances : { false, true })
-    {
-        std::optional<DataArchive::Keeper> instancesKeeper;
-        if (keptWithInstances)
-            instancesKeeper.emplace();
+    std::optional<DataArchive::Keeper> instancesKeeper;
+    if (keptWithInstances)
+        instancesKeeper.emplace();
 
-        const double without = residentMb();
-        std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors (processors.size());
-        const double firstOpen = openAndPaint (*processors[0], editors[0]);
-        for (size_t i = 1; i < processors.size(); ++i)
-            openAndPaint (*processors[i], editors[i]);
-        pumpMessages (500.0);
-        const double withEditors = residentMb();
+    const double without = residentMb();
+    std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors (processors.size());
+    const double firstOpen = openAndPaint (*processors[0], editors[0]);
+    for (size_t i = 1; i < processors.size(); ++i)
+        openAndPaint (*processors[i], editors[i]);
+    pumpMessages (500.0);
+    const double withEditors = residentMb();
 
-        for (auto& e : editors)
-            e.reset();
-        pumpMessages (500.0);
-        const double afterClose = residentMb();
+    for (auto& e : editors)
+        e.reset();
+    pumpMessages (500.0);
+    const double afterClose = residentMb();
 
-        std::unique_ptr<juce::AudioProcessorEditor> again;
-        const double reopen = openAndPaint (*processors[0], again);
-        again.reset();
-        pumpMessages (500.0);
+    std::unique_ptr<juce::AudioProcessorEditor> again;
+    const double reopen = openAndPaint (*processors[0], again);
+    again.reset();
+    pumpMessages (500.0);
 
-        std::cout << "  " << (keptWithInstances ? "kept while the instances live" : "freed with the last editor (chosen)") << ": "
-                  << juce::String (without, 1) << " MB before, " << juce::String (withEditors, 1) << " MB with every editor open, "
-                  << juce::String (afterClose, 1) << " MB after the last closed (" << juce::String (afterClose - without, 1)
-                  << " MB kept); open " << juce::String (firstOpen, 0) << " ms, reopen after all closed "
-                  << juce::String (reopen, 0) << " ms until painted\n";
-    }
+    std::cout << "Editor artwork, " << instances << " instances, "
+              << (keptWithInstances ? "kept while the instances live" : "freed with the last editor (chosen)") << ": "
+              << juce::String (without, 1) << " MB before, " << juce::String (withEditors, 1) << " MB with every editor open, "
+              << juce::String (afterClose, 1) << " MB after the last closed (" << juce::String (afterClose - without, 1)
+              << " MB kept); open " << juce::String (firstOpen, 0) << " ms, reopen after all closed "
+              << juce::String (reopen, 0) << " ms until painted\n";
     return 0;
 }

@@ -253,13 +253,15 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
 
     // The wavetable editor's opens, and what the artwork shared by the editors costs
     // and saves, each in a process of its own so that its first open is a first one.
-    for (const char* tool : { TVX_TABLE_EDITOR_BENCH, TVX_ARTWORK_BENCH })
+    const juce::StringArray tools[] = { { TVX_TABLE_EDITOR_BENCH }, { TVX_ARTWORK_BENCH, "16", "freed" },
+                                        { TVX_ARTWORK_BENCH, "16", "kept" } };
+    for (const auto& tool : tools)
     {
         juce::ChildProcess child;
-        if (juce::File (tool).existsAsFile() && child.start (juce::String (tool), juce::ChildProcess::wantStdOut))
+        if (juce::File (tool[0]).existsAsFile() && child.start (tool, juce::ChildProcess::wantStdOut))
             out << child.readAllProcessOutput();
         else
-            out << "editor: cannot run " << tool << "\n";
+            out << "editor: cannot run " << tool.joinIntoString (" ") << "\n";
     }
     return out;
 }

@@ -34,11 +34,23 @@ DataArchive::DataArchive (const juce::String& archivePath)
     }
 }
 
+namespace
+{
+    // Jobs not started are dropped; one under way finishes, however long it takes: a
+    // decoding cannot be interrupted, and a worker killed in it would leave the heap
+    // in an unknown state.
+    void stopWorkers (std::unique_ptr<juce::ThreadPool> pool)
+    {
+        if (pool != nullptr)
+            pool->removeAllJobs (false, -1);
+    }
+}
+
 DataArchive::~DataArchive()
 {
     // The workers write into this holder's slots: they stop before the slots go.
-    decoders.reset();
-    lateDecoders.reset();
+    stopWorkers (std::move (decoders));
+    stopWorkers (std::move (lateDecoders));
 }
 
 namespace
@@ -307,8 +319,8 @@ void DataArchive::releaseKept()
         workers = std::move (decoders);
     }
 
-    // Jobs not started are dropped; one under way finishes into its slot first.
-    workers.reset();
+    // One under way finishes into its slot first.
+    stopWorkers (std::move (workers));
 
     std::map<juce::String, std::shared_ptr<KeptImage>> dropped;
     {
