@@ -236,7 +236,7 @@ void DataArchive::addJob (std::unique_ptr<juce::ThreadPool>& pool, std::function
 
 void DataArchive::getImageLater (const juce::String& relativePath, std::function<void (const juce::Image&)> onDecoded)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     const bool decodable = useArchive && ! unusable && archive != nullptr && varnek::isPlainRelativePath (relativePath);
     if (! decodable || juce::ImageCache::getFromHashCode (getCacheKey (relativePath)).isValid())

@@ -91,7 +91,8 @@ public:
     // message thread. At once when the framework's image cache holds it (in use, or
     // used a moment ago), otherwise after a worker thread has decoded it, on a later
     // message; requests for an image under way share its decoding. The caller sees to
-    // it that `onDecoded` finds what it refers to (a SafePointer). Message thread only.
+    // it that `onDecoded` finds what it refers to (a SafePointer). On the message thread,
+    // or a thread holding its lock (a state restored by the host rebuilds pages so).
     void getImageLater (const juce::String& relativePath, std::function<void (const juce::Image&)> onDecoded);
 
     // The images asked for with getImageLater() not handed over yet. Message thread.
