@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/GUI/EmbeddedKeyboardFocus.h"
 #include "VK_Shared_Lib/GUI/QueuedWindowEvents.h"
@@ -113,6 +114,14 @@ private:
     void startUserFilesWhenOnScreen();
 
     Tarnovex3AudioProcessor& tarnovexProcessor; // the base's own `processor` is the plain type
+    // The decoded artwork is shared by every editor in the process and freed with the
+    // last one. Measured with 16 instances (tvx_artwork_bench, Release, a loaded
+    // 8-core machine): kept while the instances live, 59 MB stay resident after the
+    // last editor closed and the next open paints in 0.11 s; freed, 23 MB stay and
+    // the next open takes 1.2 s. A project spends most of its life with no editor
+    // open, and one instance alone would hold those 36 MB, more than its engine:
+    // memory matters more than the next open.
+    DataArchive::Keeper artworkKeeper;
     std::unique_ptr<Tvx_PluginGUIContainer> container;
     std::shared_ptr<juce::ValueTree> userSettings;
     Constrainer constrainer;

@@ -112,7 +112,6 @@ private:
     };
 
     MessageThreadHold messageThreadHold; // first: held while the members below are built and destroyed
-    DataArchive::Keeper artworkKeeper;   // the editor's decoded bitmaps outlive one editor
     juce::SharedResourcePointer<varnek::MessageThreadRest> messageThreadRest; // no polling while idle
     UserDataFile userDataFile;
     StateHooks stateHooks;

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "Editor/Tvx_GUI.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -95,19 +96,25 @@ TEST_F (EditorLifetime, AClosedEditorLeavesNothingRegistered)
     EXPECT_EQ (processor.getKeyboardState().getNumListeners(), before.keyboardListeners);
 }
 
-// The instrument's decoded bitmaps outlive an editor: a later editor, of this instance
-// or of another one beside it, decodes nothing again. Once the last instance has gone
-// they are freed, and the next instance's editor decodes them anew.
-TEST_F (EditorLifetime, LaterEditorsDecodeNoBitmapAgain)
+// The instrument's decoded bitmaps are shared by every open editor in the process: a
+// second instance's editor opened beside the first decodes nothing and shows the very
+// same pixels. They go with the last editor, although the instances live on (their
+// audio side never held them), and the next editor decodes them anew.
+TEST_F (EditorLifetime, OpenEditorsShareTheDecodedBitmapsAndTheLastOneFreesThem)
 {
     if (! hasDataArchive())
         GTEST_SKIP() << "no data archive in this build";
 
-    auto openAndClose = [] (Tarnovex3AudioProcessor& processor)
+    auto open = [] (Tarnovex3AudioProcessor& processor)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        ASSERT_NE (editor, nullptr);
-        ASSERT_TRUE (showOnDesktop (*editor));
+        EXPECT_NE (editor, nullptr);
+        if (editor != nullptr)
+            EXPECT_TRUE (showOnDesktop (*editor));
+        return editor;
+    };
+    auto close = [] (Tarnovex3AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+    {
         processor.editorBeingDeleted (editor.get());
         editor->removeFromDesktop();
         editor.reset();
@@ -125,24 +132,33 @@ TEST_F (EditorLifetime, LaterEditorsDecodeNoBitmapAgain)
                 archive.getImage (entry.path);
     };
 
-    auto first = std::make_unique<Tarnovex3AudioProcessor>();
+    Tarnovex3AudioProcessor first, second;
     const int atStart = DataArchive::getDecodeCount();
-    openAndClose (*first);
+    auto firstEditor = open (first);
+    ASSERT_NE (firstEditor, nullptr);
     finishDecoding();
     const int afterFirstEditor = DataArchive::getDecodeCount();
     ASSERT_GT (afterFirstEditor, atStart);
+    const auto background = DataArchive::getShared().getImage (Tvx_GUI::backgroundPath);
+    ASSERT_TRUE (background.isValid());
 
-    openAndClose (*first);
-    EXPECT_EQ (DataArchive::getDecodeCount(), afterFirstEditor) << "the same instance's second editor";
+    auto secondEditor = open (second);
+    ASSERT_NE (secondEditor, nullptr);
+    finishDecoding();
+    EXPECT_EQ (DataArchive::getDecodeCount(), afterFirstEditor) << "another instance's editor";
+    EXPECT_EQ (DataArchive::getShared().getImage (Tvx_GUI::backgroundPath).getPixelData(), background.getPixelData());
 
-    {
-        Tarnovex3AudioProcessor second;
-        openAndClose (second);
-        EXPECT_EQ (DataArchive::getDecodeCount(), afterFirstEditor) << "another instance's editor";
-    }
+    close (first, firstEditor);
+    EXPECT_EQ (DataArchive::getShared().getImage (Tvx_GUI::backgroundPath).getPixelData(), background.getPixelData())
+        << "kept while an editor is open";
+    EXPECT_EQ (DataArchive::getDecodeCount(), afterFirstEditor);
 
-    first.reset();
-    Tarnovex3AudioProcessor third;
-    openAndClose (third);
-    EXPECT_GT (DataArchive::getDecodeCount(), afterFirstEditor) << "the bitmaps were kept after the last instance went";
+    close (second, secondEditor);
+    EXPECT_EQ (background.getPixelData()->getReferenceCount(), 1) << "freed with the last editor: only this test holds it";
+
+    auto third = open (first);
+    ASSERT_NE (third, nullptr);
+    finishDecoding();
+    EXPECT_GT (DataArchive::getDecodeCount(), afterFirstEditor) << "the next editor decodes them anew";
+    close (first, third);
 }

@@ -98,6 +98,8 @@ TEST_F (LfoPage, OffersNoKeyToolsAndItsKnobsFollowItsLfo)
                            Case { 1, { "LFO2TablePosition", "LFO2Rate", "LFO2Intro" } } })
     {
         bind (c.lfo);
+        // The knobs show with their strip, decoded on a worker thread.
+        ASSERT_TRUE (pumpMessagesUntil ([] { return DataArchive::getShared().getPendingCount() == 0; }));
         EXPECT_FALSE (page->timeline.areAddFrameToolsShown()) << c.lfo;
         EXPECT_EQ (page->timeline.plusButton.getParentComponent(), nullptr);
         EXPECT_EQ (page->timeline.minusButton.getParentComponent(), nullptr);

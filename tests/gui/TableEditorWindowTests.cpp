@@ -657,10 +657,40 @@ TEST_F (TableEditorWindowTest, SaveLoadAndInitGoThroughTheUserFolder)
     EXPECT_TRUE (listed);
 }
 
+// The window shows at once: its largest bitmaps (the position strips, the knob, the
+// grids and the faders, well over 100 MB decoded) are decoded on worker threads and
+// drawn when they arrive. Then it looks exactly as a window that found them at hand.
+TEST_F (TableEditorWindowTest, ShowsBeforeItsLargestBitmapsAreDecodedAndThenLooksTheSame)
+{
+    if (! hasDataArchive())
+        GTEST_SKIP() << "no data archive in this build";
+
+    juce::ImageCache::releaseUnusedImages(); // what earlier tests' windows used
+    auto& first = open (0);
+    EXPECT_TRUE (first.isShowing());
+    EXPECT_GT (DataArchive::getShared().getPendingCount(), 0) << "the window waited for its bitmaps";
+    ASSERT_TRUE (pumpMessagesUntil ([] { return DataArchive::getShared().getPendingCount() == 0; }));
+    const auto late = first.createComponentSnapshot (first.getLocalBounds());
+    closeByItsCross();
+
+    auto& again = open (0);
+    EXPECT_EQ (DataArchive::getShared().getPendingCount(), 0) << "still held: nothing to wait for";
+    const auto atHand = again.createComponentSnapshot (again.getLocalBounds());
+    writePng (late, "table-editor-bitmaps-late");
+    ASSERT_EQ (late.getBounds(), atHand.getBounds());
+    const juce::Image::BitmapData a (late, juce::Image::BitmapData::readOnly), b (atHand, juce::Image::BitmapData::readOnly);
+    int differing = 0;
+    for (int y = 0; y < late.getHeight(); ++y)
+        for (int x = 0; x < late.getWidth(); ++x)
+            differing += a.getPixelColour (x, y) != b.getPixelColour (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 // The pages, the browser and the save form as the user sees them.
 TEST_F (TableEditorWindowTest, Snapshots)
 {
     auto& w = open (0);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return DataArchive::getShared().getPendingCount() == 0; }));
     w.setSize (w.getDesignWidth() / 2, w.getDesignHeight() / 2);
     w.setTopLeftPosition (20, 20);
     const char* names[] = { "table-editor-osc1", "table-editor-osc2", "table-editor-lfo1", "table-editor-lfo2" };

@@ -629,6 +629,8 @@ TEST_F (TablePageTest, HoverShowsTheAddWindowAndADoubleClickAsksForThatFrame)
     EXPECT_TRUE (add.isHovering());
     const int expected = (int) add.proportionOfLengthToValue ((at.x + 1.0f - (float) add.getX()) / (float) add.getWidth());
     EXPECT_TRUE (pumpMessagesUntil ([&] { return (int) add.getValue() == expected; }));
+    // The window strip is decoded on a worker thread and drawn once it has arrived.
+    ASSERT_TRUE (pumpMessagesUntil ([] { return DataArchive::getShared().getPendingCount() == 0; }));
     tvxtest::gui::saveSnapshot (*window, "table-page-add-hover");
 
     // The window strip's frame for the hovered frame, at 0.4 of its opacity.

@@ -247,8 +247,21 @@ juce::String measureEditorFigures (tvxhost::Format format, const juce::String& l
     out << "editor memory (resident): " << juce::String (residentBefore, 1) << " MB before the first open, "
         << juce::String (residentOpen, 1) << " MB with it open, " << juce::String (residentClosed, 1)
         << " MB after it closed (" << juce::String (residentClosed - residentBefore, 1)
-        << " MB more than before: the decoded artwork the instance keeps for its next editor), "
+        << " MB more than before: the artwork is freed with the last editor), "
         << juce::String (residentClosedAgain, 1) << " MB after the second editor closed\n";
     pumpFor (1500.0);
+
+    // The wavetable editor's opens, and what the artwork shared by the editors costs
+    // and saves, each in a process of its own so that its first open is a first one.
+    const juce::StringArray tools[] = { { TVX_TABLE_EDITOR_BENCH }, { TVX_ARTWORK_BENCH, "16", "freed" },
+                                        { TVX_ARTWORK_BENCH, "16", "kept" } };
+    for (const auto& tool : tools)
+    {
+        juce::ChildProcess child;
+        if (juce::File (tool[0]).existsAsFile() && child.start (tool, juce::ChildProcess::wantStdOut))
+            out << child.readAllProcessOutput();
+        else
+            out << "editor: cannot run " << tool.joinIntoString (" ") << "\n";
+    }
     return out;
 }

@@ -1,12 +1,15 @@
 // What the wavetable editor costs on the message thread: the time from the edit
-// button's click until the window has painted once, and the cost of one drag event on
+// button's click until the window has painted once (shown) and until it has painted
+// with its largest bitmaps, which are decoded on worker threads meanwhile (complete),
+// for the process's first open and for later ones; and the cost of one drag event on
 // an oscillator page (a stamp into the key, the table's rebuild, the page's repaint).
-// The figures are medians over several runs, in milliseconds; the editor is painted
-// offscreen, so no display is needed.
+// Later opens and drags are medians, in milliseconds; the editor is painted offscreen,
+// so no display is needed.
 
 #include "Editor/TableEditor/TableEditorWindow.h"
 #include "Editor/Tvx_GUI.h"
 #include "PluginProcessor.h"
+#include "VK_Shared_Lib/CPT/DataArchive.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,7 +47,8 @@ int main (int argc, char* argv[])
     Tvx_GUI area (processor, processor.getTreeState());
     area.setBounds (0, 0, Tvx_GUI::designWidth, Tvx_GUI::designHeight);
 
-    std::vector<double> open, drag;
+    double firstShown = 0, firstComplete = 0;
+    std::vector<double> shown, complete, drag;
     for (int run = 0; run < runs; ++run)
     {
         const double start = now();
@@ -56,7 +60,22 @@ int main (int argc, char* argv[])
             return 1;
         }
         (void) window->createComponentSnapshot (window->getLocalBounds());
-        open.push_back (now() - start);
+        const double shownMs = now() - start;
+        while (DataArchive::getShared().getPendingCount() > 0)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        (void) window->createComponentSnapshot (window->getLocalBounds());
+        const double completeMs = now() - start;
+        if (run == 0)
+        {
+            firstShown = shownMs;
+            firstComplete = completeMs;
+        }
+        else
+        {
+            shown.push_back (shownMs);
+            complete.push_back (completeMs);
+        }
 
         auto& page = window->editor.osc1Page;
         page.setDivisions (8, 8);
@@ -76,8 +95,11 @@ int main (int argc, char* argv[])
         pumpMessages (20.0);
     }
 
-    std::cout << "Table editor (message thread, offscreen, median of " << runs << " runs)\n"
-              << "  window open until first paint: " << juce::String (median (open), 2) << " ms\n"
+    std::cout << "Table editor (message thread, offscreen)\n"
+              << "  first open: " << juce::String (firstShown, 1) << " ms until the window painted, "
+              << juce::String (firstComplete, 1) << " ms until it painted with all its bitmaps\n"
+              << "  later open (median of " << (runs - 1) << "): " << juce::String (median (shown), 1) << " ms until painted, "
+              << juce::String (median (complete), 1) << " ms with all its bitmaps\n"
               << "  one drag event (stamp, rebuild, repaint): " << juce::String (median (drag), 3) << " ms\n";
     return 0;
 }

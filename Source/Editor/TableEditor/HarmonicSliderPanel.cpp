@@ -98,11 +98,6 @@ HarmonicSlider::HarmonicSlider()
     setScrollWheelEnabled (false);
 }
 
-HarmonicSliderLF::HarmonicSliderLF()
-    : blue (TableEditorLayout::getImage ("Wavetable-3D/screen/harmonic-fader-blue.png")),
-      greyed (TableEditorLayout::getImage ("Wavetable-3D/screen/harmonic-fader-greyed-out.png"))
-{
-}
 
 void HarmonicSliderLF::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, float, float,
                                          juce::Slider::SliderStyle, juce::Slider& s)
@@ -129,6 +124,9 @@ HarmonicSliderPanel::HarmonicSliderPanel (juce::AudioProcessorValueTreeState*)
         addAndMakeVisible (f);
     }
     overlay.toFront (false);
+
+    TableEditorLayout::whenDecoded (HarmonicSliderLF::bluePath, *this, [this] (const juce::Image& strip) { lf.blue = strip; });
+    TableEditorLayout::whenDecoded (HarmonicSliderLF::greyedPath, *this, [this] (const juce::Image& strip) { lf.greyed = strip; });
 }
 
 HarmonicSliderPanel::~HarmonicSliderPanel()

@@ -49,7 +49,8 @@ class HarmonicSliderLF : public juce::LookAndFeel_V4
 {
 public:
     static constexpr int frames = 127;
-    HarmonicSliderLF();
+    static constexpr const char* bluePath = "Wavetable-3D/screen/harmonic-fader-blue.png";
+    static constexpr const char* greyedPath = "Wavetable-3D/screen/harmonic-fader-greyed-out.png";
 
     // The strip covers the whole fader, so its whole height is the travel.
     int getSliderThumbRadius (juce::Slider&) override { return 0; }
@@ -57,7 +58,7 @@ public:
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
-private:
+    // The strips, given by the panel when they have been decoded.
     juce::Image blue, greyed;
 };
 

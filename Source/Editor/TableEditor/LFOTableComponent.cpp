@@ -378,16 +378,14 @@ void LFOTableComponent::createPageControls()
     const bool first = positionId == "LFO1TablePosition";
     const juce::String ids[] = { positionId, first ? "LFO1Rate" : "LFO2Rate", first ? "LFO1Intro" : "LFO2Intro" };
 
-    const auto strip = TableEditorLayout::getImage ("Wavetable-3D/waveform-editor-knob.png");
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         if (parameters->getParameter (ids[i]) == nullptr)
             continue;
         knobs[i] = std::make_unique<Tvx_Knob> (ids[i], *parameters);
-        if (strip.isValid())
-            knobs[i]->setKnobImage (strip);
         knobs[i]->disableMacros();
         addAndMakeVisible (*knobs[i]);
+        TableEditorLayout::showWithKnobStrip (*knobs[i]);
     }
     resized();
 }

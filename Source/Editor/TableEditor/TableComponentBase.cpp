@@ -11,12 +11,10 @@ namespace
 //==============================================================================
 GridComponent::GridComponent()
     : xDivisionSlider (TableEditorLayout::getImage ("Wavetable-3D/screen/x-division-buttons.png"), divisionFrames),
-      yDivisionSlider (TableEditorLayout::getImage ("Wavetable-3D/screen/y-division-buttons.png"), divisionFrames),
-      verticalLines (TableEditorLayout::getImage ("Wavetable-3D/screen/grids-x.png")),
-      horizontalLines (TableEditorLayout::getImage ("Wavetable-3D/screen/grids-y.png"))
+      yDivisionSlider (TableEditorLayout::getImage ("Wavetable-3D/screen/y-division-buttons.png"), divisionFrames)
 {
-    stripWidth = verticalLines.getWidth();
-    frameHeight = verticalLines.getHeight() / divisionFrames;
+    TableEditorLayout::whenDecoded ("Wavetable-3D/screen/grids-x.png", *this, [this] (const juce::Image& strip) { verticalLines = strip; });
+    TableEditorLayout::whenDecoded ("Wavetable-3D/screen/grids-y.png", *this, [this] (const juce::Image& strip) { horizontalLines = strip; });
 
     const std::pair<Slider_Non_CC*, int*> sliders[] = { { &xDivisionSlider, &gridX }, { &yDivisionSlider, &gridY } };
     for (auto [slider, division] : sliders)
@@ -96,12 +94,12 @@ void GridComponent::mouseDrag (const juce::MouseEvent& e) { updateBrush (e.getEv
 
 void GridComponent::paintGrid (juce::Graphics& g)
 {
-    if (! editorShown || frameHeight <= 0 || gridArea.isEmpty())
+    if (! editorShown || gridArea.isEmpty())
         return;
 
     const auto drawFrame = [&] (const juce::Image& strip, int index)
     {
-        if (strip.isValid())
+        if (const int frameHeight = strip.getHeight() / divisionFrames; frameHeight > 0)
             g.drawImage (strip, gridArea.getX(), gridArea.getY(), gridArea.getWidth(), gridArea.getHeight(), 0,
                          index * frameHeight, strip.getWidth(), frameHeight);
     };

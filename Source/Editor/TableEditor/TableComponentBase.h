@@ -59,7 +59,6 @@ protected:
     juce::Rectangle<int> gridArea;
     bool editorShown = true;
     juce::Image verticalLines, horizontalLines;
-    int stripWidth = 0, frameHeight = 0;
     int gridX = 2, gridY = 2;
 
 private:

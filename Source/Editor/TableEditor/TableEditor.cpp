@@ -39,6 +39,8 @@ TableEditor::TableEditor (juce::AudioProcessorValueTreeState& p)
 
     setName ("TableEditor");
     setLookAndFeel (&lookAndFeel);
+    TableEditorLayout::whenDecoded (WavetablePanel_LF::pointerStripPath, *this,
+                                    [this] (const juce::Image& strip) { lookAndFeel.setPointerStrip (strip); });
 
     for (auto* page : pages)
         addChildComponent (page);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Tvx_Knob.h"
 #include "../Tvx_Switch.h"
 
 #include "VK_Shared_Lib/CPT/DataArchive.h"
@@ -44,4 +45,35 @@ namespace TableEditorLayout
     // The table editor's bitmaps are large (over 200 MB decoded) and most sessions
     // never open it: they are held only while its window shows them.
     inline juce::Image getImage (const char* path) { return DataArchive::getShared().getImage (path, DataArchive::Retention::whileInUse); }
+
+    // For the largest bitmaps (the position strips alone are over 100 MB decoded): the
+    // window shows without them and they are drawn once decoded. `apply` gets the
+    // bitmap at once when it is at hand, otherwise on a later message while `owner`
+    // still exists; the owner is repainted then.
+    template <typename Apply>
+    void whenDecoded (const char* path, juce::Component& owner, Apply apply)
+    {
+        DataArchive::getShared().getImageLater (path, [safeOwner = juce::Component::SafePointer<juce::Component> (&owner),
+                                                       apply = std::move (apply)] (const juce::Image& image) mutable
+        {
+            if (auto* c = safeOwner.getComponent())
+            {
+                apply (image);
+                c->repaint();
+            }
+        });
+    }
+
+    // A page's knob takes the editor's knob strip and shows only with it, never for a
+    // moment in the kit's plain look. Call it after the knob has been added.
+    inline void showWithKnobStrip (Tvx_Knob& knob)
+    {
+        knob.setVisible (false);
+        whenDecoded ("Wavetable-3D/waveform-editor-knob.png", knob, [&knob] (const juce::Image& strip)
+        {
+            if (strip.isValid())
+                knob.setKnobImage (strip);
+            knob.setVisible (true);
+        });
+    }
 }

@@ -100,7 +100,6 @@ void WavetableComponent::createPageControls()
     if (parameters == nullptr)
         return;
 
-    const auto strip = TableEditorLayout::getImage ("Wavetable-3D/waveform-editor-knob.png");
     for (size_t i = 0; i < controls.size(); ++i)
     {
         if (parameters->getParameter (controlIds[i]) == nullptr)
@@ -111,8 +110,6 @@ void WavetableComponent::createPageControls()
             continue;
         }
         auto knob = std::make_unique<Tvx_Knob> (controlIds[i], *parameters);
-        if (strip.isValid())
-            knob->setKnobImage (strip);
         knob->disableMacros();
         controls[i] = std::move (knob);
     }
@@ -120,6 +117,9 @@ void WavetableComponent::createPageControls()
     for (auto& c : controls)
         if (c != nullptr)
             addAndMakeVisible (*c);
+    for (auto& c : controls)
+        if (auto* knob = dynamic_cast<Tvx_Knob*> (c.get()))
+            TableEditorLayout::showWithKnobStrip (*knob);
     resized();
 }
 

@@ -62,8 +62,7 @@ void TransportSlider::attach (juce::RangedAudioParameter* parameter, juce::UndoM
 }
 
 //==============================================================================
-FramePositionSlider::LookAndFeel::LookAndFeel (SourceBase& k)
-    : window (TableEditorLayout::getImage (windowStripPath)), key (k)
+FramePositionSlider::LookAndFeel::LookAndFeel (SourceBase& k) : key (k)
 {
 }
 
@@ -95,6 +94,7 @@ FramePositionSlider::FramePositionSlider (std::shared_ptr<SourceBase> k, TableBa
     setBroughtToFrontOnMouseClick (true);
     setLookAndFeel (&lf);
     setValue (key.getPosition(), juce::dontSendNotification);
+    TableEditorLayout::whenDecoded (windowStripPath, *this, [this] (const juce::Image& strip) { lf.setWindowStrip (strip); });
 }
 
 FramePositionSlider::~FramePositionSlider()
@@ -195,8 +195,6 @@ bool FramePositionSlider::hitTest (int x, int y)
 }
 
 //==============================================================================
-AddFrameSlider::LookAndFeel::LookAndFeel() : window (TableEditorLayout::getImage (windowStripPath)) {}
-
 void AddFrameSlider::LookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, float, float,
                                                     juce::Slider::SliderStyle style, juce::Slider& slider)
 {
@@ -212,6 +210,7 @@ AddFrameSlider::AddFrameSlider()
 {
     setUpFrameSlider (*this);
     setLookAndFeel (&lf);
+    TableEditorLayout::whenDecoded (windowStripPath, *this, [this] (const juce::Image& strip) { lf.setWindowStrip (strip); });
 }
 
 AddFrameSlider::~AddFrameSlider()

@@ -48,6 +48,8 @@ public:
         int getSliderThumbRadius (juce::Slider&) override { return thumbRadius; }
         void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                                float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+        // The window strip, given when it has been decoded.
+        void setWindowStrip (juce::Image strip) { window = std::move (strip); }
 
     private:
         juce::Image window;
@@ -104,11 +106,11 @@ public:
     class LookAndFeel : public juce::LookAndFeel_V4
     {
     public:
-        LookAndFeel();
-
         int getSliderThumbRadius (juce::Slider&) override { return FramePositionSlider::thumbRadius; }
         void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                                float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+        // The window strip, given when it has been decoded.
+        void setWindowStrip (juce::Image strip) { window = std::move (strip); }
 
     private:
         juce::Image window;

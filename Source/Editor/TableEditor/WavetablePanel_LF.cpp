@@ -8,8 +8,7 @@ namespace
 }
 
 WavetablePanel_LF::WavetablePanel_LF()
-    : positionBar (TableEditorLayout::getImage ("Wavetable-3D/screen/wavetable-position-bar.png")),
-      positionPointer (TableEditorLayout::getImage ("Wavetable-3D/screen/position-pointer-fluid-blue.png"))
+    : positionBar (TableEditorLayout::getImage ("Wavetable-3D/screen/wavetable-position-bar.png"))
 {
     setColour (juce::TextButton::textColourOnId, textOn);
     setColour (juce::TextButton::textColourOffId, textOff);

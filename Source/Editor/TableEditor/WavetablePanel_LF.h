@@ -17,6 +17,10 @@ public:
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
+    // The pointer strip, given by the editor when it has been decoded.
+    static constexpr const char* pointerStripPath = "Wavetable-3D/screen/position-pointer-fluid-blue.png";
+    void setPointerStrip (juce::Image strip) { positionPointer = std::move (strip); }
+
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 

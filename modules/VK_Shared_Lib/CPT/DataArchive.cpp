@@ -34,10 +34,23 @@ DataArchive::DataArchive (const juce::String& archivePath)
     }
 }
 
+namespace
+{
+    // Jobs not started are dropped; one under way finishes, however long it takes: a
+    // decoding cannot be interrupted, and a worker killed in it would leave the heap
+    // in an unknown state.
+    void stopWorkers (std::unique_ptr<juce::ThreadPool> pool)
+    {
+        if (pool != nullptr)
+            pool->removeAllJobs (false, -1);
+    }
+}
+
 DataArchive::~DataArchive()
 {
     // The workers write into this holder's slots: they stop before the slots go.
-    decoders.reset();
+    stopWorkers (std::move (decoders));
+    stopWorkers (std::move (lateDecoders));
 }
 
 namespace
@@ -206,19 +219,65 @@ void DataArchive::prepareTransformedCopy (const juce::String& relativePath, cons
 
     auto slot = keptSlot (relativePath);
     std::lock_guard<std::mutex> guard (keptLock);
-    addJob ([this, slot, relativePath, transform, width, height]
+    addJob (decoders, [this, slot, relativePath, transform, width, height]
     {
         decodeInto (*slot, relativePath);
         makeCopy (*slot, transform, width, height);
     });
 }
 
-void DataArchive::addJob (std::function<void()> job)
+void DataArchive::addJob (std::unique_ptr<juce::ThreadPool>& pool, std::function<void()> job)
 {
-    if (decoders == nullptr)
-        decoders = std::make_unique<juce::ThreadPool> (juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1));
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool> (juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1));
 
-    decoders->addJob (std::move (job));
+    pool->addJob (std::move (job));
+}
+
+void DataArchive::getImageLater (const juce::String& relativePath, std::function<void (const juce::Image&)> onDecoded)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    const bool decodable = useArchive && ! unusable && archive != nullptr && varnek::isPlainRelativePath (relativePath);
+    if (! decodable || juce::ImageCache::getFromHashCode (getCacheKey (relativePath)).isValid())
+    {
+        onDecoded (getImage (relativePath, Retention::whileInUse));
+        return;
+    }
+
+    auto& waiting = late->waiting[relativePath];
+    waiting.push_back (std::move (onDecoded));
+    if (waiting.size() > 1)
+        return; // its decoding is under way
+
+    std::lock_guard<std::mutex> guard (keptLock);
+    addJob (lateDecoders, [this, relativePath, key = getCacheKey (relativePath), requests = std::weak_ptr<LateImages> (late)]
+    {
+        auto image = decode (relativePath);
+        juce::MessageManager::callAsync ([requests, relativePath, key, image]
+        {
+            auto state = requests.lock();
+            if (state == nullptr)
+                return;
+
+            // Held as any image of the table editor is: while something shows it.
+            if (image.isValid())
+                juce::ImageCache::addImageToCache (image, key);
+
+            const auto found = state->waiting.find (relativePath);
+            if (found == state->waiting.end())
+                return;
+            const auto callbacks = std::move (found->second);
+            state->waiting.erase (found);
+            for (const auto& callback : callbacks)
+                callback (image);
+        });
+    });
+}
+
+int DataArchive::getPendingCount() const noexcept
+{
+    return (int) late->waiting.size();
 }
 
 void DataArchive::prefetch (const juce::String& folderPrefix)
@@ -248,7 +307,7 @@ void DataArchive::prefetch (const juce::String& folderPrefix)
             continue; // decoded, queued, or being decoded by the editor
 
         slot = std::make_shared<KeptImage>();
-        addJob ([this, slot, path = entry->path] { decodeInto (*slot, path); });
+        addJob (decoders, [this, slot, path = entry->path] { decodeInto (*slot, path); });
     }
 }
 
@@ -260,8 +319,8 @@ void DataArchive::releaseKept()
         workers = std::move (decoders);
     }
 
-    // Jobs not started are dropped; one under way finishes into its slot first.
-    workers.reset();
+    // One under way finishes into its slot first.
+    stopWorkers (std::move (workers));
 
     std::map<juce::String, std::shared_ptr<KeptImage>> dropped;
     {
@@ -285,8 +344,8 @@ DataArchive::Keeper::Keeper()
 
 DataArchive::Keeper::~Keeper()
 {
-    // Instances are made and deleted by the host on its message thread, as is the
-    // shared holder; the last one out frees the decoded images.
+    // Editors are made and deleted by the host on its message thread, as is the shared
+    // holder; the last one out frees the decoded images.
     if (--keepers == 0)
         if (auto& holder = sharedHolder(); holder != nullptr)
             holder->releaseKept();

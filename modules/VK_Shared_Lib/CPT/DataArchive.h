@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The read-only holder of the data archive "data.cpt5" through which the editors
 // get their control bitmaps by relative path ("3D/knobs/knob_pointer.png").
@@ -21,11 +22,11 @@
 class DataArchive
 {
 public:
-    // While at least one Keeper exists (each plug-in instance owns one), the images
-    // asked for with Retention::keep stay decoded after the editor that asked for them
-    // has closed: every instance in the process shares that one copy, and a later open
-    // decodes nothing. It is dropped when the last Keeper goes. Keepers may come and go
-    // on any thread but the audio thread; they never decode anything themselves.
+    // While at least one Keeper exists (each open editor holds one), the images asked
+    // for with Retention::keep stay decoded: every editor in the process shares that
+    // one copy, and an editor opened while another is open decodes nothing. It is
+    // dropped when the last Keeper goes. Keepers come and go on the message thread
+    // (the host makes and deletes editors there); they never decode anything themselves.
     class Keeper
     {
     public:
@@ -37,7 +38,7 @@ public:
     };
 
     // keep: held by the module's store while a Keeper exists (the instrument editor's
-    // bitmaps, about 46 MB decoded); whileInUse: held only while something shows it, as
+    // bitmaps, about 48 MB decoded); whileInUse: held only while something shows it, as
     // the framework's image cache does (the table editor's, over 200 MB decoded, which
     // most sessions never open).
     enum class Retention { keep, whileInUse };
@@ -85,6 +86,18 @@ public:
     // no Keeper exists, the holder is unusable or the images come from loose files.
     void prefetch (const juce::String& folderPrefix);
 
+    // For a view that shows itself before a large bitmap is at hand: hands the image
+    // getImage (relativePath, Retention::whileInUse) would give to `onDecoded`, on the
+    // message thread. At once when the framework's image cache holds it (in use, or
+    // used a moment ago), otherwise after a worker thread has decoded it, on a later
+    // message; requests for an image under way share its decoding. The caller sees to
+    // it that `onDecoded` finds what it refers to (a SafePointer). On the message thread,
+    // or a thread holding its lock (a state restored by the host rebuilds pages so).
+    void getImageLater (const juce::String& relativePath, std::function<void (const juce::Image&)> onDecoded);
+
+    // The images asked for with getImageLater() not handed over yet. Message thread.
+    int getPendingCount() const noexcept;
+
     // Images decoded from any archive since the process started: a later editor that
     // finds everything kept adds none.
     static int getDecodeCount() noexcept;
@@ -112,9 +125,18 @@ private:
         juce::Image copy;
     };
 
+    // The requests of getImageLater() waiting for their image, by path. Held through a
+    // weak pointer by the messages that hand the images over, so that a message
+    // arriving after its holder has gone does nothing.
+    struct LateImages
+    {
+        std::map<juce::String, std::vector<std::function<void (const juce::Image&)>>> waiting;
+    };
+
     static juce::Image makeCopy (KeptImage&, const juce::AffineTransform&, int width, int height);
-    // Queues a job for the decoding workers, started on first use. The caller holds keptLock.
-    void addJob (std::function<void()> job);
+    // Queues a job for the decoding workers of `pool`, started on first use. The caller
+    // holds keptLock.
+    static void addJob (std::unique_ptr<juce::ThreadPool>& pool, std::function<void()> job);
 
     juce::int64 getCacheKey (const juce::String& relativePath) const;
     juce::Image decode (const juce::String& relativePath) const;
@@ -136,6 +158,10 @@ private:
     std::mutex keptLock;
     std::map<juce::String, std::shared_ptr<KeptImage>> kept;
     std::unique_ptr<juce::ThreadPool> decoders;
+    // Apart from the kept images' workers, which go with the last Keeper: a view
+    // waiting for its image may outlive them.
+    std::unique_ptr<juce::ThreadPool> lateDecoders;
+    std::shared_ptr<LateImages> late = std::make_shared<LateImages>();
 
     bool useArchive = true;
     bool unusable = false;
