@@ -254,8 +254,10 @@ void DataArchive::getImageLater (const juce::String& relativePath, std::function
     addJob (lateDecoders, [this, relativePath, key = getCacheKey (relativePath), requests = std::weak_ptr<LateImages> (late)]
     {
         auto image = decode (relativePath);
-        juce::MessageManager::callAsync ([requests, relativePath, key, image]
+        juce::MessageManager::callAsync ([this, requests, relativePath, key, image]
         {
+            // The requests live as long as this holder: while they can be reached,
+            // so can it.
             auto state = requests.lock();
             if (state == nullptr)
                 return;
@@ -271,6 +273,20 @@ void DataArchive::getImageLater (const juce::String& relativePath, std::function
             state->waiting.erase (found);
             for (const auto& callback : callbacks)
                 callback (image);
+
+            // The workers live only while requests wait (a callback may have made a
+            // new one): an editor's images arrive in one burst, and threads kept
+            // after it would idle for the rest of the session, or outlive a plug-in
+            // module that is unloaded. The last job only has its tail to finish.
+            if (state->waiting.empty())
+            {
+                std::unique_ptr<juce::ThreadPool> workers;
+                {
+                    std::lock_guard<std::mutex> guard (keptLock);
+                    workers = std::move (lateDecoders);
+                }
+                stopWorkers (std::move (workers));
+            }
         });
     });
 }
