@@ -44,6 +44,18 @@ namespace
         if (pool != nullptr)
             pool->removeAllJobs (false, -1);
     }
+
+    // Takes the pool out under the lock that guards adding jobs to it, then stops it
+    // outside the lock, so that nobody asking for an image waits on a decode.
+    void stopWorkers (std::unique_ptr<juce::ThreadPool>& pool, std::mutex& lock)
+    {
+        std::unique_ptr<juce::ThreadPool> workers;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            workers = std::move (pool);
+        }
+        stopWorkers (std::move (workers));
+    }
 }
 
 DataArchive::~DataArchive()
@@ -279,14 +291,7 @@ void DataArchive::getImageLater (const juce::String& relativePath, std::function
             // after it would idle for the rest of the session, or outlive a plug-in
             // module that is unloaded. The last job only has its tail to finish.
             if (state->waiting.empty())
-            {
-                std::unique_ptr<juce::ThreadPool> workers;
-                {
-                    std::lock_guard<std::mutex> guard (keptLock);
-                    workers = std::move (lateDecoders);
-                }
-                stopWorkers (std::move (workers));
-            }
+                stopWorkers (lateDecoders, keptLock);
         });
     });
 }
@@ -329,14 +334,8 @@ void DataArchive::prefetch (const juce::String& folderPrefix)
 
 void DataArchive::releaseKept()
 {
-    std::unique_ptr<juce::ThreadPool> workers;
-    {
-        std::lock_guard<std::mutex> guard (keptLock);
-        workers = std::move (decoders);
-    }
-
     // One under way finishes into its slot first.
-    stopWorkers (std::move (workers));
+    stopWorkers (decoders, keptLock);
 
     std::map<juce::String, std::shared_ptr<KeptImage>> dropped;
     {
