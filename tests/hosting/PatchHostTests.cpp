@@ -131,11 +131,21 @@ namespace
     }
 
     // Selects a program, waits until the host sees the parameter that tells the two
-    // patches apart at the patch's value, then until the load has settled.
+    // patches apart at the patch's value, then until the load has finished and settled.
+    //
+    // The marker moves early in the load: the patch's tables are built after its
+    // parameters, and the load ends after them. Under a sanitizer on a loaded machine
+    // that can outlast any quiet spell of the parameters, and a render begun meanwhile
+    // hears the rest of the load in its first blocks. A host that saves its project
+    // gets the state of a finished load (the plug-in takes a state under the same lock
+    // as a load), so taking one here waits for the load to end.
     bool selectProgram (juce::AudioProcessor& plugin, int program, juce::AudioProcessorParameter& marker, float expected)
     {
         sendProgramChange (plugin, program);
         const bool arrived = playUntil (plugin, [&] { return std::abs (marker.getValue() - expected) < 1.0e-4f; });
+
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
         return playUntilSettled (plugin) && arrived;
     }
 
