@@ -87,13 +87,15 @@ small_machine=0
 # tests (lilv driving the bundle, an idle instance's processor share) run in the debug
 # stage only: the sanitizers' own cost would be measured as the instance's.
 sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexStressTests TarnovexFactoryBankTests)
-sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet)$'
+# The layer probes only compile a file against each layer's include paths: the
+# debug stage proves them, and there is nothing for a sanitizer to watch.
+sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet|Layers\..*)$'
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
     if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
         sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexFactoryBankTests)
-        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet)$'
+        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet|Layers\..*)$'
     fi
 fi
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
