@@ -1,17 +1,38 @@
 #include "Effects/Chorus.h"
 
+#include "Engine/Kernels/DoubleLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
-
-// SSE2 is part of x86-64's base instruction set; elsewhere only the plain form exists.
-#if ! defined (TVX_FLOAT_LANES_SCALAR) && (defined (__SSE2__) || defined (_M_X64))
- #define TVX_CHORUS_SSE2 1
- #include <emmintrin.h>
-#else
- #define TVX_CHORUS_SSE2 0
-#endif
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+    // Cubic interpolation between y1 and y2 at the fraction f, over float or
+    // FloatLanes: the same operations in the same order either way.
+    template <typename T>
+    T interpolate (T y0, T y1, T y2, T y3, T f) noexcept
+    {
+        const T c1 = (y2 - y0) * T (0.5f);
+        const T c2 = ((y0 - T (2.5f) * y1) + T (2.0f) * y2) - T (0.5f) * y3;
+        const T c3 = (y3 - y0) * T (0.5f) + T (1.5f) * (y1 - y2);
+        return ((c3 * f + c2) * f + c1) * f + y1;
+    }
+
+    // One channel of the ring (0 right, 1 left) read at the 16.16 offset from the
+    // frame the write pass wrote j frames after firstWrite.
+    float readRing (const float* r, uint32_t channel, uint16_t firstWrite, int j, uint32_t offset) noexcept
+    {
+        const uint32_t position = ((uint32_t) (uint16_t) (firstWrite - j) << 16) + offset;
+        const uint32_t i = position >> 16;
+        const float f = (float) (position & 0xffffu) * (1.0f / 65536.0f);
+
+        return interpolate (r[((i    ) & 0xffffu) * 2 + channel],
+                            r[((i + 1) & 0xffffu) * 2 + channel],
+                            r[((i + 2) & 0xffffu) * 2 + channel],
+                            r[((i + 3) & 0xffffu) * 2 + channel], f);
+    }
+}
 
 Chorus::Chorus()
     : ring (new float[(size_t) ringFrames * 2]())
@@ -314,20 +335,7 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
             offset = (uint32_t) (int32_t) (m + 0.5);
         }
 
-        const uint32_t position = ((uint32_t) (uint16_t) (firstWrite - j) << 16) + offset;
-        const uint32_t i = position >> 16;
-        const float f = (float) (position & 0xffffu) * (1.0f / 65536.0f);
-
-        const float y0 = r[((i    ) & 0xffffu) * 2 + (uint32_t) channel];
-        const float y1 = r[((i + 1) & 0xffffu) * 2 + (uint32_t) channel];
-        const float y2 = r[((i + 2) & 0xffffu) * 2 + (uint32_t) channel];
-        const float y3 = r[((i + 3) & 0xffffu) * 2 + (uint32_t) channel];
-
-        const float c1 = (y2 - y0) * 0.5f;
-        const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
-
-        tapValues[(size_t) (tap * chunkFrames + j)] = (((c3 * f + c2) * f + c1) * f + y1) * g;
+        tapValues[(size_t) (tap * chunkFrames + j)] = readRing (r, (uint32_t) channel, firstWrite, j, offset) * g;
 
         p += increment;
 
@@ -338,7 +346,9 @@ void ChorusIntReference::readTap (int tap, uint16_t firstWrite, int frames, bool
     tapPosition[(size_t) tap] = (int32_t) p;
 }
 
-#if TVX_CHORUS_SSE2
+// The wide forms run on FloatLanes where it is SSE2 (x86-64's base instruction set);
+// elsewhere only the plain form exists.
+#if TVX_FLOAT_LANES_SSE2
 void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int frames, bool smoothed) noexcept
 {
     // readTap with four frames of one tap in the four lanes, every operation in the
@@ -364,44 +374,40 @@ void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int fra
     // the four taps side by side in double precision.
     if (smoothed)
     {
-        __m128i p = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapPosition.data()));
-        const __m128i increment = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (tapIncrement.data()));
-        __m128d state01 = _mm_setr_pd (positionSmoothers[0].state, positionSmoothers[1].state);
-        __m128d state23 = _mm_setr_pd (positionSmoothers[2].state, positionSmoothers[3].state);
-        const __m128d coefficient01 = _mm_setr_pd (positionSmoothers[0].coefficient, positionSmoothers[1].coefficient);
-        const __m128d coefficient23 = _mm_setr_pd (positionSmoothers[2].coefficient, positionSmoothers[3].coefficient);
-        const __m128d halfD = _mm_set1_pd (0.5);
+        IntLanes p = IntLanes::load (tapPosition.data());
+        const IntLanes increment = IntLanes::load (tapIncrement.data());
+        DoubleLanes state01 = DoubleLanes::of (positionSmoothers[0].state, positionSmoothers[1].state);
+        DoubleLanes state23 = DoubleLanes::of (positionSmoothers[2].state, positionSmoothers[3].state);
+        const DoubleLanes coefficient01 = DoubleLanes::of (positionSmoothers[0].coefficient, positionSmoothers[1].coefficient);
+        const DoubleLanes coefficient23 = DoubleLanes::of (positionSmoothers[2].coefficient, positionSmoothers[3].coefficient);
+        const DoubleLanes halfD (0.5);
 
         for (int j = 0; j < frames; ++j)
         {
-            const __m128d m01 = _mm_mul_pd (coefficient01, state01);
-            const __m128d m23 = _mm_mul_pd (coefficient23, state23);
-            state01 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (p), state01), m01);
-            state23 = _mm_sub_pd (_mm_add_pd (_mm_cvtepi32_pd (_mm_unpackhi_epi64 (p, p)), state23), m23);
+            const DoubleLanes m01 = coefficient01 * state01;
+            const DoubleLanes m23 = coefficient23 * state23;
+            state01 = (lowerToDouble (p) + state01) - m01;
+            state23 = (upperToDouble (p) + state23) - m23;
 
-            alignas (16) int32_t offsets[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (offsets),
-                             _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (_mm_add_pd (m01, halfD)),
-                                                 _mm_cvttpd_epi32 (_mm_add_pd (m23, halfD))));
+            int32_t offsets[4];
+            truncated (m01 + halfD, m23 + halfD).store (offsets);
             for (size_t t = 0; t < 4; ++t)
                 smoothedOffsets[t * chunkFrames + (size_t) j] = offsets[t];
 
-            p = _mm_add_epi32 (p, increment);
+            p = p + increment;
         }
 
-        alignas (16) double states[4];
-        _mm_store_pd (states, state01);
-        _mm_store_pd (states + 2, state23);
+        double states[4];
+        state01.store (states);
+        state23.store (states + 2);
         for (size_t t = 0; t < (size_t) numTaps; ++t)
             positionSmoothers[t].state = states[t];
     }
 
-    const __m128i fractionMask = _mm_set1_epi32 (0xffff);
-    const __m128 fractionScale = _mm_set1_ps (1.0f / 65536.0f);
-    const __m128 half = _mm_set1_ps (0.5f), oneAndHalf = _mm_set1_ps (1.5f);
-    const __m128 two = _mm_set1_ps (2.0f), twoAndHalf = _mm_set1_ps (2.5f);
-    const __m128i frameSteps = _mm_setr_epi32 (0, 1 << 16, 2 << 16, 3 << 16);
-    const __m128i neighbours = _mm_setr_epi32 (0, -1, -2, -3);
+    const FloatLanes fractionScale (1.0f / 65536.0f);
+    const IntLanes frameSteps = IntLanes::of (0, 1 << 16, 2 << 16, 3 << 16);
+    const IntLanes neighbours = IntLanes::of (0, -1, -2, -3);
+    const int allLanes = LaneMask::all().bits();
 
     for (int tap = 0; tap < numTaps; ++tap)
     {
@@ -412,71 +418,63 @@ void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int fra
         float* values = tapValues.data() + (size_t) tap * chunkFrames;
 
         // start + q x increment in lane q.
-        __m128i p = _mm_setr_epi32 ((int) start, (int) (start + increment), (int) (start + 2u * increment), (int) (start + 3u * increment));
-        const __m128i increment4 = _mm_set1_epi32 ((int) (4u * increment));
+        IntLanes p = IntLanes::of ((int) start, (int) (start + increment), (int) (start + 2u * increment), (int) (start + 3u * increment));
+        const IntLanes increment4 = IntLanes::filled ((int) (4u * increment));
 
         for (int j = 0; j < whole; j += 4)
         {
-            const __m128i offset = smoothed ? _mm_loadu_si128 (reinterpret_cast<const __m128i*> (offsets + j)) : p;
+            const IntLanes offset = smoothed ? IntLanes::load (offsets + j) : p;
             // ((firstWrite - j - q) mod 65536) << 16, for q = 0..3.
-            const __m128i frameBase = _mm_sub_epi32 (_mm_set1_epi32 ((int) ((uint32_t) (uint16_t) (firstWrite - j) << 16)), frameSteps);
-            const __m128i position = _mm_add_epi32 (frameBase, offset);
-            const __m128 f = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (position, fractionMask)), fractionScale);
-            const __m128i index = _mm_srli_epi32 (position, 16);
-            const uint32_t i0 = (uint32_t) _mm_cvtsi128_si32 (index);
+            const IntLanes frameBase = IntLanes::filled ((int) ((uint32_t) (uint16_t) (firstWrite - j) << 16)) - frameSteps;
+            const IntLanes position = frameBase + offset;
+            const FloatLanes f = toFloat (position & 0xffff) * fractionScale;
+            const IntLanes index = position.shiftedDown (16);
+            const uint32_t i0 = (uint32_t) index.first();
 
-            __m128 y0, y1, y2, y3;
+            FloatLanes y0, y1, y2, y3;
 
-            if (i0 >= 3 && i0 <= 0xfffc
-                && _mm_movemask_epi8 (_mm_cmpeq_epi32 (index, _mm_add_epi32 (_mm_set1_epi32 ((int) i0), neighbours))) == 0xffff)
+            if (i0 >= 3 && i0 <= 0xfffc && (index == IntLanes::filled ((int) i0) + neighbours).bits() == allLanes)
             {
-                // Lane q reads ring frames i0 - q .. i0 - q + 3: frames i0 - 3 .. i0 + 3.
+                // Lane q reads ring frames i0 - q .. i0 - q + 3: frames i0 - 3 .. i0 + 3,
+                // the channel's floats taken from them last first.
                 const float* base = r + (size_t) i0 * 2;
-                const __m128 m3 = _mm_loadu_ps (base - 6), m2 = _mm_loadu_ps (base - 4), m1 = _mm_loadu_ps (base - 2);
-                const __m128 z0 = _mm_loadu_ps (base), p1 = _mm_loadu_ps (base + 2), p2 = _mm_loadu_ps (base + 4);
+                const FloatLanes m3 = FloatLanes::load (base - 6), m2 = FloatLanes::load (base - 4), m1 = FloatLanes::load (base - 2);
+                const FloatLanes z0 = FloatLanes::load (base), p1 = FloatLanes::load (base + 2), p2 = FloatLanes::load (base + 4);
 
                 if (channel == 0)
                 {
-                    y0 = _mm_shuffle_ps (m1, m3, _MM_SHUFFLE (0, 2, 0, 2));
-                    y1 = _mm_shuffle_ps (z0, m2, _MM_SHUFFLE (0, 2, 0, 2));
-                    y2 = _mm_shuffle_ps (p1, m1, _MM_SHUFFLE (0, 2, 0, 2));
-                    y3 = _mm_shuffle_ps (p2, z0, _MM_SHUFFLE (0, 2, 0, 2));
+                    y0 = evenLanesBackwards (m3, m1);
+                    y1 = evenLanesBackwards (m2, z0);
+                    y2 = evenLanesBackwards (m1, p1);
+                    y3 = evenLanesBackwards (z0, p2);
                 }
                 else
                 {
-                    y0 = _mm_shuffle_ps (m1, m3, _MM_SHUFFLE (1, 3, 1, 3));
-                    y1 = _mm_shuffle_ps (z0, m2, _MM_SHUFFLE (1, 3, 1, 3));
-                    y2 = _mm_shuffle_ps (p1, m1, _MM_SHUFFLE (1, 3, 1, 3));
-                    y3 = _mm_shuffle_ps (p2, z0, _MM_SHUFFLE (1, 3, 1, 3));
+                    y0 = oddLanesBackwards (m3, m1);
+                    y1 = oddLanesBackwards (m2, z0);
+                    y2 = oddLanesBackwards (m1, p1);
+                    y3 = oddLanesBackwards (z0, p2);
                 }
             }
             else
             {
-                alignas (16) uint32_t frame[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (frame), index);
+                int frame[4];
+                index.store (frame);
 
                 auto at = [r, &frame, channel] (size_t lane, uint32_t k) noexcept
                 {
-                    return r[((frame[lane] + k) & 0xffffu) * 2 + channel];
+                    return r[(((uint32_t) frame[lane] + k) & 0xffffu) * 2 + channel];
                 };
 
-                y0 = _mm_setr_ps (at (0, 0), at (1, 0), at (2, 0), at (3, 0));
-                y1 = _mm_setr_ps (at (0, 1), at (1, 1), at (2, 1), at (3, 1));
-                y2 = _mm_setr_ps (at (0, 2), at (1, 2), at (2, 2), at (3, 2));
-                y3 = _mm_setr_ps (at (0, 3), at (1, 3), at (2, 3), at (3, 3));
+                y0 = FloatLanes::of (at (0, 0), at (1, 0), at (2, 0), at (3, 0));
+                y1 = FloatLanes::of (at (0, 1), at (1, 1), at (2, 1), at (3, 1));
+                y2 = FloatLanes::of (at (0, 2), at (1, 2), at (2, 2), at (3, 2));
+                y3 = FloatLanes::of (at (0, 3), at (1, 3), at (2, 3), at (3, 3));
             }
 
-            const __m128 c1 = _mm_mul_ps (_mm_sub_ps (y2, y0), half);
-            const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, _mm_mul_ps (twoAndHalf, y1)), _mm_mul_ps (two, y2)),
-                                          _mm_mul_ps (half, y3));
-            const __m128 c3 = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y3, y0), half), _mm_mul_ps (oneAndHalf, _mm_sub_ps (y1, y2)));
+            (interpolate (y0, y1, y2, y3, f) * FloatLanes::load (frameGains.data() + j)).store (values + j);
 
-            __m128 y = _mm_add_ps (_mm_mul_ps (c3, f), c2);
-            y = _mm_add_ps (_mm_mul_ps (y, f), c1);
-            y = _mm_add_ps (_mm_mul_ps (y, f), y1);
-            _mm_storeu_ps (values + j, _mm_mul_ps (y, _mm_loadu_ps (frameGains.data() + j)));
-
-            p = _mm_add_epi32 (p, increment4);
+            p = p + increment4;
         }
 
         // The last frames of a chunk that is not a whole number of fours, one by one.
@@ -485,20 +483,7 @@ void ChorusIntReference::readTapsSse2 (int numTaps, uint16_t firstWrite, int fra
         for (int j = whole; j < frames; ++j)
         {
             const uint32_t offset = smoothed ? (uint32_t) offsets[j] : position;
-            const uint32_t at = ((uint32_t) (uint16_t) (firstWrite - j) << 16) + offset;
-            const uint32_t i = at >> 16;
-            const float f = (float) (at & 0xffffu) * (1.0f / 65536.0f);
-
-            const float y0 = r[((i    ) & 0xffffu) * 2 + channel];
-            const float y1 = r[((i + 1) & 0xffffu) * 2 + channel];
-            const float y2 = r[((i + 2) & 0xffffu) * 2 + channel];
-            const float y3 = r[((i + 3) & 0xffffu) * 2 + channel];
-
-            const float c1 = (y2 - y0) * 0.5f;
-            const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-            const float c3 = (y3 - y0) * 0.5f + 1.5f * (y1 - y2);
-
-            values[j] = (((c3 * f + c2) * f + c1) * f + y1) * frameGains[(size_t) j];
+            values[j] = readRing (r, channel, firstWrite, j, offset) * frameGains[(size_t) j];
             position += increment;
         }
 
@@ -512,7 +497,7 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
     const int frames = 2 * hostSamples;
     const uint16_t firstWrite = writeIndex;
 
-   #if TVX_CHORUS_SSE2
+   #if TVX_FLOAT_LANES_SSE2
     const bool wide = KernelLevel::current() >= KernelLevel::sse2;
     if (wide)
         writePassSse2 (in, frames);
@@ -524,7 +509,7 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
     const float wetStart = wetGain;
     const int numTaps = mode == 1 ? 2 : 4;
 
-   #if TVX_CHORUS_SSE2
+   #if TVX_FLOAT_LANES_SSE2
     if (wide)
         readTapsSse2 (numTaps, firstWrite, frames, mode == 4);
     else
@@ -536,7 +521,7 @@ void ChorusIntReference::processChunk (const float* in, float* out, int hostSamp
 
     turnPairs (numTaps);
 
-   #if TVX_CHORUS_SSE2
+   #if TVX_FLOAT_LANES_SSE2
     if (wide)
         outputPassSse2 (out, frames);
     else
@@ -631,44 +616,40 @@ void ChorusIntReference::outputPass (float* out, int frames) noexcept
     outputHighpass[1] = hpLeft;
 }
 
-#if TVX_CHORUS_SSE2
+#if TVX_FLOAT_LANES_SSE2
 namespace
 {
     // The two channels' two-pole filters side by side in lanes 0 and 1: lane by lane
     // what TwoPoleFilter computes, operation for operation.
     struct FilterPair
     {
-        __m128 y1, y2, a1, a2, gain;
+        FloatLanes y1, y2, a1, a2, gain;
 
         FilterPair (const TwoPoleFilter& first, const TwoPoleFilter& second) noexcept
-            : y1 (_mm_setr_ps (first.y1, second.y1, 0.0f, 0.0f)),
-              y2 (_mm_setr_ps (first.y2, second.y2, 0.0f, 0.0f)),
-              a1 (_mm_setr_ps (first.a1, second.a1, 0.0f, 0.0f)),
-              a2 (_mm_setr_ps (first.a2, second.a2, 0.0f, 0.0f)),
-              gain (_mm_setr_ps (first.gain, second.gain, 0.0f, 0.0f)) {}
+            : y1 (FloatLanes::lowerPair (first.y1, second.y1)),
+              y2 (FloatLanes::lowerPair (first.y2, second.y2)),
+              a1 (FloatLanes::lowerPair (first.a1, second.a1)),
+              a2 (FloatLanes::lowerPair (first.a2, second.a2)),
+              gain (FloatLanes::lowerPair (first.gain, second.gain)) {}
 
-        __m128 highpass (__m128 x) noexcept
+        FloatLanes highpass (FloatLanes x) noexcept
         {
-            const __m128 oldY1 = y1, oldY2 = y2;
-            const __m128 y = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (gain, x), _mm_mul_ps (a2, y2)), _mm_mul_ps (a1, y1));
+            const FloatLanes oldY1 = y1, oldY2 = y2;
+            const FloatLanes y = (gain * x - a2 * y2) + a1 * y1;
             y2 = y1;
             y1 = y;
-            return _mm_add_ps (_mm_add_ps (_mm_sub_ps (y, _mm_mul_ps (_mm_set1_ps (2.0f), oldY1)), oldY2), _mm_set1_ps (1e-16f));
+            return ((y - FloatLanes (2.0f) * oldY1) + oldY2) + FloatLanes (1e-16f);
         }
 
         void storeInto (TwoPoleFilter& first, TwoPoleFilter& second) const noexcept
         {
-            alignas (16) float a[4], b[4];
-            _mm_store_ps (a, y1);
-            _mm_store_ps (b, y2);
+            float a[4], b[4];
+            y1.store (a);
+            y2.store (b);
             first.y1 = a[0]; second.y1 = a[1];
             first.y2 = b[0]; second.y2 = b[1];
         }
     };
-
-    inline __m128 loadPair (const float* p) noexcept { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
-    inline void storePair (float* p, __m128 v) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
-    inline __m128 pairOf (const float* a, const float* b) noexcept { return _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)); }
 }
 
 void ChorusIntReference::writePassSse2 (const float* in, int frames) noexcept
@@ -676,8 +657,8 @@ void ChorusIntReference::writePassSse2 (const float* in, int frames) noexcept
     // writePass with the left channel in lane 0 and the right in lane 1.
     float* r = ring.get();
     FilterPair highpass (inputHighpass[0], inputHighpass[1]);
-    __m128 lowpass = _mm_setr_ps (lowpassState[0], lowpassState[1], 0.0f, 0.0f);
-    const __m128 lowpassAmount = _mm_set1_ps (lowpassCoefficient);
+    FloatLanes lowpass = FloatLanes::lowerPair (lowpassState[0], lowpassState[1]);
+    const FloatLanes lowpassAmount (lowpassCoefficient);
     float dry = dryGain, low = lowGain;
     const float dryStep = dryGainStep, lowStep = lowGainStep;
     uint16_t w = writeIndex;
@@ -685,14 +666,13 @@ void ChorusIntReference::writePassSse2 (const float* in, int frames) noexcept
 
     for (int j = 0; j < frames; ++j)
     {
-        const __m128 x = loadPair (in + 2 * j);
-        const __m128 lowpassed = _mm_mul_ps (lowpassAmount, lowpass);
-        storePair (dryOut + 2 * j, _mm_mul_ps (_mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (low), lowpassed)), _mm_set1_ps (dry)));
-        lowpass = _mm_sub_ps (_mm_add_ps (x, lowpass), lowpassed);
+        const FloatLanes x = FloatLanes::loadLowerPair (in + 2 * j);
+        const FloatLanes lowpassed = lowpassAmount * lowpass;
+        ((x + FloatLanes (low) * lowpassed) * FloatLanes (dry)).storeLowerPair (dryOut + 2 * j);
+        lowpass = (x + lowpass) - lowpassed;
 
         // The ring's frames are [right, left].
-        const __m128 h = highpass.highpass (x);
-        storePair (r + (size_t) w * 2, _mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 2, 0, 1)));
+        highpass.highpass (x).swapNeighbours().storeLowerPair (r + (size_t) w * 2);
 
         --w;
 
@@ -704,9 +684,7 @@ void ChorusIntReference::writePassSse2 (const float* in, int frames) noexcept
     }
 
     highpass.storeInto (inputHighpass[0], inputHighpass[1]);
-    alignas (16) float states[4];
-    _mm_store_ps (states, lowpass);
-    lowpassState = { states[0], states[1] };
+    lowpassState = { lowpass.get<0>(), lowpass.get<1>() };
     dryGain = dry;
     lowGain = low;
     writeIndex = w;
@@ -726,29 +704,29 @@ void ChorusIntReference::outputPassSse2 (float* out, int frames) noexcept
     {
         case 1:
         {
-            const __m128 cross = _mm_set1_ps (crossWeight);
+            const FloatLanes cross (crossWeight);
             for (int j = 0; j < frames; ++j)
             {
-                const __m128 own = pairOf (s0 + j, s1 + j);
-                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
-                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), _mm_mul_ps (cross, h)));
+                const FloatLanes own = FloatLanes::lowerPair (s0[j], s1[j]);
+                const FloatLanes h = highpass.highpass (own.swapNeighbours());
+                ((own + FloatLanes::loadLowerPair (dryIn + 2 * j)) - cross * h).storeLowerPair (out + 2 * j);
             }
             break;
         }
         case 3:
             for (int j = 0; j < frames; ++j)
             {
-                const __m128 own = pairOf (s0 + j, s2 + j);
-                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
-                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), pairOf (s1 + j, s3 + j)), h));
+                const FloatLanes own = FloatLanes::lowerPair (s0[j], s2[j]);
+                const FloatLanes h = highpass.highpass (own.swapNeighbours());
+                (((own + FloatLanes::loadLowerPair (dryIn + 2 * j)) + FloatLanes::lowerPair (s1[j], s3[j])) - h).storeLowerPair (out + 2 * j);
             }
             break;
         default: // modes 2 and 4
             for (int j = 0; j < frames; ++j)
             {
-                const __m128 own = pairOf (s0 + j, s1 + j);
-                const __m128 h = highpass.highpass (_mm_shuffle_ps (own, own, _MM_SHUFFLE (3, 2, 0, 1)));
-                storePair (out + 2 * j, _mm_sub_ps (_mm_add_ps (_mm_add_ps (own, loadPair (dryIn + 2 * j)), pairOf (s2 + j, s3 + j)), h));
+                const FloatLanes own = FloatLanes::lowerPair (s0[j], s1[j]);
+                const FloatLanes h = highpass.highpass (own.swapNeighbours());
+                (((own + FloatLanes::loadLowerPair (dryIn + 2 * j)) + FloatLanes::lowerPair (s2[j], s3[j])) - h).storeLowerPair (out + 2 * j);
             }
             break;
     }

@@ -126,6 +126,9 @@ namespace avx2Lanes
         static IntLanes load (const int* p) noexcept { return { _mm256_loadu_si256 ((const __m256i*) p) }; }
         void store (int* p) const noexcept { _mm256_storeu_si256 ((__m256i*) p, v); }
         int first() const noexcept { return _mm256_cvtsi256_si32 (v); }
+
+        // Every lane shifted down as an unsigned number, as IntLanes.
+        IntLanes shiftedDown (int bits) const noexcept { return { _mm256_srli_epi32 (v, bits) }; }
     };
 
     inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }

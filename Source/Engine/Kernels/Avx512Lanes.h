@@ -128,6 +128,9 @@ namespace avx512Lanes
         static IntLanes load (const int* p) noexcept { return { _mm512_loadu_si512 (p) }; }
         void store (int* p) const noexcept { _mm512_storeu_si512 (p, v); }
         int first() const noexcept { return _mm_cvtsi128_si32 (_mm512_castsi512_si128 (v)); }
+
+        // Every lane shifted down as an unsigned number, as IntLanes.
+        IntLanes shiftedDown (int bits) const noexcept { return { _mm512_srli_epi32 (v, (unsigned) bits) }; }
     };
 
     inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }

@@ -96,6 +96,16 @@ struct FloatLanes
         static_assert (lane >= 0 && lane < 4, "four lanes");
         return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane)));
     }
+
+    // Two values side by side in lanes 0 and 1 (the chorus's two channels), lanes 2
+    // and 3 zero: { a, b, 0, 0 }, two floats loaded from p, and lanes 0 and 1
+    // stored to p. Nothing beyond the two floats is read or written.
+    static FloatLanes lowerPair (float a, float b) noexcept { return _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)); }
+    static FloatLanes loadLowerPair (const float* p) noexcept
+    {
+        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)));
+    }
+    void storeLowerPair (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
 };
 
 // Lanes chosen by a mask: all bits set takes the first operand.
@@ -161,6 +171,11 @@ struct IntLanes
     static IntLanes load (const int* p) noexcept { return { _mm_loadu_si128 ((const __m128i*) p) }; }
     void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
     int first() const noexcept { return _mm_cvtsi128_si32 (v); }
+
+    // For the chorus's fixed-point tap positions: lanes set one by one, and every
+    // lane shifted down as an unsigned number (zeros come in at the top).
+    static IntLanes of (int a, int b, int c, int d) noexcept { return { _mm_setr_epi32 (a, b, c, d) }; }
+    IntLanes shiftedDown (int bits) const noexcept { return { _mm_srli_epi32 (v, bits) }; }
 };
 
 inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
@@ -253,6 +268,11 @@ struct ScalarLanes
         static_assert (lane >= 0 && lane < 4, "four lanes");
         return v[lane];
     }
+
+    // Two values side by side in lanes 0 and 1, as FloatLanes.
+    static ScalarLanes lowerPair (float a, float b) noexcept   { return of (a, b, 0.0f, 0.0f); }
+    static ScalarLanes loadLowerPair (const float* p) noexcept { return of (p[0], p[1], 0.0f, 0.0f); }
+    void storeLowerPair (float* p) const noexcept              { p[0] = v[0]; p[1] = v[1]; }
 };
 
 struct ScalarLaneMask
@@ -317,6 +337,16 @@ struct ScalarIntLanes
     static ScalarIntLanes load (const int* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
     int first() const noexcept { return v[0]; }
+
+    // As IntLanes.
+    static ScalarIntLanes of (int a, int b, int c, int d) noexcept { return { { a, b, c, d } }; }
+    ScalarIntLanes shiftedDown (int bits) const noexcept
+    {
+        ScalarIntLanes r;
+        for (int k = 0; k < 4; ++k)
+            r.v[k] = (int) ((unsigned) v[k] >> bits);
+        return r;
+    }
 };
 
 inline ScalarIntLanes operator+ (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] += b.v[k]; return a; }
