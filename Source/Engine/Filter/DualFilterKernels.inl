@@ -1,11 +1,13 @@
-// The filter stages' kernel, written once and included once per kernel form (see
-// KernelLevel) inside that form's own namespace, so that each form is compiled for
-// its own instruction set and none of its functions is shared with another form.
+// The filter stages' kernel, written once over a lane type and included once per
+// kernel form (see KernelLevel): through KernelForms.inl for the wide forms, and in the
+// portable form's own namespace on ScalarLanes. Each form is compiled for its own
+// instruction set and none of its functions is shared with another form.
 //
-// The including namespace provides:
-//   Lanes, Mask          a register of lanes (4 x W floats) and a lane mask
-//   W                    pairs per register (lane 4w + k is lane k of pair w)
-//   clampTo, floorAt, select, +, -, *, and the members swapNeighbours, evenLanesUp
+// The including namespace provides Lanes and Mask, a lane type and its mask with the
+// groups of four of FloatLanes (pair w of a register is group w, W pairs a register),
+// clampMagnitude, floorAt, select, +, -, * and the members swapNeighbours and
+// evenLanesUp. The adapters (LaneAdapters.inl) move the pairs' state and samples in and
+// out of lanes over them:
 //   loadLanes (p), storeLanes (x, p)       W pointers to four floats each
 //   repeated (a, b, c, d)                  { a, b, c, d } in every pair
 //   pairMask (states)    lanes 0, 1 of pair w where bit 0 of states[w] is set, lanes
@@ -16,9 +18,11 @@
 //                                    = lane `lane` + 2
 //   expandInputs (in, n, x)          x[i] = loadInputs (in, i) for i < n
 //   collectOutputs<lane> (y, out, n) storeOutputs<lane> (y[i], out, i) for i < n
-// The last two move a whole run at once, so that a wide form can turn its voices'
-// samples into lanes (and back) a few samples at a time instead of one by one.
+// The last two move a whole run at once, so that a form turns its voices' samples into
+// lanes (and back) four samples at a time instead of one by one.
 // No include guard: it is meant to be included more than once.
+
+#include "LaneAdapters.inl"
 
 // A working copy of one stage (T = float), or of the stages of W pairs side by side
 // (T = Lanes), so that the per-sample loop runs in registers.
@@ -35,18 +39,27 @@ struct Stage
 
         // Only the bandpass beyond the threshold feeds back: small signals see a
         // plain state-variable filter, loud ones are pulled back into range.
+        //
+        // Every clip is symmetric about zero, which the sixteen-lane form does in one
+        // instruction instead of two on the stage's serial chain (clampMagnitude). That
+        // clip lets NaN out as its limit where the others pass it, but the broken state
+        // still reaches the finiteness check as NaN: the clip error is the clipped
+        // minus the unclipped highpass, NaN whenever that is, and from it the feedback
+        // and the next highpass are NaN again, so once a stage has seen a NaN its clip
+        // error stays NaN to the end of the run, and the run is silenced as in every
+        // other form.
         const T d = bandOut - clipError;
-        const T excess = d - clampTo (d, -F::feedbackThreshold, F::feedbackThreshold);
+        const T excess = d - clampMagnitude (d, F::feedbackThreshold);
         const T fb = F::feedbackGain * excess;
 
-        lowState = clampTo (lowState + g * bandOut, -F::lowClamp, F::lowClamp);
+        lowState = clampMagnitude (lowState + g * bandOut, F::lowClamp);
         lowOut = floorAt (lowState - F::lowOffset, F::lowFloor);
 
         const T h = x - fb - q * (bandOut - F::feedbackScale * fb) - lowOut;
-        high = clampTo (h, -F::highClamp, F::highClamp);
+        high = clampMagnitude (h, F::highClamp);
         clipError = high - h;
 
-        bandState = clampTo (bandState + g * high, -F::bandClamp, F::bandClamp);
+        bandState = clampMagnitude (bandState + g * high, F::bandClamp);
         bandOut = floorAt (bandState - F::bandOffset, F::bandFloor);
     }
 };

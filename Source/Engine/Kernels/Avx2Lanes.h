@@ -60,6 +60,19 @@ namespace avx2Lanes
 
         Lanes lowerHalfTwice() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)); }
         Lanes upperHalfTwice() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7)); }
+
+        // Groups of four, as FloatLanes: the two halves are groups 0 and 1, and every
+        // operation is the four-lane one in each half (defined at the end).
+        static Lanes loadGroups (const float* const* p) noexcept;
+        void storeGroups (float* const* p) const noexcept;
+        static Lanes eachGroup (float a, float b, float c, float d) noexcept { return _mm256_setr_ps (a, b, c, d, a, b, c, d); }
+        static Lanes interleaveLow (Lanes x, Lanes y) noexcept  { return _mm256_unpacklo_ps (x.v, y.v); }
+        static Lanes interleaveHigh (Lanes x, Lanes y) noexcept { return _mm256_unpackhi_ps (x.v, y.v); }
+
+        template <int i, int j>
+        static Lanes pickTwo (Lanes x, Lanes y) noexcept { return _mm256_shuffle_ps (x.v, y.v, _MM_SHUFFLE (j, i, j, i)); }
+
+        static void transposeGroups (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept;
     };
 
     inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm256_add_ps (a.v, b.v); }
@@ -73,6 +86,13 @@ namespace avx2Lanes
 
         static Mask all() noexcept { return { _mm256_castsi256_ps (_mm256_set1_epi32 (-1)) }; }
         int bits() const noexcept  { return _mm256_movemask_ps (m); }
+
+        // The reverse of bits(), as LaneMask::ofBits.
+        static Mask ofBits (int bits) noexcept
+        {
+            const __m256i lanes = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+            return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (bits), lanes), lanes)) };
+        }
     };
 
     inline Mask operator& (Mask a, Mask b) noexcept { return { _mm256_and_ps (a.m, b.m) }; }
@@ -194,6 +214,23 @@ namespace avx2Lanes
         y2 = r2;
         y3 = r3;
     }
+
+    // The lane type's groups of four (declared in Lanes), and the symmetric clamp.
+    inline Lanes Lanes::loadGroups (const float* const* p) noexcept { return halves (_mm_loadu_ps (p[0]), _mm_loadu_ps (p[1])); }
+
+    inline void Lanes::storeGroups (float* const* p) const noexcept
+    {
+        _mm_storeu_ps (p[0], _mm256_castps256_ps128 (v));
+        _mm_storeu_ps (p[1], _mm256_extractf128_ps (v, 1));
+    }
+
+    inline void Lanes::transposeGroups (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
+    {
+        transposeEachHalf (r0.v, r1.v, r2.v, r3.v);
+    }
+
+    // clampTo (x, -limit, limit), as FloatLanes.
+    inline Lanes clampMagnitude (Lanes x, float limit) noexcept { return clampTo (x, -limit, limit); }
 }
 }
 #endif

@@ -60,6 +60,23 @@ namespace avx512Lanes
         {
             return (__mmask16) (count >= 16 ? 0xffffu : (1u << (count < 0 ? 0 : count)) - 1u);
         }
+
+        // Groups of four, as FloatLanes: the quarters are groups 0 to 3, and every
+        // operation is the four-lane one in each quarter (defined at the end).
+        static Lanes loadGroups (const float* const* p) noexcept;
+        void storeGroups (float* const* p) const noexcept;
+        static Lanes eachGroup (float a, float b, float c, float d) noexcept;
+        static Lanes interleaveLow (Lanes x, Lanes y) noexcept  { return _mm512_unpacklo_ps (x.v, y.v); }
+        static Lanes interleaveHigh (Lanes x, Lanes y) noexcept { return _mm512_unpackhi_ps (x.v, y.v); }
+
+        template <int i, int j>
+        static Lanes pickTwo (Lanes x, Lanes y) noexcept { return _mm512_shuffle_ps (x.v, y.v, _MM_SHUFFLE (j, i, j, i)); }
+
+        static void transposeGroups (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept;
+
+        // { x0, x0, x2, x2 } and { x1, x0, x3, x2 } in each quarter, as FloatLanes.
+        Lanes evenLanesUp() const noexcept    { return _mm512_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
+        Lanes swapNeighbours() const noexcept { return _mm512_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
     };
 
     inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm512_add_ps (a.v, b.v); }
@@ -73,6 +90,8 @@ namespace avx512Lanes
 
         static Mask all() noexcept { return { (__mmask16) 0xffff }; }
         int bits() const noexcept  { return (int) m; }
+
+        static Mask ofBits (int bits) noexcept { return { (__mmask16) bits }; }
     };
 
     inline Mask operator& (Mask a, Mask b) noexcept { return { (__mmask16) (a.m & b.m) }; }
@@ -253,6 +272,38 @@ namespace avx512Lanes
     {
         return _mm512_setr_ps (a, b, c, d, a, b, c, d, a, b, c, d, a, b, c, d);
     }
+
+    // The lane type's groups of four (declared in Lanes), the floor and the symmetric
+    // clamp.
+    inline Lanes Lanes::loadGroups (const float* const* p) noexcept { return loadQuarters (p[0], p[1], p[2], p[3]); }
+    inline void Lanes::storeGroups (float* const* p) const noexcept { storeQuarters (v, p[0], p[1], p[2], p[3]); }
+    inline Lanes Lanes::eachGroup (float a, float b, float c, float d) noexcept { return repeatedQuarter (a, b, c, d); }
+
+    inline void Lanes::transposeGroups (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept
+    {
+        transposeEachQuarter (r0.v, r1.v, r2.v, r3.v);
+    }
+
+    // Operands in FloatLanes' order, so NaN passes the same way: x < lo ? lo : x.
+    inline Lanes floorAt (Lanes x, float lo) noexcept { return _mm512_max_ps (_mm512_set1_ps (lo), x.v); }
+
+    // x clamped to [-limit, limit] in one instruction instead of two: the smaller
+    // magnitude of x and limit, with x's sign. Unlike FloatLanes' clampMagnitude it lets
+    // NaN out as limit, so it serves only a kernel that finds a NaN by other means (the
+    // filter stage: see its step).
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic push
+    // Unoptimised builds expand the range instruction as a macro whose all-lanes mask
+    // GCC warns about.
+    #pragma GCC diagnostic ignored "-Wsign-conversion"
+   #endif
+    inline Lanes clampMagnitude (Lanes x, float limit) noexcept
+    {
+        return _mm512_range_ps (x.v, _mm512_set1_ps (limit), 0x02); // minimum magnitude, x's sign
+    }
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic pop
+   #endif
 }
 }
 #endif

@@ -106,6 +106,29 @@ struct FloatLanes
         return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)));
     }
     void storeLowerPair (float* p) const noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (v)); }
+
+    // Groups of four: lanes 4g .. 4g + 3 are group g (here the one group), for kernels
+    // that run four-lane work in every group of a wider type at once (the filter's
+    // pairs of stages).
+
+    // Group g from p[g], four floats each (unaligned); and back.
+    static FloatLanes loadGroups (const float* const* p) noexcept { return load (p[0]); }
+    void storeGroups (float* const* p) const noexcept             { store (p[0]); }
+
+    // { a, b, c, d } in every group.
+    static FloatLanes eachGroup (float a, float b, float c, float d) noexcept { return of (a, b, c, d); }
+
+    // In every group { x0, y0, x1, y1 } (low) and { x2, y2, x3, y3 } (high).
+    static FloatLanes interleaveLow (FloatLanes x, FloatLanes y) noexcept  { return _mm_unpacklo_ps (x.v, y.v); }
+    static FloatLanes interleaveHigh (FloatLanes x, FloatLanes y) noexcept { return _mm_unpackhi_ps (x.v, y.v); }
+
+    // In every group { x[i], x[j], y[i], y[j] }.
+    template <int i, int j>
+    static FloatLanes pickTwo (FloatLanes x, FloatLanes y) noexcept { return _mm_shuffle_ps (x.v, y.v, _MM_SHUFFLE (j, i, j, i)); }
+
+    // A four-by-four transpose in every group: row r of a group becomes its column r
+    // (transpose, below).
+    static void transposeGroups (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLanes& r3) noexcept;
 };
 
 // Lanes chosen by a mask: all bits set takes the first operand.
@@ -122,6 +145,13 @@ struct LaneMask
 
     // Bit l set for lane l.
     int bits() const noexcept { return _mm_movemask_ps (m); }
+
+    // The reverse of bits(): lane l set where bit l is (bits beyond the lanes ignored).
+    static LaneMask ofBits (int bits) noexcept
+    {
+        const __m128i lanes = _mm_setr_epi32 (1, 2, 4, 8);
+        return { _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_set1_epi32 (bits), lanes), lanes)) };
+    }
 };
 
 inline LaneMask operator& (LaneMask a, LaneMask b) noexcept { return { _mm_and_ps (a.m, b.m) }; }
@@ -228,6 +258,15 @@ inline FloatLanes clampTo (FloatLanes x, float lo, float hi) noexcept
     return _mm_min_ps (_mm_set1_ps (hi), _mm_max_ps (_mm_set1_ps (lo), x.v));
 }
 
+// clampTo (x, -limit, limit); NaN passes through. (The sixteen-lane form lets NaN out
+// as limit: see Avx512Lanes.h.)
+inline FloatLanes clampMagnitude (FloatLanes x, float limit) noexcept { return clampTo (x, -limit, limit); }
+
+inline void FloatLanes::transposeGroups (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLanes& r3) noexcept
+{
+    transpose (r0, r1, r2, r3);
+}
+
 #endif
 
 // The four-float form, also on x86-64: the portable kernels run on it when a test
@@ -273,6 +312,18 @@ struct ScalarLanes
     static ScalarLanes lowerPair (float a, float b) noexcept   { return of (a, b, 0.0f, 0.0f); }
     static ScalarLanes loadLowerPair (const float* p) noexcept { return of (p[0], p[1], 0.0f, 0.0f); }
     void storeLowerPair (float* p) const noexcept              { p[0] = v[0]; p[1] = v[1]; }
+
+    // Groups of four, as FloatLanes: here the one group.
+    static ScalarLanes loadGroups (const float* const* p) noexcept { return load (p[0]); }
+    void storeGroups (float* const* p) const noexcept              { store (p[0]); }
+    static ScalarLanes eachGroup (float a, float b, float c, float d) noexcept { return of (a, b, c, d); }
+    static ScalarLanes interleaveLow (ScalarLanes x, ScalarLanes y) noexcept  { return of (x.v[0], y.v[0], x.v[1], y.v[1]); }
+    static ScalarLanes interleaveHigh (ScalarLanes x, ScalarLanes y) noexcept { return of (x.v[2], y.v[2], x.v[3], y.v[3]); }
+
+    template <int i, int j>
+    static ScalarLanes pickTwo (ScalarLanes x, ScalarLanes y) noexcept { return of (x.v[i], x.v[j], y.v[i], y.v[j]); }
+
+    static void transposeGroups (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, ScalarLanes& r3) noexcept;
 };
 
 struct ScalarLaneMask
@@ -282,6 +333,8 @@ struct ScalarLaneMask
     static ScalarLaneMask of (bool l0, bool l1, bool l2, bool l3) noexcept { return { { l0, l1, l2, l3 } }; }
     static ScalarLaneMask all() noexcept { return of (true, true, true, true); }
     int bits() const noexcept { return (on[0] ? 1 : 0) | (on[1] ? 2 : 0) | (on[2] ? 4 : 0) | (on[3] ? 8 : 0); }
+
+    static ScalarLaneMask ofBits (int bits) noexcept { return of ((bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0); }
 };
 
 inline ScalarLaneMask operator& (ScalarLaneMask a, ScalarLaneMask b) noexcept
@@ -426,6 +479,12 @@ inline ScalarLanes clampTo (ScalarLanes x, float lo, float hi) noexcept
     return r;
 }
 
+inline ScalarLanes clampMagnitude (ScalarLanes x, float limit) noexcept { return clampTo (x, -limit, limit); }
+
+inline void ScalarLanes::transposeGroups (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, ScalarLanes& r3) noexcept
+{
+    transpose (r0, r1, r2, r3);
+}
 
 #if ! TVX_FLOAT_LANES_SSE2
 using FloatLanes = ScalarLanes;
