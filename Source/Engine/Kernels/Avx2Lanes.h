@@ -19,6 +19,8 @@ namespace avx2Lanes
     {
         static constexpr int width = 8;
         static constexpr bool maskedTail = false;
+        // permute() takes a permute of each register and a blend (see FloatLanes).
+        static constexpr bool pairPermute = false;
 
         __m256 v;
 
@@ -60,9 +62,6 @@ namespace avx2Lanes
 
         Lanes lowerHalfTwice() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)); }
         Lanes upperHalfTwice() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (4, 4, 5, 5, 6, 6, 7, 7)); }
-
-        // permute() takes a permute of each register and a blend (see FloatLanes).
-        static constexpr bool pairPermute = false;
     };
 
     inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm256_add_ps (a.v, b.v); }
@@ -129,6 +128,9 @@ namespace avx2Lanes
         static IntLanes load (const int* p) noexcept { return { _mm256_loadu_si256 ((const __m256i*) p) }; }
         void store (int* p) const noexcept { _mm256_storeu_si256 ((__m256i*) p, v); }
         int first() const noexcept { return _mm256_cvtsi256_si32 (v); }
+
+        // Every lane shifted down as an unsigned number, as IntLanes.
+        IntLanes shiftedDown (int bits) const noexcept { return { _mm256_srli_epi32 (v, bits) }; }
     };
 
     inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }
@@ -199,7 +201,6 @@ namespace avx2Lanes
     inline IntLanes operator* (IntLanes a, IntLanes b) noexcept { return { _mm256_mullo_epi32 (a.v, b.v) }; }
     inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm256_and_si256 (a.v, b.v) }; }
     inline IntLanes operator| (IntLanes a, IntLanes b) noexcept { return { _mm256_or_si256 (a.v, b.v) }; }
-    inline IntLanes shiftedDown (IntLanes x, int bits) noexcept { return { _mm256_srli_epi32 (x.v, bits) }; }
     inline Lanes floatsWithBits (IntLanes x) noexcept           { return _mm256_castsi256_ps (x.v); }
 
     // Lane l from the sixteen floats of low then high, the one at index[l] (0 to 15):

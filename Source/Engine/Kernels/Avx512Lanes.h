@@ -20,6 +20,8 @@ namespace avx512Lanes
     {
         static constexpr int width = 16;
         static constexpr bool maskedTail = true;
+        // permute() is one instruction (see FloatLanes).
+        static constexpr bool pairPermute = true;
 
         __m512 v;
 
@@ -60,9 +62,6 @@ namespace avx512Lanes
         {
             return (__mmask16) (count >= 16 ? 0xffffu : (1u << (count < 0 ? 0 : count)) - 1u);
         }
-
-        // permute() is one instruction (see FloatLanes).
-        static constexpr bool pairPermute = true;
     };
 
     inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm512_add_ps (a.v, b.v); }
@@ -131,6 +130,9 @@ namespace avx512Lanes
         static IntLanes load (const int* p) noexcept { return { _mm512_loadu_si512 (p) }; }
         void store (int* p) const noexcept { _mm512_storeu_si512 (p, v); }
         int first() const noexcept { return _mm_cvtsi128_si32 (_mm512_castsi512_si128 (v)); }
+
+        // Every lane shifted down as an unsigned number, as IntLanes.
+        IntLanes shiftedDown (int bits) const noexcept { return { _mm512_srli_epi32 (v, (unsigned) bits) }; }
     };
 
     inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }
@@ -258,7 +260,6 @@ namespace avx512Lanes
     inline IntLanes operator* (IntLanes a, IntLanes b) noexcept { return { _mm512_mullo_epi32 (a.v, b.v) }; }
     inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm512_and_si512 (a.v, b.v) }; }
     inline IntLanes operator| (IntLanes a, IntLanes b) noexcept { return { _mm512_or_si512 (a.v, b.v) }; }
-    inline IntLanes shiftedDown (IntLanes x, int bits) noexcept { return { _mm512_srli_epi32 (x.v, (unsigned) bits) }; }
     inline Lanes floatsWithBits (IntLanes x) noexcept           { return _mm512_castsi512_ps (x.v); }
 
     // Lane l from the 32 floats of low then high, the one at index[l] (0 to 31).

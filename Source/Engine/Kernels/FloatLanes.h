@@ -35,6 +35,9 @@ struct FloatLanes
     // processor masks loads and stores): without, a kernel's last few samples go one
     // by one.
     static constexpr bool maskedTail = false;
+    // Whether permute (low, high, index) is one instruction (only where the processor
+    // has a two-register permute): without, a kernel picks its points by loads.
+    static constexpr bool pairPermute = false;
 
     __m128 v;
 
@@ -98,10 +101,6 @@ struct FloatLanes
         static_assert (lane >= 0 && lane < 4, "four lanes");
         return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane)));
     }
-
-    // Whether permute (low, high, index) is one instruction (only where the processor
-    // has a two-register permute): without, a kernel picks its points by loads.
-    static constexpr bool pairPermute = false;
 };
 
 // Lanes chosen by a mask: all bits set takes the first operand.
@@ -167,6 +166,11 @@ struct IntLanes
     static IntLanes load (const int* p) noexcept { return { _mm_loadu_si128 ((const __m128i*) p) }; }
     void store (int* p) const noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
     int first() const noexcept { return _mm_cvtsi128_si32 (v); }
+
+    // For the chorus's fixed-point tap positions: lanes set one by one, and every
+    // lane shifted down as an unsigned number (zeros come in at the top).
+    static IntLanes of (int a, int b, int c, int d) noexcept { return { _mm_setr_epi32 (a, b, c, d) }; }
+    IntLanes shiftedDown (int bits) const noexcept { return { _mm_srli_epi32 (v, bits) }; }
 };
 
 inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
@@ -234,9 +238,6 @@ inline IntLanes operator* (IntLanes a, IntLanes b) noexcept
 inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm_and_si128 (a.v, b.v) }; }
 inline IntLanes operator| (IntLanes a, IntLanes b) noexcept { return { _mm_or_si128 (a.v, b.v) }; }
 
-// Each lane's bits moved down, zeros coming in at the top (an unsigned shift).
-inline IntLanes shiftedDown (IntLanes x, int bits) noexcept { return { _mm_srli_epi32 (x.v, bits) }; }
-
 // The floats whose bits the lanes hold.
 inline FloatLanes floatsWithBits (IntLanes x) noexcept { return _mm_castsi128_ps (x.v); }
 
@@ -260,6 +261,7 @@ struct ScalarLanes
 {
     static constexpr int width = 4;
     static constexpr bool maskedTail = false;
+    static constexpr bool pairPermute = false;
 
     float v[4];
 
@@ -292,8 +294,6 @@ struct ScalarLanes
         static_assert (lane >= 0 && lane < 4, "four lanes");
         return v[lane];
     }
-
-    static constexpr bool pairPermute = false;
 };
 
 struct ScalarLaneMask
@@ -358,6 +358,16 @@ struct ScalarIntLanes
     static ScalarIntLanes load (const int* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     void store (int* p) const noexcept { for (int k = 0; k < 4; ++k) p[k] = v[k]; }
     int first() const noexcept { return v[0]; }
+
+    // As IntLanes.
+    static ScalarIntLanes of (int a, int b, int c, int d) noexcept { return { { a, b, c, d } }; }
+    ScalarIntLanes shiftedDown (int bits) const noexcept
+    {
+        ScalarIntLanes r;
+        for (int k = 0; k < 4; ++k)
+            r.v[k] = (int) ((unsigned) v[k] >> bits);
+        return r;
+    }
 };
 
 inline ScalarIntLanes operator+ (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] += b.v[k]; return a; }
@@ -447,13 +457,6 @@ inline ScalarIntLanes operator* (ScalarIntLanes a, ScalarIntLanes b) noexcept
 
 inline ScalarIntLanes operator& (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] &= b.v[k]; return a; }
 inline ScalarIntLanes operator| (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] |= b.v[k]; return a; }
-
-inline ScalarIntLanes shiftedDown (ScalarIntLanes x, int bits) noexcept
-{
-    for (int k = 0; k < 4; ++k)
-        x.v[k] = (int) ((uint32_t) x.v[k] >> bits);
-    return x;
-}
 
 inline ScalarLanes floatsWithBits (ScalarIntLanes x) noexcept
 {

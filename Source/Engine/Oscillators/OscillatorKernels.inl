@@ -106,7 +106,7 @@ struct Window
     template <typename I>
     static I offsetsFrom (I phases, uint32_t firstPhase) noexcept
     {
-        return shiftedDown (phases - I::filled ((int) (firstPhase & 0xFFFF0000u)), 16);
+        return (phases - I::filled ((int) (firstPhase & 0xFFFF0000u))).shiftedDown (16);
     }
 
     // Each sample's four points from a window: lane n's points start offset[n] points
@@ -174,7 +174,7 @@ inline void interpolateFromWindows (float* dest, uint32_t ph, uint32_t increment
             window.loadWhole ((phHalf >> 16) & mask, lowB, highB);
 
             const I base = select (upperHalf, I::filled ((int) (phHalf & 0xFFFF0000u)), I::filled ((int) (ph & 0xFFFF0000u)));
-            const I offset = shiftedDown (phases - base, 16);
+            const I offset = (phases - base).shiftedDown (16);
             W::pick (lowA, highA, offset, x0, x1, x2, x3);
             W::pick (lowB, highB, offset, y0, y1, y2, y3);
             x0 = select (upperHalf, y0, x0);

@@ -53,7 +53,7 @@ namespace
         (x * y).store (r.product);
         (x & y).store (r.both);
         (x | y).store (r.either);
-        shiftedDown (x, 13).store (r.down);
+        x.shiftedDown (13).store (r.down);
         float bits[4];
         floatsWithBits (x).store (bits);
         std::memcpy (r.floatBits, bits, sizeof (bits));
@@ -99,7 +99,7 @@ namespace
         (x * y).store (product);
         (x & y).store (both);
         (x | y).store (either);
-        shiftedDown (x, 13).store (down);
+        x.shiftedDown (13).store (down);
         floatsWithBits (x).store (bits);
         permute (avx2Lanes::Lanes::load (source), avx2Lanes::Lanes::load (source + 8), IntLanes::load (at)).store (picked);
 
