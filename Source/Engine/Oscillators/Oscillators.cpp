@@ -538,9 +538,9 @@ void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int&
 
 void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
 {
-    // Four steps of the sequence in one (arithmetic modulo 2^32): four states a step
-    // apart advance independently, so the multiplications overlap instead of waiting
-    // on one another.
+    // The portable form takes four steps of the sequence in one (arithmetic modulo
+    // 2^32): four states a step apart advance independently, so the multiplications
+    // overlap instead of waiting on one another. The wide forms do the same in lanes.
     constexpr uint32_t squared = noiseMultiplier * noiseMultiplier;
     constexpr uint32_t multiplier4 = squared * squared;
     constexpr uint32_t increment4 = noiseIncrement * (1u + noiseMultiplier + squared + squared * noiseMultiplier);
@@ -548,10 +548,8 @@ void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
 
     float* out = getNoiseOutput (voice);
 
-    // The wide forms from the AVX2 level on; the SSE2 level, without a 32-bit
-    // multiplication of four lanes, keeps the four scalar states.
     using NoiseForm = uint32_t (*) (float*, int, int, uint32_t) noexcept;
-    if (const auto wide = KernelLevel::choose<NoiseForm> (nullptr, nullptr, avx2Form::noise, avx512Form::noise))
+    if (const auto wide = KernelLevel::choose<NoiseForm> (nullptr, sse2Form::noise, avx2Form::noise, avx512Form::noise))
     {
         noiseState[(size_t) voice] = wide (out, from * subBlockLength, to * subBlockLength, noiseState[(size_t) voice]);
         return;
