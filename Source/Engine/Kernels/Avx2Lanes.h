@@ -19,6 +19,8 @@ namespace avx2Lanes
     {
         static constexpr int width = 8;
         static constexpr bool maskedTail = false;
+        // permute() takes a permute of each register and a blend (see FloatLanes).
+        static constexpr bool pairPermute = false;
 
         __m256 v;
 
@@ -231,6 +233,38 @@ namespace avx2Lanes
 
     // clampTo (x, -limit, limit), as FloatLanes.
     inline Lanes clampMagnitude (Lanes x, float limit) noexcept { return clampTo (x, -limit, limit); }
+
+    // Integer products, bit patterns and two-register permutes, as FloatLanes.
+    inline IntLanes operator* (IntLanes a, IntLanes b) noexcept { return { _mm256_mullo_epi32 (a.v, b.v) }; }
+    inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm256_and_si256 (a.v, b.v) }; }
+    inline IntLanes operator| (IntLanes a, IntLanes b) noexcept { return { _mm256_or_si256 (a.v, b.v) }; }
+    inline Lanes floatsWithBits (IntLanes x) noexcept           { return _mm256_castsi256_ps (x.v); }
+
+    // Lane l from the sixteen floats of low then high, the one at index[l] (0 to 15):
+    // the lane from each register, blended by index bit 3 (moved to the sign bit).
+    inline Lanes permute (Lanes low, Lanes high, IntLanes index) noexcept
+    {
+        const __m256 fromLow = _mm256_permutevar8x32_ps (low.v, index.v);
+        const __m256 fromHigh = _mm256_permutevar8x32_ps (high.v, index.v);
+        return _mm256_blendv_ps (fromLow, fromHigh, _mm256_castsi256_ps (_mm256_slli_epi32 (index.v, 28)));
+    }
+
+    // Lane l's four neighbours from where[l] on less those from less[l] on, as y0 ..
+    // y3: subtracted before they are turned round, so one transpose serves both.
+    inline void loadNeighbourDifferences (const float* base, const int* where, const int* less,
+                                          Lanes& y0, Lanes& y1, Lanes& y2, Lanes& y3) noexcept
+    {
+        const auto at = [&] (int l) noexcept { return _mm_sub_ps (_mm_loadu_ps (base + where[l]), _mm_loadu_ps (base + less[l])); };
+        __m256 r0 = halves (at (0), at (4));
+        __m256 r1 = halves (at (1), at (5));
+        __m256 r2 = halves (at (2), at (6));
+        __m256 r3 = halves (at (3), at (7));
+        transposeEachHalf (r0, r1, r2, r3);
+        y0 = r0;
+        y1 = r1;
+        y2 = r2;
+        y3 = r3;
+    }
 }
 }
 #endif

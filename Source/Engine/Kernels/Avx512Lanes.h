@@ -20,6 +20,8 @@ namespace avx512Lanes
     {
         static constexpr int width = 16;
         static constexpr bool maskedTail = true;
+        // permute() is one instruction (see FloatLanes).
+        static constexpr bool pairPermute = true;
 
         __m512 v;
 
@@ -304,6 +306,32 @@ namespace avx512Lanes
    #if defined (__GNUC__) && ! defined (__clang__)
     #pragma GCC diagnostic pop
    #endif
+
+    // Integer products, bit patterns and two-register permutes, as FloatLanes.
+    inline IntLanes operator* (IntLanes a, IntLanes b) noexcept { return { _mm512_mullo_epi32 (a.v, b.v) }; }
+    inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm512_and_si512 (a.v, b.v) }; }
+    inline IntLanes operator| (IntLanes a, IntLanes b) noexcept { return { _mm512_or_si512 (a.v, b.v) }; }
+    inline Lanes floatsWithBits (IntLanes x) noexcept           { return _mm512_castsi512_ps (x.v); }
+
+    // Lane l from the 32 floats of low then high, the one at index[l] (0 to 31).
+    inline Lanes permute (Lanes low, Lanes high, IntLanes index) noexcept { return _mm512_permutex2var_ps (low.v, index.v, high.v); }
+
+    // Lane l's four neighbours from where[l] on less those from less[l] on, as y0 ..
+    // y3: subtracted before they are turned round, so one transpose serves both.
+    inline void loadNeighbourDifferences (const float* base, const int* where, const int* less,
+                                          Lanes& y0, Lanes& y1, Lanes& y2, Lanes& y3) noexcept
+    {
+        const auto at = [&] (int l) noexcept { return _mm_sub_ps (_mm_loadu_ps (base + where[l]), _mm_loadu_ps (base + less[l])); };
+        __m512 r0 = quarters (at (0), at (4), at (8), at (12));
+        __m512 r1 = quarters (at (1), at (5), at (9), at (13));
+        __m512 r2 = quarters (at (2), at (6), at (10), at (14));
+        __m512 r3 = quarters (at (3), at (7), at (11), at (15));
+        transposeEachQuarter (r0, r1, r2, r3);
+        y0 = r0;
+        y1 = r1;
+        y2 = r2;
+        y3 = r3;
+    }
 }
 }
 #endif

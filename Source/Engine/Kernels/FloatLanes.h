@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // Four floats processed together: the lane type of the kernels' SSE2 forms (the filter
@@ -33,6 +35,9 @@ struct FloatLanes
     // processor masks loads and stores): without, a kernel's last few samples go one
     // by one.
     static constexpr bool maskedTail = false;
+    // Whether permute (low, high, index) is one instruction (only where the processor
+    // has a two-register permute): without, a kernel picks its points by loads.
+    static constexpr bool pairPermute = false;
 
     __m128 v;
 
@@ -267,6 +272,36 @@ inline void FloatLanes::transposeGroups (FloatLanes& r0, FloatLanes& r1, FloatLa
     transpose (r0, r1, r2, r3);
 }
 
+// Integer products, bit patterns and two-register permutes (the oscillators' noise
+// generator and windows).
+
+// The low 32 bits of each product, as uint32_t multiplication gives them. SSE2
+// multiplies two lanes at once: the even lanes, then the odd ones.
+inline IntLanes operator* (IntLanes a, IntLanes b) noexcept
+{
+    const __m128i even = _mm_mul_epu32 (a.v, b.v);
+    const __m128i odd = _mm_mul_epu32 (_mm_srli_epi64 (a.v, 32), _mm_srli_epi64 (b.v, 32));
+    return { _mm_unpacklo_epi32 (_mm_shuffle_epi32 (even, _MM_SHUFFLE (0, 0, 2, 0)), _mm_shuffle_epi32 (odd, _MM_SHUFFLE (0, 0, 2, 0))) };
+}
+
+inline IntLanes operator& (IntLanes a, IntLanes b) noexcept { return { _mm_and_si128 (a.v, b.v) }; }
+inline IntLanes operator| (IntLanes a, IntLanes b) noexcept { return { _mm_or_si128 (a.v, b.v) }; }
+
+// The floats whose bits the lanes hold.
+inline FloatLanes floatsWithBits (IntLanes x) noexcept { return _mm_castsi128_ps (x.v); }
+
+// Lane l from the eight floats of low then high, the one at index[l] (0 to 7). SSE2
+// has no variable permute: one lane at a time.
+inline FloatLanes permute (FloatLanes low, FloatLanes high, IntLanes index) noexcept
+{
+    alignas (16) float x[8];
+    alignas (16) int at[4];
+    low.store (x);
+    high.store (x + 4);
+    index.store (at);
+    return FloatLanes::of (x[at[0]], x[at[1]], x[at[2]], x[at[3]]);
+}
+
 #endif
 
 // The four-float form, also on x86-64: the portable kernels run on it when a test
@@ -275,6 +310,7 @@ struct ScalarLanes
 {
     static constexpr int width = 4;
     static constexpr bool maskedTail = false;
+    static constexpr bool pairPermute = false;
 
     float v[4];
 
@@ -486,6 +522,30 @@ inline void ScalarLanes::transposeGroups (ScalarLanes& r0, ScalarLanes& r1, Scal
     transpose (r0, r1, r2, r3);
 }
 
+// Integer products, bit patterns and two-register permutes, as FloatLanes.
+inline ScalarIntLanes operator* (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] = (int) ((uint32_t) a.v[k] * (uint32_t) b.v[k]);
+    return a;
+}
+
+inline ScalarIntLanes operator& (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] &= b.v[k]; return a; }
+inline ScalarIntLanes operator| (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] |= b.v[k]; return a; }
+
+inline ScalarLanes floatsWithBits (ScalarIntLanes x) noexcept
+{
+    ScalarLanes r;
+    std::memcpy (r.v, x.v, sizeof (r.v));
+    return r;
+}
+
+inline ScalarLanes permute (ScalarLanes low, ScalarLanes high, ScalarIntLanes index) noexcept
+{
+    const float x[8] = { low.v[0], low.v[1], low.v[2], low.v[3], high.v[0], high.v[1], high.v[2], high.v[3] };
+    return ScalarLanes::of (x[index.v[0]], x[index.v[1]], x[index.v[2]], x[index.v[3]]);
+}
+
 #if ! TVX_FLOAT_LANES_SSE2
 using FloatLanes = ScalarLanes;
 using LaneMask = ScalarLaneMask;
@@ -501,6 +561,19 @@ inline void loadNeighbours (const float* base, const int* where, FourLanes& y0, 
     y1 = FourLanes::load (base + where[1]);
     y2 = FourLanes::load (base + where[2]);
     y3 = FourLanes::load (base + where[3]);
+    transpose (y0, y1, y2, y3);
+}
+
+// Lane l's four neighbours from where[l] on less those from less[l] on, as y0 .. y3:
+// subtracted before they are turned round, so one transpose serves both.
+template <typename FourLanes, typename = std::enable_if_t<FourLanes::width == 4>>
+inline void loadNeighbourDifferences (const float* base, const int* where, const int* less,
+                                      FourLanes& y0, FourLanes& y1, FourLanes& y2, FourLanes& y3) noexcept
+{
+    y0 = FourLanes::load (base + where[0]) - FourLanes::load (base + less[0]);
+    y1 = FourLanes::load (base + where[1]) - FourLanes::load (base + less[1]);
+    y2 = FourLanes::load (base + where[2]) - FourLanes::load (base + less[2]);
+    y3 = FourLanes::load (base + where[3]) - FourLanes::load (base + less[3]);
     transpose (y0, y1, y2, y3);
 }
 

@@ -353,6 +353,58 @@ namespace
     }
 }
 
+namespace
+{
+    // The noise generator: a linear congruential sequence.
+    constexpr uint32_t noiseMultiplier = 1234567u;
+    constexpr uint32_t noiseIncrement = 890123u;
+
+    constexpr uint32_t nextNoiseState (uint32_t s) noexcept { return s * noiseMultiplier + noiseIncrement; }
+
+    // The sequence moved on by one sub-block at once: state x becomes
+    // x * multiplier + increment.
+    struct NoiseJump { uint32_t multiplier, increment; };
+
+    constexpr NoiseJump noiseJump (int steps) noexcept
+    {
+        NoiseJump j { 1u, 0u };
+        for (int n = 0; n < steps; ++n)
+            j = { j.multiplier * noiseMultiplier, j.increment * noiseMultiplier + noiseIncrement };
+        return j;
+    }
+
+    constexpr NoiseJump subBlockNoiseJump = noiseJump (Oscillators::subBlockLength);
+
+    // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
+    constexpr uint32_t noiseKeptBits = 0xBF7FFF00u, noiseExponentBits = 0x3F000000u;
+
+    inline float noiseSample (uint32_t s) noexcept
+    {
+        const uint32_t bits = (s & noiseKeptBits) | noiseExponentBits;
+        float sample;
+        std::memcpy (&sample, &bits, sizeof (sample));
+        return sample;
+    }
+
+    // The sequence moved on by 0 .. lanes - 1 steps, one lane each: the wide forms'
+    // lanes a step apart.
+    template <int lanes>
+    struct NoiseLaneJumps
+    {
+        int32_t multiplier[(size_t) lanes], increment[(size_t) lanes];
+
+        constexpr NoiseLaneJumps() noexcept : multiplier(), increment()
+        {
+            for (int n = 0; n < lanes; ++n)
+            {
+                const auto j = noiseJump (n);
+                multiplier[n] = (int32_t) j.multiplier;
+                increment[n] = (int32_t) j.increment;
+            }
+        }
+    };
+}
+
 #define TVX_KERNEL_BODY "Engine/Oscillators/OscillatorKernels.inl"
 #include "Engine/Kernels/KernelForms.inl"
 
@@ -416,38 +468,6 @@ void OscillatorsReference::pulseKernel (float* out, int row, int32_t pitchWord, 
     position += subBlockLength;
 }
 
-namespace
-{
-    // The noise generator: a linear congruential sequence.
-    constexpr uint32_t noiseMultiplier = 1234567u;
-    constexpr uint32_t noiseIncrement = 890123u;
-
-    constexpr uint32_t nextNoiseState (uint32_t s) noexcept { return s * noiseMultiplier + noiseIncrement; }
-
-    // The sequence moved on by one sub-block at once: state x becomes
-    // x * multiplier + increment.
-    struct NoiseJump { uint32_t multiplier, increment; };
-
-    constexpr NoiseJump noiseJump (int steps) noexcept
-    {
-        NoiseJump j { 1u, 0u };
-        for (int n = 0; n < steps; ++n)
-            j = { j.multiplier * noiseMultiplier, j.increment * noiseMultiplier + noiseIncrement };
-        return j;
-    }
-
-    constexpr NoiseJump subBlockNoiseJump = noiseJump (Oscillators::subBlockLength);
-
-    // Sign from bit 31, magnitude 0.5..1 with 15 random mantissa bits.
-    inline float noiseSample (uint32_t s) noexcept
-    {
-        const uint32_t bits = (s & 0xBF7FFF00u) | 0x3F000000u;
-        float sample;
-        std::memcpy (&sample, &bits, sizeof (sample));
-        return sample;
-    }
-}
-
 void Oscillators::skipNoise (int voice, int subBlocks) noexcept
 {
     uint32_t s = noiseState[(size_t) voice];
@@ -470,411 +490,57 @@ void OscillatorsReference::noiseKernel (int voice, int from, int to) noexcept
     noiseState[(size_t) voice] = s;
 }
 
-//==============================================================================
-#if TVX_KERNELS_AVX2
-TVX_KERNELS_AVX2_BEGIN
-#include "Engine/Kernels/Avx2Lanes.h"
 namespace
 {
-namespace avx2Kernel
-{
-    // The noise sequence eight steps at a time: eight states a step apart, each moved
-    // on eight steps per round (the same arithmetic modulo 2^32 as the plain form's).
-    // Writes out[begin..end) (a multiple of eight long) and returns the state after.
-    uint32_t noise (float* out, int begin, int end, uint32_t state) noexcept
-    {
-        constexpr NoiseJump eight = noiseJump (8);
-        alignas (32) uint32_t first[8];
-        for (auto& x : first)
-        {
-            x = state;
-            state = nextNoiseState (state);
-        }
+    using SubBlockForm = void (*) (float*, uint32_t, uint32_t, const float*, uint32_t, uint32_t) noexcept;
 
-        __m256i s = _mm256_load_si256 (reinterpret_cast<const __m256i*> (first));
-        const __m256i multiplier = _mm256_set1_epi32 ((int) eight.multiplier);
-        const __m256i increment = _mm256_set1_epi32 ((int) eight.increment);
-        const __m256i keep = _mm256_set1_epi32 ((int) 0xBF7FFF00u);
-        const __m256i exponent = _mm256_set1_epi32 (0x3F000000);
-
-        for (int n = begin; n < end; n += 8)
-        {
-            const __m256i bits = _mm256_or_si256 (_mm256_and_si256 (s, keep), exponent);
-            _mm256_storeu_ps (out + n, _mm256_castsi256_ps (bits));
-            s = _mm256_add_epi32 (_mm256_mullo_epi32 (s, multiplier), increment);
-        }
-
-        return (uint32_t) _mm_cvtsi128_si32 (_mm256_castsi256_si128 (s));
-    }
-}
-}
-TVX_KERNELS_AVX2_END
-#endif
-
-//==============================================================================
-#if TVX_KERNELS_AVX512
-TVX_KERNELS_AVX512_BEGIN
-#include "Engine/Kernels/Avx512Lanes.h"
-namespace
-{
-namespace avx512Kernel
-{
-    using avx512Lanes::quarters;
-    using avx512Lanes::transposeEachQuarter;
-
-    static_assert (Oscillators::subBlockLength % 16 == 0, "the sixteen-lane form runs in steps of sixteen samples");
-
-    // Sixteen samples' table points come from one window of 32 consecutive points when
-    // the last sample starts at most 28 points after the first (it reads three more)
-    // and the window does not run past the end of the table (the table's wrap is left
-    // to the general path). Up to a little under two points per sample: all but the
-    // top two or three semitones of each octave's level, below the highest octaves.
-    constexpr uint32_t windowLength = 32;
-    constexpr uint32_t maxWindowReach = windowLength - 4;
-
-    // The largest increment whose sixteen samples always fit one window, whatever the
-    // fraction of the first sample's phase; and whose eight samples do.
-    constexpr uint32_t maxWindowIncrement = (maxWindowReach << 16) / 15;
-    static_assert (0xFFFFu + 15u * maxWindowIncrement < ((maxWindowReach + 1u) << 16), "the window holds sixteen samples' points");
-    constexpr uint32_t maxHalfWindowIncrement = (maxWindowReach << 16) / 7;
-    static_assert (0xFFFFu + 7u * maxHalfWindowIncrement < ((maxWindowReach + 1u) << 16), "the window holds eight samples' points");
-
+    // The sub-block form at the level in use; none for the portable level.
     template <bool pulse>
-    struct Points
+    SubBlockForm chooseSubBlockForm() noexcept
     {
-        const float* table;
-        uint32_t mask, width;
-
-        // The four table points from index a; for a pulse, minus those a width on.
-        __m128 at (uint32_t a) const noexcept
-        {
-            const __m128 x = _mm_loadu_ps (table + a);
-            return pulse ? _mm_sub_ps (x, _mm_loadu_ps (table + ((a + width) & mask))) : x;
-        }
-
-        // `count` points from index a (the rest of the 32 lanes zero): the first sixteen in
-        // `low`, the others in `high`; for a pulse, minus those a width on. The masked
-        // loads read no further than the scalar form does.
-        void window (uint32_t a, uint32_t count, __m512& low, __m512& high) const noexcept
-        {
-            const auto need = (uint32_t) ((1ull << count) - 1u);
-            low = _mm512_maskz_loadu_ps ((__mmask16) need, table + a);
-            high = _mm512_maskz_loadu_ps ((__mmask16) (need >> 16), table + a + 16);
-
-            if (pulse)
-            {
-                const uint32_t b = (a + width) & mask;
-                low = _mm512_sub_ps (low, _mm512_maskz_loadu_ps ((__mmask16) need, table + b));
-                high = _mm512_sub_ps (high, _mm512_maskz_loadu_ps ((__mmask16) (need >> 16), table + b + 16));
-            }
-        }
-
-        // All 32 points from index a, for a pulse minus those a width on.
-        void fullWindow (uint32_t a, __m512& low, __m512& high) const noexcept
-        {
-            low = _mm512_loadu_ps (table + a);
-            high = _mm512_loadu_ps (table + a + 16);
-
-            if (pulse)
-            {
-                const uint32_t b = (a + width) & mask;
-                low = _mm512_sub_ps (low, _mm512_loadu_ps (table + b));
-                high = _mm512_sub_ps (high, _mm512_loadu_ps (table + b + 16));
-            }
-        }
-
-        // Whether the window of `reach` + 4 points from index a stays inside the table
-        // (for a pulse, the shifted one too), so no sample's index wraps.
-        bool windowFits (uint32_t a, uint32_t reach) const noexcept
-        {
-            return a + reach <= mask && (! pulse || ((a + width) & mask) + reach <= mask);
-        }
-    };
-
-    // The fractions of sixteen phases, as the scalar form computes them.
-    inline __m512 fractions (__m512i phases) noexcept
-    {
-        const __m512i low = _mm512_and_si512 (phases, _mm512_set1_epi32 (0xFFFF));
-        return _mm512_mul_ps (_mm512_cvtepi32_ps (low), _mm512_set1_ps (phaseFractionScale));
-    }
-
-    // Each of sixteen samples' offset, in points, from the first sample's: exact while
-    // they fit a window.
-    inline __m512i offsetsFrom (__m512i phases, uint32_t firstPhase) noexcept
-    {
-        return _mm512_srli_epi32 (_mm512_sub_epi32 (phases, _mm512_set1_epi32 ((int) (firstPhase & 0xFFFF0000u))), 16);
-    }
-
-    // Each sample's four points from a window: lane n's points start offset[n] points
-    // into the 32 points of low and high.
-    inline void fromWindow (__m512 low, __m512 high, __m512i offset, __m512& x0, __m512& x1, __m512& x2, __m512& x3) noexcept
-    {
-        const __m512i one = _mm512_set1_epi32 (1);
-        const __m512i offset1 = _mm512_add_epi32 (offset, one);
-        const __m512i offset2 = _mm512_add_epi32 (offset1, one);
-        const __m512i offset3 = _mm512_add_epi32 (offset2, one);
-        x0 = _mm512_permutex2var_ps (low, offset, high);
-        x1 = _mm512_permutex2var_ps (low, offset1, high);
-        x2 = _mm512_permutex2var_ps (low, offset2, high);
-        x3 = _mm512_permutex2var_ps (low, offset3, high);
-    }
-
-    // One sub-block of four-point interpolation, sixteen samples at a time. Where the
-    // sixteen samples' points lie in one window of the table, two loads and four
-    // permutes put every sample's four points in place; elsewhere (high pitches, a
-    // wrap of the table) sample 4q + r's points are loaded into quarter q of register
-    // r and each quarter transposed, as the four-lane form does. Whichever way, every
-    // sample's points are the same table values the scalar form reads. A sub-block
-    // whose every window is sure to fit, as most are, skips the checks group by group;
-    // so does one whose every eight samples' window is (up to four points per sample):
-    // the two halves of each group are permuted from their own windows and blended.
-    template <bool pulse>
-    void interpolateSubBlock (float* dest, uint32_t ph, uint32_t increment, const Points<pulse>& points) noexcept
-    {
-        const __m512i lane = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        __m512i phases = _mm512_add_epi32 (_mm512_set1_epi32 ((int) ph), _mm512_mullo_epi32 (lane, _mm512_set1_epi32 ((int) increment)));
-        const __m512i step = _mm512_set1_epi32 ((int) (16u * increment));
-        const uint32_t mask = points.mask;
-
-        // The common case first: every group of sixteen fits a window, and the whole
-        // 32 points of the last group's window lie inside the table, so no group needs
-        // its own checks or masks.
-        const auto lastReach = (uint32_t) (((uint64_t) (ph & 0xFFFFu) + (uint64_t) (Oscillators::subBlockLength - 16) * increment) >> 16);
-        if (increment <= maxWindowIncrement && points.windowFits ((ph >> 16) & mask, lastReach + maxWindowReach))
-        {
-            for (int n = 0; n < Oscillators::subBlockLength; n += 16)
-            {
-                __m512 low, high, x0, x1, x2, x3;
-                points.fullWindow ((ph >> 16) & mask, low, high);
-
-                fromWindow (low, high, offsetsFrom (phases, ph), x0, x1, x2, x3);
-                avx512Form::hermite<avx512Lanes::Lanes> (x0, x1, x2, x3, fractions (phases)).store (dest + n);
-                phases = _mm512_add_epi32 (phases, step);
-                ph += 16u * increment;
-            }
-            return;
-        }
-
-        // Up to four points per sample, each eight samples have a window of their own:
-        // when every one is sure to fit, the halves are permuted from their windows and
-        // blended.
-        const auto lastHalfReach = (uint32_t) (((uint64_t) (ph & 0xFFFFu) + (uint64_t) (Oscillators::subBlockLength - 8) * increment) >> 16);
-        if (increment <= maxHalfWindowIncrement && points.windowFits ((ph >> 16) & mask, lastHalfReach + maxWindowReach))
-        {
-            constexpr __mmask16 upperHalf = 0xFF00;
-            for (int n = 0; n < Oscillators::subBlockLength; n += 16)
-            {
-                const uint32_t ph8 = ph + 8u * increment;
-                __m512 lowA, highA, lowB, highB, x0, x1, x2, x3, y0, y1, y2, y3;
-                points.fullWindow ((ph >> 16) & mask, lowA, highA);
-                points.fullWindow ((ph8 >> 16) & mask, lowB, highB);
-
-                const __m512i base = _mm512_mask_blend_epi32 (upperHalf, _mm512_set1_epi32 ((int) (ph & 0xFFFF0000u)),
-                                                              _mm512_set1_epi32 ((int) (ph8 & 0xFFFF0000u)));
-                const __m512i offset = _mm512_srli_epi32 (_mm512_sub_epi32 (phases, base), 16);
-                fromWindow (lowA, highA, offset, x0, x1, x2, x3);
-                fromWindow (lowB, highB, offset, y0, y1, y2, y3);
-                x0 = _mm512_mask_blend_ps (upperHalf, x0, y0);
-                x1 = _mm512_mask_blend_ps (upperHalf, x1, y1);
-                x2 = _mm512_mask_blend_ps (upperHalf, x2, y2);
-                x3 = _mm512_mask_blend_ps (upperHalf, x3, y3);
-
-                avx512Form::hermite<avx512Lanes::Lanes> (x0, x1, x2, x3, fractions (phases)).store (dest + n);
-                phases = _mm512_add_epi32 (phases, step);
-                ph += 16u * increment;
-            }
-            return;
-        }
-
-        for (int n = 0; n < Oscillators::subBlockLength; n += 16)
-        {
-            __m512 x0, x1, x2, x3;
-
-            // How many points the last sample starts after the first.
-            const auto reach = (uint32_t) (((uint64_t) (ph & 0xFFFFu) + 15u * (uint64_t) increment) >> 16);
-            const uint32_t first = (ph >> 16) & mask;
-
-            if (reach <= maxWindowReach && points.windowFits (first, reach))
-            {
-                __m512 low, high;
-                points.window (first, reach + 4u, low, high);
-
-                fromWindow (low, high, offsetsFrom (phases, ph), x0, x1, x2, x3);
-            }
-            else
-            {
-                const auto at = [&] (uint32_t k) noexcept { return points.at (((ph + k * increment) >> 16) & mask); };
-                x0 = quarters (at (0), at (4), at (8), at (12));
-                x1 = quarters (at (1), at (5), at (9), at (13));
-                x2 = quarters (at (2), at (6), at (10), at (14));
-                x3 = quarters (at (3), at (7), at (11), at (15));
-                transposeEachQuarter (x0, x1, x2, x3);
-            }
-
-            avx512Form::hermite<avx512Lanes::Lanes> (x0, x1, x2, x3, fractions (phases)).store (dest + n);
-            phases = _mm512_add_epi32 (phases, step);
-            ph += 16u * increment;
-        }
-    }
-
-    // The sequence moved on by 0..15 steps, for sixteen lanes a step apart.
-    struct NoiseLaneJumps
-    {
-        uint32_t multiplier[16], increment[16];
-
-        constexpr NoiseLaneJumps() noexcept : multiplier(), increment()
-        {
-            for (int n = 0; n < 16; ++n)
-            {
-                const auto j = noiseJump (n);
-                multiplier[n] = j.multiplier;
-                increment[n] = j.increment;
-            }
-        }
-    };
-
-    alignas (64) constexpr NoiseLaneJumps laneJumps {};
-
-    // The noise sequence sixty-four steps at a time: four registers of sixteen states a
-    // step apart, each register sixteen steps after the one before, every one moved on
-    // sixty-four steps per round (the same arithmetic modulo 2^32 as the plain form's;
-    // four independent chains, so the multiplications overlap). Writes out[begin..end)
-    // (a multiple of 64 long) and returns the state after.
-    uint32_t noise (float* out, int begin, int end, uint32_t state) noexcept
-    {
-        constexpr NoiseJump sixteen = noiseJump (16);
-        constexpr NoiseJump sixtyFour = noiseJump (64);
-
-        const __m512i start = _mm512_set1_epi32 ((int) state);
-        const __m512i laneMultiplier = _mm512_load_si512 (laneJumps.multiplier);
-        const __m512i laneIncrement = _mm512_load_si512 (laneJumps.increment);
-        const __m512i multiplier16 = _mm512_set1_epi32 ((int) sixteen.multiplier);
-        const __m512i increment16 = _mm512_set1_epi32 ((int) sixteen.increment);
-
-        __m512i s0 = _mm512_add_epi32 (_mm512_mullo_epi32 (start, laneMultiplier), laneIncrement);
-        __m512i s1 = _mm512_add_epi32 (_mm512_mullo_epi32 (s0, multiplier16), increment16);
-        __m512i s2 = _mm512_add_epi32 (_mm512_mullo_epi32 (s1, multiplier16), increment16);
-        __m512i s3 = _mm512_add_epi32 (_mm512_mullo_epi32 (s2, multiplier16), increment16);
-
-        const __m512i multiplier = _mm512_set1_epi32 ((int) sixtyFour.multiplier);
-        const __m512i increment = _mm512_set1_epi32 ((int) sixtyFour.increment);
-        const __m512i keep = _mm512_set1_epi32 ((int) 0xBF7FFF00u);
-        const __m512i exponent = _mm512_set1_epi32 (0x3F000000);
-
-        const auto sample = [&] (__m512i s) noexcept { return _mm512_castsi512_ps (_mm512_or_si512 (_mm512_and_si512 (s, keep), exponent)); };
-        const auto next = [&] (__m512i s) noexcept { return _mm512_add_epi32 (_mm512_mullo_epi32 (s, multiplier), increment); };
-
-        for (int n = begin; n < end; n += 64)
-        {
-            _mm512_storeu_ps (out + n, sample (s0));
-            _mm512_storeu_ps (out + n + 16, sample (s1));
-            _mm512_storeu_ps (out + n + 32, sample (s2));
-            _mm512_storeu_ps (out + n + 48, sample (s3));
-            s0 = next (s0);
-            s1 = next (s1);
-            s2 = next (s2);
-            s3 = next (s3);
-        }
-
-        return (uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (s0));
-    }
-}
-}
-TVX_KERNELS_AVX512_END
-#endif
-
-namespace
-{
-    // The four- or eight-lane sub-block form at the level in use; none for the
-    // portable level. (The AVX-512 level runs its own sixteen-lane form before.)
-    template <bool pulse>
-    auto chooseSubBlockForm() noexcept
-    {
-        using SubBlock = void (*) (float*, uint32_t, uint32_t, const float*, uint32_t, uint32_t) noexcept;
-        return KernelLevel::choose<SubBlock> (nullptr, sse2Form::interpolateSubBlock<pulse>,
-                                              avx2Form::interpolateSubBlock<pulse>, avx2Form::interpolateSubBlock<pulse>);
+        return KernelLevel::choose<SubBlockForm> (nullptr, sse2Form::interpolateSubBlock<pulse>,
+                                                  avx2Form::interpolateSubBlock<pulse>, avx512Form::interpolateSubBlock<pulse>);
     }
 
     // One sub-block of a classic wave through a wide form: the row's table and the
-    // phase set up for the pitch, `interpolate (out, phase, setup, width)` writing the
-    // samples, the phase word moved on after them. False, with nothing written, while
-    // the row has no table (the reference form writes its silence).
-    template <typename Interpolate>
-    bool runWideSubBlock (const WaveMipMap& mipMap, int row, int32_t pitchWord, int32_t width, int length,
-                          float* out, int& position, uint32_t& phaseWord, Interpolate&& interpolate) noexcept
+    // phase set up for the pitch, the form writing the samples (for a pulse, the table
+    // minus itself shifted by the width), the phase word moved on after them. False,
+    // with nothing written, while the row has no table (the reference form writes its
+    // silence).
+    bool runWideSubBlock (SubBlockForm interpolate, const WaveMipMap& mipMap, int row, int32_t pitchWord, int32_t width,
+                          float* out, int& position, uint32_t& phaseWord) noexcept
     {
-        if (mipMap.getRowBuffer (row) == nullptr)
+        if (interpolate == nullptr || mipMap.getRowBuffer (row) == nullptr)
             return false;
 
         const auto k = setUpKernel (mipMap, row, pitchWord);
         const uint32_t w = (uint32_t) (width >> k.shift);
         const uint32_t ph = (phaseWord << k.s) - 65536u;
-        interpolate (out + position, ph, k, w);
+        interpolate (out + position, ph, k.increment, k.table, k.mask, w);
 
-        phaseWord = phaseWordAfter (ph + (uint32_t) length * k.increment, k);
-        position += length;
+        phaseWord = phaseWordAfter (ph + (uint32_t) Oscillators::subBlockLength * k.increment, k);
+        position += Oscillators::subBlockLength;
         return true;
     }
 }
 
 void OscillatorsLanes::plainKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord) noexcept
 {
-    [[maybe_unused]] const auto level = KernelLevel::current();
-    auto run = [&] (auto&& interpolate) noexcept
-    {
-        return runWideSubBlock (*mipMap, row, pitchWord, 0, subBlockLength, out, position, phaseWord, interpolate);
-    };
-
-#if TVX_KERNELS_AVX512
-    if (level >= KernelLevel::avx512 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
-        {
-            avx512Kernel::interpolateSubBlock (o, ph, k.increment, avx512Kernel::Points<false> { k.table, k.mask, 0 });
-        }))
-        return;
-#endif
-
-    const auto wide = chooseSubBlockForm<false>();
-    if (wide != nullptr && run ([wide] (float* o, uint32_t ph, const KernelSetup& k, uint32_t) noexcept
-        {
-            wide (o, ph, k.increment, k.table, k.mask, 0);
-        }))
-        return;
-
-    OscillatorsReference::plainKernel (out, row, pitchWord, position, phaseWord);
+    if (! runWideSubBlock (chooseSubBlockForm<false>(), *mipMap, row, pitchWord, 0, out, position, phaseWord))
+        OscillatorsReference::plainKernel (out, row, pitchWord, position, phaseWord);
 }
 
 void OscillatorsLanes::pulseKernel (float* out, int row, int32_t pitchWord, int& position, uint32_t& phaseWord, int32_t width) noexcept
 {
-    [[maybe_unused]] const auto level = KernelLevel::current();
-    auto run = [&] (auto&& interpolate) noexcept
-    {
-        return runWideSubBlock (*mipMap, row, pitchWord, width, subBlockLength, out, position, phaseWord, interpolate);
-    };
-
-#if TVX_KERNELS_AVX512
-    if (level >= KernelLevel::avx512 && run ([] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
-        {
-            avx512Kernel::interpolateSubBlock (o, ph, k.increment, avx512Kernel::Points<true> { k.table, k.mask, w });
-        }))
-        return;
-#endif
-
-    // A pulse: the table minus itself shifted by the width.
-    const auto wide = chooseSubBlockForm<true>();
-    if (wide != nullptr && run ([wide] (float* o, uint32_t ph, const KernelSetup& k, uint32_t w) noexcept
-        {
-            wide (o, ph, k.increment, k.table, k.mask, w);
-        }))
-        return;
-
-    OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
+    if (! runWideSubBlock (chooseSubBlockForm<true>(), *mipMap, row, pitchWord, width, out, position, phaseWord))
+        OscillatorsReference::pulseKernel (out, row, pitchWord, position, phaseWord, width);
 }
 
 void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
 {
-    // Four steps of the sequence in one (arithmetic modulo 2^32): four states a step
-    // apart advance independently, so the multiplications overlap instead of waiting
-    // on one another.
+    // The portable form takes four steps of the sequence in one (arithmetic modulo
+    // 2^32): four states a step apart advance independently, so the multiplications
+    // overlap instead of waiting on one another. The wide forms do the same in lanes.
     constexpr uint32_t squared = noiseMultiplier * noiseMultiplier;
     constexpr uint32_t multiplier4 = squared * squared;
     constexpr uint32_t increment4 = noiseIncrement * (1u + noiseMultiplier + squared + squared * noiseMultiplier);
@@ -882,23 +548,12 @@ void OscillatorsLanes::noiseKernel (int voice, int from, int to) noexcept
 
     float* out = getNoiseOutput (voice);
 
-#if TVX_KERNELS_AVX512
-    static_assert (subBlockLength % 64 == 0, "the sixteen-lane form runs in steps of sixty-four samples");
-    if (KernelLevel::current() >= KernelLevel::avx512)
+    using NoiseForm = uint32_t (*) (float*, int, int, uint32_t) noexcept;
+    if (const auto wide = KernelLevel::choose<NoiseForm> (nullptr, sse2Form::noise, avx2Form::noise, avx512Form::noise))
     {
-        noiseState[(size_t) voice] = avx512Kernel::noise (out, from * subBlockLength, to * subBlockLength, noiseState[(size_t) voice]);
+        noiseState[(size_t) voice] = wide (out, from * subBlockLength, to * subBlockLength, noiseState[(size_t) voice]);
         return;
     }
-#endif
-
-#if TVX_KERNELS_AVX2
-    static_assert (subBlockLength % 8 == 0, "the wide form runs in steps of eight samples");
-    if (KernelLevel::current() >= KernelLevel::avx2)
-    {
-        noiseState[(size_t) voice] = avx2Kernel::noise (out, from * subBlockLength, to * subBlockLength, noiseState[(size_t) voice]);
-        return;
-    }
-#endif
 
     uint32_t s0 = noiseState[(size_t) voice];
     uint32_t s1 = nextNoiseState (s0);
