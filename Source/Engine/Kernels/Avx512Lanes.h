@@ -64,8 +64,7 @@ namespace avx512Lanes
         // The transforms' moves, as FloatLanes (RealFFT, CycleTransform).
         static Lanes eachTwice (const float* p) noexcept
         {
-            const __m512i twice = _mm512_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-            return _mm512_permutexvar_ps (twice, _mm512_castps256_ps512 (_mm256_loadu_ps (p)));
+            return Lanes (_mm512_castps256_ps512 (_mm256_loadu_ps (p))).lowerHalfTwice();
         }
 
         Lanes swapNeighbours() const noexcept { return _mm512_permute_ps (v, 0xb1); }

@@ -103,8 +103,7 @@ struct FloatLanes
     // real and the imaginary lane of a complex value); nothing beyond them is read.
     static FloatLanes eachTwice (const float* p) noexcept
     {
-        const __m128 c = _mm_castpd_ps (_mm_load_sd ((const double*) p));
-        return _mm_unpacklo_ps (c, c);
+        return FloatLanes (_mm_castpd_ps (_mm_load_sd ((const double*) p))).lowerHalfTwice();
     }
 
     // x - y in the even lanes, x + y in the odd ones (x + (-y) is x - y, bit for bit).
