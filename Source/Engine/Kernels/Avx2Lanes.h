@@ -75,6 +75,55 @@ namespace avx2Lanes
         static Lanes pickTwo (Lanes x, Lanes y) noexcept { return _mm256_shuffle_ps (x.v, y.v, _MM_SHUFFLE (j, i, j, i)); }
 
         static void transposeGroups (Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) noexcept;
+
+        // The transforms' moves, as FloatLanes (RealFFT, CycleTransform).
+        static Lanes eachTwice (const float* p) noexcept
+        {
+            const __m128 c = _mm_loadu_ps (p);
+            return _mm256_set_m128 (_mm_unpackhi_ps (c, c), _mm_unpacklo_ps (c, c));
+        }
+
+        static Lanes subtractEvenAddOdd (Lanes x, Lanes y) noexcept { return _mm256_addsub_ps (x.v, y.v); }
+
+        Lanes backwards() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
+
+        static Lanes interleavedLow (Lanes a, Lanes b) noexcept
+        {
+            return _mm256_permute2f128_ps (_mm256_unpacklo_ps (a.v, b.v), _mm256_unpackhi_ps (a.v, b.v), 0x20);
+        }
+
+        static Lanes interleavedHigh (Lanes a, Lanes b) noexcept
+        {
+            return _mm256_permute2f128_ps (_mm256_unpacklo_ps (a.v, b.v), _mm256_unpackhi_ps (a.v, b.v), 0x31);
+        }
+
+        // Eight rows, rows[0] .. rows[7], transposed: rows[s] lane r becomes rows[r]
+        // lane s.
+        static void transposeEights (Lanes* rows) noexcept
+        {
+            const __m256 t0 = _mm256_unpacklo_ps (rows[0].v, rows[1].v), t1 = _mm256_unpackhi_ps (rows[0].v, rows[1].v);
+            const __m256 t2 = _mm256_unpacklo_ps (rows[2].v, rows[3].v), t3 = _mm256_unpackhi_ps (rows[2].v, rows[3].v);
+            const __m256 t4 = _mm256_unpacklo_ps (rows[4].v, rows[5].v), t5 = _mm256_unpackhi_ps (rows[4].v, rows[5].v);
+            const __m256 t6 = _mm256_unpacklo_ps (rows[6].v, rows[7].v), t7 = _mm256_unpackhi_ps (rows[6].v, rows[7].v);
+
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+            const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+
+            rows[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+            rows[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+            rows[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+            rows[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+            rows[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+            rows[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+            rows[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+            rows[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+        }
     };
 
     inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm256_add_ps (a.v, b.v); }
@@ -94,6 +143,12 @@ namespace avx2Lanes
         {
             const __m256i lanes = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
             return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (bits), lanes), lanes)) };
+        }
+
+        static Mask ofEach (const bool (&set)[8]) noexcept
+        {
+            return { _mm256_castsi256_ps (_mm256_setr_epi32 (set[0] ? -1 : 0, set[1] ? -1 : 0, set[2] ? -1 : 0, set[3] ? -1 : 0,
+                                                             set[4] ? -1 : 0, set[5] ? -1 : 0, set[6] ? -1 : 0, set[7] ? -1 : 0)) };
         }
     };
 
@@ -151,6 +206,15 @@ namespace avx2Lanes
 
         // Every lane shifted down as an unsigned number, as IntLanes.
         IntLanes shiftedDown (int bits) const noexcept { return { _mm256_srli_epi32 (v, bits) }; }
+
+        // The transforms' indices, as FloatLanes' IntLanes.
+        static IntLanes stepping (int from, int step) noexcept
+        {
+            return { _mm256_setr_epi32 (from, from + step, from + 2 * step, from + 3 * step,
+                                        from + 4 * step, from + 5 * step, from + 6 * step, from + 7 * step) };
+        }
+
+        Lanes pickFrom (Lanes x) const noexcept { return _mm256_permutevar8x32_ps (x.v, v); }
     };
 
     inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm256_add_epi32 (a.v, b.v) }; }

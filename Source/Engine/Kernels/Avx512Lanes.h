@@ -79,6 +79,69 @@ namespace avx512Lanes
         // { x0, x0, x2, x2 } and { x1, x0, x3, x2 } in each quarter, as FloatLanes.
         Lanes evenLanesUp() const noexcept    { return _mm512_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 0, 0)); }
         Lanes swapNeighbours() const noexcept { return _mm512_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); }
+
+        // The transforms' moves, as FloatLanes (RealFFT, CycleTransform).
+        static Lanes eachTwice (const float* p) noexcept
+        {
+            return Lanes (_mm512_castps256_ps512 (_mm256_loadu_ps (p))).lowerHalfTwice();
+        }
+
+        static Lanes subtractEvenAddOdd (Lanes x, Lanes y) noexcept
+        {
+            return _mm512_mask_add_ps (_mm512_sub_ps (x.v, y.v), (__mmask16) 0xaaaa, x.v, y.v);
+        }
+
+        Lanes backwards() const noexcept
+        {
+            return _mm512_permutexvar_ps (_mm512_setr_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+        }
+
+        static Lanes interleavedLow (Lanes a, Lanes b) noexcept
+        {
+            return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), b.v);
+        }
+
+        static Lanes interleavedHigh (Lanes a, Lanes b) noexcept
+        {
+            return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), b.v);
+        }
+
+        // Eight rows, rows[0] .. rows[7], transposed within each half: rows[s] lane
+        // 8h + r becomes rows[r] lane 8h + s. The rows' bit 0 trades places with the
+        // lanes' bit 0, then bit 1 with bit 1, then bit 2 with bit 2 together with the
+        // rows' order put right.
+        static void transposeEights (Lanes* rows) noexcept
+        {
+            // (The zero-masking forms with every lane kept are the plain instructions;
+            // the plain intrinsics trip a false uninitialised warning in GCC 12.)
+            __m512 s[8];
+            for (int c = 0; c < 8; c += 2)
+            {
+                s[c] = _mm512_maskz_unpacklo_ps (0xffff, rows[c].v, rows[c + 1].v);
+                s[c + 1] = _mm512_maskz_unpackhi_ps (0xffff, rows[c].v, rows[c + 1].v);
+            }
+            // s[c + e] lane 4q + 2x + y = rows[c + y] lane 4q + 2e + x.
+
+            __m512 u[8];
+            for (int c = 0; c < 8; c += 4)
+                for (int e = 0; e < 2; ++e)
+                {
+                    u[c + e] = _mm512_shuffle_ps (s[c + e], s[c + 2 + e], _MM_SHUFFLE (1, 0, 1, 0));
+                    u[c + 2 + e] = _mm512_shuffle_ps (s[c + e], s[c + 2 + e], _MM_SHUFFLE (3, 2, 3, 2));
+                }
+            // u[c + m] lane 4q + j is rows[c + j] lane 4q + rev2 (m), c = 0 or 4: lane
+            // 8h + 4i + rev2 (m) of the eight rows is quarter 2h + i of u[m], then of
+            // u[4 + m].
+
+            const __m512i firstQuarters = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+            const __m512i secondQuarters = _mm512_add_epi32 (firstQuarters, _mm512_set1_epi32 (4));
+            static constexpr int rev2[4] { 0, 2, 1, 3 };
+            for (int m = 0; m < 4; ++m)
+            {
+                rows[rev2[m]] = _mm512_permutex2var_ps (u[m], firstQuarters, u[4 + m]);
+                rows[4 + rev2[m]] = _mm512_permutex2var_ps (u[m], secondQuarters, u[4 + m]);
+            }
+        }
     };
 
     inline Lanes operator+ (Lanes a, Lanes b) noexcept { return _mm512_add_ps (a.v, b.v); }
@@ -94,6 +157,14 @@ namespace avx512Lanes
         int bits() const noexcept  { return (int) m; }
 
         static Mask ofBits (int bits) noexcept { return { (__mmask16) bits }; }
+
+        static Mask ofEach (const bool (&set)[16]) noexcept
+        {
+            unsigned lanes = 0;
+            for (int l = 0; l < 16; ++l)
+                lanes |= (set[l] ? 1u : 0u) << l;
+            return { (__mmask16) lanes };
+        }
     };
 
     inline Mask operator& (Mask a, Mask b) noexcept { return { (__mmask16) (a.m & b.m) }; }
@@ -152,6 +223,16 @@ namespace avx512Lanes
 
         // Every lane shifted down as an unsigned number, as IntLanes.
         IntLanes shiftedDown (int bits) const noexcept { return { _mm512_srli_epi32 (v, (unsigned) bits) }; }
+
+        // The transforms' indices, as FloatLanes' IntLanes.
+        static IntLanes stepping (int from, int step) noexcept
+        {
+            return { _mm512_add_epi32 (_mm512_set1_epi32 (from),
+                                       _mm512_mullo_epi32 (_mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                                           _mm512_set1_epi32 (step))) };
+        }
+
+        Lanes pickFrom (Lanes x) const noexcept { return _mm512_permutexvar_ps (v, x.v); }
     };
 
     inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm512_add_epi32 (a.v, b.v) }; }

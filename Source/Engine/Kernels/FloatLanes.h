@@ -134,6 +134,28 @@ struct FloatLanes
     // A four-by-four transpose in every group: row r of a group becomes its column r
     // (transpose, below).
     static void transposeGroups (FloatLanes& r0, FloatLanes& r1, FloatLanes& r2, FloatLanes& r3) noexcept;
+
+    // The transforms' moves (RealFFT, CycleTransform).
+
+    // { p0, p0, p1, p1 }: width / 2 floats from p, each twice (one twiddle for the
+    // real and the imaginary lane of a complex value); nothing beyond them is read.
+    static FloatLanes eachTwice (const float* p) noexcept
+    {
+        return FloatLanes (_mm_castpd_ps (_mm_load_sd ((const double*) p))).lowerHalfTwice();
+    }
+
+    // x - y in the even lanes, x + y in the odd ones (x + (-y) is x - y, bit for bit).
+    static FloatLanes subtractEvenAddOdd (FloatLanes x, FloatLanes y) noexcept
+    {
+        return _mm_add_ps (x.v, _mm_xor_ps (y.v, _mm_setr_ps (-0.0f, 0.0f, -0.0f, 0.0f)));
+    }
+
+    // The lanes last first.
+    FloatLanes backwards() const noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
+
+    // { a0, b0, a1, b1, ... }: the lower halves of a and b interleaved, or the upper.
+    static FloatLanes interleavedLow (FloatLanes a, FloatLanes b) noexcept  { return _mm_unpacklo_ps (a.v, b.v); }
+    static FloatLanes interleavedHigh (FloatLanes a, FloatLanes b) noexcept { return _mm_unpackhi_ps (a.v, b.v); }
 };
 
 // Lanes chosen by a mask: all bits set takes the first operand.
@@ -157,6 +179,9 @@ struct LaneMask
         const __m128i lanes = _mm_setr_epi32 (1, 2, 4, 8);
         return { _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_set1_epi32 (bits), lanes), lanes)) };
     }
+
+    // Lane l set where set[l] is (the transforms' per-lane choices).
+    static LaneMask ofEach (const bool (&set)[4]) noexcept { return of (set[0], set[1], set[2], set[3]); }
 };
 
 inline LaneMask operator& (LaneMask a, LaneMask b) noexcept { return { _mm_and_ps (a.m, b.m) }; }
@@ -211,6 +236,22 @@ struct IntLanes
     // lane shifted down as an unsigned number (zeros come in at the top).
     static IntLanes of (int a, int b, int c, int d) noexcept { return { _mm_setr_epi32 (a, b, c, d) }; }
     IntLanes shiftedDown (int bits) const noexcept { return { _mm_srli_epi32 (v, bits) }; }
+
+    // The transforms' indices (RealFFT).
+
+    // { from, from + step, from + 2 step, from + 3 step }
+    static IntLanes stepping (int from, int step) noexcept { return { _mm_setr_epi32 (from, from + step, from + 2 * step, from + 3 * step) }; }
+
+    // Lane l of the result is lane v[l] (0 to 3) of x. SSE2 has no variable
+    // permute: lane by lane.
+    FloatLanes pickFrom (FloatLanes x) const noexcept
+    {
+        alignas (16) float from[4];
+        alignas (16) int at[4];
+        x.store (from);
+        store (at);
+        return FloatLanes::of (from[at[0]], from[at[1]], from[at[2]], from[at[3]]);
+    }
 };
 
 inline IntLanes operator+ (IntLanes a, IntLanes b) noexcept { return { _mm_add_epi32 (a.v, b.v) }; }
@@ -360,6 +401,18 @@ struct ScalarLanes
     static ScalarLanes pickTwo (ScalarLanes x, ScalarLanes y) noexcept { return of (x.v[i], x.v[j], y.v[i], y.v[j]); }
 
     static void transposeGroups (ScalarLanes& r0, ScalarLanes& r1, ScalarLanes& r2, ScalarLanes& r3) noexcept;
+
+    // The transforms' moves, as FloatLanes.
+    static ScalarLanes eachTwice (const float* p) noexcept { return of (p[0], p[0], p[1], p[1]); }
+
+    static ScalarLanes subtractEvenAddOdd (ScalarLanes x, ScalarLanes y) noexcept
+    {
+        return of (x.v[0] - y.v[0], x.v[1] + y.v[1], x.v[2] - y.v[2], x.v[3] + y.v[3]);
+    }
+
+    ScalarLanes backwards() const noexcept { return of (v[3], v[2], v[1], v[0]); }
+    static ScalarLanes interleavedLow (ScalarLanes a, ScalarLanes b) noexcept  { return of (a.v[0], b.v[0], a.v[1], b.v[1]); }
+    static ScalarLanes interleavedHigh (ScalarLanes a, ScalarLanes b) noexcept { return of (a.v[2], b.v[2], a.v[3], b.v[3]); }
 };
 
 struct ScalarLaneMask
@@ -371,6 +424,8 @@ struct ScalarLaneMask
     int bits() const noexcept { return (on[0] ? 1 : 0) | (on[1] ? 2 : 0) | (on[2] ? 4 : 0) | (on[3] ? 8 : 0); }
 
     static ScalarLaneMask ofBits (int bits) noexcept { return of ((bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0); }
+
+    static ScalarLaneMask ofEach (const bool (&set)[4]) noexcept { return of (set[0], set[1], set[2], set[3]); }
 };
 
 inline ScalarLaneMask operator& (ScalarLaneMask a, ScalarLaneMask b) noexcept
@@ -435,6 +490,14 @@ struct ScalarIntLanes
         for (int k = 0; k < 4; ++k)
             r.v[k] = (int) ((unsigned) v[k] >> bits);
         return r;
+    }
+
+    // The transforms' indices, as IntLanes.
+    static ScalarIntLanes stepping (int from, int step) noexcept { return { { from, from + step, from + 2 * step, from + 3 * step } }; }
+
+    ScalarLanes pickFrom (ScalarLanes x) const noexcept
+    {
+        return ScalarLanes::of (x.v[v[0]], x.v[v[1]], x.v[v[2]], x.v[v[3]]);
     }
 };
 

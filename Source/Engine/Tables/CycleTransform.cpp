@@ -233,58 +233,15 @@ TVX_CYCLE_INLINE void inverseTransform (const float* bins, float* out, bool four
 TVX_KERNELS_AVX2_BEGIN
 namespace
 {
-    // The split's outputs to their bit-reversed places eight at a time. The 128
-    // points as 8 rows of 16 (index 16a + b): bit reversal takes (a, b) to row
-    // rev4 (b) of 8, column rev3 (a), with revN the reversal of N bits. Each half
-    // of the 16 columns, b = 8h + c, is an 8 x 8 transpose with its rows taken in
-    // rev3 order, and its result row c goes to row 2 rev3 (c) + h.
+    // The split's outputs to their bit-reversed places a row of eight at a time.
     struct TransposedSplit : SplitRestOneByOne
     {
         static constexpr bool inOrder = true;
 
-        static void reverseHalf (const float* from, float* to, int h) noexcept
-        {
-            static constexpr int rev[8] { 0, 4, 2, 6, 1, 5, 3, 7 };
-
-            __m256 r[8];
-            for (int a = 0; a < 8; ++a)
-                r[a] = _mm256_load_ps (from + 16 * rev[a] + 8 * h);
-
-            const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-            const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-            const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-            const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-
-            const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
-
-            // Column c of the rows, stored as row 2 rev3 (c) + h.
-            auto row = [to, h] (int c) noexcept { return to + 8 * (2 * rev[c] + h); };
-            _mm256_store_ps (row (0), _mm256_permute2f128_ps (u0, u4, 0x20));
-            _mm256_store_ps (row (1), _mm256_permute2f128_ps (u1, u5, 0x20));
-            _mm256_store_ps (row (2), _mm256_permute2f128_ps (u2, u6, 0x20));
-            _mm256_store_ps (row (3), _mm256_permute2f128_ps (u3, u7, 0x20));
-            _mm256_store_ps (row (4), _mm256_permute2f128_ps (u0, u4, 0x31));
-            _mm256_store_ps (row (5), _mm256_permute2f128_ps (u1, u5, 0x31));
-            _mm256_store_ps (row (6), _mm256_permute2f128_ps (u2, u6, 0x31));
-            _mm256_store_ps (row (7), _mm256_permute2f128_ps (u3, u7, 0x31));
-        }
-
         static void reverse (const float* splitRe, const float* splitIm, float* re, float* im) noexcept
         {
-            static_assert (half == 128 && halfBits == 7, "8 rows of 16");
-
-            for (int h = 0; h < 2; ++h)
-            {
-                reverseHalf (splitRe, re, h);
-                reverseHalf (splitIm, im, h);
-            }
+            avx2Form::reverseByRows (splitRe, re);
+            avx2Form::reverseByRows (splitIm, im);
         }
     };
 
@@ -333,60 +290,10 @@ namespace
             }
         }
 
-        // The 128 points as 8 rows of 16 (index 16a + b) go to 16 a' + i with
-        // a' = rev3 (b mod 8) and i = rev3 (a) + 8 (b / 8). With the rows read in
-        // rev3 order (row c holds a = rev3 (c)), that is lane c + 8 (b / 8) of row
-        // rev3 (b mod 8): the row number and the low three bits of the lane trade
-        // places, one bit per round of shuffles.
-        static void reverseRows (const float* from, float* to) noexcept
-        {
-            static constexpr int rev[8] { 0, 4, 2, 6, 1, 5, 3, 7 };
-
-            __m512 r[8];
-            for (int c = 0; c < 8; ++c)
-                r[c] = _mm512_load_ps (from + 16 * rev[c]);
-
-            // Row bit 0 with lane bit 0.
-            __m512 s[8];
-            for (int c = 0; c < 8; c += 2)
-            {
-                // (The zero-masking forms with every lane kept are the plain instructions;
-                // the plain intrinsics trip a false uninitialised warning in GCC 12.)
-                s[c] = _mm512_maskz_unpacklo_ps (0xffff, r[c], r[c + 1]);     // lanes 4q + (0, 1) from rows c, c + 1
-                s[c + 1] = _mm512_maskz_unpackhi_ps (0xffff, r[c], r[c + 1]); // the same for lanes 4q + 2 + (0, 1)
-            }
-            // s[c + e] lane 4q + 2x + y = r[c + y] lane 4q + 2e + x.
-
-            // Row bit 1 with lane bit 1.
-            __m512 u[8];
-            for (int c = 0; c < 8; c += 4)
-                for (int e = 0; e < 2; ++e)
-                {
-                    u[c + e] = _mm512_shuffle_ps (s[c + e], s[c + 2 + e], _MM_SHUFFLE (1, 0, 1, 0));
-                    u[c + 2 + e] = _mm512_shuffle_ps (s[c + e], s[c + 2 + e], _MM_SHUFFLE (3, 2, 3, 2));
-                }
-            // u[c + 2f + e] lane 4q + 2z + y = r[c + 2z + y] lane 4q + 2e + f: within each
-            // quarter q the rows c .. c + 3, at lane 2e + f of theirs.
-
-            // u[c + m] lane 4q + j is row c + j at column 4q + rev2 (m), c = 0 or 4. The
-            // row of bit-reversed places for column b is, by halves of eight, rows 0 .. 7 at
-            // b and at b + 8: quarters q and q + 2 of u[m] and u[4 + m], interleaved, with
-            // m = rev2 (b mod 4) and q = b / 4 (0 or 1); it is stored as row rev3 (b),
-            // which for b = rev2 (g) + 4h is 2g + h.
-            const __m512i firstQuarters = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
-            const __m512i secondQuarters = _mm512_add_epi32 (firstQuarters, _mm512_set1_epi32 (4));
-            for (int g = 0; g < 4; ++g)
-            {
-                _mm512_store_ps (to + 16 * (2 * g), _mm512_permutex2var_ps (u[g], firstQuarters, u[4 + g]));
-                _mm512_store_ps (to + 16 * (2 * g + 1), _mm512_permutex2var_ps (u[g], secondQuarters, u[4 + g]));
-            }
-        }
-
         static void reverse (const float* splitRe, const float* splitIm, float* re, float* im) noexcept
         {
-            static_assert (half == 128 && halfBits == 7, "8 rows of 16");
-            reverseRows (splitRe, re);
-            reverseRows (splitIm, im);
+            avx512Form::reverseByRows (splitRe, re);
+            avx512Form::reverseByRows (splitIm, im);
         }
     };
 
