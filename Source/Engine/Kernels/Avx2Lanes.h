@@ -87,12 +87,12 @@ namespace avx2Lanes
 
         Lanes backwards() const noexcept { return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)); }
 
-        static Lanes interleavedLow (Lanes a, Lanes b) noexcept
+        static Lanes interleaveLowerHalves (Lanes a, Lanes b) noexcept
         {
             return _mm256_permute2f128_ps (_mm256_unpacklo_ps (a.v, b.v), _mm256_unpackhi_ps (a.v, b.v), 0x20);
         }
 
-        static Lanes interleavedHigh (Lanes a, Lanes b) noexcept
+        static Lanes interleaveUpperHalves (Lanes a, Lanes b) noexcept
         {
             return _mm256_permute2f128_ps (_mm256_unpacklo_ps (a.v, b.v), _mm256_unpackhi_ps (a.v, b.v), 0x31);
         }

@@ -96,12 +96,12 @@ namespace avx512Lanes
             return _mm512_permutexvar_ps (_mm512_setr_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
         }
 
-        static Lanes interleavedLow (Lanes a, Lanes b) noexcept
+        static Lanes interleaveLowerHalves (Lanes a, Lanes b) noexcept
         {
             return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), b.v);
         }
 
-        static Lanes interleavedHigh (Lanes a, Lanes b) noexcept
+        static Lanes interleaveUpperHalves (Lanes a, Lanes b) noexcept
         {
             return _mm512_permutex2var_ps (a.v, _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), b.v);
         }

@@ -141,7 +141,7 @@ struct FloatLanes
     // real and the imaginary lane of a complex value); nothing beyond them is read.
     static FloatLanes eachTwice (const float* p) noexcept
     {
-        return FloatLanes (_mm_castpd_ps (_mm_load_sd ((const double*) p))).lowerHalfTwice();
+        return loadLowerPair (p).lowerHalfTwice();
     }
 
     // x - y in the even lanes, x + y in the odd ones (x + (-y) is x - y, bit for bit).
@@ -153,9 +153,10 @@ struct FloatLanes
     // The lanes last first.
     FloatLanes backwards() const noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
 
-    // { a0, b0, a1, b1, ... }: the lower halves of a and b interleaved, or the upper.
-    static FloatLanes interleavedLow (FloatLanes a, FloatLanes b) noexcept  { return _mm_unpacklo_ps (a.v, b.v); }
-    static FloatLanes interleavedHigh (FloatLanes a, FloatLanes b) noexcept { return _mm_unpackhi_ps (a.v, b.v); }
+    // { a0, b0, a1, b1, ... }: the lower halves of a and b interleaved, or the upper
+    // (across the whole register; in four lanes the one group of interleaveLow).
+    static FloatLanes interleaveLowerHalves (FloatLanes a, FloatLanes b) noexcept { return interleaveLow (a, b); }
+    static FloatLanes interleaveUpperHalves (FloatLanes a, FloatLanes b) noexcept { return interleaveHigh (a, b); }
 };
 
 // Lanes chosen by a mask: all bits set takes the first operand.
@@ -411,8 +412,8 @@ struct ScalarLanes
     }
 
     ScalarLanes backwards() const noexcept { return of (v[3], v[2], v[1], v[0]); }
-    static ScalarLanes interleavedLow (ScalarLanes a, ScalarLanes b) noexcept  { return of (a.v[0], b.v[0], a.v[1], b.v[1]); }
-    static ScalarLanes interleavedHigh (ScalarLanes a, ScalarLanes b) noexcept { return of (a.v[2], b.v[2], a.v[3], b.v[3]); }
+    static ScalarLanes interleaveLowerHalves (ScalarLanes a, ScalarLanes b) noexcept { return interleaveLow (a, b); }
+    static ScalarLanes interleaveUpperHalves (ScalarLanes a, ScalarLanes b) noexcept { return interleaveHigh (a, b); }
 };
 
 struct ScalarLaneMask

@@ -125,7 +125,7 @@ inline void splitInverse (const float* spectrum, float* staged, int m, int last,
 
         // Staged in bin order, real and imaginary parts interleaved again.
         const Lanes re = er - oi, im = ei + od;
-        Lanes::interleavedLow (re, im).store (staged + 2 * k0);
-        Lanes::interleavedHigh (re, im).store (staged + 2 * k0 + width);
+        Lanes::interleaveLowerHalves (re, im).store (staged + 2 * k0);
+        Lanes::interleaveUpperHalves (re, im).store (staged + 2 * k0 + width);
     }
 }

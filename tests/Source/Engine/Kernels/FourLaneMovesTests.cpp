@@ -30,8 +30,8 @@ namespace
             { "eachTwice", lanesOf (Lanes::eachTwice (a)), { a[0], a[0], a[1], a[1] } },
             { "subtractEvenAddOdd", lanesOf (Lanes::subtractEvenAddOdd (x, y)), { a[0] - b[0], a[1] + b[1], a[2] - b[2], a[3] + b[3] } },
             { "backwards", lanesOf (x.backwards()), { a[3], a[2], a[1], a[0] } },
-            { "interleavedLow", lanesOf (Lanes::interleavedLow (x, y)), { a[0], b[0], a[1], b[1] } },
-            { "interleavedHigh", lanesOf (Lanes::interleavedHigh (x, y)), { a[2], b[2], a[3], b[3] } },
+            { "interleaveLowerHalves", lanesOf (Lanes::interleaveLowerHalves (x, y)), { a[0], b[0], a[1], b[1] } },
+            { "interleaveUpperHalves", lanesOf (Lanes::interleaveUpperHalves (x, y)), { a[2], b[2], a[3], b[3] } },
             { "pickFrom", lanesOf (Ints::stepping (3, -1).pickFrom (x)), { a[3], a[2], a[1], a[0] } },
             { "select by ofEach", lanesOf (select (Mask::ofEach ({ true, false, false, true }), x, y)), { a[0], b[1], b[2], a[3] } },
         };
