@@ -89,15 +89,25 @@ small_machine=0
 sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexStressTests TarnovexFactoryBankTests)
 # The layer probes only compile a file against each layer's include paths: the
 # debug stage proves them, and there is nothing for a sanitizer to watch.
-sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet|Layers\..*)$'
+sanitizer_skip=('GuiTests\..*' StandaloneStartsAndQuits 'HostedEditor\..*' 'HostedTableEditor\..*'
+                TarnovexArtworkTests_NOT_BUILT TarnovexLv2InstanceTests_NOT_BUILT
+                'FactoryBank\.Render\..*' 'FactoryBank\.Sheet' 'Layers\..*')
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
     if [ "${TVX_SKIP_TSAN:-0}" != 1 ]; then
         sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexFactoryBankTests)
-        sanitizer_exclude='^(GuiTests\..*|StandaloneStartsAndQuits|HostedEditor\..*|HostedTableEditor\..*|TarnovexArtworkTests_NOT_BUILT|TarnovexLv2InstanceTests_NOT_BUILT|ConcurrencyStress\..*|TarnovexStressTests_NOT_BUILT|FactoryBank\.Render\..*|FactoryBank\.Sheet|Layers\..*)$'
+        sanitizer_skip+=('ConcurrencyStress\..*' TarnovexStressTests_NOT_BUILT)
     fi
+    # The longest renders (every note's pitch, every filter type's response, the same
+    # render after prepare, a third of the sanitizer stage's time) play the DSP that
+    # the kernel-form and hosting tests still run under the sanitizers; here they run
+    # in the debug stage only.
+    sanitizer_skip+=('VoicePitch\.EveryNoteFrom24To108WithinOneCent' 'FilterResponse\.ResonancePeaksAtTheTableFrequency'
+                     'FilterResponseThroughThePlugin\.EveryTypeHasItsShapeAtTheTableCorner'
+                     'SynthRender\.ANoteSoundsAtItsPitchThroughTheProcessor' 'RepeatableRender\..*')
 fi
+sanitizer_exclude="^($(IFS='|'; echo "${sanitizer_skip[*]}"))\$"
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
 build_debug() { cmake -S . -B build-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug && cmake --build build-debug -j "$jobs"; }
 stage "debug build" build_debug
