@@ -148,8 +148,9 @@ int main (int argc, char* argv[])
         std::cout << "  " << juce::String (name).paddedRight (' ', 33) << figure (a) << "  " << figure (b) << note << "\n";
     };
 
-    std::cout << "Memory of one instance at 48000 Hz, block " << block << " (MB):       first   each further (" << instances
-              << " in one process)\n";
+    std::cout << "Memory of an instance at 48000 Hz, block " << block << " (MB), the first and each further one of "
+              << instances << " in one process:\n"
+              << "  " << juce::String().paddedRight (' ', 33) << "  first  further\n";
     row ("echo lines", mb (first.effects.echo), mb (further.effects.echo));
     row ("reverb lines and predelays", mb (first.effects.reverb), mb (further.effects.reverb));
     row ("chorus ring", mb (first.effects.chorus), mb (further.effects.chorus));
