@@ -787,8 +787,9 @@ float ModalFloatParameter::roundToDecimals (const ModeShape& s, float v) noexcep
 
 std::shared_ptr<const ModalFloatParameter::ModeShapes> ModalFloatParameter::sharedShapes (const Mode* modes, int modeCount)
 {
-    // Mode tables are static data, so the table's address names its shapes. An
-    // entry lives as long as a parameter holds its shapes.
+    // Mode tables are static data, so the table's address names its shapes. The
+    // shapes live as long as a parameter holds them; the map keeps only a few bytes
+    // for each table once none does.
     static std::mutex lock;
     static std::map<std::pair<const Mode*, int>, std::weak_ptr<const ModeShapes>> built;
 
