@@ -11,13 +11,12 @@ enum ControlCueType : int
 {
     audioThreadRow   = 0, // MIDI pass, keyboard handler, tempo clock, other non-message threads
     messageThreadRow = 1, // parameter changes and macro moves made on the message thread
-    spareRow2        = 2,
-    spareRow3        = 3
+    spareRow2        = 2  // any other thread, one at a time (the engine's writer lock)
 };
 
-// A lock-free event queue of four single-writer rows read by one consumer. A read
-// pass (prepare, then pop until empty) returns what rows 3, 2 and 1 held when it
-// began, each in arrival order, then row 0 live.
+// A lock-free event queue of single-writer rows read by one consumer. A read pass
+// (prepare, then pop until empty) returns what the rows above row 0 held when it
+// began, the highest first, each in arrival order, then row 0 live.
 //
 // A row holds at most (rowSize - 1) unread events. A push into a full row drops the
 // new event and counts it, so unread events are never overwritten.
@@ -132,7 +131,9 @@ private:
     std::array<int, (size_t) numRows> pending {};
 };
 
+// One row for each kind of writer the engine has, and no more: every row's 2048
+// events are memory each instance of the plug-in keeps.
 template <typename Event>
-class ControlCue : public EventCue<Event, 4, 11>
+class ControlCue : public EventCue<Event, 3, 11>
 {
 };

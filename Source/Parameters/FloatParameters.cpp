@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -722,51 +723,10 @@ ModalFloatParameter::ModalFloatParameter (int parameterNumber, const NameInfo& r
                                           const Mode* modeTable, int numModes)
     : TarnovexParameter (parameterNumber, row, juce::NormalisableRange<float> (modeTable[0].minimum, modeTable[0].maximum),
                          modeTable[0].minimum, isBipolar, false),
+      shapes (sharedShapes (modeTable, numModes)),
       modes (modeTable),
       modeCount (numModes)
 {
-    shapes.resize ((size_t) juce::jmax (1, numModes));
-    for (int i = 0; i < numModes; ++i)
-    {
-        const auto& m = modes[i];
-        auto& s = shapes[(size_t) i];
-
-        s.range = juce::NormalisableRange<float> (m.minimum, m.maximum);
-        s.minimum = m.minimum;
-        s.span = m.maximum - m.minimum;
-        s.decimals = juce::jlimit (0, 7, FloatParameter::decimalsOf (m.decimals));
-        s.scale = powerOfTen (s.decimals);
-        s.reciprocalScale = 1.0f / s.scale;
-        makeFormat (s.valueFormat, s.decimals);
-        copyText (s.unit, m.unit, sizeof (s.unit));
-
-        char buffer[textBufferSize] {};
-        formatWith (s.valueFormat, juce::jmax (std::abs (s.minimum), s.minimum + s.span), buffer);
-        copyText (s.displayTemplate, buffer, sizeof (s.displayTemplate));
-
-        s.hostRange = makeHostRange (
-            m.minimum, m.maximum,
-            [this, i] (float n)
-            {
-                const auto& shape = shapes[(size_t) i];
-                return roundToDecimals (shape, n * shape.span + shape.minimum);
-            },
-            [this, i] (float v)
-            {
-                const auto& shape = shapes[(size_t) i];
-                return (juce::jlimit (shape.minimum, shape.minimum + shape.span, v) - shape.minimum) / shape.span;
-            },
-            [this, i] (float v)
-            {
-                const auto& shape = shapes[(size_t) i];
-                const float end = shape.minimum + shape.span;
-                return juce::jlimit (shape.minimum, end, roundToDecimals (shape, juce::jlimit (shape.minimum, end, v)));
-            });
-
-        // Every mode's default is its middle.
-        s.defaultNormalised = s.range.convertTo0to1 (s.range.snapToLegalValue (s.range.convertFrom0to1 (0.5f)));
-    }
-
     setDefaultFromNormalised (0.5f);
 
     if (! isLocked())
@@ -787,7 +747,7 @@ void ModalFloatParameter::selectMode (int newMode) noexcept
     do
     {
         taken = mode.load();
-        const auto& r = shapes[(size_t) taken].range;
+        const auto& r = (*shapes)[(size_t) taken].range;
         defaultValue.store (r.snapToLegalValue (r.convertFrom0to1 (0.5f)));
     }
     while (mode.load() != taken);
@@ -820,9 +780,74 @@ void ModalFloatParameter::copyTemplateText (char* out) const
     copyText (out, s.displayTemplate, sizeof (s.displayTemplate));
 }
 
-float ModalFloatParameter::roundToDecimals (const ModeShape& s, float v) const noexcept
+float ModalFloatParameter::roundToDecimals (const ModeShape& s, float v) noexcept
 {
     return roundWith (v, s.scale, s.reciprocalScale);
+}
+
+std::shared_ptr<const ModalFloatParameter::ModeShapes> ModalFloatParameter::sharedShapes (const Mode* modes, int modeCount)
+{
+    // Mode tables are static data, so the table's address names its shapes. The
+    // shapes live as long as a parameter holds them; the map keeps only a few bytes
+    // for each table once none does.
+    static std::mutex lock;
+    static std::map<std::pair<const Mode*, int>, std::weak_ptr<const ModeShapes>> built;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& entry = built[{ modes, modeCount }];
+
+    if (auto existing = entry.lock())
+        return existing;
+
+    auto shapes = std::make_shared<ModeShapes>();
+    buildShapes (*shapes, modes, modeCount);
+    entry = shapes;
+    return shapes;
+}
+
+void ModalFloatParameter::buildShapes (ModeShapes& shapes, const Mode* modes, int numModes)
+{
+    shapes.resize ((size_t) juce::jmax (1, numModes));
+    for (int i = 0; i < numModes; ++i)
+    {
+        const auto& m = modes[i];
+        auto& s = shapes[(size_t) i];
+
+        s.range = juce::NormalisableRange<float> (m.minimum, m.maximum);
+        s.minimum = m.minimum;
+        s.span = m.maximum - m.minimum;
+        s.decimals = juce::jlimit (0, 7, FloatParameter::decimalsOf (m.decimals));
+        s.scale = powerOfTen (s.decimals);
+        s.reciprocalScale = 1.0f / s.scale;
+        makeFormat (s.valueFormat, s.decimals);
+        copyText (s.unit, m.unit, sizeof (s.unit));
+
+        char buffer[textBufferSize] {};
+        formatWith (s.valueFormat, juce::jmax (std::abs (s.minimum), s.minimum + s.span), buffer);
+        copyText (s.displayTemplate, buffer, sizeof (s.displayTemplate));
+
+        // The shape's address is its own for as long as the shapes live: the
+        // vector is sized once above.
+        const ModeShape* shape = &s;
+        s.hostRange = makeHostRange (
+            m.minimum, m.maximum,
+            [shape] (float n)
+            {
+                return roundToDecimals (*shape, n * shape->span + shape->minimum);
+            },
+            [shape] (float v)
+            {
+                return (juce::jlimit (shape->minimum, shape->minimum + shape->span, v) - shape->minimum) / shape->span;
+            },
+            [shape] (float v)
+            {
+                const float end = shape->minimum + shape->span;
+                return juce::jlimit (shape->minimum, end, roundToDecimals (*shape, juce::jlimit (shape->minimum, end, v)));
+            });
+
+        // Every mode's default is its middle.
+        s.defaultNormalised = s.range.convertTo0to1 (s.range.snapToLegalValue (s.range.convertFrom0to1 (0.5f)));
+    }
 }
 
 float ModalFloatParameter::toReal (float x) const

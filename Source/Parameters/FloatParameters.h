@@ -320,10 +320,18 @@ private:
         char displayTemplate[32] {};
     };
 
-    const ModeShape& shape() const noexcept { return shapes[(size_t) mode.load()]; }
-    float roundToDecimals (const ModeShape& s, float v) const noexcept;
+    using ModeShapes = std::vector<ModeShape>;
 
-    std::vector<ModeShape> shapes;
+    // The shapes of a mode table, built by the first parameter that uses the table
+    // and shared, read-only, by every parameter (of every instance in the process)
+    // built from it while one of them lives: they follow from the table alone.
+    static std::shared_ptr<const ModeShapes> sharedShapes (const Mode* modes, int modeCount);
+    static void buildShapes (ModeShapes& shapes, const Mode* modes, int modeCount);
+
+    const ModeShape& shape() const noexcept { return (*shapes)[(size_t) mode.load()]; }
+    static float roundToDecimals (const ModeShape& s, float v) noexcept;
+
+    std::shared_ptr<const ModeShapes> shapes;
     std::atomic<int> mode { 0 };
     const Mode* modes = nullptr;
     int modeCount = 0;

@@ -105,7 +105,7 @@ bool LFOTable::replaceKeys (std::vector<std::shared_ptr<LineSource>> newKeys, st
 
 void LFOTable::fillPublished (float* destination, int frame) const
 {
-    const float* samples = frames[(size_t) frame]->getSamples();
+    const float* samples = frames[(size_t) frame].getSamples();
     std::copy (samples, samples + frameLength, destination);
 }
 

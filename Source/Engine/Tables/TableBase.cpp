@@ -14,10 +14,6 @@ TableBase::TableBase (int publishedFloatsPerFrame)
     // All bits zero: every float 0.
     for (int i = 0; i < numFrames * publishedWords; ++i)
         published[(size_t) i].store (0, std::memory_order_relaxed);
-
-    frames.reserve ((size_t) numFrames);
-    for (int i = 0; i < numFrames; ++i)
-        frames.push_back (std::make_unique<WaveSource>());
 }
 
 TableBase::~TableBase() = default;
@@ -52,8 +48,29 @@ bool TableBase::isUsableKeyLayout (const std::vector<int>& positions) noexcept
 void TableBase::rebuild()
 {
     const juce::ScopedLock sl (writerLock);
-    interpolateSamples();
+    const bool kept = frames != nullptr;
+
+    if (! kept)
+        frames.reset (new WaveSource[(size_t) numFrames]);
+
+    computeFrames();
     publishAndFlag();
+
+    if (! kept)
+        frames.reset();
+}
+
+const WaveSource& TableBase::getFrame (int index) const
+{
+    const juce::ScopedLock sl (writerLock);
+
+    if (frames == nullptr)
+    {
+        frames.reset (new WaveSource[(size_t) numFrames]);
+        computeFrames();
+    }
+
+    return frames[(size_t) juce::jlimit (0, numFrames - 1, index)];
 }
 
 void TableBase::computeSpans (std::array<Span, numFrames>& spans) const
@@ -86,7 +103,7 @@ void TableBase::computeSpans (std::array<Span, numFrames>& spans) const
     }
 }
 
-void TableBase::interpolateSamples()
+void TableBase::interpolateSamples() const
 {
     std::array<Span, numFrames> spans;
     computeSpans (spans);
@@ -94,7 +111,7 @@ void TableBase::interpolateSamples()
 
     for (int k = 0; k < numFrames; ++k)
     {
-        auto* out = frames[(size_t) k]->getSamples();
+        auto* out = frames[(size_t) k].getSamples();
         const auto& s = spans[(size_t) k];
 
         if (s.a < 0)

@@ -90,7 +90,8 @@ public:
         return renderFrame (frequency, frame, out);
     }
 
-    virtual void rebuild();
+    // Computes the frames from the keys and publishes them.
+    void rebuild();
 
     // Reader slots. A reader that caches a rendered frame owns one index.
     bool testAndClearChanged (int readerIndex) noexcept;
@@ -106,8 +107,10 @@ public:
     int getInterpolationType() const noexcept { return interpolationType; }
     void setInterpolationType (int type) noexcept { interpolationType = type; }
 
-    // The writer's frames (message thread; the editor draws from them).
-    const WaveSource& getFrame (int index) const noexcept { return *frames[(size_t) juce::jlimit (0, numFrames - 1, index)]; }
+    // The writer's frames (message thread; the editor draws from them). The first
+    // call keeps them from then on (see frames); the reference stays valid as long
+    // as the table.
+    const WaveSource& getFrame (int index) const;
 
     std::shared_ptr<const Attachment> getAttachment() const
     {
@@ -141,8 +144,13 @@ public:
     uint32_t getPublicationCount() const noexcept { return publishSequence.load() >> 1; }
 
 protected:
+    // Fills the frames from the keys (writer lock held): sample-wise interpolation
+    // unless a table does otherwise. What it publishes depends on the keys alone,
+    // never on what the frames held before.
+    virtual void computeFrames() const { interpolateSamples(); }
+
     // Sample-wise interpolation of the keys into every frame's sample block.
-    void interpolateSamples();
+    void interpolateSamples() const;
 
     // For frame k: the keys a and b around it and the weight of b. Frames before
     // the first key or after the last take that key; keys at equal positions
@@ -169,7 +177,12 @@ protected:
 
     std::atomic<float> sampleRate { 48000.0f };
     std::array<std::atomic<uint8_t>, numReaders> changedFlags;
-    std::vector<std::unique_ptr<WaveSource>> frames;
+    // The built frames, 1 MB a table. Only the publication is needed to play, so
+    // a table nobody looks at makes them for each rebuild and frees them after
+    // publishing; once the editor (or a key added from a built frame) reads them,
+    // they are kept and rebuilt in place. Mutable: they are what the keys give,
+    // worked out when asked for.
+    mutable std::unique_ptr<WaveSource[]> frames;
     std::shared_ptr<const Attachment> attachment;
     int interpolationType = spectral;
     // Serialises the writers (the editor on the message thread, a state restore on

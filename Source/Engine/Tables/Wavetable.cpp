@@ -169,42 +169,40 @@ bool Wavetable::replaceKeys (std::vector<std::shared_ptr<WaveSource>> newKeys, i
     return true;
 }
 
-void Wavetable::rebuild()
+void Wavetable::computeFrames() const
 {
-    const juce::ScopedLock sl (writerLock);
-
     if (keySources.size() == (size_t) numFrames)
     {
         for (int k = 0; k < numFrames; ++k)
         {
             std::copy (keySources[(size_t) k]->getSamples(), keySources[(size_t) k]->getSamples() + frameLength,
-                       frames[(size_t) k]->getSamples());
-            frames[(size_t) k]->updateSpectrumFromSamples();
+                       frames[(size_t) k].getSamples());
+            frames[(size_t) k].updateSpectrumFromSamples();
         }
     }
     else if (interpolationType == sampleWise)
     {
         interpolateSamples();
 
-        for (auto& f : frames)
-            f->updateSpectrumFromSamples();
+        for (int k = 0; k < numFrames; ++k)
+            frames[(size_t) k].updateSpectrumFromSamples();
     }
-    else if (interpolationType == spectral)
+    else
     {
+        // Any other type (a hand-made file's) morphs spectrally: the frames are made
+        // anew for a rebuild, so leaving them untouched would publish silence.
         morphSpectra();
     }
-
-    publishAndFlag();
 }
 
-void Wavetable::morphSpectra()
+void Wavetable::morphSpectra() const
 {
     std::array<Span, numFrames> spans;
     computeSpans (spans);
 
     for (int k = 0; k < numFrames; ++k)
     {
-        auto& frame = *frames[(size_t) k];
+        auto& frame = frames[(size_t) k];
         auto* out = frame.getSpectrum();
         const auto& s = spans[(size_t) k];
 
@@ -244,7 +242,7 @@ void Wavetable::morphSpectra()
 
 void Wavetable::fillPublished (float* destination, int frame) const
 {
-    const float* spectrum = frames[(size_t) frame]->getSpectrum();
+    const float* spectrum = frames[(size_t) frame].getSpectrum();
     std::copy (spectrum, spectrum + WaveSource::numBins * 2, destination);
 }
 

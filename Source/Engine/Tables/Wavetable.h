@@ -48,7 +48,6 @@ public:
     // The first bin removed at this frequency, 129 when none is.
     int firstRemovedBin (float frequency) const noexcept;
 
-    void rebuild() override;
     void clearKeySources();
 
     WaveSource* getWaveKey (int index) const { return index >= 0 && index < (int) keySources.size() ? keySources[(size_t) index].get() : nullptr; }
@@ -59,9 +58,10 @@ public:
     void removeListener (Listener* l) { listeners.remove (l); }
 
 private:
+    void computeFrames() const override;
     void fillPublished (float* destination, int frame) const override;
     void sortKeys();
-    void morphSpectra();
+    void morphSpectra() const;
 
     // Shared, so a view holding a key never reaches freed memory when the keys are
     // replaced on another thread.

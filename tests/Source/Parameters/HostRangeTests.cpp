@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // A host that speaks real units (LV2) converts through each parameter's range: the
 // value it reads for a position must be the value the parameter shows and plays,
@@ -334,4 +335,48 @@ TEST (MacroTexts, ZeroReadsWithoutASign)
         EXPECT_EQ (varnek::MacroProcessorParameter::percentText (v, 100), "0 %") << v;
 
     EXPECT_EQ (varnek::MacroProcessorParameter::percentText (-0.25f, 100), "-25 %");
+}
+
+// The modal parameters of every instance share their mode shapes; the mode stays
+// each parameter's own, and the shapes live as long as any instance that uses them.
+TEST (ModalShapes, EachInstanceKeepsItsModeAndTextsWhateverAnotherDoes)
+{
+    auto modalsOf = [] (Tarnovex3AudioProcessor& processor)
+    {
+        std::vector<ModalFloatParameter*> modals;
+        for (auto* each : processor.getParameters())
+            if (auto* modal = dynamic_cast<ModalFloatParameter*> (each))
+                modals.push_back (modal);
+        return modals;
+    };
+
+    auto seen = [] (const std::vector<ModalFloatParameter*>& modals)
+    {
+        std::vector<std::string> out;
+        for (auto* m : modals)
+        {
+            const auto& range = m->getNormalisableRange();
+            out.push_back (std::to_string (m->getMode()) + " " + std::to_string (range.start) + " " + std::to_string (range.end)
+                           + " " + m->getText (0.3f, 100).toStdString() + " " + std::to_string (m->convertFrom0to1 (0.7f)));
+        }
+        return out;
+    };
+
+    // The first instance builds the shapes; the one kept uses them after it is gone.
+    auto first = std::make_unique<Tarnovex3AudioProcessor>();
+    Tarnovex3AudioProcessor kept;
+    const auto keptModals = modalsOf (kept);
+    ASSERT_FALSE (keptModals.empty());
+    const auto before = seen (keptModals);
+
+    for (auto* m : modalsOf (*first))
+        m->setMode ((m->getMode() + 1) % m->getModeCount());
+    EXPECT_NE (seen (modalsOf (*first)), before);
+    EXPECT_EQ (seen (keptModals), before);
+
+    first.reset();
+    EXPECT_EQ (seen (keptModals), before);
+
+    Tarnovex3AudioProcessor later;
+    EXPECT_EQ (seen (modalsOf (later)), before);
 }

@@ -1,6 +1,7 @@
 #include "Engine/Tables/HarmonicWaveform.h"
 #include "TableStorage/TableState.h"
 #include "Engine/Tables/TableSet.h"
+#include "PluginProcessor.h"
 
 #include "AllocationCounter.h"
 
@@ -524,6 +525,118 @@ TEST (TablePublication, RenderingAllocatesNothing)
         w.testAndClearChanged (k);
     }
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+//==============================================================================
+// A table keeps its built frames only once something reads them; until then every
+// rebuild makes them anew and frees them after publishing. What plays, and what the
+// editor sees when it first looks, must not depend on which.
+namespace
+{
+    // Every frame at a few playback frequencies, as the voices render them.
+    std::vector<float> publishedFrames (const TableBase& t)
+    {
+        std::vector<float> all;
+        float out[TableBase::renderBufferLength];
+        for (int k = 0; k < 256; k += 15)
+            for (float frequency : { 55.0f, 440.0f, 3000.0f, 12000.0f })
+            {
+                EXPECT_TRUE (t.renderFrame (frequency, k, out));
+                all.insert (all.end(), out, out + 256);
+            }
+        return all;
+    }
+
+    void expectSameFrames (const TableBase& a, const TableBase& b, const char* what)
+    {
+        for (int k = 0; k < 256; k += 15)
+        {
+            EXPECT_EQ (std::memcmp (a.getFrame (k).getSamples(), b.getFrame (k).getSamples(), 256 * sizeof (float)), 0) << what << " " << k;
+            EXPECT_EQ (std::memcmp (a.getFrame (k).getSpectrum(), b.getFrame (k).getSpectrum(), 2 * 129 * sizeof (float)), 0) << what << " " << k;
+        }
+    }
+}
+
+TEST (TableFrames, KeptOrMadeForEachRebuildTheTablePublishesAndShowsTheSame)
+{
+    juce::ValueTree keys ("Table");
+    for (int position : { 0, 90, 255 })
+        keys.appendChild (waveKeyTree (position, 0.0f), nullptr);
+
+    struct Case { const char* name; int interpolation; };
+    const Case cases[] = { { "sample-wise", TableBase::sampleWise }, { "spectral", TableBase::spectral },
+                           { "unknown type, morphed spectrally", 7 } };
+
+    auto build = [&keys] (Wavetable& t, int interpolation)
+    {
+        ASSERT_TRUE (TableState::setState (t, keys.createCopy().setProperty ("interpolation-type", interpolation, nullptr)));
+        fillKey (*keyAt (t, 0), [] (int i) { return std::sin ((float) i * 0.0490873852f) * 0.8f; });
+        fillKey (*keyAt (t, 1), [] (int i) { return i < 100 ? 0.6f : -0.4f; });
+        fillKey (*keyAt (t, 2), [] (int i) { return (float) ((i * 7) % 256) / 128.0f - 1.0f; });
+        t.rebuild();
+    };
+
+    for (const auto& c : cases)
+    {
+        Wavetable kept, fresh;
+        kept.getFrame (0);
+        build (kept, c.interpolation);
+        build (fresh, c.interpolation);
+
+        EXPECT_EQ (publishedFrames (kept), publishedFrames (fresh)) << c.name;
+        expectSameFrames (kept, fresh, c.name);
+
+        if (c.interpolation != TableBase::sampleWise)
+        {
+            Wavetable spectral;
+            build (spectral, TableBase::spectral);
+            EXPECT_EQ (publishedFrames (fresh), publishedFrames (spectral)) << c.name;
+        }
+    }
+
+    LFOTable kept, fresh;
+    kept.getFrame (0);
+    for (auto* t : { &kept, &fresh })
+    {
+        t->getLineKey (1)->addPoint (0.4f, 0.9f, -2.0f);
+        t->getLineKey (0)->addPoint (0.7f, 0.1f, 1.5f);
+    }
+    EXPECT_EQ (publishedFrames (kept), publishedFrames (fresh));
+    expectSameFrames (kept, fresh, "LFO table");
+}
+
+// Instances in one process build the same default tables; an edit of one
+// instance's tables (as the editor makes it: a key redrawn, a key added, the
+// interpolation switched) must reach neither another instance's sound nor what its
+// editor shows.
+TEST (TableFrames, AnEditInOneInstanceNeverShowsInAnother)
+{
+    Tarnovex3AudioProcessor edited, other, untouched;
+
+    for (int index = 0; index < TableSet::numTables; ++index)
+    {
+        auto& table = *edited.getSynth().getEngineVoice().getTables().getTable (index);
+        other.getSynth().getEngineVoice().getTables().getTable (index)->getFrame (0); // its editor looked
+
+        const auto before = publishedFrames (table);
+        for (int i = 0; i < 256; ++i)
+            *table.getKeySource (0)->getSampleData (i) = i < 64 ? 0.9f : -0.3f;
+        if (auto* wave = dynamic_cast<WaveSource*> (table.getKeySource (0)))
+            wave->updateSpectrumFromSamples();
+        table.addKeySource (77);
+        table.setInterpolationType (TableBase::sampleWise);
+        table.rebuild();
+        ASSERT_NE (publishedFrames (table), before) << index;
+    }
+
+    for (int index = 0; index < TableSet::numTables; ++index)
+    {
+        const auto& a = *other.getSynth().getEngineVoice().getTables().getTable (index);
+        const auto& b = *untouched.getSynth().getEngineVoice().getTables().getTable (index);
+        EXPECT_EQ (a.getNumKeySources(), b.getNumKeySources()) << index;
+        EXPECT_EQ (publishedFrames (a), publishedFrames (b)) << index;
+        expectSameFrames (a, b, "untouched instance");
+    }
 }
 
 //==============================================================================
