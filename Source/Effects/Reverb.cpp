@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -513,9 +514,51 @@ void ReverbCore::skip (float modulationHz, int n) noexcept
     for (auto& tank : tanks)
         tank.skip (n);
 
-    const float increment = modulationHz * inverseRate;
-    for (int i = 0; i < n; ++i)
+    advanceLfoPhase (modulationHz * inverseRate, n);
+}
+
+void ReverbCore::advanceLfoPhase (float increment, int n) noexcept
+{
+    // While the phase stays inside one binade [2^(e-1), 2^e) below 1, every sum
+    // phase + increment rounds to the binade's spacing, and unless the increment
+    // falls exactly halfway between two spacings it rounds to the same whole
+    // number of them at every step: a run of steps that ends two spacings short
+    // of the binade's top is one exact addition. The step that leaves the binade,
+    // wraps or starts from 0 is taken as itself. Everything here is exact in double.
+    while (n > 0)
+    {
+        if (increment > 0.0f && increment < 0.5f && lfoPhase >= std::numeric_limits<float>::min() && lfoPhase < 1.0f)
+        {
+            int exponent = 0;
+            std::frexp (lfoPhase, &exponent);
+            const double spacing = std::ldexp (1.0, exponent - 24);
+            const double top = std::ldexp (1.0, exponent);
+            const double q = (double) increment / spacing;
+            const double whole = std::floor (q);
+
+            if (q - whole != 0.5)
+            {
+                const double step = q - whole < 0.5 ? whole : whole + 1.0;
+
+                // A step that rounds to nothing leaves the phase where it is for good.
+                if (step == 0.0)
+                    return;
+
+                const double room = (top - (double) lfoPhase) / spacing - 2.0;
+                const double steps = std::min ((double) n, std::floor (room / step));
+
+                if (steps > 0.0)
+                {
+                    lfoPhase = (float) ((double) lfoPhase + steps * step * spacing);
+                    n -= (int) steps;
+                    continue;
+                }
+            }
+        }
+
         stepLfoPhase (increment);
+        --n;
+    }
 }
 
 std::size_t ReverbCore::bytes() const noexcept

@@ -161,6 +161,10 @@ private:
             lfoPhase = 0.0f;
     }
 
+    // n such steps, to the same bits, without taking them one by one where that can
+    // be avoided (skip's stretches of silence).
+    void advanceLfoPhase (float increment, int n) noexcept;
+
     std::array<ReverbTank, 2> tanks;
     float lfoPhase = 0.0f;
     float inverseRate = 1.0f / 48000.0f;
