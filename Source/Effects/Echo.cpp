@@ -1,5 +1,4 @@
 #include "Effects/Echo.h"
-#include "Effects/IdleLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,14 +139,14 @@ void Echo::allocateBuffers()
 
         lineLength = length;
     }
-    else if (zerosBehind < lineLength)
+    else if (! lineContents.allZero (lineLength))
     {
         for (auto& line : lines)
             std::fill (line.begin(), line.end(), 0.0f);
     }
 
     writeIndex = 0;
-    zerosBehind = length;
+    lineContents.cleared (length);
     validHistory = { 0, 0 };
 }
 
@@ -204,12 +203,12 @@ void Echo::reset() noexcept
 
     // Lines known to hold nothing but zeros (fresh, or passed over in silence for a
     // whole line) are not written again: at a high rate they are hundreds of MB.
-    if (zerosBehind < lineLength)
+    if (! lineContents.allZero (lineLength))
         for (auto& line : lines)
             std::fill (line.begin(), line.end(), 0.0f);
 
     writeIndex = 0;
-    zerosBehind = lineLength;
+    lineContents.cleared (lineLength);
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -273,7 +272,7 @@ int Echo::process (const float* in, float* out, int frames) noexcept
         done += n;
     }
 
-    zerosBehind = 0;
+    lineContents.written (frames, lineLength);
     return active;
 }
 
@@ -465,7 +464,7 @@ void Echo::skip (int frames) noexcept
     }
 
     float* const both[2] = { lines[0].data(), lines[1].data() };
-    IdleLines::skip (both, lineLength, writeIndex, zerosBehind, frames);
+    IdleLines::skip (both, lineLength, writeIndex, lineContents, frames);
 
     for (size_t c = 0; c < 2; ++c)
         lastOutput[c] = 0.0f;

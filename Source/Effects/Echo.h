@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Effects/IdleLines.h"
 #include "Effects/LineBuffer.h"
 #include "Effects/TwoPoleFilter.h"
 
@@ -167,6 +168,6 @@ private:
     std::array<int, 2> validHistory {};
     std::array<float, 2> syncFactor { 1.0f, 1.0f };
     bool sync = false;
-    // Zeros written by skip() since the kernel last wrote, up to the line length.
-    int zerosBehind = 0;
+    // What the lines may hold behind the write index, for the idle path.
+    IdleLines::Contents lineContents;
 };

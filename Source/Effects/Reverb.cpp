@@ -1,5 +1,4 @@
 #include "Effects/Reverb.h"
-#include "Effects/IdleLines.h"
 
 #include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
@@ -120,19 +119,19 @@ void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
     capacity = maxDelaySamples + 2;
     if ((std::size_t) capacity != buffer.size())
         buffer.allocate ((size_t) capacity);
-    else if (zerosBehind < capacity)
+    else if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
 }
 
 void ReverbDelayLine::clear() noexcept
 {
     // A line known to hold only zeros is not written again.
-    if (zerosBehind < capacity)
+    if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
 }
 
 float ReverbDelayLine::tick (float input, float delaySeconds) noexcept
@@ -168,7 +167,7 @@ float ReverbDelayLine::recentPeak (int n) const noexcept
 void ReverbDelayLine::skip (int n) noexcept
 {
     float* const line[1] = { buffer.data() };
-    IdleLines::skip (line, capacity, writeIndex, zerosBehind, n);
+    IdleLines::skip (line, capacity, writeIndex, contents, n);
 }
 
 //==============================================================================
@@ -179,19 +178,19 @@ void PredelayLine::setup (float rate)
     capacity = maxDelaySamples + 1;
     if ((std::size_t) capacity != buffer.size())
         buffer.allocate ((size_t) capacity);
-    else if (zerosBehind < capacity)
+    else if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
     delaySamples = std::min (delaySamples, maxDelaySamples);
 }
 
 void PredelayLine::clear() noexcept
 {
-    if (zerosBehind < capacity)
+    if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
 }
 
 float PredelayLine::recentPeak (int n) const noexcept
@@ -202,7 +201,7 @@ float PredelayLine::recentPeak (int n) const noexcept
 void PredelayLine::skip (int n) noexcept
 {
     float* const line[1] = { buffer.data() };
-    IdleLines::skip (line, capacity, writeIndex, zerosBehind, n);
+    IdleLines::skip (line, capacity, writeIndex, contents, n);
 }
 
 void PredelayLine::setDelay (int samples) noexcept
@@ -269,10 +268,10 @@ void ReverbTank::skip (int n) noexcept
     lowpass.state = highpass.state = 0.0f;
 }
 
-void ReverbTank::markWritten() noexcept
+void ReverbTank::markWritten (int n) noexcept
 {
     for (auto& line : lines)
-        line.markWritten();
+        line.markWritten (n);
 }
 
 std::size_t ReverbTank::bytes() const noexcept
@@ -599,9 +598,9 @@ void ReverbCore::process (const float* inL, const float* inR, float predelaySeco
         tanks[1].process (wetR, size, feedbackGains.data(), lfoValues.data(), damping, 0.0005f, n);
 
     for (auto& tank : tanks)
-        tank.markWritten();
+        tank.markWritten (n);
     for (auto& line : predelays)
-        line.markWritten();
+        line.markWritten (n);
 }
 
 //==============================================================================
