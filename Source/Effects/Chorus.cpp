@@ -94,12 +94,19 @@ void Chorus::setLevel (int percent) noexcept
         levelActive = 1;
 
     level = percent;
-    rampRemaining = rampLength;
 
     const float x = (float) percent * 0.01f;
     lowTarget = x * x * lowGainScale;
     dryTarget = 1.0f - x * 0.5f;
     wetTarget = x * 0.5f;
+
+    // A settled chorus told the level it stands at (every parameter is sent again
+    // when a host prepares) has nothing to ramp: steps of zero would leave every
+    // gain as it is, and the chain would wait for the ramp before it may idle.
+    if (rampRemaining == 0 && lowGain == lowTarget && dryGain == dryTarget && wetGain == wetTarget)
+        return;
+
+    rampRemaining = rampLength;
     lowGainStep = (lowTarget - lowGain) * rampStep;
     dryGainStep = (dryTarget - dryGain) * rampStep;
     wetGainStep = (wetTarget - wetGain) * rampStep;

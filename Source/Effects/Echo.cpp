@@ -1,5 +1,4 @@
 #include "Effects/Echo.h"
-#include "Effects/IdleLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,14 +139,14 @@ void Echo::allocateBuffers()
 
         lineLength = length;
     }
-    else if (zerosBehind < lineLength)
+    else if (! lineContents.allZero (lineLength))
     {
         for (auto& line : lines)
             std::fill (line.begin(), line.end(), 0.0f);
     }
 
     writeIndex = 0;
-    zerosBehind = length;
+    lineContents.cleared (length);
     validHistory = { 0, 0 };
 }
 
@@ -204,12 +203,12 @@ void Echo::reset() noexcept
 
     // Lines known to hold nothing but zeros (fresh, or passed over in silence for a
     // whole line) are not written again: at a high rate they are hundreds of MB.
-    if (zerosBehind < lineLength)
+    if (! lineContents.allZero (lineLength))
         for (auto& line : lines)
             std::fill (line.begin(), line.end(), 0.0f);
 
     writeIndex = 0;
-    zerosBehind = lineLength;
+    lineContents.cleared (lineLength);
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -250,43 +249,9 @@ int Echo::process (const float* in, float* out, int frames) noexcept
         lowpass[c].flushDenormals();
     }
 
-    int done = 0;
-
-    while (done < frames)
+    for (int done = 0; done < frames;)
     {
-        int n = frames - done;
-
-        for (size_t c = 0; c < 2; ++c)
-        {
-            switch (readState[c])
-            {
-                case steady:
-                    if (delaySamples[c] != currentDelay[c] && delaySamples[c] < validHistory[c])
-                    {
-                        pendingDelay[c] = delaySamples[c];
-                        fadeCounter[c] = crossfadeLength;
-                        fadeProgress[c] = 0.0f;
-                        readState[c] = crossfading;
-                    }
-                    break;
-
-                case silent:
-                    if (delaySamples[c] < validHistory[c])
-                    {
-                        currentDelay[c] = pendingDelay[c] = delaySamples[c];
-                        fadeProgress[c] = 0.0f;
-                        fadeCounter[c] = crossfadeLength;
-                        readState[c] = fadingIn;
-                    }
-                    break;
-
-                default:
-                    break;
-            }
-
-            if (readState[c] == crossfading || readState[c] == fadingIn)
-                n = std::min (n, fadeCounter[c]);
-        }
+        const int n = startRun (frames - done);
 
         const float* src = in + 2 * done;
         float* dst = out + 2 * done;
@@ -303,32 +268,75 @@ int Echo::process (const float* in, float* out, int frames) noexcept
             default: runKernel<7> (src, dst, n); break;
         }
 
-        for (size_t c = 0; c < 2; ++c)
-        {
-            validHistory[c] = std::min (validHistory[c] + n, lineLength);
-
-            if (readState[c] == crossfading)
-            {
-                fadeCounter[c] -= n;
-                if (fadeCounter[c] <= 0)
-                {
-                    currentDelay[c] = pendingDelay[c];
-                    readState[c] = steady;
-                }
-            }
-            else if (readState[c] == fadingIn)
-            {
-                fadeCounter[c] -= n;
-                if (fadeCounter[c] <= 0)
-                    readState[c] = steady;
-            }
-        }
-
+        endRun (n);
         done += n;
     }
 
-    zerosBehind = 0;
+    lineContents.written (frames, lineLength);
     return active;
+}
+
+int Echo::startRun (int frames) noexcept
+{
+    int n = frames;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        switch (readState[c])
+        {
+            case steady:
+                if (delaySamples[c] != currentDelay[c] && delaySamples[c] < validHistory[c])
+                {
+                    pendingDelay[c] = delaySamples[c];
+                    fadeCounter[c] = crossfadeLength;
+                    fadeProgress[c] = 0.0f;
+                    readState[c] = crossfading;
+                }
+                break;
+
+            case silent:
+                if (delaySamples[c] < validHistory[c])
+                {
+                    currentDelay[c] = pendingDelay[c] = delaySamples[c];
+                    fadeProgress[c] = 0.0f;
+                    fadeCounter[c] = crossfadeLength;
+                    readState[c] = fadingIn;
+                }
+                break;
+
+            default:
+                break;
+        }
+
+        if (readState[c] == crossfading || readState[c] == fadingIn)
+            n = std::min (n, fadeCounter[c]);
+    }
+
+    return n;
+}
+
+void Echo::endRun (int n) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+    {
+        validHistory[c] = std::min (validHistory[c] + n, lineLength);
+
+        if (readState[c] == crossfading)
+        {
+            fadeCounter[c] -= n;
+            if (fadeCounter[c] <= 0)
+            {
+                currentDelay[c] = pendingDelay[c];
+                readState[c] = steady;
+            }
+        }
+        else if (readState[c] == fadingIn)
+        {
+            fadeCounter[c] -= n;
+            if (fadeCounter[c] <= 0)
+                readState[c] = steady;
+        }
+    }
 }
 
 template <int kernelFlags>
@@ -432,9 +440,7 @@ float Echo::recentPeak (int frames) const noexcept
 
 bool Echo::isSettled() const noexcept
 {
-    return lineLength > 0 && ! tempoPending.load (std::memory_order_acquire)
-           && readState[0] == steady && readState[1] == steady
-           && delaySamples[0] == currentDelay[0] && delaySamples[1] == currentDelay[1];
+    return lineLength > 0 && ! tempoPending.load (std::memory_order_acquire);
 }
 
 void Echo::skip (int frames) noexcept
@@ -442,14 +448,26 @@ void Echo::skip (int frames) noexcept
     if (lineLength == 0 || frames <= 0)
         return;
 
+    // The read heads go through the runs process would cut, and fade as its kernel
+    // fades them; what they read is silence either way.
+    for (int done = 0; done < frames;)
+    {
+        const int n = startRun (frames - done);
+
+        for (size_t c = 0; c < 2; ++c)
+            if (readState[c] == crossfading || readState[c] == fadingIn)
+                for (int i = 0; i < n; ++i)
+                    fadeProgress[c] += crossfadeStep;
+
+        endRun (n);
+        done += n;
+    }
+
     float* const both[2] = { lines[0].data(), lines[1].data() };
-    IdleLines::skip (both, lineLength, writeIndex, zerosBehind, frames);
+    IdleLines::skip (both, lineLength, writeIndex, lineContents, frames);
 
     for (size_t c = 0; c < 2; ++c)
-    {
-        validHistory[c] = (int) std::min ((long long) validHistory[c] + frames, (long long) lineLength);
         lastOutput[c] = 0.0f;
-    }
 
     envelope = 0.0f;
     clearFilterStates();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Effects/IdleLines.h"
 #include "Effects/LineBuffer.h"
 #include "Effects/TwoPoleFilter.h"
 
@@ -104,17 +105,23 @@ public:
     // The idle path (see Effects). The largest magnitude written into either line by
     // the last `frames` frames.
     float recentPeak (int frames) const noexcept;
-    // True when both read heads rest at their delay: no crossfade, fade-in or silence,
-    // no delay or tempo change waiting. What is read then is what was written that
-    // many frames ago, so quiet writes over the longest delay (longestReach) mean a
-    // quiet echo.
+    // True when the line is prepared and no tempo change waits. The read heads may
+    // rest, crossfade, fade in or be silent: skip moves them as process would. A
+    // head reads what was written at most longestReach frames ago (its delay, the
+    // one it fades to, the one it will take up), so quiet writes over that many
+    // frames mean a quiet echo.
     bool isSettled() const noexcept;
-    int longestReach() const noexcept { return std::max (currentDelay[0], currentDelay[1]) + 1; }
+    int longestReach() const noexcept
+    {
+        return std::max ({ currentDelay[0], currentDelay[1], pendingDelay[0], pendingDelay[1],
+                           delaySamples[0], delaySamples[1] }) + 1;
+    }
     // Moves on by `frames` frames of silence without computing them: the heads
-    // advance, the lines take the zeros the kernel would write (near enough: the
-    // kernel writes what is left of the tail, below the idle threshold) until a
-    // whole line of them lies behind the write head, and the filters, the follower
-    // and the feedback come to rest. Only while settled.
+    // advance, change state and fade as process moves them, the lines take the
+    // zeros the kernel would write (near enough: the kernel writes what is left of
+    // the tail, below the idle threshold) until a whole line of them lies behind the
+    // write head, and the filters, the follower and the feedback come to rest. Only
+    // while settled.
     void skip (int frames) noexcept;
 
     int getDelaySamples (int channel) const noexcept { return delaySamples[(size_t) channel]; }
@@ -135,6 +142,13 @@ private:
     void updateFilterCoefficients() noexcept;
     void updateSmoothingCoefficients() noexcept;
 
+    // A run of process (and of skip) cut where a read head changes state: startRun
+    // starts what waits (a crossfade to a new delay, a fade-in once there is history
+    // for it) and gives the run's length, at most `frames`; endRun counts the run's
+    // history and ends the fades it finished.
+    int startRun (int frames) noexcept;
+    void endRun (int n) noexcept;
+
     template <int kernelFlags>
     void runKernel (const float* in, float* out, int frames) noexcept;
 
@@ -154,6 +168,6 @@ private:
     std::array<int, 2> validHistory {};
     std::array<float, 2> syncFactor { 1.0f, 1.0f };
     bool sync = false;
-    // Zeros written by skip() since the kernel last wrote, up to the line length.
-    int zerosBehind = 0;
+    // What the lines may hold behind the write index, for the idle path.
+    IdleLines::Contents lineContents;
 };

@@ -51,8 +51,9 @@ public:
 
     // True when the chain may pass over a host block instead of rendering it: its
     // input has been silence, every stage in the chain is silent by the threshold and
-    // settled (no ramp, crossfade or fade-in under way, no tempo, delay or reset
-    // waiting), and no event waits in its cue. hostBpm as renderBlock takes it.
+    // settled (no level ramp under way, no tempo or reset waiting; the echo's heads
+    // may fade, skipBlock moves them as rendering would), and no event waits in its
+    // cue. hostBpm as renderBlock takes it.
     bool canSkipBlock (ControlCue<VoiceEvent>& cue, float hostBpm) const noexcept;
 
     // Passes over numSamples of silence: writes zeros to the outputs and moves every

@@ -24,26 +24,69 @@ namespace IdleLines
         return peak;
     }
 
-    // n samples of silence from `index` on: zeros are written until a whole line of
-    // them lies behind the index (zerosBehind counts them; whoever writes anything
-    // else sets it to 0), from then on only the index moves.
+    // What is known of a line's contents, counted backwards from its write index: the
+    // zeros just behind it, and before those the frames that may hold anything else
+    // (frames further back are zeros). Everything else follows from these, so silence
+    // written after a short burst touches only the frames the burst reached.
+    struct Contents
+    {
+        int zerosBehind = 0;
+        int mayHoldSound = 0;
+
+        bool allZero (int length) const noexcept { return zerosBehind >= length; }
+        void cleared (int length) noexcept { zerosBehind = length; mayHoldSound = 0; }
+
+        // n frames written by processing: they, and whatever could hold sound before
+        // them, may now be anything.
+        void written (int n, int length) noexcept
+        {
+            mayHoldSound = std::min (mayHoldSound == 0 ? n : n + zerosBehind + mayHoldSound, length);
+            zerosBehind = 0;
+        }
+    };
+
+    // n samples of silence from `index` on: zeros are written where the index passes
+    // over frames that may hold sound, until a whole line of zeros lies behind it;
+    // everywhere else only the index moves.
     template <std::size_t numLines>
-    void skip (float* const (&lines)[numLines], int length, int& index, int& zerosBehind, long long n) noexcept
+    void skip (float* const (&lines)[numLines], int length, int& index, Contents& contents, long long n) noexcept
     {
         if (length <= 0 || n <= 0)
             return;
 
-        for (long long left = std::min (n, (long long) (length - zerosBehind)); left > 0;)
+        // Frame `index + j` lies length - j frames back: zeros up to the first frame
+        // that may hold sound, then that stretch, up to the zeros behind the index.
+        const long long quietAhead = length - contents.zerosBehind - contents.mayHoldSound;
+        const long long soundEnd = std::min (n, (long long) (length - contents.zerosBehind));
+
+        if (soundEnd > quietAhead)
         {
-            const int run = (int) std::min (left, (long long) (length - index));
-            for (auto* line : lines)
-                std::fill (line + index, line + index + run, 0.0f);
-            index = (index + run) % length;
-            zerosBehind += run;
-            left -= run;
-            n -= run;
+            index = (int) ((index + quietAhead) % length);
+
+            for (long long left = soundEnd - quietAhead; left > 0;)
+            {
+                const int run = (int) std::min (left, (long long) (length - index));
+                for (auto* line : lines)
+                    std::fill (line + index, line + index + run, 0.0f);
+                index = (index + run) % length;
+                left -= run;
+            }
+
+            index = (int) ((index + n - soundEnd) % length);
+        }
+        else
+        {
+            index = (int) ((index + n) % length);
         }
 
-        index = (int) ((index + n) % length);
+        if (n >= length - contents.zerosBehind)
+        {
+            contents.cleared (length);
+        }
+        else
+        {
+            contents.zerosBehind += (int) n;
+            contents.mayHoldSound = std::min (contents.mayHoldSound, length - contents.zerosBehind);
+        }
     }
 }

@@ -1,5 +1,4 @@
 #include "Effects/Reverb.h"
-#include "Effects/IdleLines.h"
 
 #include "Engine/Kernels/FloatLanes.h"
 #include "Engine/Kernels/KernelLevel.h"
@@ -7,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -119,19 +119,19 @@ void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
     capacity = maxDelaySamples + 2;
     if ((std::size_t) capacity != buffer.size())
         buffer.allocate ((size_t) capacity);
-    else if (zerosBehind < capacity)
+    else if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
 }
 
 void ReverbDelayLine::clear() noexcept
 {
     // A line known to hold only zeros is not written again.
-    if (zerosBehind < capacity)
+    if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
 }
 
 float ReverbDelayLine::tick (float input, float delaySeconds) noexcept
@@ -167,7 +167,7 @@ float ReverbDelayLine::recentPeak (int n) const noexcept
 void ReverbDelayLine::skip (int n) noexcept
 {
     float* const line[1] = { buffer.data() };
-    IdleLines::skip (line, capacity, writeIndex, zerosBehind, n);
+    IdleLines::skip (line, capacity, writeIndex, contents, n);
 }
 
 //==============================================================================
@@ -178,19 +178,19 @@ void PredelayLine::setup (float rate)
     capacity = maxDelaySamples + 1;
     if ((std::size_t) capacity != buffer.size())
         buffer.allocate ((size_t) capacity);
-    else if (zerosBehind < capacity)
+    else if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
     delaySamples = std::min (delaySamples, maxDelaySamples);
 }
 
 void PredelayLine::clear() noexcept
 {
-    if (zerosBehind < capacity)
+    if (! contents.allZero (capacity))
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     writeIndex = 0;
-    zerosBehind = capacity;
+    contents.cleared (capacity);
 }
 
 float PredelayLine::recentPeak (int n) const noexcept
@@ -201,7 +201,7 @@ float PredelayLine::recentPeak (int n) const noexcept
 void PredelayLine::skip (int n) noexcept
 {
     float* const line[1] = { buffer.data() };
-    IdleLines::skip (line, capacity, writeIndex, zerosBehind, n);
+    IdleLines::skip (line, capacity, writeIndex, contents, n);
 }
 
 void PredelayLine::setDelay (int samples) noexcept
@@ -268,10 +268,10 @@ void ReverbTank::skip (int n) noexcept
     lowpass.state = highpass.state = 0.0f;
 }
 
-void ReverbTank::markWritten() noexcept
+void ReverbTank::markWritten (int n) noexcept
 {
     for (auto& line : lines)
-        line.markWritten();
+        line.markWritten (n);
 }
 
 std::size_t ReverbTank::bytes() const noexcept
@@ -513,9 +513,51 @@ void ReverbCore::skip (float modulationHz, int n) noexcept
     for (auto& tank : tanks)
         tank.skip (n);
 
-    const float increment = modulationHz * inverseRate;
-    for (int i = 0; i < n; ++i)
+    advanceLfoPhase (modulationHz * inverseRate, n);
+}
+
+void ReverbCore::advanceLfoPhase (float increment, int n) noexcept
+{
+    // While the phase stays inside one binade [2^(e-1), 2^e) below 1, every sum
+    // phase + increment rounds to the binade's spacing, and unless the increment
+    // falls exactly halfway between two spacings it rounds to the same whole
+    // number of them at every step: a run of steps that ends two spacings short
+    // of the binade's top is one exact addition. The step that leaves the binade,
+    // wraps or starts from 0 is taken as itself. Everything here is exact in double.
+    while (n > 0)
+    {
+        if (increment > 0.0f && increment < 0.5f && lfoPhase >= std::numeric_limits<float>::min() && lfoPhase < 1.0f)
+        {
+            int exponent = 0;
+            std::frexp (lfoPhase, &exponent);
+            const double spacing = std::ldexp (1.0, exponent - 24);
+            const double top = std::ldexp (1.0, exponent);
+            const double q = (double) increment / spacing;
+            const double whole = std::floor (q);
+
+            if (q - whole != 0.5)
+            {
+                const double step = q - whole < 0.5 ? whole : whole + 1.0;
+
+                // A step that rounds to nothing leaves the phase where it is for good.
+                if (step == 0.0)
+                    return;
+
+                const double room = (top - (double) lfoPhase) / spacing - 2.0;
+                const double steps = std::min ((double) n, std::floor (room / step));
+
+                if (steps > 0.0)
+                {
+                    lfoPhase = (float) ((double) lfoPhase + steps * step * spacing);
+                    n -= (int) steps;
+                    continue;
+                }
+            }
+        }
+
         stepLfoPhase (increment);
+        --n;
+    }
 }
 
 std::size_t ReverbCore::bytes() const noexcept
@@ -556,9 +598,9 @@ void ReverbCore::process (const float* inL, const float* inR, float predelaySeco
         tanks[1].process (wetR, size, feedbackGains.data(), lfoValues.data(), damping, 0.0005f, n);
 
     for (auto& tank : tanks)
-        tank.markWritten();
+        tank.markWritten (n);
     for (auto& line : predelays)
-        line.markWritten();
+        line.markWritten (n);
 }
 
 //==============================================================================

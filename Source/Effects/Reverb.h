@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Effects/IdleLines.h"
 #include "Effects/LineBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,11 +28,11 @@ public:
     void write (const float* input, int n) noexcept;
 
     // The idle path: the largest magnitude among the last n samples written, and n
-    // samples of silence written without computing them (zeros until the whole line
-    // holds them, then only the index moves). markWritten() after real writes.
+    // samples of silence written without computing them (zeros only over what may hold
+    // sound, then only the index moves). markWritten (n) after n frames of real writes.
     float recentPeak (int n) const noexcept;
     void skip (int n) noexcept;
-    void markWritten() noexcept { zerosBehind = 0; }
+    void markWritten (int n) noexcept { contents.written (n, capacity); }
     std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
 
 private:
@@ -41,7 +42,7 @@ private:
     float sampleRate = 0.0f;
     int maxDelaySamples = 0;
     float maxDelaySeconds = 1.0f;
-    int zerosBehind = 0;
+    IdleLines::Contents contents;
 };
 
 // A whole-sample delay of up to one second in front of a tank.
@@ -56,7 +57,7 @@ public:
     // As ReverbDelayLine's.
     float recentPeak (int n) const noexcept;
     void skip (int n) noexcept;
-    void markWritten() noexcept { zerosBehind = 0; }
+    void markWritten (int n) noexcept { contents.written (n, capacity); }
     std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
 
 private:
@@ -66,7 +67,7 @@ private:
     float sampleRate = 0.0f;
     int delaySamples = 0;
     int maxDelaySamples = 0;
-    int zerosBehind = 0;
+    IdleLines::Contents contents;
 };
 
 // One channel's feedback delay network: eight modulated lines mixed through an
@@ -87,7 +88,7 @@ public:
     // The idle path (see ReverbUnit).
     float recentPeak (int n) const noexcept;
     void skip (int n) noexcept;
-    void markWritten() noexcept;
+    void markWritten (int n) noexcept;
     int longestLine() const noexcept { return lines[0].getCapacity(); }
     std::size_t bytes() const noexcept;
 
@@ -160,6 +161,10 @@ private:
         if (! (lfoPhase >= 0.0f && lfoPhase < 1.0f))
             lfoPhase = 0.0f;
     }
+
+    // n such steps, to the same bits, without taking them one by one where that can
+    // be avoided (skip's stretches of silence).
+    void advanceLfoPhase (float increment, int n) noexcept;
 
     std::array<ReverbTank, 2> tanks;
     float lfoPhase = 0.0f;

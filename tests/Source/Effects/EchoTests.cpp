@@ -357,3 +357,52 @@ TEST (Echo, LongestDelaysFitWithoutAllocation)
         EXPECT_LE (echo.getLineLength(), echo.getDelaySamples (1) + echo.getCrossfadeLength() + 3);
     }
 }
+
+// The idle path passes over silence while a read head is silenced, fading in or
+// crossfading to a new delay: skip must take the heads through the same states, at
+// the same frames, as processing that silence takes them, and the next input must
+// come back through the echo the same way.
+TEST (Echo, SkipMovesTheReadHeadsAsProcessingSilence)
+{
+    struct Case { const char* name; bool silenced; int newDelayMs; int chunk; };
+    const Case cases[] = {
+        { "silenced, fading back in", true, 0, 333 },
+        { "silenced, whole blocks", true, 0, 512 },
+        { "crossfading to a shorter delay", false, 60, 333 },
+        { "crossfading to a longer delay", false, 200, 97 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EchoRig processed, skipped;
+
+        for (auto* rig : { &processed, &skipped })
+        {
+            rig->echo.setDelayLength (0, 125);
+            rig->echo.setDelayLength (1, 100);
+            rig->echo.reset();
+            if (c.silenced)
+                rig->echo.silence();
+            if (c.newDelayMs > 0)
+                rig->echo.setDelayLength (0, c.newDelayMs);
+        }
+
+        std::vector<float> zeros ((size_t) c.chunk * 2, 0.0f), out (zeros.size());
+        for (int pos = 0; pos < 40000; pos += c.chunk)
+        {
+            processed.echo.process (zeros.data(), out.data(), c.chunk);
+            skipped.echo.skip (c.chunk);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (processed.echo.getReadState (ch), skipped.echo.getReadState (ch)) << "at frame " << pos;
+                ASSERT_EQ (processed.echo.getCurrentDelay (ch), skipped.echo.getCurrentDelay (ch)) << "at frame " << pos;
+            }
+        }
+
+        EXPECT_EQ (skipped.echo.getReadState (0), Echo::steady);
+        EXPECT_EQ (channel (processed.run (impulseFrames (30000, true, true)), 0),
+                   channel (skipped.run (impulseFrames (30000, true, true)), 0));
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace effects_test;
 
 namespace
@@ -307,6 +309,49 @@ TEST (Reverb, EveryKernelFormPlaysTheSameSamples)
 
             EXPECT_EQ (left, referenceLeft);
             EXPECT_EQ (right, referenceRight);
+        }
+    }
+}
+
+// The idle path moves the modulation over a stretch of silence in a few exact steps
+// rather than sample by sample: afterwards it must play the very samples it would
+// have played had it rendered the stretch, for slow and fast rates, rates that
+// leave the phase still, at the host rates a session uses, over many wraps, from
+// a fresh phase and from one left anywhere by odd blocks.
+TEST (Reverb, SkippedModulationLandsOnTheRenderedPhase)
+{
+    struct Case { float rate; float hz; int block; int blocks; };
+    const Case cases[] = {
+        { 48000.0f, 0.71f, 512, 2000 },   { 48000.0f, 2.44f, 256, 4000 },  { 44100.0f, 1.92f, 37, 9000 },
+        { 96000.0f, 0.05f, 1024, 500 },   { 192000.0f, 1.41f, 4096, 400 }, { 48000.0f, 0.0f, 512, 10 },
+        { 48000.0f, 1.0e-6f, 512, 100 },  { 8000.0f, 3000.0f, 300, 50 },   { 48000.0f, 12000.0f, 512, 10 },
+        { 48000.0f, 7.0f, 16384, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hz) + " Hz at " + juce::String (c.rate) + ", blocks of " + juce::String (c.block));
+
+        for (const int lead : { 0, 13 })
+        {
+            ReverbCore rendered, skipped;
+            std::vector<float> a ((size_t) c.block), b ((size_t) c.block);
+
+            for (auto* core : { &rendered, &skipped })
+            {
+                core->setSampleRate (c.rate);
+                core->renderLfo (c.hz, a.data(), lead);
+            }
+
+            for (int k = 0; k < c.blocks; ++k)
+            {
+                rendered.renderLfo (c.hz, a.data(), c.block);
+                skipped.skip (c.hz, c.block);
+            }
+
+            rendered.renderLfo (c.hz, a.data(), c.block);
+            skipped.renderLfo (c.hz, b.data(), c.block);
+            EXPECT_EQ (0, std::memcmp (a.data(), b.data(), a.size() * sizeof (float)));
         }
     }
 }
