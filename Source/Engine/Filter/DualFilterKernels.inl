@@ -24,6 +24,12 @@
 
 #include "LaneAdapters.inl"
 
+// Lane by lane: whether x lies within [-limit, limit], or at or above lo; NaN does
+// neither. allLanes: whether every lane of the mask is set.
+TVX_FILTER_INLINE Mask withinMagnitude (Lanes x, float limit) noexcept { return Lanes (limit) >= magnitude (x); }
+TVX_FILTER_INLINE Mask atLeast (Lanes x, float lo) noexcept { return x >= Lanes (lo); }
+TVX_FILTER_INLINE bool allLanes (Mask m) noexcept { return m.bits() == (1 << Lanes::width) - 1; }
+
 // A working copy of one stage (T = float), or of the stages of W pairs side by side
 // (T = Lanes), so that the per-sample loop runs in registers.
 template <typename T>
@@ -61,6 +67,53 @@ struct Stage
 
         bandState = clampMagnitude (bandState + g * high, F::bandClamp);
         bandOut = floorAt (bandState - F::bandOffset, F::bandFloor);
+    }
+
+    // The same step, taken first as if no clamp or floor acted, and without the
+    // feedback where no lane's bandpass is beyond its threshold: on every lane where
+    // none acts, each returns its input and the clip error is +0, and without feedback
+    // x - (+0) and bandOut - (+0) give back x and bandOut, so the shorter equations
+    // below give step()'s numbers bit for bit. Where a clamp or floor would act (or a
+    // value is not finite) the step is taken again in full. A lone register of voices
+    // waits on its chain from one step to the next and on nothing else; a processor
+    // that predicts the two tests runs the next step on the short chain (less than
+    // half as long without feedback) while the tests are still being checked.
+    TVX_FILTER_INLINE void stepPredicted (T x) noexcept
+    {
+        using F = DualFilterStandard;
+
+        const T d = bandOut - clipError;
+        const T lowSum = lowState + g * bandOut;
+        const T lowOutNext = lowSum - F::lowOffset;
+        T h;
+
+        if (allLanes (withinMagnitude (d, F::feedbackThreshold)))
+        {
+            h = (x - q * bandOut) - lowOutNext;
+        }
+        else
+        {
+            const T excess = d - clampMagnitude (d, F::feedbackThreshold);
+            const T fb = F::feedbackGain * excess;
+            h = x - fb - q * (bandOut - F::feedbackScale * fb) - lowOutNext;
+        }
+
+        const T bandSum = bandState + g * h;
+        const T bandOutNext = bandSum - F::bandOffset;
+
+        if (allLanes (withinMagnitude (lowSum, F::lowClamp) & atLeast (lowOutNext, F::lowFloor) & withinMagnitude (h, F::highClamp)
+                      & withinMagnitude (bandSum, F::bandClamp) & atLeast (bandOutNext, F::bandFloor)))
+        {
+            lowState = lowSum;
+            lowOut = lowOutNext;
+            high = h;
+            clipError = T (0.0f);
+            bandState = bandSum;
+            bandOut = bandOutNext;
+            return;
+        }
+
+        step (x);
     }
 };
 
@@ -164,9 +217,25 @@ struct PairGroup
     Lanes y[(size_t) P][(size_t) longestRun];
 };
 
+// Up to this many voices in a lone register take the predicted step (stepPredicted):
+// they have nothing to overlap their chain with. Several registers keep the vector
+// units busy with each other's chains, and more voices in one register miss the
+// prediction more often (any lane's feedback or clamp takes the whole register off
+// it), where the tests and the steps taken again only add work.
+constexpr int mostPredictedVoices = 4;
+
+template <bool predicted>
+TVX_FILTER_INLINE void stepStage (PairStages& s, Lanes x) noexcept
+{
+    if constexpr (predicted)
+        s.stepPredicted (x);
+    else
+        s.step (x);
+}
+
 // Both steps of every stage of the group for one sample; x holds the stages' inputs.
 // Returns, per register, the sum of each stage's two outputs.
-template <int out0, int out1, int P>
+template <int out0, int out1, bool predicted, int P>
 TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const Lanes (&x)[(size_t) P], Lanes (&sums)[(size_t) P]) noexcept
 {
     Lanes first[(size_t) P];
@@ -181,20 +250,20 @@ TVX_FILTER_INLINE void stepGroup (PairGroup<P>& grp, const Lanes (&x)[(size_t) P
     // latencies overlap.
     for (int p = 0; p < P; ++p)
     {
-        grp.s[p].step (x[p]);
+        stepStage<predicted> (grp.s[p], x[p]);
         first[p] = outputsOf<out0, out1> (grp.s[p]);
     }
 
     for (int p = 0; p < P; ++p)
     {
-        grp.s[p].step (x[p]);
+        stepStage<predicted> (grp.s[p], x[p]);
         sums[p] = first[p] + outputsOf<out0, out1> (grp.s[p]);
     }
 }
 
 // The second stage filters the input side by side with the first; the voice's output
 // is the sum of all four outputs.
-template <int out0, int out1, int P>
+template <int out0, int out1, bool predicted, int P>
 void runParallel (PairGroup<P>& grp, int numSamples) noexcept
 {
     for (int p = 0; p < P; ++p)
@@ -207,7 +276,7 @@ void runParallel (PairGroup<P>& grp, int numSamples) noexcept
         for (int p = 0; p < P; ++p)
             x[p] = grp.x[p][i];
 
-        stepGroup<out0, out1> (grp, x, sums);
+        stepGroup<out0, out1, predicted> (grp, x, sums);
 
         for (int p = 0; p < P; ++p)
             grp.y[p][i] = sums[p] + sums[p].swapNeighbours();
@@ -220,7 +289,7 @@ void runParallel (PairGroup<P>& grp, int numSamples) noexcept
 // The second stage filters half the sum of the first stage's outputs. It runs one
 // sample behind the first, so that all four stages of a pair step together: the
 // first call steps only the first stages, the last one only the second stages.
-template <int out0, int out1, int P>
+template <int out0, int out1, bool predicted, int P>
 void runSerial (PairGroup<P>& grp, int numSamples) noexcept
 {
     const Mask firstStages = firstStageMask();
@@ -236,7 +305,7 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
         x[p] = grp.x[p][0];
     }
 
-    stepGroup<out0, out1> (grp, x, sums);
+    stepGroup<out0, out1, predicted> (grp, x, sums);
 
     for (int p = 0; p < P; ++p)
     {
@@ -249,7 +318,7 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
         for (int p = 0; p < P; ++p)
             x[p] = select (firstStages, grp.x[p][i], carried[p].evenLanesUp());
 
-        stepGroup<out0, out1> (grp, x, sums);
+        stepGroup<out0, out1, predicted> (grp, x, sums);
 
         for (int p = 0; p < P; ++p)
         {
@@ -264,7 +333,7 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
         x[p] = carried[p].evenLanesUp();
     }
 
-    stepGroup<out0, out1> (grp, x, sums);
+    stepGroup<out0, out1, predicted> (grp, x, sums);
 
     for (int p = 0; p < P; ++p)
     {
@@ -274,20 +343,20 @@ void runSerial (PairGroup<P>& grp, int numSamples) noexcept
     }
 }
 
-template <int P>
+template <bool predicted, int P>
 void runKernel (PairGroup<P>& grp, int numSamples, int type) noexcept
 {
     switch (type)
     {
-        case FilterType::lowPass:          runSerial<low,     low>       (grp, numSamples); break;
-        case FilterType::bandPass:         runSerial<highOut, low>       (grp, numSamples); break;
-        case FilterType::highPass:         runSerial<highOut, highOut>   (grp, numSamples); break;
-        case FilterType::lowPass2Pole:     runParallel<low,     low>     (grp, numSamples); break;
-        case FilterType::bandPass2Pole:    runParallel<band,    band>    (grp, numSamples); break;
-        case FilterType::highPass2Pole:    runParallel<highOut, highOut> (grp, numSamples); break;
-        case FilterType::lowPassBandPass:  runParallel<low,     band>    (grp, numSamples); break;
-        case FilterType::lowPassHighPass:  runParallel<low,     highOut> (grp, numSamples); break;
-        case FilterType::bandPassHighPass: runParallel<band,    highOut> (grp, numSamples); break;
+        case FilterType::lowPass:          runSerial<low,     low,     predicted> (grp, numSamples); break;
+        case FilterType::bandPass:         runSerial<highOut, low,     predicted> (grp, numSamples); break;
+        case FilterType::highPass:         runSerial<highOut, highOut, predicted> (grp, numSamples); break;
+        case FilterType::lowPass2Pole:     runParallel<low,     low,     predicted> (grp, numSamples); break;
+        case FilterType::bandPass2Pole:    runParallel<band,    band,    predicted> (grp, numSamples); break;
+        case FilterType::highPass2Pole:    runParallel<highOut, highOut, predicted> (grp, numSamples); break;
+        case FilterType::lowPassBandPass:  runParallel<low,     band,    predicted> (grp, numSamples); break;
+        case FilterType::lowPassHighPass:  runParallel<low,     highOut, predicted> (grp, numSamples); break;
+        case FilterType::bandPassHighPass: runParallel<band,    highOut, predicted> (grp, numSamples); break;
         default: break;
     }
 }
@@ -327,7 +396,10 @@ void runGroup (const DualFilterStandard::PairJob* jobs, int count, int offset, i
         grp.qStep[p] = loadField (filters[p], &DualFilterStandard::qStep);
     }
 
-    runKernel (grp, numSamples, type);
+    if (P == 1 && 2 * count <= mostPredictedVoices)
+        runKernel<P == 1> (grp, numSamples, type);
+    else
+        runKernel<false> (grp, numSamples, type);
 
     for (int p = 0; p < P; ++p)
         storeStages (grp.s[p], filters[p], states[p]);
@@ -392,7 +464,7 @@ struct TwinGroup
     Lanes y[(size_t) P][(size_t) longestRun];
 };
 
-template <int out, int P>
+template <int out, bool predicted, int P>
 void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
 {
     for (int p = 0; p < P; ++p)
@@ -410,13 +482,13 @@ void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
 
         for (int p = 0; p < P; ++p)
         {
-            grp.s[p].step (grp.x[p][i]);
+            stepStage<predicted> (grp.s[p], grp.x[p][i]);
             first[p] = outputOf<out> (grp.s[p]);
         }
 
         for (int p = 0; p < P; ++p)
         {
-            grp.s[p].step (grp.x[p][i]);
+            stepStage<predicted> (grp.s[p], grp.x[p][i]);
             const Lanes sum = first[p] + outputOf<out> (grp.s[p]);
             grp.y[p][i] = sum + sum;
         }
@@ -424,6 +496,19 @@ void runTwins (TwinGroup<P>& grp, int numSamples) noexcept
 
     for (int p = 0; p < P; ++p)
         collectVoices (grp.y[p], grp.out[p], numSamples);
+}
+
+// runTwins for a twin type; false for any other type, where nothing ran.
+template <bool predicted, int P>
+bool runTwinsOfType (TwinGroup<P>& grp, int numSamples, int type) noexcept
+{
+    switch (type)
+    {
+        case FilterType::lowPass2Pole:  runTwins<low,     predicted> (grp, numSamples); return true;
+        case FilterType::bandPass2Pole: runTwins<band,    predicted> (grp, numSamples); return true;
+        case FilterType::highPass2Pole: runTwins<highOut, predicted> (grp, numSamples); return true;
+        default: return false;
+    }
 }
 
 // Runs numSamples samples from offset for P registers of twin lanes from `first` on:
@@ -460,13 +545,10 @@ void runTwinLaneGroup (DualFilterStandard::TwinLanes& t, int first, int offset, 
         grp.qStep[p] = loadRow (t.rows[T::qStep] + base);
     }
 
-    switch (type)
-    {
-        case FilterType::lowPass2Pole:  runTwins<low>     (grp, numSamples); break;
-        case FilterType::bandPass2Pole: runTwins<band>    (grp, numSamples); break;
-        case FilterType::highPass2Pole: runTwins<highOut> (grp, numSamples); break;
-        default: return;
-    }
+    const bool ran = P == 1 && t.count - first <= mostPredictedVoices ? runTwinsOfType<P == 1> (grp, numSamples, type)
+                                                                     : runTwinsOfType<false> (grp, numSamples, type);
+    if (! ran)
+        return;
 
     for (int p = 0; p < P; ++p)
     {

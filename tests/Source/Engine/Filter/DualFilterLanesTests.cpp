@@ -92,6 +92,11 @@ TEST (DualFilterLanes, PairsSteppedTogetherMatchTheScalarStageBitForBit)
         // lanes a register, broken voices in both groups, by NaN and by infinities.
         { voicesUpTo (44, manyIdle, { 50, 51 }), manyIdle,
           { { 41, std::nanf ("") }, { 3, INFINITY }, { 24, -INFINITY } } },
+        // A lone voice, and three voices in two pairs with a broken one: few enough for
+        // one register that steps on the predicted short chain (stepPredicted), which the
+        // loud input takes off it often, by its feedback and by its clamps.
+        { { 6 }, {}, {} },
+        { { 2, 3, 4 }, { 5 }, { { 3, std::nanf ("") } } },
     };
 
     // Every form renders what the first (the portable one) rendered, the broken voices'
@@ -279,10 +284,15 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
     };
     auto partsAt = [] (int v, int64_t subBlock) { return subBlock >= v - 112 && subBlock < v - 109; };
 
-    std::vector<int> voices;
+    std::vector<int> allVoices;
     for (int v = 0; v < 118; ++v)
         if (v != 113)
-            voices.push_back (v);
+            allVoices.push_back (v);
+
+    // Besides all of them, a lone twin and three twins with a broken one: few enough
+    // for one register that steps on the predicted short chain (stepPredicted), which
+    // the loud input takes off it often, by its feedback and by its clamps.
+    const std::vector<int> voiceSets[] = { allVoices, { 1 }, { 4, 5, 9 } };
 
     const int idleVoice = 113;
 
@@ -333,10 +343,14 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
         return noise (v, t, 2.5f);
     };
 
-    std::vector<std::vector<float>> firstOutputs;
+    std::vector<std::vector<float>> firstOutputs[std::size (voiceSets)];
 
+    for (size_t set = 0; set < std::size (voiceSets); ++set)
     for (const auto level : kerneltest::availableLevels())
     {
+        const auto& voices = voiceSets[set];
+        auto& first = firstOutputs[set];
+        SCOPED_TRACE (std::to_string (voices.size()) + " voices");
         SCOPED_TRACE (KernelLevel::name (level));
         const kerneltest::ScopedLevel use (level);
 
@@ -411,11 +425,11 @@ TEST (DualFilterLanes, TwinVoicesMatchTheTwoStageReferenceInEveryForm)
 
         // The broken voices' silenced runs and what followed them: every form renders what
         // the first one rendered.
-        if (firstOutputs.empty())
-            firstOutputs = out;
+        if (first.empty())
+            first = out;
 
         for (size_t k = 0; k < voices.size(); ++k)
             for (size_t t = 0; t < out[k].size(); ++t)
-                ASSERT_EQ (bitsOf (out[k][t]), bitsOf (firstOutputs[k][t])) << "voice " << voices[k] << " sample " << t;
+                ASSERT_EQ (bitsOf (out[k][t]), bitsOf (first[k][t])) << "voice " << voices[k] << " sample " << t;
     }
 }
