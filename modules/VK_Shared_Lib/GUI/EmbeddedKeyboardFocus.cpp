@@ -41,10 +41,14 @@ namespace varnek::gui
             return;
 
         // Only what the framework hands back: a component of this editor that takes
-        // no text. Focus leaving for the host, or moving on to another field (the Tab
-        // key), stays where it went.
+        // no text, or the label whose editor the field is (the label has the keyboard
+        // between the press and the release that opens its editor, so a window focus
+        // lost in between is given back to the label, and the keys would reach the
+        // label while its field stays open). Focus leaving for the host, or moving on
+        // to another field (the Tab key), stays where it went.
         clickedField = nullptr;
-        if (focused == nullptr || ! editor.isParentOf (focused) || textFieldOf (*focused) != nullptr
+        const auto* focusedField = focused != nullptr ? textFieldOf (*focused) : nullptr;
+        if (focused == nullptr || ! editor.isParentOf (focused) || (focusedField != nullptr && focusedField != field)
             || juce::Time::getMillisecondCounter() - clickedAtMs > restoreWindowMs || ! field->isShowing())
             return;
 

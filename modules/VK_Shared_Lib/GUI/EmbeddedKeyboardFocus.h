@@ -17,7 +17,8 @@ namespace varnek::gui
     // keys went elsewhere. In the Standalone the window keeps its focus and nothing
     // comes back. When, shortly after a click on a text field (a text editor, or the
     // editor a label opens on a click), the keyboard moves from it to another
-    // component of the editor that is no text field, the field takes it back.
+    // component of the editor that is no text field, or to the label that opened it,
+    // the field takes it back.
     class EmbeddedKeyboardFocus : private juce::MouseListener,
                                   private juce::FocusChangeListener
     {
