@@ -123,19 +123,39 @@ echo "jalv's area $aw x $ah, the editor $fw x $fh, jalv's minimum $(min_size)"
 
 # Typed into the cutoff's value tip (its knob pressed, then the tip clicked, at design
 # pixels of the 2600-wide editor), the value reaches jalv as the plug-in's patch:Set.
-# A click the editor missed while busy is given again.
+# Each step waits for the paint it needs rather than for a time: the knob is held
+# until the tip shows, the tip is clicked at once (it hides a while after the
+# release), and the keys go only once the tip's field has opened. An attempt the
+# editor missed while busy is made again.
 at() { awk -v x="$1" -v y="$2" -v w="$fw" 'BEGIN { printf "%d %d", x * w / 2600 + 0.5, y * w / 2600 + 0.5 }'; }
 read -r plugin _ < <(plugin_window)
+read -r tip_x tip_y < <(at 1370 520)
+read -r tip_w tip_h < <(at 130 60)
+# A fingerprint of the pixels where the tip shows, and a wait for them to change.
+tip_pixels() {
+    import -window "$plugin" png:- 2>/dev/null |
+        convert png:- -crop "${tip_w}x${tip_h}+${tip_x}+${tip_y}" +repage -format %# info: 2>/dev/null
+}
+tip_changed_from() { local now; now=$(tip_pixels); [ -n "$now" ] && [ "$now" != "$1" ]; }
 cutoff_heard() { grep -A3 'tarnovex3:FilterFreq>' "$work/jalv.log" | grep -q 'patch:value "440'; }
+without_tip=$(tip_pixels)
 typed=0
 for attempt in 1 2 3; do
-    xdotool mousemove --window "$plugin" $(at 1329 464) click 1
-    xdotool sleep 0.5 mousemove --window "$plugin" $(at 1426 545) click 1
-    xdotool sleep 0.5 key ctrl+a type --delay 40 440
+    xdotool mousemove --window "$plugin" $(at 1329 464) mousedown 1
+    await 20 tip_changed_from "$without_tip"; shown=$?
+    with_tip=$(tip_pixels)
+    xdotool mouseup 1 mousemove --window "$plugin" $(at 1426 545) click 1
+    [ $shown = 0 ] || { echo "attempt $attempt: no tip while the knob was held"; continue; }
+    await 20 tip_changed_from "$with_tip" || { echo "attempt $attempt: the tip's field did not open"; continue; }
+    xdotool key ctrl+a type --delay 40 440
     xdotool key Return
-    await 10 cutoff_heard && { typed=1; break; }
+    await 20 cutoff_heard && { typed=1; break; }
+    echo "attempt $attempt: typed, not heard"
 done
-[ $typed = 1 ] || fail "the value typed into the cutoff's tip did not reach jalv"
+if [ $typed != 1 ]; then
+    [ -n "${TVX_SNAPSHOT_DIR:-}" ] && import -window "$window" "$TVX_SNAPSHOT_DIR/jalv-not-typed.png"
+    fail "the value typed into the cutoff's tip did not reach jalv (the keyboard's window: $(xdotool getwindowfocus 2>&1), the plug-in's: $plugin)"
+fi
 [ -n "${TVX_SNAPSHOT_DIR:-}" ] && import -window "$window" "$TVX_SNAPSHOT_DIR/jalv-typed.png"
 
 # Quits as on Ctrl+C, cleanly and in time.
