@@ -90,6 +90,12 @@ void Echo::silence() noexcept
     }
 }
 
+void Echo::clearLines() noexcept
+{
+    float* const both[2] = { lines[0].data(), lines[1].data() };
+    IdleLines::clear (both, lineLength, writeIndex, lineContents);
+}
+
 void Echo::clearFilterStates() noexcept
 {
     for (size_t c = 0; c < 2; ++c)
@@ -138,15 +144,10 @@ void Echo::allocateBuffers()
             line.allocate ((size_t) length);
 
         lineLength = length;
-    }
-    else if (! lineContents.allZero (lineLength))
-    {
-        for (auto& line : lines)
-            std::fill (line.begin(), line.end(), 0.0f);
+        lineContents.cleared (length);
     }
 
-    writeIndex = 0;
-    lineContents.cleared (length);
+    clearLines();
     validHistory = { 0, 0 };
 }
 
@@ -201,14 +202,7 @@ void Echo::reset() noexcept
     if (sampleRate <= 0.0f)
         return;
 
-    // Lines known to hold nothing but zeros (fresh, or passed over in silence for a
-    // whole line) are not written again: at a high rate they are hundreds of MB.
-    if (! lineContents.allZero (lineLength))
-        for (auto& line : lines)
-            std::fill (line.begin(), line.end(), 0.0f);
-
-    writeIndex = 0;
-    lineContents.cleared (lineLength);
+    clearLines();
 
     for (size_t c = 0; c < 2; ++c)
     {

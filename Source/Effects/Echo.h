@@ -148,6 +148,8 @@ private:
     // history and ends the fades it finished.
     int startRun (int frames) noexcept;
     void endRun (int n) noexcept;
+    // Both lines emptied, the write index at their start.
+    void clearLines() noexcept;
 
     template <int kernelFlags>
     void runKernel (const float* in, float* out, int frames) noexcept;

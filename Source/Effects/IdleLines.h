@@ -45,6 +45,20 @@ namespace IdleLines
         }
     };
 
+    // Empties lines of `length` frames and puts the index at their start. Lines known to
+    // hold only zeros (fresh, or passed over in silence for a whole line) are not
+    // written again: at a high rate they are hundreds of MB.
+    template <std::size_t numLines>
+    void clear (float* const (&lines)[numLines], int length, int& index, Contents& contents) noexcept
+    {
+        if (! contents.allZero (length))
+            for (auto* line : lines)
+                std::fill (line, line + length, 0.0f);
+
+        index = 0;
+        contents.cleared (length);
+    }
+
     // n samples of silence from `index` on: zeros are written where the index passes
     // over frames that may hold sound, until a whole line of zeros lies behind it;
     // everywhere else only the index moves.

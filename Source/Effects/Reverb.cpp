@@ -118,20 +118,17 @@ void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
     maxDelaySamples = (int) (maxSeconds * rate);
     capacity = maxDelaySamples + 2;
     if ((std::size_t) capacity != buffer.size())
+    {
         buffer.allocate ((size_t) capacity);
-    else if (! contents.allZero (capacity))
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-    writeIndex = 0;
-    contents.cleared (capacity);
+        contents.cleared (capacity);
+    }
+    clear();
 }
 
 void ReverbDelayLine::clear() noexcept
 {
-    // A line known to hold only zeros is not written again.
-    if (! contents.allZero (capacity))
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-    writeIndex = 0;
-    contents.cleared (capacity);
+    float* const line[1] = { buffer.data() };
+    IdleLines::clear (line, capacity, writeIndex, contents);
 }
 
 float ReverbDelayLine::tick (float input, float delaySeconds) noexcept
@@ -177,20 +174,18 @@ void PredelayLine::setup (float rate)
     maxDelaySamples = (int) rate;
     capacity = maxDelaySamples + 1;
     if ((std::size_t) capacity != buffer.size())
+    {
         buffer.allocate ((size_t) capacity);
-    else if (! contents.allZero (capacity))
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-    writeIndex = 0;
-    contents.cleared (capacity);
+        contents.cleared (capacity);
+    }
+    clear();
     delaySamples = std::min (delaySamples, maxDelaySamples);
 }
 
 void PredelayLine::clear() noexcept
 {
-    if (! contents.allZero (capacity))
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
-    writeIndex = 0;
-    contents.cleared (capacity);
+    float* const line[1] = { buffer.data() };
+    IdleLines::clear (line, capacity, writeIndex, contents);
 }
 
 float PredelayLine::recentPeak (int n) const noexcept
