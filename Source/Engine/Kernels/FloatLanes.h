@@ -502,8 +502,21 @@ struct ScalarIntLanes
     }
 };
 
-inline ScalarIntLanes operator+ (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] += b.v[k]; return a; }
-inline ScalarIntLanes operator- (ScalarIntLanes a, ScalarIntLanes b) noexcept { for (int k = 0; k < 4; ++k) a.v[k] -= b.v[k]; return a; }
+// Sums and differences wrap as a register's lanes do (in unsigned arithmetic, since a
+// signed int that overflows is undefined).
+inline ScalarIntLanes operator+ (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] = (int) ((uint32_t) a.v[k] + (uint32_t) b.v[k]);
+    return a;
+}
+
+inline ScalarIntLanes operator- (ScalarIntLanes a, ScalarIntLanes b) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        a.v[k] = (int) ((uint32_t) a.v[k] - (uint32_t) b.v[k]);
+    return a;
+}
 
 inline ScalarLaneMask operator> (ScalarIntLanes a, ScalarIntLanes b) noexcept
 {

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The lane types' integer products, bit operations, unsigned shifts and two-register
+// The lane types' integer sums, differences and products (wrapping as the registers
+// do, the largest values included), bit operations, unsigned shifts and two-register
 // permutes against the scalar arithmetic they stand for, lane by lane, in the forms no
 // kernel yet runs them in (the oscillators' render tests cover the others).
 namespace
@@ -16,7 +17,7 @@ namespace
 
     struct Results
     {
-        int product[4], both[4], either[4], down[4];
+        int sum[4], difference[4], product[4], both[4], either[4], down[4];
         uint32_t floatBits[4];
         float picked[4];
     };
@@ -28,6 +29,8 @@ namespace
         for (int l = 0; l < 4; ++l)
         {
             const auto a = (uint32_t) values[(first + l) % 8], b = (uint32_t) values[(first + l + 3) % 8];
+            r.sum[l] = (int) (a + b);
+            r.difference[l] = (int) (a - b);
             r.product[l] = (int) (a * b);
             r.both[l] = (int) (a & b);
             r.either[l] = (int) (a | b);
@@ -50,6 +53,8 @@ namespace
 
         const Int x = Int::load (a), y = Int::load (b);
         Results r {};
+        (x + y).store (r.sum);
+        (x - y).store (r.difference);
         (x * y).store (r.product);
         (x & y).store (r.both);
         (x | y).store (r.either);
@@ -66,6 +71,8 @@ namespace
         for (int l = 0; l < 4; ++l)
         {
             SCOPED_TRACE (l);
+            EXPECT_EQ (got.sum[l], want.sum[l]);
+            EXPECT_EQ (got.difference[l], want.difference[l]);
             EXPECT_EQ (got.product[l], want.product[l]);
             EXPECT_EQ (got.both[l], want.both[l]);
             EXPECT_EQ (got.either[l], want.either[l]);
@@ -94,8 +101,10 @@ namespace
 
         using avx2Lanes::IntLanes;
         const IntLanes x = IntLanes::load (a), y = IntLanes::load (b);
-        int product[8], both[8], either[8], down[8];
+        int sum[8], difference[8], product[8], both[8], either[8], down[8];
         alignas (32) float bits[8], picked[8];
+        (x + y).store (sum);
+        (x - y).store (difference);
         (x * y).store (product);
         (x & y).store (both);
         (x | y).store (either);
@@ -104,6 +113,8 @@ namespace
         permute (avx2Lanes::Lanes::load (source), avx2Lanes::Lanes::load (source + 8), IntLanes::load (at)).store (picked);
 
         Results r {};
+        std::memcpy (r.sum, sum, sizeof (r.sum));
+        std::memcpy (r.difference, difference, sizeof (r.difference));
         std::memcpy (r.product, product, sizeof (r.product));
         std::memcpy (r.both, both, sizeof (r.both));
         std::memcpy (r.either, either, sizeof (r.either));
@@ -116,7 +127,7 @@ namespace
 TVX_KERNELS_AVX2_END
 #endif
 
-TEST (IntegerLanes, ProductsBitsShiftsAndPermutesAreTheScalarOnes)
+TEST (IntegerLanes, SumsProductsBitsShiftsAndPermutesAreTheScalarOnes)
 {
     float source[16];
     for (int n = 0; n < 16; ++n)
