@@ -3,9 +3,12 @@
 # ZynAddSubFX, as LV2 plug-ins), builds the benchmark in Release and plays the
 # comparable workloads and project-16 through ours and through each of them in one
 # run, each with its default patch. Ours runs as LV2 too, so every plug-in pays the
-# same host. The run is repeated (three times unless TVX_PEER_RUNS says otherwise)
-# and the summary gives every figure as the median and the range of the runs, with
-# the processor and the load average before each run.
+# same host. Beside them plays the wrappers' floor (tools/benchmark/floor): a JUCE
+# instrument that does almost nothing, with our parameter count, whose figures are
+# what JUCE's LV2 wrapper and the host cost per block before any work of ours.
+# The run is repeated (three times unless TVX_PEER_RUNS says otherwise) and the
+# summary gives every figure as the median and the range of the runs, with the
+# processor and the load average before each run.
 #
 #   scripts/benchmark-peers.sh [extra tvx_benchmark options...]
 #
@@ -29,10 +32,12 @@ fi
 
 jobs=${TVX_JOBS:-3}
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build build-release -j "$jobs" --target tvx_benchmark
+cmake --build build-release -j "$jobs" --target tvx_benchmark TvxWrapperFloor_LV2
 
 lv2="$(find build-release -type d -name Tarnovex3.lv2 -path '*LV2*' | head -n 1)"
 [ -n "$lv2" ] || { echo "no Tarnovex3.lv2 in build-release" >&2; exit 1; }
+floor="$(find "$PWD/build-release" -type d -name TvxWrapperFloor.lv2 -path '*LV2*' | head -n 1)"
+[ -n "$floor" ] || { echo "no TvxWrapperFloor.lv2 in build-release" >&2; exit 1; }
 
 only=()
 for w in idle-fx one-voice chord-8 overlap-32 poly-128 wavetable-128; do
@@ -52,6 +57,7 @@ for ((i = 1; i <= runs; ++i)); do
     build-release/tools/benchmark/tvx_benchmark --plugin "$lv2" --no-fit "${only[@]}" --only project-16 --runs 1 \
         --compare http://synthv1.sourceforge.net/lv2 \
         --compare http://zynaddsubfx.sourceforge.net \
+        --compare "$floor" \
         --out "build-release/benchmark-peers-$i.txt" "$@"
     reports+=("build-release/benchmark-peers-$i.txt")
 done
@@ -61,6 +67,7 @@ echo "Load average after the last run: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$su
 # side-by-side tables) and project-16's share of one core and resident memory,
 # as median and range over the runs.
 awk '
+    function label(name) { return name ~ /TvxWrapperFloor\.lv2$/ ? "JUCE wrapper floor" : name }
     function add(key, v) { n[key]++; vals[key, n[key]] = v; if (!(key in seen)) { seen[key] = 1; order[++count] = key } }
     function stats(key,    i, j, t, m, a) {
         m = n[key]
@@ -75,13 +82,13 @@ awk '
     /^Targets/ { section = "none"; next }
     section == "project" && /% of one core/ {
         line = $0; sub(/^  /, "", line)
-        name = line; sub(/ +[0-9.]+ % of one core.*/, "", name)
+        name = line; sub(/ +[0-9.]+ % of one core.*/, "", name); name = label(name)
         split(line, parts, / +/)
         for (k = 1; k <= length(parts); k++) if (parts[k] == "%") { add("project-16 load% " name, parts[k - 1]) }
         mb = line; sub(/ MB resident.*/, "", mb); sub(/.* /, "", mb); add("project-16 MB " name, mb)
         next
     }
-    section == "theirs" && /^[a-z]+:\/\// { who = $1; next }
+    section == "theirs" && (/^[a-z]+:\/\// || /\.lv2$/) { who = label($1); next }
     (section == "ours" || section == "theirs") && $1 ~ /^(idle-fx|one-voice|chord-8|overlap-32|poly-128|wavetable-128)$/ && $3 ~ /^[0-9.]+$/ {
         add($1 " RTF " who, $3)
     }
