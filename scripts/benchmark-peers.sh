@@ -38,6 +38,13 @@ lv2="$(find build-release -type d -name Tarnovex3.lv2 -path '*LV2*' | head -n 1)
 [ -n "$lv2" ] || { echo "no Tarnovex3.lv2 in build-release" >&2; exit 1; }
 floor="$(find "$PWD/build-release" -type d -name TvxWrapperFloor.lv2 -path '*LV2*' | head -n 1)"
 [ -n "$floor" ] || { echo "no TvxWrapperFloor.lv2 in build-release" >&2; exit 1; }
+# The floor stands for ours only with as many host parameters (the wrapper goes over
+# all of them every block); its count is kept by hand in floor/WrapperFloor.cpp.
+count_parameters() { build-release/tools/benchmark/tvx_benchmark --plugin "$1" --parameters 2>/dev/null | wc -l; }
+ours_count=$(count_parameters "$lv2")
+floor_count=$(count_parameters "$floor")
+[ "$ours_count" = "$floor_count" ] \
+    || echo "warning: the floor shows $floor_count host parameters and ours $ours_count: update numParameters in tools/benchmark/floor/WrapperFloor.cpp" >&2
 
 only=()
 for w in idle-fx one-voice chord-8 overlap-32 poly-128 wavetable-128; do
