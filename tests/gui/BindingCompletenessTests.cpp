@@ -183,8 +183,10 @@ TEST_F (Binding, EveryControlLiesInsideItsPanelClearOfTheOthers)
                 const auto& [otherRow, other] = rows[j];
                 const auto otherArea = gui->getLocalArea (panel, other->getBounds());
                 if (area.intersects (otherArea))
+                {
                     EXPECT_TRUE (below (*row, *otherRow, otherArea) || below (*otherRow, *row, area))
                         << control->getName() << " and " << other->getName() << " overlap";
+                }
             }
         }
     }

@@ -251,7 +251,9 @@ TEST (BottomBar, TheNoteButtonChoosesTheAuditionNote)
             { "Octave 9", "C=121 C#=122 D=123 D#=124 E=125 F=126 F#=127 G=128" },
         };
         if (const auto found = expected.find (item.text); found != expected.end())
+        {
             EXPECT_EQ (notes.joinIntoString (" "), found->second) << item.text;
+        }
     }
     EXPECT_EQ (octaves.joinIntoString (","),
                "Octave -1,Octave 0,Octave 1,Octave 2,Octave 3,Octave 4,Octave 5,Octave 6,Octave 7,Octave 8,Octave 9");

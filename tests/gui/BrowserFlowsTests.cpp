@@ -663,7 +663,9 @@ TEST_F (BrowserFlowsTest, AMarkOnAFileThatIsGoneOrUnreadableChangesNothing)
         EXPECT_EQ (filesOnDisk(), before);
         EXPECT_EQ (alerts.getNumAlerts(), c.alert ? 1 : 0);
         if (c.alert)
+        {
             EXPECT_EQ (topAlert()->getTitle(), "ERROR");
+        }
     }
 }
 
@@ -822,7 +824,9 @@ TEST_F (BrowserFlowsTest, RenamingACollectionRewritesItsPatchesInPlaceUnderAProg
         EXPECT_EQ (collections.joinIntoString (","), c.collections);
         EXPECT_EQ (selectedCollectionRows(), c.selected);
         if (juce::String (c.patchesOfNew).isNotEmpty())
+        {
             EXPECT_EQ (patchRows(), c.patchesOfNew);
+        }
 
         // The loaded patch and the form follow, so a quick save keeps the new collection.
         const auto expectedCurrent = juce::String (c.from) == "Alpha" ? c.to : "Alpha";
@@ -887,7 +891,9 @@ TEST_F (BrowserFlowsTest, AStoppedCollectionRenameLeavesTheRestInTheOldCollectio
             EXPECT_EQ (readPatchFile (juce::File (path)).getChildWithName ("metadata")["collection"].toString(),
                        i < c.visited ? "Gamma" : "Alpha") << path;
             if (i < c.visited)
+            {
                 EXPECT_EQ (results[i], FileResult::done);
+            }
             // Back for the next case.
             auto tree = readPatchFile (juce::File (path));
             tree.getChildWithName ("metadata").setProperty ("collection", "Alpha", nullptr);

@@ -337,7 +337,9 @@ TEST_F (BrowserDrawing, EmptyProgramChangeSlotIsDarkened)
         // Anti-aliased edges blend with the row, so only plain white can tell a
         // darkened text from an undarkened one.
         if (c.textColour != 0xffffffff)
+        {
             EXPECT_EQ (countColour (image, primary, 0xffffffff), 0);
+        }
 
         // The slot number on the right keeps the plain text colour.
         EXPECT_GT (countColour (image, { 250, 0, 50, 36 }, 0xffffffff), 5);

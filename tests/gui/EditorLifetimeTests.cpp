@@ -110,7 +110,9 @@ TEST_F (EditorLifetime, OpenEditorsShareTheDecodedBitmapsAndTheLastOneFreesThem)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         EXPECT_NE (editor, nullptr);
         if (editor != nullptr)
+        {
             EXPECT_TRUE (showOnDesktop (*editor));
+        }
         return editor;
     };
     auto close = [] (Tarnovex3AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)

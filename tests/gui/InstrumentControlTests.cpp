@@ -407,13 +407,13 @@ TEST_F (Controls, KnobsAtEveryPositionAndOneRinged)
 
     auto cyan = [] (juce::Colour c) { return near (c, juce::Colour (0xff48f0ef), 4); };
     // The ring's band lies outside the cap, where the (cyan) pointer never reaches.
-    auto inRingBand = [] (const juce::Image& image, std::function<bool (juce::Colour)> test)
+    auto inRingBand = [] (const juce::Image& picture, std::function<bool (juce::Colour)> test)
     {
         int n = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
                 if (const auto r = juce::Point<float> (45.0f, 33.0f).getDistanceFrom ({ x + 0.5f, y + 0.5f }); r > 23.0f && r < 26.5f)
-                    n += test (image.getPixelAt (x, y)) ? 1 : 0;
+                    n += test (picture.getPixelAt (x, y)) ? 1 : 0;
         return n;
     };
     EXPECT_GT (inRingBand (paintInto (ringed), cyan), 40) << "a ringed knob";

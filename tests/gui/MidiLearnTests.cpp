@@ -42,12 +42,12 @@ namespace
 
             setSize (260, 80);
             int x = 10;
-            for (auto* b : { &a, &b, &c })
+            for (auto* control : { &a, &b, &c })
             {
-                b->setTopLeftPosition (x, 20);
+                control->setTopLeftPosition (x, 20);
                 x += 80;
-                addAndMakeVisible (*b);
-                b->setMidiCCManager (*manager);
+                addAndMakeVisible (*control);
+                control->setMidiCCManager (*manager);
             }
         }
 
@@ -149,7 +149,9 @@ TEST (MidiLearn, DoubleClickRemovesAMappingOnlyWhileLearning)
         EXPECT_EQ (rig.manager->getMappedController ("FilterRes"), c.mappingRemains ? 21 : -1);
         EXPECT_EQ (rig.b.getMappedCC(), c.mappingRemains ? 21 : -1);
         if (! c.mapped)
+        {
             EXPECT_EQ (rig.tree().getNumChildren(), childrenBefore);
+        }
     }
 }
 
@@ -177,8 +179,10 @@ TEST (MidiLearn, LabelShowsTheControllerInItsBoxColours)
         const auto corner = image.getPixelAt (1, 1);
         EXPECT_EQ (corner.getAlpha(), c.alpha);
         if (c.alpha > 0) // grey, to within the rounding of premultiplied storage
+        {
             for (const auto channel : { corner.getRed(), corner.getGreen(), corner.getBlue() })
                 EXPECT_NEAR ((int) channel, 128, 2);
+        }
 
         // The text: the most saturated or brightest pixel tells its colour.
         bool blue = false, white = false;
@@ -211,7 +215,9 @@ TEST (MidiLearn, LabelFontFitsItsWidthInOneStepAndNarrowAreasDrawNothing)
             EXPECT_GT (std::ceil (juce::Font (h + 0.5f).getStringWidthFloat (c.text)), c.width * 0.9f) << "and not needlessly small";
         }
         if (c.width >= std::ceil (juce::Font (c.height).getStringWidthFloat (c.text)))
+        {
             EXPECT_EQ (h, c.height) << "a fitting text keeps its height";
+        }
     }
 
     Rig rig;

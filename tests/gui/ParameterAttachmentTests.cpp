@@ -229,11 +229,17 @@ TEST (ParameterAttachments, GesturesUndoStepsAndIncomingValues)
 
         EXPECT_EQ (rig.host.events, c.events);
         if (c.sliderValue != skip)
+        {
             EXPECT_NEAR (rig.slider.getValue(), c.sliderValue, 0.5);
+        }
         if (c.buttonState != skip)
+        {
             EXPECT_EQ (rig.button.getToggleState(), c.buttonState > 0.5f);
+        }
         if (c.watcherCalls >= 0)
+        {
             EXPECT_EQ (rig.watcher.calls, c.watcherCalls);
+        }
         EXPECT_FALSE (rig.sliderAttachment->offMessageThread);
         EXPECT_FALSE (rig.buttonAttachment->offMessageThread);
         EXPECT_EQ (rig.undoStepsAfterMarker(), c.undoSteps);

@@ -140,14 +140,14 @@ TEST_F (BrowserFrame, TheFirstBrowserBuildsTheDefaultPropertiesAndLaterOnesShare
 
     struct Case { const char* key; juce::var value; };
     const juce::var firstRow (juce::Array<juce::var> { 0 });
-    const Case root[] = {
+    const Case rootCases[] = {
         { "addCollectionVisible", false }, { "saveMenuVisible", false }, { "searchBarText", "" }, { "showProgChange", false },
         { "colLBState", firstRow }, { "catLBState", firstRow }, { "typLBState", firstRow }, { "timLBState", firstRow },
         { "patchLBState", firstRow }, { "colEditLBState", firstRow }, { "catEditLBState", firstRow },
         { "typEditLBState", firstRow }, { "timEditLBState", firstRow }, { "auditionModeActive", false },
     };
     const auto defaults = varnek::lyx::createDefaultGuiProperties();
-    for (const auto& c : root)
+    for (const auto& c : rootCases)
     {
         ASSERT_TRUE (defaults.hasProperty (c.key)) << c.key;
         EXPECT_EQ (defaults[c.key], c.value) << c.key;
@@ -411,7 +411,9 @@ TEST_F (BrowserFrame, CloseAndInitHideTheBrowserAndClosingEndsTheAuditionNote)
         EXPECT_FALSE (audition.isNoteSounding()) << k.button;
         EXPECT_EQ (audition.isAuditionModeActive(), modeBefore) << k.button << ": the switch stays as it was";
         if (k.loaded.isNotEmpty())
+        {
             EXPECT_TRUE (pumpMessagesUntil ([&] { return manager().getCurrentPatchPath() == k.loaded; })) << k.button;
+        }
     }
     audition.setAuditionModeActive (false);
 }
@@ -582,7 +584,9 @@ TEST_F (BrowserFrame, InitThroughTheHeaderResetsTheFormAndLoadsTheInitPatch)
         const juce::File initFile (paths["Init"]);
         const juce::File setAside = initFile.withFileExtension ("aside");
         if (! k.initPresent)
+        {
             ASSERT_TRUE (initFile.moveFileTo (setAside));
+        }
 
         auto& c = openEditor (1560);
         auto& b = c.patchBrowser;

@@ -258,7 +258,9 @@ TEST_F (WavetablePageTest, FadersRewriteOneHarmonicOfTheKeyAndKeepTheRest)
         const float* s = key->getSpectrum();
         EXPECT_NEAR (magnitude (s, c.harmonic), c.magnitude, 0.01f) << c.harmonic;
         if (c.magnitude > 0.0f)
+        {
             EXPECT_NEAR (std::arg (std::complex<float> (s[2 * c.harmonic], s[2 * c.harmonic + 1])), 4.712389f - juce::MathConstants<float>::twoPi, 1.0e-4f);
+        }
     }
     const float* s = key->getSpectrum();
     EXPECT_NEAR (s[0], before[0], 1.0e-3f);
