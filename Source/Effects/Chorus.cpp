@@ -172,6 +172,33 @@ float Chorus::recentPeak (int frames) const noexcept
 
 void Chorus::skip (int hostSamples) noexcept
 {
+    // Cut where a level ramp ends, as process cuts: its chunks start again there.
+    const int r = rampRemaining;
+
+    if (r == 0)
+    {
+        skipInChunks (hostSamples);
+    }
+    else if (hostSamples < r)
+    {
+        skipInChunks (hostSamples);
+        rampRemaining -= hostSamples;
+    }
+    else
+    {
+        skipInChunks (r);
+        finishLevelRamp();
+        skipInChunks (hostSamples - r);
+    }
+
+    for (auto* filters : { &inputHighpass, &outputHighpass })
+        for (auto& f : *filters)
+            f.clearState();
+    lowpassState = {};
+}
+
+void Chorus::skipInChunks (int hostSamples) noexcept
+{
     // In chunks as processInChunks cuts them: the pairs of taps turn at chunk ends.
     while (hostSamples > 0)
     {
@@ -190,13 +217,21 @@ void Chorus::skip (int hostSamples) noexcept
         }
 
         moveTaps (frames);
+
+        // A level ramp's gains, stepped as a chunk steps them: the dry and low gains
+        // once a host sample, the wet gain once from where the chunk found it.
+        if (rampRemaining != 0)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                dryGain += dryGainStep;
+                lowGain += lowGainStep;
+            }
+            wetGain = wetGain + wetGainStep * (float) n;
+        }
+
         hostSamples -= n;
     }
-
-    for (auto* filters : { &inputHighpass, &outputHighpass })
-        for (auto& f : *filters)
-            f.clearState();
-    lowpassState = {};
 }
 
 void Chorus::finishLevelRamp() noexcept

@@ -44,14 +44,12 @@ public:
     // The idle path (see Effects). The largest magnitude in the `frames` ring frames
     // written last.
     float recentPeak (int frames) const noexcept;
-    // No level ramp under way: the gains stand still.
-    bool isSettled() const noexcept { return rampRemaining == 0; }
     std::size_t bytes() const noexcept { return sizeof (*this) + (std::size_t) ringFrames * 2 * sizeof (float); }
     // Moves on by hostSamples of silence without computing them: the ring takes the
     // zeros the write pass would give (near enough: what is left of the tail, below
     // the idle threshold) until the whole ring holds them, the taps move and turn
-    // exactly as the read pass moves them, and the filters come to rest. Only while
-    // settled.
+    // exactly as the read pass moves them, a level ramp steps its gains as the passes
+    // step them and ends where it would, and the filters come to rest.
     void skip (int hostSamples) noexcept;
 
     int getMode() const noexcept { return mode; }
@@ -107,6 +105,9 @@ protected:
     // What the read pass does to the tap positions over one chunk of `frames`
     // frames, without reading: skip() keeps the taps where processing would leave them.
     virtual void moveTaps (int frames) noexcept = 0;
+
+private:
+    void skipInChunks (int hostSamples) noexcept;
 };
 
 // Tap positions as 16.16 fixed point on the 65,536-frame ring. The A taps (P0, P1)

@@ -133,7 +133,7 @@ bool Effects::canSkipBlock (ControlCue<VoiceEvent>& cue, float hostBpm) const no
     // The chorus's taps reach back a fraction of its ring; the whole ring is the
     // bound that needs no reckoning with depth and mode. The echo reads back its
     // delay, the reverb at most its lines' length.
-    if ((stageMode & 1) != 0 && ! (chorus->isSettled() && 2 * quietChorus >= Chorus::ringFrames))
+    if ((stageMode & 1) != 0 && 2 * quietChorus < Chorus::ringFrames)
         return false;
 
     if ((stageMode & 2) != 0
@@ -162,9 +162,17 @@ void Effects::skipBlock (float* outL, float* outR, int numSamples) noexcept
     {
         const int n = std::min (numSamples - position, maxBlockSize);
 
-        if ((stageMode & 1) != 0)
+        const int mode = stageMode;
+
+        // A chorus whose level ramps to 0 while passed over leaves the chain as it
+        // would in processRange.
+        if ((mode & 1) != 0)
+        {
             chorus->skip (n);
-        if ((stageMode & 2) != 0)
+            chorusActive = chorus->isLevelActive() ? 1 : 0;
+            updateStageMode();
+        }
+        if ((mode & 2) != 0)
             echo->skip (2 * n);
         decimator->skip (n);
         if (reverbEnabled != 0)

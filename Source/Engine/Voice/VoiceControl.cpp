@@ -477,10 +477,9 @@ bool Voice::isAtRest() const noexcept
         if (b != 0)
             return false;
 
+    // A classic waveform's mip-map being rebuilt does not keep the engine busy: a
+    // skipped block takes the rebuild's next step as a rendered one does.
     if (rampFlags != 0 || jumpRamps || oscillators->getCapacity() == 0)
-        return false;
-
-    if (auto* mipMap = oscillators->getMipMap(); mipMap != nullptr && mipMap->isRebuildPending())
         return false;
 
     for (const auto& nc : noteControls)
@@ -589,6 +588,12 @@ void Voice::skipBlock (int numSamples, uint32_t* noteStateMasks, float* noteLeve
     }
 
     publishNoteStates (noteStateMasks, noteLevels);
+
+    // One step of a pending mip-map rebuild a block, rendered or not: the tables a
+    // later note plays are the same either way.
+    if (auto* mipMap = oscillators->getMipMap())
+        if (mipMap->isRebuildPending())
+            mipMap->advanceRebuild();
 
     for (size_t k = 0; k < lfoPlayPositions.size(); ++k)
         lfoPlayPositions[k].store ((float) lfos[k].getPhase() / 65536.0f, std::memory_order_relaxed);

@@ -222,3 +222,52 @@ TEST (Chorus, EveryKernelFormPlaysTheSameSamples)
         }
     }
 }
+
+// Passed over in silence, a level ramp goes on as rendering would take it: the gains
+// step as the passes step them, bit for bit, the ramp ends where it would (a ramp to
+// level 0 leaves the chain), and what the chorus plays next is the rendered chorus's
+// but for the filters' denormal-guard residue (some 1e-16), which a skip drops. Ramps
+// up and down, ending inside a block or not yet ended, in every mode's chunking.
+TEST (Chorus, ARampPassedOverInSilenceEndsAsARenderedOne)
+{
+    struct Case { const char* name; int mode; int from; int to; int block; int hostSamples; bool active; };
+    const Case cases[] = {
+        { "up, ending inside a block",       2, 30, 100, 333, 6000, true },
+        { "down to 0, leaving the chain",    1, 60, 0,   256, 6000, false },
+        { "smoothed taps, still ramping",    4, 0,  80,  37,  2000, true },
+        { "four taps summed, ramp of zero",  3, 50, 50,  300, 1000, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChorusRig rendered (c.mode, 3.0f, 2.0f, c.from), passed (c.mode, 3.0f, 2.0f, c.from);
+        for (auto* rig : { &rendered, &passed })
+        {
+            rig->chorus.finishLevelRamp();
+            rig->chorus.setLevel (c.to);
+        }
+
+        const std::vector<float> silence ((size_t) c.block * 4, 0.0f);
+        std::vector<float> out (silence.size());
+        for (int pos = 0; pos < c.hostSamples; pos += c.block)
+        {
+            const int n = std::min (c.block, c.hostSamples - pos);
+            rendered.chorus.process (silence.data(), out.data(), n);
+            passed.chorus.skip (n);
+        }
+
+        EXPECT_EQ (passed.chorus.getDryGain(), rendered.chorus.getDryGain());
+        EXPECT_EQ (passed.chorus.getWetGain(), rendered.chorus.getWetGain());
+        EXPECT_EQ (passed.chorus.getLowGain(), rendered.chorus.getLowGain());
+        EXPECT_EQ (passed.chorus.isLevelActive(), c.active);
+        EXPECT_EQ (rendered.chorus.isLevelActive(), c.active);
+
+        const auto in = sine (9600, 330.0, 96000.0, 0.7f);
+        const auto next = passed.run (in, 300), expected = rendered.run (in, 300);
+        double widest = 0.0;
+        for (size_t i = 0; i < next.size(); ++i)
+            widest = std::max (widest, (double) std::abs (next[i] - expected[i]));
+        EXPECT_LT (widest, 1.0e-12);
+    }
+}

@@ -39,6 +39,7 @@ namespace
         const char* name;
         std::vector<Setting> settings;
         std::vector<int> blocks;
+        int firstNoteAt = 100;
     };
 
     struct Render
@@ -68,8 +69,8 @@ namespace
         processor.getSynth().setIdlePathEnabled (idlePath);
 
         juce::MidiBuffer notes;
-        notes.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 100);
-        notes.addEvent (juce::MidiMessage::noteOff (1, 57), 9000);
+        notes.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), c.firstNoteAt);
+        notes.addEvent (juce::MidiMessage::noteOff (1, 57), c.firstNoteAt + 8900);
         notes.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), secondNoteAt);
         notes.addEvent (juce::MidiMessage::noteOff (1, 64), secondNoteAt + 12000);
 
@@ -102,6 +103,12 @@ TEST (IdlePath, TheSameRenderUntilTheTailIsBelowTheThresholdAndTheNextNoteAlike)
         { "odd blocks", {}, { 77, 300, 1, 31, 512 } },
         { "smoothed chorus taps, pulse-width wave", { { "ChorusMode", 4.0f }, { "Osc1Waveform", 4.0f } }, { 128 } },
         { "no echo, synced LFO", { { "DelayState", 0.0f }, { "LFO1Sync", 1.0f } }, { 256 } },
+        // The settings reach the engine with the first block and settle in silence:
+        // the chorus ramps to its level for 0.1 s and both oscillators' tables are
+        // rebuilt step by step. Passed over, the ramp and the rebuild go on as
+        // rendered; the first note comes in the middle of both, or after them.
+        { "settling in silence, the first note mid-ramp", { { "Osc1Waveform", 3.0f }, { "Osc2Waveform", 6.0f } }, { 256 }, 2400 + 37 },
+        { "settling in silence, the first note after it", { { "Osc1Waveform", 3.0f }, { "Osc2Waveform", 6.0f } }, { 200 }, 12000 },
     };
 
     // Ten seconds of silence after the first note: the reverb and the echo ring for
@@ -131,7 +138,10 @@ TEST (IdlePath, TheSameRenderUntilTheTailIsBelowTheThresholdAndTheNextNoteAlike)
                 if (a == b)
                     continue;
 
-                firstDifference = std::min (firstDifference, i);
+                // Before the first note both are silence, or for a render that passed
+                // the settling over, the dropped guard residue of the effects.
+                if (i >= (size_t) c.firstNoteAt)
+                    firstDifference = std::min (firstDifference, i);
                 widest = std::max (widest, (double) std::abs (a - b));
                 // Between the notes a difference is the dropped rest of a tail.
                 if (i < (size_t) secondNoteAt)
@@ -143,7 +153,7 @@ TEST (IdlePath, TheSameRenderUntilTheTailIsBelowTheThresholdAndTheNextNoteAlike)
 
         EXPECT_GT (loudest, 0.01);
         // Not one sample differs while the first note and its tails sound...
-        EXPECT_GT (firstDifference, (size_t) 48000);
+        EXPECT_GT (firstDifference, (size_t) c.firstNoteAt + 48000);
         // ...and the second note sounds as if the instance had never gone idle.
         EXPECT_LT (widest, threshold);
     }
