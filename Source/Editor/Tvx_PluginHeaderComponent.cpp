@@ -12,8 +12,8 @@ namespace
 }
 
 //==============================================================================
-Tvx_PluginHeaderComponent::Tvx_PluginHeaderComponent (juce::AudioProcessorValueTreeState& parameters)
-    : PluginHeaderComponent (parameters), processor (processorOf (parameters))
+Tvx_PluginHeaderComponent::Tvx_PluginHeaderComponent (juce::AudioProcessorValueTreeState& state)
+    : PluginHeaderComponent (state), processor (processorOf (state))
 {
     settingsButton.onClick = [this] { toggleSettingsWindow(); };
 

@@ -11,7 +11,7 @@ class Tarnovex3AudioProcessor;
 class Tvx_PluginHeaderComponent : public varnek::gui::PluginHeaderComponent<Tvx_Parameter_Display, Tvx_PatchBrowser>
 {
 public:
-    explicit Tvx_PluginHeaderComponent (juce::AudioProcessorValueTreeState& parameters);
+    explicit Tvx_PluginHeaderComponent (juce::AudioProcessorValueTreeState& state);
     ~Tvx_PluginHeaderComponent() override;
 
     // Opens the settings window, or closes it while it shows.

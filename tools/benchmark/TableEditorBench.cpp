@@ -82,11 +82,11 @@ int main (int argc, char* argv[])
         for (int step = 0; step < 16; ++step)
         {
             page.palette.setValue (step % WaveshapePalette::numShapes, juce::sendNotificationSync);
-            auto* shown = page.getShownEditor();
-            if (shown == nullptr)
+            auto* editor = page.getShownEditor();
+            if (editor == nullptr)
                 break;
             const double t = now();
-            page.stampShape (*shown);
+            page.stampShape (*editor);
             (void) page.createComponentSnapshot (page.getLocalBounds());
             drag.push_back (now() - t);
         }

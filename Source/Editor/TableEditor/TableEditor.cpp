@@ -225,14 +225,14 @@ void TableEditor::saveCurrentTable()
     proposed.getParentDirectory().createDirectory();
 
     fileChooser = std::make_unique<juce::FileChooser> ("Save Wavetable", proposed, "*" + ext);
-    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    const int chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::warnAboutOverwriting;
 
     // The answer comes later; it writes the table of this moment with what was typed now.
     juce::Component::SafePointer<TableEditor> safe (this);
     auto* table = currentTable;
     const auto name = saveForm.getTypedName(), notes = saveForm.getTypedNotes();
-    fileChooser->launchAsync (flags, [safe, table, name, notes] (const juce::FileChooser& chooser)
+    fileChooser->launchAsync (chooserFlags, [safe, table, name, notes] (const juce::FileChooser& chooser)
     {
         const auto chosen = chooser.getResult();
         if (safe != nullptr && chosen != juce::File())
