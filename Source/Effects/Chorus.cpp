@@ -133,23 +133,10 @@ void Chorus::updateFilters() noexcept
 
 int Chorus::process (const float* in, float* out, int hostSamples) noexcept
 {
-    const int r = rampRemaining;
-
-    if (r == 0)
+    acrossRampEnd (hostSamples, [this, in, out] (int from, int count)
     {
-        processInChunks (in, out, hostSamples);
-    }
-    else if (hostSamples < r)
-    {
-        processInChunks (in, out, hostSamples);
-        rampRemaining -= hostSamples;
-    }
-    else
-    {
-        processInChunks (in, out, r);
-        finishLevelRamp();
-        processInChunks (in + 4 * r, out + 4 * r, hostSamples - r);
-    }
+        processInChunks (in + 4 * from, out + 4 * from, count);
+    });
 
     zerosBehind = 0;
     return levelActive;
@@ -172,24 +159,7 @@ float Chorus::recentPeak (int frames) const noexcept
 
 void Chorus::skip (int hostSamples) noexcept
 {
-    // Cut where a level ramp ends, as process cuts: its chunks start again there.
-    const int r = rampRemaining;
-
-    if (r == 0)
-    {
-        skipInChunks (hostSamples);
-    }
-    else if (hostSamples < r)
-    {
-        skipInChunks (hostSamples);
-        rampRemaining -= hostSamples;
-    }
-    else
-    {
-        skipInChunks (r);
-        finishLevelRamp();
-        skipInChunks (hostSamples - r);
-    }
+    acrossRampEnd (hostSamples, [this] (int, int count) { skipInChunks (count); });
 
     for (auto* filters : { &inputHighpass, &outputHighpass })
         for (auto& f : *filters)

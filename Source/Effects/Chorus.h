@@ -108,6 +108,31 @@ protected:
 
 private:
     void skipInChunks (int hostSamples) noexcept;
+
+    // Runs `piece (from, count)` over hostSamples, cut where a level ramp ends: the
+    // ramp is finished there, and the chunks after it start again from that sample.
+    // Rendering and skipping cut alike, so a skipped ramp ends where a rendered one does.
+    template <typename Piece>
+    void acrossRampEnd (int hostSamples, Piece&& piece) noexcept
+    {
+        const int r = rampRemaining;
+
+        if (r == 0)
+        {
+            piece (0, hostSamples);
+        }
+        else if (hostSamples < r)
+        {
+            piece (0, hostSamples);
+            rampRemaining -= hostSamples;
+        }
+        else
+        {
+            piece (0, r);
+            finishLevelRamp();
+            piece (r, hostSamples - r);
+        }
+    }
 };
 
 // Tap positions as 16.16 fixed point on the 65,536-frame ring. The A taps (P0, P1)

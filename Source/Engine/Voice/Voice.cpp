@@ -346,12 +346,17 @@ void Voice::renderBlock (ControlCue<VoiceEvent>* cues, const float* const* input
         moveCarry();
     }
 
-    if (auto* mipMap = oscillators->getMipMap())
-        if (mipMap->isRebuildPending())
-            mipMap->advanceRebuild();
+    advanceMipMapRebuild();
 
     for (size_t k = 0; k < lfoPlayPositions.size(); ++k)
         lfoPlayPositions[k].store ((float) lfos[k].getPhase() / 65536.0f, std::memory_order_relaxed);
+}
+
+void Voice::advanceMipMapRebuild() noexcept
+{
+    if (auto* mipMap = oscillators->getMipMap())
+        if (mipMap->isRebuildPending())
+            mipMap->advanceRebuild();
 }
 
 void Voice::startFilter (int v, int startSubBlock) noexcept

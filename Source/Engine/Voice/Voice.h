@@ -178,6 +178,9 @@ private:
                            uint32_t* noteStateMasks, float* noteLevels) noexcept;
     void applyAmpEvent (const VoiceEvent& e) noexcept;
     void moveCarry() noexcept;
+    // One step of a pending mip-map rebuild; every block takes one, rendered or
+    // skipped, so the tables a later note plays are the same either way.
+    void advanceMipMapRebuild() noexcept;
     void startFilter (int voice, int startSubBlock) noexcept;
 
     VoiceEvent nextEvent (ControlCue<VoiceEvent>& cue) noexcept;

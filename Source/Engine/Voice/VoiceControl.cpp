@@ -589,11 +589,7 @@ void Voice::skipBlock (int numSamples, uint32_t* noteStateMasks, float* noteLeve
 
     publishNoteStates (noteStateMasks, noteLevels);
 
-    // One step of a pending mip-map rebuild a block, rendered or not: the tables a
-    // later note plays are the same either way.
-    if (auto* mipMap = oscillators->getMipMap())
-        if (mipMap->isRebuildPending())
-            mipMap->advanceRebuild();
+    advanceMipMapRebuild();
 
     for (size_t k = 0; k < lfoPlayPositions.size(); ++k)
         lfoPlayPositions[k].store ((float) lfos[k].getPhase() / 65536.0f, std::memory_order_relaxed);
