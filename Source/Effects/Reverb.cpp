@@ -28,20 +28,38 @@ namespace
                 }
     }
 
-    // The line's cubic read d samples behind the write position w (d clamped to the
-    // line's range). tick and the tank's block form both read through it, so the two
-    // compute the same numbers.
-    inline float readBehind (const float* b, int capacity, int w, float d) noexcept
+    using LineView = ReverbDelayLine::View;
+
+    // Where a read lands. The position behind the write head is worked out on the
+    // address ring, a one-second ring whose index moves with the line's own: the float
+    // subtraction w - d rounds by the size of w, so the interpolation's fraction, and
+    // every sample read, stay what one-second lines gave, while the line stores only
+    // what the parameters can reach. The frame found is then taken from the store by
+    // its distance behind the write head.
+    //
+    // The cubic read d samples behind the write position (d clamped to the line's
+    // range). tick and the tank's block form both read through it, so the two compute
+    // the same numbers.
+    inline float readBehind (const LineView& line, int w, int a, float d) noexcept
     {
-        float p = (float) w - d;
+        float p = (float) a - d;
         if (p < 0.0f)
-            p += (float) capacity;
+            p += (float) line.addressCapacity;
 
         int k = (int) p;
         const float f = p - (float) k;
-        if (k >= capacity) // float rounding at the wrap
-            k -= capacity;
+        if (k >= line.addressCapacity) // float rounding at the wrap
+            k -= line.addressCapacity;
 
+        int back = a - k;
+        if (back < 0)
+            back += line.addressCapacity;
+        int s = w - back;
+        if (s < 0)
+            s += line.capacity;
+
+        const float* b = line.b;
+        const int capacity = line.capacity;
         auto at = [&] (int i) noexcept
         {
             if (i < 0) i += capacity;
@@ -49,21 +67,13 @@ namespace
             return b[i];
         };
 
-        const float ym1 = at (k - 1), y0 = b[k], y1 = at (k + 1), y2 = at (k + 2);
+        const float ym1 = at (s - 1), y0 = b[s], y1 = at (s + 1), y2 = at (s + 2);
         const float c1 = (y1 - ym1) * 0.5f;
         const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
         const float c3 = (y2 - ym1) * 0.5f + 1.5f * (y0 - y1);
 
         return ((c3 * f + c2) * f + c1) * f + y0;
     }
-
-    // One delay line as the block form reads it.
-    struct LineView
-    {
-        const float* b;
-        int capacity, writeIndex;
-        float rate, maxDelay;
-    };
 
     // Samples from..n-1 of a stretch of n read ahead, before any of the stretch is
     // written: sample i is what tick would read i samples on, at the delay (in
@@ -78,6 +88,9 @@ namespace
         int w = line.writeIndex + from;
         if (w >= line.capacity)
             w -= line.capacity;
+        int a = line.addressIndex + from;
+        if (a >= line.addressCapacity)
+            a -= line.addressCapacity;
 
         for (int i = from; i < n; ++i)
         {
@@ -86,9 +99,11 @@ namespace
             if (! (d >= shortest))
                 return false;
 
-            out[i] = readBehind (line.b, line.capacity, w, d);
+            out[i] = readBehind (line, w, a, d);
             if (++w >= line.capacity)
                 w = 0;
+            if (++a >= line.addressCapacity)
+                a = 0;
         }
         return true;
     }
@@ -115,8 +130,11 @@ void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
 {
     sampleRate = rate;
     maxDelaySeconds = maxSeconds;
-    maxDelaySamples = (int) (maxSeconds * rate);
+    // One sample over the product, so that a delay computed in float at the very
+    // maximum is never clamped.
+    maxDelaySamples = (int) std::ceil (maxSeconds * rate) + 1;
     capacity = maxDelaySamples + 2;
+    addressCapacity = (int) rate + 2;
     if ((std::size_t) capacity != buffer.size())
     {
         buffer.allocate ((size_t) capacity);
@@ -129,18 +147,30 @@ void ReverbDelayLine::clear() noexcept
 {
     float* const line[1] = { buffer.data() };
     IdleLines::clear (line, capacity, writeIndex, contents);
+    addressIndex = 0;
+}
+
+ReverbDelayLine::View ReverbDelayLine::view() const noexcept
+{
+    return { buffer.data(), capacity, writeIndex, addressCapacity, addressIndex, sampleRate, (float) maxDelaySamples };
+}
+
+void ReverbDelayLine::advanceAddress (int n) noexcept
+{
+    addressIndex = (int) (((long long) addressIndex + n) % addressCapacity);
 }
 
 float ReverbDelayLine::tick (float input, float delaySeconds) noexcept
 {
-    float* b = buffer.data();
-    b[writeIndex] = input;
+    buffer.data()[writeIndex] = input;
 
     const float d = std::clamp (delaySeconds * sampleRate, 0.0f, (float) maxDelaySamples);
-    const float y = readBehind (b, capacity, writeIndex, d);
+    const float y = readBehind (view(), writeIndex, addressIndex, d);
 
     if (++writeIndex >= capacity)
         writeIndex = 0;
+    if (++addressIndex >= addressCapacity)
+        addressIndex = 0;
 
     return y;
 }
@@ -154,6 +184,7 @@ void ReverbDelayLine::write (const float* input, int n) noexcept
     std::copy (input, input + first, buffer.data() + writeIndex);
     std::copy (input + first, input + n, buffer.data());
     writeIndex = (writeIndex + n) % capacity;
+    advanceAddress (n);
 }
 
 float ReverbDelayLine::recentPeak (int n) const noexcept
@@ -165,6 +196,8 @@ void ReverbDelayLine::skip (int n) noexcept
 {
     float* const line[1] = { buffer.data() };
     IdleLines::skip (line, capacity, writeIndex, contents, n);
+    if (n > 0 && addressCapacity > 0)
+        advanceAddress (n);
 }
 
 //==============================================================================
@@ -222,15 +255,32 @@ void PredelayLine::process (const float* in, float* out, int n) noexcept
 }
 
 //==============================================================================
+float ReverbTank::longestDelaySeconds (int line) noexcept
+{
+    // Summed as the tank sums a delay, at the largest size, offset and swing.
+    const float stretch = 1.0f + 9.0f * maximumSize * sizeScale;
+    return stretch * lineBaseSeconds[line] + (stereoOffsetSeconds + maximumModulationDepthMs * 0.001f);
+}
+
 void ReverbTank::setSampleRate (float rate)
 {
-    for (auto& line : lines)
-        line.setSampleRate (rate, 1.0f);
+    // Each line holds what the parameters can ask of it, no more: at 48 kHz the
+    // eight lines of a tank take 0.55 MB where eight one-second lines took 1.5 MB,
+    // and every delay plays as it did in those, since none of them reaches beyond.
+    for (int k = 0; k < numLines; ++k)
+        lines[(size_t) k].setSampleRate (rate, longestDelaySeconds (k));
 
     lowpass.radiansPerHz = highpass.radiansPerHz = twoPi / rate;
     lowpass.lastFrequency = highpass.lastFrequency = -1.0f;
-    sizeScale = std::min (1.0f, 1.0f * 0.1f / 0.031f);
     clear();
+}
+
+int ReverbTank::longestLine() const noexcept
+{
+    int longest = 0;
+    for (const auto& line : lines)
+        longest = std::max (longest, line.getCapacity());
+    return longest;
 }
 
 void ReverbTank::clear() noexcept
@@ -345,8 +395,7 @@ bool ReverbTank::processStretch (float* inOut, float stretch, const float* feedb
     for (int k = 0; k < numLines; ++k)
     {
         const auto& line = lines[(size_t) k];
-        const LineView view { line.data(), line.getCapacity(), line.getWriteIndex(), line.getSampleRate(),
-                              (float) line.getMaxDelaySamples() };
+        const LineView view = line.view();
         const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
         if (! readAhead (view, stretch * lineBaseSeconds[k], sign, stereoOffset, lfoValues, previous[k] + 1, n))
             return false;
@@ -588,9 +637,9 @@ void ReverbCore::process (const float* inL, const float* inR, float predelaySeco
     for (int i = 0; i < n; ++i)
         lfoValues[(size_t) i] *= depthSeconds;
 
-    tanks[0].process (wetL, size, feedbackGains.data(), lfoValues.data(), damping, -0.0005f, n);
+    tanks[0].process (wetL, size, feedbackGains.data(), lfoValues.data(), damping, -ReverbTank::stereoOffsetSeconds, n);
     if (stereo)
-        tanks[1].process (wetR, size, feedbackGains.data(), lfoValues.data(), damping, 0.0005f, n);
+        tanks[1].process (wetR, size, feedbackGains.data(), lfoValues.data(), damping, ReverbTank::stereoOffsetSeconds, n);
 
     for (auto& tank : tanks)
         tank.markWritten (n);

@@ -14,17 +14,24 @@
 class ReverbDelayLine
 {
 public:
-    void setSampleRate (float rate, float maxSeconds = 1.0f);
+    void setSampleRate (float rate, float maxSeconds);
     void clear() noexcept;
     float tick (float input, float delaySeconds) noexcept;
 
-    // For the tank's block form: the storage, where the next sample goes, and a
-    // stretch of samples written at once from there.
-    const float* data() const noexcept { return buffer.data(); }
+    // The line as a read sees it: the store, the write head in it, and the address
+    // ring a read's position is worked out on (see Reverb.cpp).
+    struct View
+    {
+        const float* b;
+        int capacity, writeIndex;
+        int addressCapacity, addressIndex;
+        float rate, maxDelay;
+    };
+
+    // For the tank's block form: the line to read from, and a stretch of samples
+    // written at once where the next sample goes.
+    View view() const noexcept;
     int getCapacity() const noexcept { return capacity; }
-    int getWriteIndex() const noexcept { return writeIndex; }
-    int getMaxDelaySamples() const noexcept { return maxDelaySamples; }
-    float getSampleRate() const noexcept { return sampleRate; }
     void write (const float* input, int n) noexcept;
 
     // The idle path: the largest magnitude among the last n samples written, and n
@@ -36,12 +43,17 @@ public:
     std::size_t bytes() const noexcept { return buffer.size() * sizeof (float); }
 
 private:
+    void advanceAddress (int n) noexcept;
+
     LineBuffer buffer;
     int capacity = 0;
     int writeIndex = 0;
     float sampleRate = 0.0f;
     int maxDelaySamples = 0;
     float maxDelaySeconds = 1.0f;
+    // A one-second ring's length and index, moving with writeIndex.
+    int addressCapacity = 1;
+    int addressIndex = 0;
     IdleLines::Contents contents;
 };
 
@@ -77,6 +89,16 @@ class ReverbTank
 public:
     static constexpr int numLines = 8;
 
+    // What the parameters can reach: "ReverbSize" 0..2 stretches the lines' base
+    // delays by up to 19, "ReverbModDepth" swings them by up to 1 ms, and the two
+    // tanks sit half a millisecond either side of the base.
+    static constexpr float maximumSize = 2.0f;
+    static constexpr float maximumModulationDepthMs = 1.0f;
+    static constexpr float stereoOffsetSeconds = 0.0005f;
+
+    // The longest delay line k can be asked for, in seconds.
+    static float longestDelaySeconds (int line) noexcept;
+
     void setSampleRate (float rate);
     void clear() noexcept;
     void process (float* inOut, float size, const float* feedbackGains, const float* lfoValues,
@@ -89,7 +111,7 @@ public:
     float recentPeak (int n) const noexcept;
     void skip (int n) noexcept;
     void markWritten (int n) noexcept;
-    int longestLine() const noexcept { return lines[0].getCapacity(); }
+    int longestLine() const noexcept;
     std::size_t bytes() const noexcept;
 
 private:
@@ -119,7 +141,9 @@ private:
     std::array<float, numLines> lineInputs {};
     std::array<float, numLines> outputs {};
     std::array<float, numLines> previousOutputs {};
-    float sizeScale = 1.0f;
+    // How far a size stretches the lines: 1 while the longest base delay times ten
+    // fits in a second, which it does.
+    static constexpr float sizeScale = 1.0f;
 };
 
 // The two tanks, their predelays and the shared modulation LFO.

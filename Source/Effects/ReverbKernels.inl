@@ -13,35 +13,47 @@ inline int readAhead (const LineView& line, float base, float sign, float offset
     constexpr int width = Lanes::width;
     const Lanes shortest ((float) (n + 4));
     const Lanes zero (0.0f);
-    const Lanes capacityF ((float) line.capacity);
+    const Lanes addressCapacityF ((float) line.addressCapacity);
     const IntLanes capacity = IntLanes::filled (line.capacity);
     const IntLanes last = IntLanes::filled (line.capacity - 1);
+    const IntLanes addressCapacity = IntLanes::filled (line.addressCapacity);
+    const IntLanes addressLast = IntLanes::filled (line.addressCapacity - 1);
     const IntLanes one = IntLanes::filled (1), two = IntLanes::filled (2);
     const int all = Mask::all().bits();
 
-    // Beyond the end wraps to the start; below zero to the end.
+    // Beyond the end wraps to the start; below zero to the end: in the store, and on
+    // the address ring.
     auto wrapHigh = [&] (IntLanes x) noexcept { return select (x > last, x - capacity, x); };
     auto wrapLow = [&] (IntLanes x) noexcept { return select (IntLanes::zero() > x, x + capacity, x); };
+    auto addressHigh = [&] (IntLanes x) noexcept { return select (x > addressLast, x - addressCapacity, x); };
 
     IntLanes w = IntLanes::counting (line.writeIndex);
+    IntLanes a = IntLanes::counting (line.addressIndex);
     int i = 0;
 
     for (; i + width <= n; i += width)
     {
-        const IntLanes at = wrapHigh (w);
+        const IntLanes here = wrapHigh (w);
+        const IntLanes address = addressHigh (a);
         w = w + IntLanes::filled (width);
+        a = a + IntLanes::filled (width);
 
         const Lanes delaySeconds = Lanes (base) + Lanes (sign) * (Lanes (offset) + Lanes::load (lfo + i));
         const Lanes d = clampTo (delaySeconds * Lanes (line.rate), 0.0f, line.maxDelay);
         if ((d >= shortest).bits() != all)
             return -1;
 
-        Lanes p = toFloat (at) - d;
-        p = select (zero > p, p + capacityF, p);
+        Lanes p = toFloat (address) - d;
+        p = select (zero > p, p + addressCapacityF, p);
 
         IntLanes k = truncated (p);
         const Lanes f = p - toFloat (k);
-        k = wrapHigh (k);
+        k = addressHigh (k);
+
+        // The frame k stands for, that many frames behind the write head in the store.
+        IntLanes back = address - k;
+        back = select (IntLanes::zero() > back, back + addressCapacity, back);
+        k = wrapLow (here - back);
 
         // The delay moves by far less than a sample per sample, so the reads are
         // nearly always neighbours: then plain loads fetch what the gathers would,

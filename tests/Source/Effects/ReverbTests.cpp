@@ -355,3 +355,39 @@ TEST (Reverb, SkippedModulationLandsOnTheRenderedPhase)
         }
     }
 }
+
+// A tank's lines hold only what the parameters can reach. At every delay they can
+// reach, the top of the range included (largest size, deepest modulation, the
+// stereo offset, float rounding), a line so sized must read what a one-second line
+// reads.
+TEST (Reverb, LinesSizedToTheirReachReadAsOneSecondLines)
+{
+    for (float rate : { 8000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
+    {
+        for (int k = 0; k < ReverbTank::numLines; ++k)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, line " + juce::String (k));
+            const float longest = ReverbTank::longestDelaySeconds (k);
+            ReverbDelayLine sized, full;
+            sized.setSampleRate (rate, longest);
+            full.setSampleRate (rate, 1.0f);
+            ASSERT_LT (sized.getCapacity(), full.getCapacity());
+
+            // Delays from well inside the range up to the longest, and the longest
+            // itself often.
+            juce::Random random (k + 1);
+            const int samples = (int) rate;
+            for (int i = 0; i < samples; ++i)
+            {
+                const float x = random.nextFloat() - 0.5f;
+                const float delay = i % 5 == 0 ? longest : longest * (0.1f + 0.9f * random.nextFloat());
+                const float a = sized.tick (x, delay), b = full.tick (x, delay);
+                if (a != b)
+                {
+                    ADD_FAILURE() << "sample " << i << " at " << delay << " s: " << a << " against " << b;
+                    break;
+                }
+            }
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 #include "Parameters/Tvx_ValueTreeState.h"
+#include "Effects/Echo.h"
+#include "Effects/Reverb.h"
 
 #include <gtest/gtest.h>
 
@@ -776,4 +778,19 @@ TEST_F (ParameterTableTest, DefaultsThatTheTableCallsOut)
     EXPECT_FLOAT_EQ (bend->getValue(), 0.5f);
     EXPECT_FLOAT_EQ (bend->getRealValue().f, -1.0f);
     EXPECT_FLOAT_EQ (bend->getNormalisableRange().end, 16382.0f);
+}
+
+// The effects size their lines to what these parameters can ask of them; a range
+// widened here without them would clamp the delays it adds.
+TEST_F (ParameterTableTest, EffectLinesCoverTheirParametersRanges)
+{
+    auto end = [&] (const char* id) { return tree.getTarnovexParameter (id)->getNormalisableRange().end; };
+    auto start = [&] (const char* id) { return tree.getTarnovexParameter (id)->getNormalisableRange().start; };
+
+    EXPECT_EQ (start ("ReverbSize"), 0.0f);
+    EXPECT_EQ (end ("ReverbSize"), ReverbTank::maximumSize);
+    EXPECT_EQ (start ("ReverbModDepth"), 0.0f);
+    EXPECT_EQ (end ("ReverbModDepth"), ReverbTank::maximumModulationDepthMs);
+    EXPECT_LE (end ("DelayLengthLeft"), Echo::maxFreeDelayMs);
+    EXPECT_LE (end ("DelayLengthRight"), Echo::maxFreeDelayMs);
 }
