@@ -489,12 +489,15 @@ ProjectResult runProject (const juce::String& location, const Project& project, 
 {
     ProjectResult result;
     const long before = residentKb ("VmRSS");
+    // One session for the project, as a DAW loads every instance through one host
+    // (one LV2 world); it outlives the instances.
+    tvxhost::Session session;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
     std::vector<juce::MidiMessageSequence> lines;
 
     for (int i = 0; i < project.instances; ++i)
     {
-        auto loaded = tvxhost::loadPlugin (tvxhost::guessFormat (location), location, options.rate, options.block);
+        auto loaded = session.load (tvxhost::guessFormat (location), location, options.rate, options.block);
         if (loaded.instance == nullptr)
         {
             result.error = loaded.error;

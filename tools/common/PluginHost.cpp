@@ -165,9 +165,20 @@ namespace
     }
 }
 
-LoadResult loadPlugin (Format format, const juce::String& location, double sampleRate, int blockSize)
+// One bundle's format and description, found once: what every instance of it is
+// made from.
+struct Session::Loader
 {
-    LoadResult result;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+    juce::String error; // empty when instances can be made
+};
+
+static std::unique_ptr<Session::Loader> findPlugin (Format format, const juce::String& location)
+{
+    auto loader = std::make_unique<Session::Loader>();
+    auto& result = *loader;
+    auto& formats = loader->formats;
 
     const juce::String formatName = format == Format::vst3 ? "VST3" : "LV2";
     const bool byUri = format == Format::lv2 && location.contains ("://");
@@ -178,10 +189,9 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
     if (ownedFormat == nullptr)
     {
         result.error = "This host was built without " + formatName + " support";
-        return result;
+        return loader;
     }
 
-    juce::AudioPluginFormatManager formats;
     auto* pluginFormat = ownedFormat.get();
     formats.addFormat (ownedFormat.release());
 
@@ -193,7 +203,7 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
         if (! bundle.exists())
         {
             result.error = "No plug-in at " + location;
-            return result;
+            return loader;
         }
         identifier = bundle.getFullPathName();
     }
@@ -203,14 +213,14 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
         if (! bundle.isDirectory() || ! bundle.getChildFile ("manifest.ttl").existsAsFile())
         {
             result.error = "No LV2 bundle at " + location;
-            return result;
+            return loader;
         }
 
         identifier = readLv2Uri (bundle);
         if (identifier.isEmpty())
         {
             result.error = "The LV2 bundle at " + location + " names no plug-in";
-            return result;
+            return loader;
         }
 
         // lilv keeps the first bundle it finds for a URI and ignores later ones: a copy
@@ -222,7 +232,7 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
             {
                 result.error = "Another copy of " + identifier + " is installed in a system LV2 folder;"
                                " the LV2 host would load that one instead of " + location;
-                return result;
+                return loader;
             }
         }
 
@@ -230,7 +240,7 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
         if (searched == juce::File())
         {
             result.error = "Could not make a folder to load the LV2 bundle at " + location + " from";
-            return result;
+            return loader;
         }
         pluginFormat->searchPathsForPlugins (juce::FileSearchPath (searched.getFullPathName()), false);
     }
@@ -241,13 +251,40 @@ LoadResult loadPlugin (Format format, const juce::String& location, double sampl
     if (found.isEmpty())
     {
         result.error = "No " + formatName + " plug-in found at " + location;
+        return loader;
+    }
+
+    loader->description = *found[0];
+    return loader;
+}
+
+Session::Session() = default;
+Session::~Session() = default;
+
+LoadResult Session::load (Format format, const juce::String& location, double sampleRate, int blockSize)
+{
+    const auto key = juce::String (format == Format::vst3 ? "vst3:" : "lv2:") + location;
+    auto& loader = loaders[key];
+    if (loader == nullptr)
+        loader = findPlugin (format, location);
+
+    LoadResult result;
+    if (loader->error.isNotEmpty())
+    {
+        result.error = loader->error;
         return result;
     }
 
     juce::String error;
-    result.instance = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+    result.instance = loader->formats.createPluginInstance (loader->description, sampleRate, blockSize, error);
     if (result.instance == nullptr)
         result.error = error.isNotEmpty() ? error : "The plug-in could not be created";
     return result;
+}
+
+LoadResult loadPlugin (Format format, const juce::String& location, double sampleRate, int blockSize)
+{
+    Session session;
+    return session.load (format, location, sampleRate, blockSize);
 }
 }
