@@ -423,8 +423,6 @@ void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSam
         return;
     }
 
-    workBuffer.clear (0, n);
-
     for (auto& cue : cues)
         cue.prepare();
 
@@ -447,14 +445,27 @@ void TarnovexSynth::renderVoices (juce::AudioBuffer<float>& output, int startSam
 
     if (skip)
     {
-        effects.skipBlock (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
+        // A skipped block is silence: the effects write their zeros straight into a
+        // stereo output, and a mono one is cleared, without a pass through the work
+        // buffer.
+        if (output.getNumChannels() >= 2)
+        {
+            effects.skipBlock (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), n);
+        }
+        else
+        {
+            effects.skipBlock (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
+            if (output.getNumChannels() == 1)
+                output.clear (0, startSample, n);
+        }
+
         skippedBlocks.fetch_add (1, std::memory_order_relaxed);
+        return;
     }
-    else
-    {
-        effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
-                             workBuffer.getWritePointer (1), n, tempoClock.getBpm());
-    }
+
+    workBuffer.clear (0, n);
+    effects.renderBlock (cues[effectsCueIndex], mixBuffer.get(), workBuffer.getWritePointer (0),
+                         workBuffer.getWritePointer (1), n, tempoClock.getBpm());
 
     if (output.getNumChannels() == 1)
     {
