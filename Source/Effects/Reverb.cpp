@@ -129,7 +129,6 @@ namespace
 void ReverbDelayLine::setSampleRate (float rate, float maxSeconds)
 {
     sampleRate = rate;
-    maxDelaySeconds = maxSeconds;
     // One sample over the product, so that a delay computed in float at the very
     // maximum is never clamped.
     maxDelaySamples = (int) std::ceil (maxSeconds * rate) + 1;
@@ -196,7 +195,7 @@ void ReverbDelayLine::skip (int n) noexcept
 {
     float* const line[1] = { buffer.data() };
     IdleLines::skip (line, capacity, writeIndex, contents, n);
-    if (n > 0 && addressCapacity > 0)
+    if (n > 0)
         advanceAddress (n);
 }
 

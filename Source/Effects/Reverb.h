@@ -50,7 +50,6 @@ private:
     int writeIndex = 0;
     float sampleRate = 0.0f;
     int maxDelaySamples = 0;
-    float maxDelaySeconds = 1.0f;
     // A one-second ring's length and index, moving with writeIndex.
     int addressCapacity = 1;
     int addressIndex = 0;

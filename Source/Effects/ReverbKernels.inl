@@ -26,6 +26,7 @@ inline int readAhead (const LineView& line, float base, float sign, float offset
     auto wrapHigh = [&] (IntLanes x) noexcept { return select (x > last, x - capacity, x); };
     auto wrapLow = [&] (IntLanes x) noexcept { return select (IntLanes::zero() > x, x + capacity, x); };
     auto addressHigh = [&] (IntLanes x) noexcept { return select (x > addressLast, x - addressCapacity, x); };
+    auto addressLow = [&] (IntLanes x) noexcept { return select (IntLanes::zero() > x, x + addressCapacity, x); };
 
     IntLanes w = IntLanes::counting (line.writeIndex);
     IntLanes a = IntLanes::counting (line.addressIndex);
@@ -51,9 +52,7 @@ inline int readAhead (const LineView& line, float base, float sign, float offset
         k = addressHigh (k);
 
         // The frame k stands for, that many frames behind the write head in the store.
-        IntLanes back = address - k;
-        back = select (IntLanes::zero() > back, back + addressCapacity, back);
-        k = wrapLow (here - back);
+        k = wrapLow (here - addressLow (address - k));
 
         // The delay moves by far less than a sample per sample, so the reads are
         // nearly always neighbours: then plain loads fetch what the gathers would,

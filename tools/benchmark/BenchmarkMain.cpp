@@ -490,7 +490,7 @@ ProjectResult runProject (const juce::String& location, const Project& project, 
     ProjectResult result;
     const long before = residentKb ("VmRSS");
     // One session for the project, as a DAW loads every instance through one host
-    // (one LV2 world); it outlives the instances.
+    // (one LV2 world).
     tvxhost::Session session;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
     std::vector<juce::MidiMessageSequence> lines;

@@ -24,7 +24,8 @@ namespace tvxhost
     // Loads instances as one host does: every instance of a bundle through the same
     // format, found once (for LV2 one lilv world, which a DAW keeps for all its
     // instances, rather than a world of every bundle's descriptions per instance).
-    // The session must outlive the instances it made.
+    // An instance holds what it needs of its format and may outlive the session, as
+    // one from loadPlugin does.
     class Session
     {
     public:
