@@ -12,6 +12,11 @@ RealFFT::RealFFT (int size, const float* cosTable, int tableSize, float* scratch
     while ((1 << numBits) < n)
         ++numBits;
 
+    auto built = std::make_shared<Tables>();
+    auto& bitReversed = built->bitReversed;
+    auto& stageCos = built->stageCos;
+    auto& stageSin = built->stageSin;
+
     const int m = n / 2;
     const int mBits = numBits - 1;
     bitReversed.resize ((size_t) m);
@@ -40,6 +45,14 @@ RealFFT::RealFFT (int size, const float* cosTable, int tableSize, float* scratch
             stageSin[(size_t) (half - 1 + j)] = sinAt (j * step);
         }
     }
+
+    tables = std::move (built);
+}
+
+RealFFT::RealFFT (const RealFFT& other, float* scratch) noexcept
+    : n (other.n), numBits (other.numBits), cosTab (other.cosTab), tableMask (other.tableMask),
+      work (scratch), tables (other.tables)
+{
 }
 
 void RealFFT::makeCosTable (float* table, int tableSize)
@@ -122,8 +135,8 @@ void RealFFT::complexTransform (float* data, bool inverseDirection) const noexce
 
     for (int half = 1; half < m; half <<= 1)
     {
-        const float* cosines = stageCos.data() + (half - 1);
-        const float* sines = stageSin.data() + (half - 1);
+        const float* cosines = tables->stageCos.data() + (half - 1);
+        const float* sines = tables->stageSin.data() + (half - 1);
 
         if (inverseDirection)
             runStageOfLevel<true> (level, data, m, half, cosines, sines);
@@ -141,9 +154,10 @@ void RealFFT::forward (float* spectrum, const float* signal) const noexcept
     // reversed places, where swapping in place took a branch per element that the
     // processor could not predict (and scattered writes cost more than scattered
     // reads).
+    const uint32_t* const reversed = tables->bitReversed.data();
     for (int i = 0; i < m; ++i)
     {
-        const auto j = (size_t) bitReversed[(size_t) i];
+        const auto j = (size_t) reversed[i];
         work[2 * i] = signal[2 * j];
         work[2 * i + 1] = signal[2 * j + 1];
     }
@@ -213,9 +227,10 @@ void RealFFT::inverse (const float* spectrum, float* signal) const noexcept
     for (; k < m; ++k)
         split (k);
 
+    const uint32_t* const reversed = tables->bitReversed.data();
     for (int i = 0; i < m; ++i)
     {
-        const auto j = (size_t) bitReversed[(size_t) i];
+        const auto j = (size_t) reversed[i];
         work[2 * i] = signal[2 * j];
         work[2 * i + 1] = signal[2 * j + 1];
     }

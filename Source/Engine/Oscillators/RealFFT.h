@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Real-input FFT of a power-of-two size N (at least 4) in the half-complex layout:
@@ -11,13 +12,20 @@
 // The transform runs as a complex FFT of N/2 points over the even/odd samples plus
 // one split pass. Twiddles come from a cosine table shared by every size up to the
 // table's own length; the work area is a caller-owned buffer of N floats, so a
-// transform never allocates.
+// transform never allocates. The bit-reversal and twiddle tables never change once
+// built: a transform made from another (see the second constructor) shares them and
+// keeps only its own work area, so that instances at one rate hold them once.
 class RealFFT
 {
 public:
     // cosTable holds cos (2 pi k / tableSize) for k = 0 .. tableSize - 1, with
     // tableSize a power of two not below size. scratch holds at least size floats.
     RealFFT (int size, const float* cosTable, int tableSize, float* scratch);
+
+    // The same transform with its work in another scratch area of at least size
+    // floats: it shares other's tables (and other's cosine table, which must outlive
+    // it), so that each can run on its own thread.
+    RealFFT (const RealFFT& other, float* scratch) noexcept;
 
     int getSize() const noexcept { return n; }
     int getNumBits() const noexcept { return numBits; }
@@ -41,6 +49,12 @@ private:
     const float* cosTab = nullptr;
     int tableMask = 0;
     float* work = nullptr;
-    std::vector<uint32_t> bitReversed; // N/2 entries
-    std::vector<float> stageCos, stageSin; // every stage's twiddles, N/2 - 1 entries
+
+    struct Tables
+    {
+        std::vector<uint32_t> bitReversed; // N/2 entries
+        std::vector<float> stageCos, stageSin; // every stage's twiddles, N/2 - 1 entries
+    };
+
+    std::shared_ptr<const Tables> tables;
 };

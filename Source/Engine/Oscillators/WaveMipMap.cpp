@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -126,17 +129,51 @@ bool WaveMipMap::generateCycle (int waveType, int8_t* cycle) noexcept
     }
 }
 
+struct WaveMipMap::Transforms
+{
+    std::vector<float> cosTable;
+    std::vector<RealFFT> ffts; // sizes tableLength >> n; they own no work area and never run
+};
+
+std::shared_ptr<const WaveMipMap::Transforms> WaveMipMap::sharedTransforms (int tableLength, int count)
+{
+    // Taken only while preparing, never while rendering. A set lives as long as a
+    // mip-map holds it; the entries of sets nobody holds any more are dropped here.
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, std::weak_ptr<const Transforms>> sets;
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto it = sets.begin(); it != sets.end();)
+        it = it->second.expired() ? sets.erase (it) : std::next (it);
+
+    auto& entry = sets[{ tableLength, count }];
+    if (auto existing = entry.lock())
+        return existing;
+
+    auto made = std::make_shared<Transforms>();
+    made->cosTable.resize ((size_t) tableLength);
+    RealFFT::makeCosTable (made->cosTable.data(), tableLength);
+
+    made->ffts.reserve ((size_t) count);
+    for (int n = 0; n < count; ++n)
+        made->ffts.emplace_back (tableLength >> n, made->cosTable.data(), tableLength, nullptr);
+
+    entry = made;
+    return made;
+}
+
 void WaveMipMap::prepare (float fs)
 {
     if (! (fs > 0.0f) || fs == sampleRate)
         return;
 
     ffts.clear();
+    transforms.reset();
     spectrumA.clear();
     upsampled.clear();
     spectrumB.clear();
     scratch.clear();
-    cosTable.clear();
     sampleRate = fs;
 
     const float rateRatio = 44100.0f / fs;
@@ -194,16 +231,17 @@ void WaveMipMap::prepare (float fs)
     stepsTotal = 2 * zohCount + 2;
 
     const int l0 = levelDescriptors[0].mask + 1;
-    cosTable.resize ((size_t) l0);
-    RealFFT::makeCosTable (cosTable.data(), l0);
 
     spectrumA.assign ((size_t) l0 / 2, 0.0f);
     upsampled.assign ((size_t) l0 / 2, 0.0f);
     spectrumB.assign ((size_t) l0, 0.0f);
     scratch.assign ((size_t) l0, 0.0f);
 
-    for (int n = 0; n <= zohCount + 1; ++n)
-        ffts.push_back (std::make_unique<RealFFT> (l0 >> n, cosTable.data(), l0, scratch.data()));
+    // Sizes l0 >> n for n = 0 .. zohCount + 1.
+    transforms = sharedTransforms (l0, zohCount + 2);
+    ffts.reserve (transforms->ffts.size());
+    for (const auto& shared : transforms->ffts)
+        ffts.emplace_back (shared, scratch.data());
 
     buildAll();
 }
@@ -341,7 +379,7 @@ void WaveMipMap::rebuildStep (int row, int& s) noexcept
                 for (int t = 0; t < repeat; ++t)
                     upsampled[(size_t) ((j << (i - 1)) + t)] = src[j];
 
-            ffts[(size_t) l + 1]->forward (spectrumA.data(), upsampled.data());
+            ffts[(size_t) l + 1].forward (spectrumA.data(), upsampled.data());
 
             // Into a spectrum of twice the length (the level's own), keeping only the
             // bins below a quarter of the level's sampling rate.
@@ -353,7 +391,7 @@ void WaveMipMap::rebuildStep (int row, int& s) noexcept
         }
         else
         {
-            buildLevelFromSpectrum (row, l, *ffts[(size_t) l], spectrumB.data(), 2);
+            buildLevelFromSpectrum (row, l, ffts[(size_t) l], spectrumB.data(), 2);
         }
     }
     else
@@ -361,11 +399,11 @@ void WaveMipMap::rebuildStep (int row, int& s) noexcept
         const bool smallLevels = s == stepsTotal - 1;
         const int tableLength = smallLevels ? cycleLength : 2 * cycleLength;
         const int tableHalf = tableLength / 2;
-        const RealFFT& inverseFft = *ffts[(size_t) (smallLevels ? zohCount + 1 : zohCount)];
+        const RealFFT& inverseFft = ffts[(size_t) (smallLevels ? zohCount + 1 : zohCount)];
 
         busy = 1;
         if (! smallLevels)
-            ffts[(size_t) zohCount + 1]->forward (spectrumA.data(), src);
+            ffts[(size_t) zohCount + 1].forward (spectrumA.data(), src);
 
         for (int d = zohCount; d < levelCount; ++d)
         {

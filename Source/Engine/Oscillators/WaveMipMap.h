@@ -114,9 +114,17 @@ private:
     void schedule (int row) noexcept;
     void copyGuard (float* table, int length) noexcept;
 
+    // The transforms' tables (the cosine table and each size's bit reversal and
+    // twiddles) depend only on the longest level's length and on how many sizes there
+    // are, which the rate decides: every mip-map of the process at one rate shares one
+    // set (about 1 MB at 48 kHz), and works in scratch of its own through views of it.
+    struct Transforms;
+    static std::shared_ptr<const Transforms> sharedTransforms (int tableLength, int count);
+
     std::array<AlignedFloatBuffer, numRows> levels;
-    std::vector<std::unique_ptr<RealFFT>> ffts;
-    std::vector<float> spectrumA, upsampled, spectrumB, scratch, cosTable;
+    std::shared_ptr<const Transforms> transforms;
+    std::vector<RealFFT> ffts;
+    std::vector<float> spectrumA, upsampled, spectrumB, scratch;
 
     bool pending = false;
     int stepsTotal = 0;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -416,4 +418,55 @@ TEST (WaveMipMap, PrepareOnlyRelaysOutOnARateChange)
     // A row that never had a wave stays silent.
     for (int n = 0; n < m.getTotalLength(); ++n)
         ASSERT_EQ (m.getRowBuffer (1)[n], 0.0f);
+}
+
+// Mip-maps at one rate share their transforms' tables; each works in its own scratch.
+// One that outlives the mip-map that made the tables, or rebuilds on its own thread
+// beside others, must build the same levels bit for bit as a mip-map alone.
+TEST (WaveMipMap, MipMapsSharingTheirTransformsBuildTheSameLevels)
+{
+    auto rebuilt = [] (WaveMipMap& m, int type)
+    {
+        m.reconfigure (0, type);
+        while (m.isRebuildPending())
+            m.advanceRebuild();
+        return std::vector<float> (m.getRowBuffer (0), m.getRowBuffer (0) + m.getTotalLength());
+    };
+
+    WaveMipMap alone;
+    alone.prepare (96000.0f);
+    const auto saw = rebuilt (alone, 1);
+    const auto square = rebuilt (alone, 2);
+
+    {
+        auto first = std::make_unique<WaveMipMap>();
+        first->prepare (96000.0f);
+        WaveMipMap second;
+        second.prepare (96000.0f);
+        first.reset();
+
+        EXPECT_EQ (rebuilt (second, 1), saw) << "after the mip-map that made the tables is gone";
+
+        // A new rate builds other tables; the first set stays with those still holding it.
+        WaveMipMap other;
+        other.prepare (44100.0f);
+        EXPECT_EQ (rebuilt (second, 2), square);
+    }
+
+    std::vector<std::unique_ptr<WaveMipMap>> maps;
+    for (int i = 0; i < 4; ++i)
+    {
+        maps.push_back (std::make_unique<WaveMipMap>());
+        maps.back()->prepare (96000.0f);
+    }
+
+    std::vector<std::vector<float>> results (maps.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < maps.size(); ++i)
+        threads.emplace_back ([&, i] { results[i] = rebuilt (*maps[i], i % 2 == 0 ? 1 : 2); });
+    for (auto& t : threads)
+        t.join();
+
+    for (size_t i = 0; i < maps.size(); ++i)
+        EXPECT_EQ (results[i], i % 2 == 0 ? saw : square) << "mip-map " << i;
 }
