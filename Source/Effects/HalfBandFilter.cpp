@@ -26,17 +26,25 @@ void CHalfBandFilterStandard::setGain (float g) noexcept   { gain = g * 0.5f; }
 
 void CHalfBandFilterStandard::reset() noexcept
 {
-    for (auto* chains : { &evenChain, &oddChain,
-                          &fullEvenChain[0], &fullEvenChain[1], &fullOddChain[0], &fullOddChain[1] })
-        for (auto& c : *chains)
-            c.clear();
-    fullDelayed.fill (0.0f);
+    if (! stateIsClear)
+    {
+        for (auto* chains : { &evenChain, &oddChain,
+                              &fullEvenChain[0], &fullEvenChain[1], &fullOddChain[0], &fullOddChain[1] })
+            for (auto& c : *chains)
+                c.clear();
+        fullDelayed.fill (0.0f);
+        stateIsClear = true;
+    }
+
     fullParity = 0;
     framesSinceFlush = 0;
 }
 
 float CHalfBandFilterStandard::largestState() const noexcept
 {
+    if (stateIsClear)
+        return 0.0f;
+
     float largest = 0.0f;
     for (const auto* chains : { &evenChain, &oddChain,
                                 &fullEvenChain[0], &fullEvenChain[1], &fullOddChain[0], &fullOddChain[1] })
@@ -73,6 +81,8 @@ void CHalfBandFilterStandard::skip (int outputSamples) noexcept
 void CHalfBandFilterStandard::process (const float* in, float* outL, float* outR,
                                        int outputSamples, bool overwrite) noexcept
 {
+    stateIsClear = false;
+
     if (decimating)
     {
        #if TVX_FLOAT_LANES_SSE2

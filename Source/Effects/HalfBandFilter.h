@@ -103,4 +103,7 @@ private:
     bool decimating = false;
     float gain = 0.5f;
     int framesSinceFlush = 0;
+    // Nothing has run since the sections were cleared: a run of skipped blocks
+    // neither clears them again nor scans them for the idle path.
+    bool stateIsClear = true;
 };
