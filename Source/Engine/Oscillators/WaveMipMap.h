@@ -117,7 +117,8 @@ private:
     // The transforms' tables (the cosine table and each size's bit reversal and
     // twiddles) depend only on the longest level's length and on how many sizes there
     // are, which the rate decides: every mip-map of the process at one rate shares one
-    // set (about 1 MB at 48 kHz), and works in scratch of its own through views of it.
+    // set (0.25 MB at 48 kHz, 1 MB at 192 kHz), and works in scratch of its own through
+    // views of it.
     struct Transforms;
     static std::shared_ptr<const Transforms> sharedTransforms (int tableLength, int count);
 
