@@ -40,26 +40,32 @@ targets=(
 
 known_reason() { awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print; exit }' "$here/known-findings.txt"; }
 
-failed=0
-passed=0
-known=0
-for entry in "${targets[@]}"; do
-    read -r name exe seed count seconds maxlen limits <<< "$entry"
-    wanted=${runs:-$count}
+# One target's run, its verdict written to results/NAME: "pass", "known" or "fail",
+# then the lines to print. The targets run side by side, as many at a time as there
+# are cores (TVX_JOBS), each in a process of its own with its own fixed seed, so a
+# run finds what it would alone; the verdicts are printed in the table's order.
+results="$work/results"
+mkdir -p "$results"
+run_target() {
+    local name=$1 exe=$2 seed=$3 count=$4 seconds=$5 maxlen=$6
+    shift 6
+    local limits=("$@")
+    local wanted=${runs:-$count}
     mkdir -p "$work/$name" "$here/regressions/$name"
-    log="$logs/$name.log"
+    local log="$logs/$name.log"
+    local reason
     reason=$(known_reason "$name")
     # -seed fixes the mutation order so a run can be repeated exactly. New inputs
     # land in the work folder; the seeds and regression inputs stay as they are.
-    status=0
-    # shellcheck disable=SC2086
-    "$build/$exe" -runs="$wanted" -max_total_time="$seconds" -seed=1 -max_len="$maxlen" -timeout=20 $limits \
+    local status=0
+    "$build/$exe" -runs="$wanted" -max_total_time="$seconds" -seed=1 -max_len="$maxlen" -timeout=20 "${limits[@]}" \
         -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
         "$work/$name" "$seeds/$seed" "$here/regressions/$name" > "$log" 2>&1 || status=$?
+    local done_count
     done_count=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
     # libFuzzer counts the seed and regression inputs it replays before mutating;
     # a run that got through its inputs reports at least as many as it was asked for.
-    problem=""
+    local problem=""
     if [ "$status" -ne 0 ]; then
         problem="exit status $status"
     elif [ -z "$done_count" ] || [ "$done_count" -lt "$wanted" ]; then
@@ -67,19 +73,54 @@ for entry in "${targets[@]}"; do
     elif grep -q -e "JUCE Assertion failure" -e "Leaked objects detected" "$log"; then
         problem="$(grep -m1 -e "JUCE Assertion failure" -e "Leaked objects detected" "$log")"
     fi
-    if [ -z "$problem" ]; then
-        echo "fuzz $name: $done_count inputs, no finding"
-        [ -n "$reason" ] && echo "  (listed in known-findings.txt but found nothing now: remove the line)"
-        passed=$((passed + 1))
-    elif [ -n "$reason" ]; then
-        echo "fuzz $name: known finding, waiting for its fix: $reason ($problem)"
-        grep -E "ERROR: |runtime error|^ +#[0-9]+ " "$log" | head -n 16 || true
-        known=$((known + 1))
+    {
+        if [ -z "$problem" ]; then
+            echo pass
+            echo "fuzz $name: $done_count inputs, no finding"
+            if [ -n "$reason" ]; then
+                echo "  (listed in known-findings.txt but found nothing now: remove the line)"
+            fi
+        elif [ -n "$reason" ]; then
+            echo known
+            echo "fuzz $name: known finding, waiting for its fix: $reason ($problem)"
+            grep -E "ERROR: |runtime error|^ +#[0-9]+ " "$log" | head -n 16 || true
+        else
+            echo fail
+            echo "fuzz $name: FAILED, $problem (log $log, inputs kept in $artifacts)"
+            tail -n 60 "$log"
+        fi
+    } > "$results/$name"
+}
+
+parallel=${TVX_JOBS:-$(nproc)}
+names=()
+for entry in "${targets[@]}"; do
+    # shellcheck disable=SC2086
+    set -- $entry
+    names+=("$1")
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+        wait -n || true
+    done
+    # shellcheck disable=SC2086
+    run_target $entry &
+done
+wait
+
+failed=0
+passed=0
+known=0
+for name in "${names[@]}"; do
+    verdict=$(head -n 1 "$results/$name" 2>/dev/null || echo fail)
+    if [ -s "$results/$name" ]; then
+        tail -n +2 "$results/$name"
     else
-        echo "fuzz $name: FAILED, $problem (log $log, inputs kept in $artifacts)"
-        tail -n 60 "$log"
-        failed=$((failed + 1))
+        echo "fuzz $name: FAILED, its run left no verdict (log $logs/$name.log)"
     fi
+    case "$verdict" in
+        pass) passed=$((passed + 1)) ;;
+        known) known=$((known + 1)) ;;
+        *) failed=$((failed + 1)) ;;
+    esac
 done
 
 if [ "$failed" -ne 0 ]; then
