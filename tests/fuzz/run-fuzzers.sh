@@ -95,9 +95,8 @@ run_target() {
 parallel=${TVX_JOBS:-$(nproc)}
 names=()
 for entry in "${targets[@]}"; do
-    # shellcheck disable=SC2086
-    set -- $entry
-    names+=("$1")
+    read -r name _ <<< "$entry"
+    names+=("$name")
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
         wait -n || true
     done
