@@ -26,41 +26,53 @@ mkdir -p "$work" "$artifacts" "$logs"
 
 "$build/tests/fuzz/tvx_fuzz_seeds" "$seeds"
 
-# name, executable, seed folder, inputs, seconds allowed, largest input, libFuzzer's
-# memory limits. The time allowed is several times what the inputs take on an 8-core
-# machine (the state chunk, which builds and saves a whole instance state per input,
-# manages about 4 inputs a second there and 1 on a machine loaded fourfold), so
-# running out of it means something slowed down.
+# name, executable, seed folder, inputs, shards, seconds allowed, largest input,
+# libFuzzer's memory limits. The time allowed is several times what the inputs take
+# on an 8-core machine (the state chunk, which builds and saves a whole instance
+# state per input, manages about 4 inputs a second there and 1 on a machine loaded
+# fourfold), so running out of it means something slowed down. A target of more
+# than one shard splits its inputs over that many processes, shard k with the fixed
+# seed k and its own work folder, so the slowest target runs beside the others on
+# the spare cores; the shards are the same on every machine, so a run repeats
+# exactly wherever it runs.
 targets=(
-    "tree-file    tests/fuzz/tvx_fuzz_tree_file      tree  20000 600  4096  -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "patch-xml    tests/fuzz/tvx_fuzz_patch_xml      patch 20000 600  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 1000  1800 16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
-    "cpt-archive  tests/fuzz/tvx_cpt_fuzzer         cpt   20000 600  16384 -rss_limit_mb=512 -malloc_limit_mb=64"
+    "tree-file    tests/fuzz/tvx_fuzz_tree_file      tree  20000 1 600  4096  -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "patch-xml    tests/fuzz/tvx_fuzz_patch_xml      patch 20000 1 600  16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "state-chunk  tests/fuzz/tvx_fuzz_state_chunk    state 1000  4 1800 16384 -rss_limit_mb=2048 -malloc_limit_mb=512"
+    "cpt-archive  tests/fuzz/tvx_cpt_fuzzer         cpt   20000 1 600  16384 -rss_limit_mb=512 -malloc_limit_mb=64"
 )
 
 known_reason() { awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print; exit }' "$here/known-findings.txt"; }
 
-# One target's run, its verdict written to results/NAME: "pass", "known" or "fail",
-# then the lines to print. The targets run side by side, as many at a time as there
+# One shard's run, its verdict written to results/RUN: "pass", "known" or "fail",
+# then the lines to print. The runs go side by side, as many at a time as there
 # are cores (TVX_JOBS), each in a process of its own with its own fixed seed, so a
 # run finds what it would alone; the verdicts are printed in the table's order.
 results="$work/results"
 mkdir -p "$results"
 run_target() {
-    local name=$1 exe=$2 seed=$3 count=$4 seconds=$5 maxlen=$6
-    shift 6
+    local name=$1 exe=$2 seed=$3 count=$4 shards=$5 shard=$6 seconds=$7 maxlen=$8
+    shift 8
     local limits=("$@")
-    local wanted=${runs:-$count}
-    mkdir -p "$work/$name" "$here/regressions/$name"
-    local log="$logs/$name.log"
+    local total=${runs:-$count}
+    # Shard k of n takes its share of the inputs, the first ones one more where
+    # they do not divide evenly.
+    local wanted=$(( total / shards + (shard <= total % shards ? 1 : 0) ))
+    local run=$name label=$name
+    if [ "$shards" -gt 1 ]; then
+        run=$name.$shard
+        label="$name (shard $shard of $shards)"
+    fi
+    mkdir -p "$work/$run" "$here/regressions/$name"
+    local log="$logs/$run.log"
     local reason
     reason=$(known_reason "$name")
     # -seed fixes the mutation order so a run can be repeated exactly. New inputs
     # land in the work folder; the seeds and regression inputs stay as they are.
     local status=0
-    "$build/$exe" -runs="$wanted" -max_total_time="$seconds" -seed=1 -max_len="$maxlen" -timeout=20 "${limits[@]}" \
-        -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
-        "$work/$name" "$seeds/$seed" "$here/regressions/$name" > "$log" 2>&1 || status=$?
+    "$build/$exe" -runs="$wanted" -max_total_time="$seconds" -seed="$shard" -max_len="$maxlen" -timeout=20 "${limits[@]}" \
+        -artifact_prefix="$artifacts/$run-" -print_final_stats=1 \
+        "$work/$run" "$seeds/$seed" "$here/regressions/$name" > "$log" 2>&1 || status=$?
     local done_count
     done_count=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
     # libFuzzer counts the seed and regression inputs it replays before mutating;
@@ -76,32 +88,34 @@ run_target() {
     {
         if [ -z "$problem" ]; then
             echo pass
-            echo "fuzz $name: $done_count inputs, no finding"
+            echo "fuzz $label: $done_count inputs, no finding"
             if [ -n "$reason" ]; then
                 echo "  (listed in known-findings.txt but found nothing now: remove the line)"
             fi
         elif [ -n "$reason" ]; then
             echo known
-            echo "fuzz $name: known finding, waiting for its fix: $reason ($problem)"
+            echo "fuzz $label: known finding, waiting for its fix: $reason ($problem)"
             grep -E "ERROR: |runtime error|^ +#[0-9]+ " "$log" | head -n 16 || true
         else
             echo fail
-            echo "fuzz $name: FAILED, $problem (log $log, inputs kept in $artifacts)"
+            echo "fuzz $label: FAILED, $problem (log $log, inputs kept in $artifacts)"
             tail -n 60 "$log"
         fi
-    } > "$results/$name"
+    } > "$results/$run"
 }
 
 parallel=${TVX_JOBS:-$(nproc)}
 names=()
 for entry in "${targets[@]}"; do
-    read -r name _ <<< "$entry"
-    names+=("$name")
-    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
-        wait -n || true
+    read -r name exe seed count shards rest <<< "$entry"
+    for (( shard = 1; shard <= shards; ++shard )); do
+        if [ "$shards" -gt 1 ]; then names+=("$name.$shard"); else names+=("$name"); fi
+        while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+            wait -n || true
+        done
+        # shellcheck disable=SC2086
+        run_target "$name" "$exe" "$seed" "$count" "$shards" "$shard" $rest &
     done
-    # shellcheck disable=SC2086
-    run_target $entry &
 done
 wait
 
@@ -123,7 +137,7 @@ for name in "${names[@]}"; do
 done
 
 if [ "$failed" -ne 0 ]; then
-    echo "fuzzing: $failed of ${#targets[@]} targets found a fault"
+    echo "fuzzing: $failed of ${#names[@]} runs found a fault"
     exit 1
 fi
-echo "fuzzing: $passed targets without finding, $known with a known finding"
+echo "fuzzing: $passed runs of ${#targets[@]} targets without finding, $known with a known finding"
