@@ -1,0 +1,17 @@
+# Read by ctest in the sanitizer build folder: the longest tests and their usual
+# seconds under AddressSanitizer and UndefinedBehaviorSanitizer. (A parameterised
+# test's name carries googletest's comment on its parameter.)
+set_tests_properties(IdlePath.TheSameRenderUntilTheTailIsBelowTheThresholdAndTheNextNoteAlike PROPERTIES COST 245)
+set_tests_properties(RepeatableRender.EverySettingRendersTheSameAfterPrepareAndAfterOtherMusic PROPERTIES COST 219)
+set_tests_properties(KernelForms.EveryFormRendersTheInstrumentBitForBit PROPERTIES COST 179)
+set_tests_properties(StateChunk.RefusedChunksLeaveTheInstanceUntouched PROPERTIES COST 172)
+set_tests_properties(StateChunk.MutatedChunksNeverTripTheReader PROPERTIES COST 167)
+set_tests_properties(RepeatableRender.TwoInstancesSideBySideEachPlayAsAlone PROPERTIES COST 101)
+set_tests_properties("Formats/HostedState.AFreshInstanceRestoredFromTheChunkRendersTheSameAudio/LV2  # GetParam() = LV2" PROPERTIES COST 99)
+set_tests_properties(RenderToolPatch.LoadsAFactoryPatchAndRefusesWhatIsNoPatch PROPERTIES COST 69)
+set_tests_properties(RealValueHosting.SettingsByTextAndByRealValueShowAndPlayAlikeInBothFormats PROPERTIES COST 61)
+set_tests_properties(FactoryBank.Library PROPERTIES COST 54)
+set_tests_properties(DualFilter.HardNoiseAtFullResonanceStaysBounded PROPERTIES COST 47)
+set_tests_properties(RealValueHosting.AnLv2SessionSavedWithRealValuesRestoresTheSameSound PROPERTIES COST 47)
+set_tests_properties(VoiceBlocks.TheSameInputGivesTheSameMixWhateverTheBlockSizes PROPERTIES COST 47)
+set_tests_properties("Formats/HostedPatch.ProgramChangesLoadInitThenTheSavedPatchWhichRendersAsBeforeSaving/LV2  # GetParam() = LV2" PROPERTIES COST 35)
