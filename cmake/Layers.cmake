@@ -53,7 +53,16 @@ function(tvx_add_layer target)
     endforeach()
 
     add_library(${target} STATIC ${sources})
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE CXX)
+    # Hidden, as JUCE builds its own code and the formats' wrappers: a plug-in's
+    # shared object exports its entry points and nothing else. A symbol of ours or
+    # of JUCE's that a layer exported would be bound through the global scope, so a
+    # host or another plug-in exporting the same name (a JUCE of its own) would
+    # answer our calls: a host that exports its JUCE crashed at exit destroying our
+    # static strings with its String. Hidden, the layers' functions also call each
+    # other directly and may be inlined into each other. No multiply and add is
+    # fused either way (-ffp-contract=off), so inlining changes no sample.
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE CXX
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
     set(root "${TVX_LAYER_ROOTS}/${target}/source")
     if(ARG_UNDER)
