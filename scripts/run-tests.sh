@@ -6,14 +6,15 @@
 # the installation (staged from the Debug build with DESTDIR, its Standalone and
 # plug-ins started from the stage, and the Debian package made, installed into a
 # private root, removed and checked by lintian), and the benchmark of a Release
-# build, which fails the run only when the plug-in allocates on the rendering
-# thread (its timings are kept in build-release/benchmark-results.txt, never
-# judged). TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1,
-# TVX_SKIP_INSTALL=1 or TVX_SKIP_BENCHMARK=1 leave a stage out. Every stage prints
-# its wall time and the processor time it
-# took (user + system, of all its processes), and the run ends with a table of
-# both; processor time over the number of cores is roughly what a stage needs on a
-# smaller machine. Builds and test runs use every core (TVX_JOBS=N uses N).
+# build without link-time optimisation (build-release-nolto), which fails the run
+# only when the plug-in allocates on the rendering thread or a workload plays
+# nothing (its timings are kept in build-release-nolto/benchmark-results.txt,
+# never judged; the figures of record come from the optimised build-release).
+# TVX_SKIP_SANITIZERS=1, TVX_SKIP_TSAN=1, TVX_SKIP_FUZZ=1, TVX_SKIP_INSTALL=1 or
+# TVX_SKIP_BENCHMARK=1 leave a stage out. Every stage prints its wall time and the
+# processor time it took (user + system, of all its processes), and the run ends
+# with a table of both; processor time over the number of cores is roughly what a
+# stage needs on a smaller machine. Builds and test runs use every core (TVX_JOBS=N uses N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -92,6 +93,14 @@ sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexS
 sanitizer_skip=('GuiTests\..*' StandaloneStartsAndQuits 'HostedEditor\..*' 'HostedTableEditor\..*'
                 TarnovexArtworkTests_NOT_BUILT TarnovexLv2InstanceTests_NOT_BUILT
                 'FactoryBank\.Render\..*' 'FactoryBank\.Sheet' 'Layers\..*')
+# The longest sweeps (every note's pitch, every filter type's response and
+# resonance peak, a note's pitch through the processor: 1,070 of the 3,760 seconds
+# the sanitizer stage's tests took, added up, on 8 cores) play over and over the
+# DSP that the kernel-form, lane and hosting tests run under the sanitizers too;
+# they check pitch and shape, which the debug stage checks, so they run there only.
+sanitizer_skip+=('VoicePitch\.EveryNoteFrom24To108WithinOneCent' 'FilterResponse\.ResonancePeaksAtTheTableFrequency'
+                 'FilterResponseThroughThePlugin\.EveryTypeHasItsShapeAtTheTableCorner'
+                 'SynthRender\.ANoteSoundsAtItsPitchThroughTheProcessor')
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1
@@ -99,13 +108,9 @@ if [ $small_machine = 1 ]; then
         sanitizer_targets=(TarnovexEngineTests TarnovexTests TarnovexHostTests TarnovexFactoryBankTests)
         sanitizer_skip+=('ConcurrencyStress\..*' TarnovexStressTests_NOT_BUILT)
     fi
-    # The longest renders (every note's pitch, every filter type's response, the same
-    # render after prepare, a third of the sanitizer stage's time) play the DSP that
-    # the kernel-form and hosting tests still run under the sanitizers; here they run
-    # in the debug stage only.
-    sanitizer_skip+=('VoicePitch\.EveryNoteFrom24To108WithinOneCent' 'FilterResponse\.ResonancePeaksAtTheTableFrequency'
-                     'FilterResponseThroughThePlugin\.EveryTypeHasItsShapeAtTheTableCorner'
-                     'SynthRender\.ANoteSoundsAtItsPitchThroughTheProcessor' 'RepeatableRender\..*')
+    # The same render after prepare and beside another instance, for every setting,
+    # runs in the debug stage only here.
+    sanitizer_skip+=('RepeatableRender\..*')
 fi
 sanitizer_exclude="^($(IFS='|'; echo "${sanitizer_skip[*]}"))\$"
 # (A stage that is a function runs with errexit off: its steps chain with &&.)
@@ -162,17 +167,22 @@ if [ "${TVX_SKIP_FUZZ:-0}" != 1 ]; then
 fi
 
 if [ "${TVX_SKIP_BENCHMARK:-0}" != 1 ]; then
+    # Optimised as shipped but without link-time optimisation, whose code generation
+    # at every link the compiler cache cannot keep (about 300 s on 8 cores, each
+    # run): this stage reads allocations and whether each workload plays, not
+    # speed. A folder of its own, so the installed and measured build-release keeps
+    # its link-time optimisation.
     build_release() {
-        cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-            cmake --build build-release -j "$jobs" --target tvx_benchmark
+        cmake -S . -B build-release-nolto -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTVX_LTO=OFF &&
+            cmake --build build-release-nolto -j "$jobs" --target tvx_benchmark
     }
     stage "release build" build_release
-    stage benchmark build-release/tools/benchmark/tvx_benchmark --runs "$benchmark_runs" --seconds 4 --fail-on-alloc \
-        --out build-release/benchmark-results.txt
+    stage benchmark build-release-nolto/tools/benchmark/tvx_benchmark --runs "$benchmark_runs" --seconds 4 --fail-on-alloc \
+        --out build-release-nolto/benchmark-results.txt
     # The LV2 build allocates no more than the VST3 one; only the plug-in's own
     # allocations count, not those of the hosting classes around it. (Its storm's
     # timing targets are not comparable: JUCE's LV2 hosting moves other values.)
-    stage "benchmark lv2" build-release/tools/benchmark/tvx_benchmark --plugin build-release/Tarnovex3_artefacts/Release/LV2/Tarnovex3.lv2 \
+    stage "benchmark lv2" build-release-nolto/tools/benchmark/tvx_benchmark --plugin build-release-nolto/Tarnovex3_artefacts/Release/LV2/Tarnovex3.lv2 \
         --only poly-128 --only wavetable-128 --only automation-storm --runs 1 --seconds 2 --no-fit --fail-on-alloc \
-        --out build-release/benchmark-results-lv2.txt
+        --out build-release-nolto/benchmark-results-lv2.txt
 fi
