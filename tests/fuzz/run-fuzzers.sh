@@ -44,25 +44,22 @@ targets=(
 
 known_reason() { awk -v n="$1" '$1 == n { $1 = ""; sub(/^ +/, ""); print; exit }' "$here/known-findings.txt"; }
 
-# One shard's run, its verdict written to results/RUN: "pass", "known" or "fail",
+# One shard's run, named RUN, its verdict written to results/RUN: "pass", "known" or "fail",
 # then the lines to print. The runs go side by side, as many at a time as there
 # are cores (TVX_JOBS), each in a process of its own with its own fixed seed, so a
 # run finds what it would alone; the verdicts are printed in the table's order.
 results="$work/results"
 mkdir -p "$results"
 run_target() {
-    local name=$1 exe=$2 seed=$3 count=$4 shards=$5 shard=$6 seconds=$7 maxlen=$8
-    shift 8
+    local run=$1 name=$2 exe=$3 seed=$4 count=$5 shards=$6 shard=$7 seconds=$8 maxlen=$9
+    shift 9
     local limits=("$@")
     local total=${runs:-$count}
     # Shard k of n takes its share of the inputs, the first ones one more where
     # they do not divide evenly.
     local wanted=$(( total / shards + (shard <= total % shards ? 1 : 0) ))
-    local run=$name label=$name
-    if [ "$shards" -gt 1 ]; then
-        run=$name.$shard
-        label="$name (shard $shard of $shards)"
-    fi
+    local label=$name
+    [ "$shards" -gt 1 ] && label="$name (shard $shard of $shards)"
     mkdir -p "$work/$run" "$here/regressions/$name"
     local log="$logs/$run.log"
     local reason
@@ -109,12 +106,15 @@ names=()
 for entry in "${targets[@]}"; do
     read -r name exe seed count shards rest <<< "$entry"
     for (( shard = 1; shard <= shards; ++shard )); do
-        if [ "$shards" -gt 1 ]; then names+=("$name.$shard"); else names+=("$name"); fi
+        # A run's name: the target's, with the shard's number where there are several.
+        run=$name
+        [ "$shards" -gt 1 ] && run=$name.$shard
+        names+=("$run")
         while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
             wait -n || true
         done
         # shellcheck disable=SC2086
-        run_target "$name" "$exe" "$seed" "$count" "$shards" "$shard" $rest &
+        run_target "$run" "$name" "$exe" "$seed" "$count" "$shards" "$shard" $rest &
     done
 done
 wait
