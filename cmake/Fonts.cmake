@@ -17,8 +17,7 @@ juce_add_binary_data(TarnovexFonts
     HEADER_NAME TarnovexFonts.h
     NAMESPACE TarnovexFonts
     SOURCES ${TVX_FONT_FILES})
-set_target_properties(TarnovexFonts PROPERTIES POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+tvx_keep_symbols_inside(TarnovexFonts)
 
 target_link_libraries(Tarnovex3 PRIVATE TarnovexFonts)
 target_link_libraries(TvxKit PRIVATE TarnovexFonts)

@@ -34,6 +34,20 @@ function(tvx_make_include_root folder)
     endforeach()
 endfunction()
 
+# A static library that goes into the plug-in modules: position independent, and
+# hidden, as JUCE builds its own code and the formats' wrappers, so that a plug-in's
+# shared object exports its entry points and nothing else. A symbol of ours or of
+# JUCE's that a library exported would be bound through the global scope, so a host
+# or another plug-in exporting the same name (a JUCE of its own, its own
+# "BinaryData") would answer our calls: a host that exports its JUCE crashed at exit
+# destroying our static strings with its String. Hidden, the libraries' functions
+# also call each other directly and may be inlined into each other. No multiply and
+# add is fused either way (-ffp-contract=off), so inlining changes no sample.
+function(tvx_keep_symbols_inside target)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # tvx_add_layer(<target> FOLDERS <dir>... [UNDER <name>] [JUCE_MODULES <module>...]
 #               [JUCE_ALL] [LINKS <target>...])
 # A static library of every .cpp below FOLDERS (globbed: a new file joins its layer
@@ -53,16 +67,8 @@ function(tvx_add_layer target)
     endforeach()
 
     add_library(${target} STATIC ${sources})
-    # Hidden, as JUCE builds its own code and the formats' wrappers: a plug-in's
-    # shared object exports its entry points and nothing else. A symbol of ours or
-    # of JUCE's that a layer exported would be bound through the global scope, so a
-    # host or another plug-in exporting the same name (a JUCE of its own) would
-    # answer our calls: a host that exports its JUCE crashed at exit destroying our
-    # static strings with its String. Hidden, the layers' functions also call each
-    # other directly and may be inlined into each other. No multiply and add is
-    # fused either way (-ffp-contract=off), so inlining changes no sample.
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE CXX
-        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+    tvx_keep_symbols_inside(${target})
 
     set(root "${TVX_LAYER_ROOTS}/${target}/source")
     if(ARG_UNDER)
