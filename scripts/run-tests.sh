@@ -50,7 +50,9 @@ stage() {
     return $status
 }
 
-stage deps bash scripts/install-deps.sh
+# A run started again below, with the installed plug-in hidden, has its packages
+# already: the first start checked them.
+[ "${TVX_LV2_FOLDERS_HIDDEN:-0}" = 1 ] || stage deps bash scripts/install-deps.sh
 
 # JUCE's LV2 host reads the system's LV2 folders whatever it is told, and takes an
 # installed copy of the plug-in in place of the bundle a test names: the LV2 tests
