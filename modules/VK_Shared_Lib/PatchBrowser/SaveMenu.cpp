@@ -205,17 +205,7 @@ void SaveMenu::loadState (const juce::ValueTree& state)
         list->sortItems();
 
     for (auto* list : lists())
-    {
-        if (const auto* rows = guiProperties->getProperty (list->stateKey).getArray())
-        {
-            list->clearTicks();
-            for (const auto& v : *rows)
-            {
-                list->tickRow ((int) v, ! list->limitToTen);
-                list->scrollToEnsureRowIsOnscreen ((int) v);
-            }
-        }
-    }
+        list->restoreStoredTicks();
 
     const char* keys[] = { "name", "author", "notes", "macro_label1", "macro_label2", "macro_label3", "macro_label4" };
     for (int i = 0; i < 7; ++i)
