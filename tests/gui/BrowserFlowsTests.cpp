@@ -1134,3 +1134,128 @@ TEST_F (BrowserFlowsTest, MovingUnreadableFilesToTheTrashChecksEachAndNamesThose
         }
     }
 }
+
+//==============================================================================
+// Whatever makes the form refill its tag lists from the library, the tags it had
+// ticked are ticked again, and a quick save right after writes every one of them.
+TEST_F (BrowserFlowsTest, AQuickSaveAfterALibraryEventWritesEveryTickedTag)
+{
+    struct Event { const char* name; std::function<void()> happen; };
+    const Event events[] = {
+        { "library refreshed", [this] { panel->refreshFromPatchFiles(); ASSERT_TRUE (waitForJobs()); } },
+        { "import report closed", [this]
+          {
+              flows->showImportAlert (1, 0, 0);
+              answer ("Close");
+              ASSERT_TRUE (waitForJobs());
+          } },
+        { "collection renamed", [this]
+          {
+              flows->renameCollection (juce::Identifier ("Gamma"), juce::Identifier ("Beta"));
+              ASSERT_TRUE (waitForJobs());
+          } },
+        // The form's fields are emptied then: the name is typed again to save.
+        { "patch removed", [this]
+          {
+              ASSERT_TRUE (library->removePatch (pathOf ("Two"), true, false));
+              type (menu->nameField, "Tagged", "name");
+          } },
+    };
+
+    for (const int count : { 1, 3, 10 })
+        for (const auto& event : events)
+        {
+            SCOPED_TRACE (juce::String (event.name) + ", " + juce::String (count) + " tags");
+            fresh();
+            // Tags of other patches sort before, between and after the patch's own.
+            juce::StringArray types, timbres;
+            for (int i = 0; i < count; ++i)
+            {
+                types.add ("Type " + juce::String (i).paddedLeft ('0', 2));
+                timbres.add ("Timbre " + juce::String (i).paddedLeft ('0', 2));
+            }
+            const auto tags = [] (const juce::StringArray& a) { return a.joinIntoString (",") + ","; };
+            write (user.getChildFile ("Alpha"), "Tagged", "Alpha", [&] (juce::ValueTree& m)
+            {
+                m.setProperty ("types", tags (types), nullptr);
+                m.setProperty ("timbres", tags (timbres), nullptr);
+            });
+            write (user.getChildFile ("Beta"), "Others", "Beta", [] (juce::ValueTree& m)
+            {
+                m.setProperty ("types", "Analog,Type 05a,Zither,", nullptr);
+                m.setProperty ("timbres", "Bright,Timbre 00a,Warm,", nullptr);
+            });
+            start();
+            menu->resetTagsOnSelection = true;
+            select ("Tagged");
+            ASSERT_EQ (menu->typeList.getNumSelectedRows(), count);
+
+            event.happen();
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            const auto file = manager->getCurrentPatchFile();
+            flows->doQuickSave();
+            answer ("OK");
+            pumpMessagesFor (20);
+            const auto saved = readPatchFile (file).getChildWithName ("metadata");
+            EXPECT_EQ (saved["types"].toString(), tags (types));
+            EXPECT_EQ (saved["timbres"].toString(), tags (timbres));
+            EXPECT_EQ (saved["collection"].toString(), "Alpha");
+        }
+}
+
+// A patch's notes may be longer than the form lets anyone type: a save keeps them
+// whole; what is typed or pasted is still held to the limit.
+TEST_F (BrowserFlowsTest, NotesFilledInFromAPatchAreSavedWholeAndTypingKeepsTheLimit)
+{
+    struct Case { int patchNotes; const char* edit; int savedLength; };
+    const Case cases[] = {
+        { 150, "", 150 },
+        { 246, "", 246 },
+        { 1000, "", 1000 },
+        // Typing into full notes adds nothing; nothing is cut either.
+        { 246, "typed", 246 },
+        // Replaced by a paste: the paste is held to the limit.
+        { 246, "pasted", 200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.patchNotes) + " characters, " + c.edit);
+        fresh();
+        auto words = juce::String::repeatedString ("slow pad ", c.patchNotes / 9 + 1).substring (0, c.patchNotes - 1) + ".";
+        write (user.getChildFile ("Alpha"), "Noted", "Alpha", [&] (juce::ValueTree& m) { m.setProperty ("notes", words, nullptr); });
+        start();
+        select ("Noted");
+        auto& notes = menu->notesField;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return menu->saveInputs["notes"].toString() == words; }));
+        EXPECT_EQ (notes.getText(), words);
+        EXPECT_EQ (notes.isOverLimit(), c.patchNotes > 200);
+        EXPECT_EQ (notes.getCounterText(), juce::String (c.patchNotes) + "/200");
+
+        if (juce::String (c.edit) == "typed")
+        {
+            notes.setCaretPosition (notes.getTotalNumChars());
+            notes.insertTextAtCaret ("x");
+        }
+        else if (juce::String (c.edit) == "pasted")
+        {
+            notes.selectAll();
+            notes.insertTextAtCaret (juce::String::repeatedString ("y", 300));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return menu->saveInputs["notes"].toString().length() == 200; }));
+        }
+        pumpMessagesFor (20);
+
+        const auto file = manager->getCurrentPatchFile();
+        flows->doQuickSave();
+        answer ("OK");
+        pumpMessagesFor (20);
+        const auto saved = readPatchFile (file).getChildWithName ("metadata")["notes"].toString();
+        EXPECT_EQ (saved.length(), c.savedLength);
+        if (c.savedLength == c.patchNotes)
+        {
+            EXPECT_EQ (saved, words);
+        }
+    }
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace varnek::lyx;
 using tvxtest::pumpMessagesFor;
 using tvxtest::pumpMessagesUntil;
@@ -434,4 +436,67 @@ TEST_F (SaveMenuTest, Snapshot)
     window.setSize (2000, 600);
     m.setBounds (0, 0, 2000, 600);
     tvxtest::gui::saveSnapshot (m, "save-menu-filled");
+}
+
+// At every font scale the settings offer, and at the size the browser gives the form
+// in the editor, no field's text, placeholder and counter meet one another or the
+// add buttons, placeholders fit, and a text wider than its box is marked.
+TEST_F (SaveMenuTest, FieldsKeepTextPlaceholderCounterAndButtonsApartAtEveryFontScale)
+{
+    const auto notes = juce::String::repeatedString ("A slow pad for long chords. ", 9).trimEnd();
+    for (int step = 0; step <= 5; ++step)
+    {
+        const float scale = 1.0f + 0.1f * (float) step;
+        SCOPED_TRACE ("font scale " + juce::String (scale));
+        lf.fontScale = scale;
+        auto& m = makeMenu();
+        window.setSize (2474, 702);
+        m.setBounds (0, 0, 2474, 702);
+        m.nameField.setText ("Warm Analog Pad No 2", true);   // 20 characters
+        m.authorField.setText ("Studio A", true);
+        m.notesField.setText (notes, true);
+        m.macro1Field.setText ("Filter Cutoff 1", true);      // 15, the most a label takes
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["macro_label1"].toString() == "Filter Cutoff 1"; }));
+
+        struct Box { TextBar* bar; juce::Component* button; };
+        std::vector<Box> boxes;
+        for (auto* f : { &m.nameField, &m.authorField, &m.notesField, &m.macro1Field, &m.macro2Field, &m.macro3Field, &m.macro4Field })
+            boxes.push_back ({ f, nullptr });
+        for (auto& row : m.addRows)
+            boxes.push_back ({ &row.box, &row.addButton });
+
+        for (const auto& [bar, button] : boxes)
+        {
+            SCOPED_TRACE (bar->placeholder + " '" + bar->getText() + "'");
+            const auto counter = bar->getCounterArea(), text = bar->getTextArea(), hint = bar->getPlaceholderArea();
+            EXPECT_FALSE (counter.isEmpty());
+            EXPECT_TRUE (bar->getLocalBounds().contains (counter));
+            EXPECT_FALSE (text.intersects (counter));
+            EXPECT_FALSE (hint.intersects (counter));
+            EXPECT_TRUE (text.contains (hint));
+            EXPECT_LE (bar->getPlaceholderFont().getStringWidthFloat (bar->placeholder), (float) hint.getWidth());
+            // What the counter says fits its place.
+            EXPECT_LE (bar->getCounterFont().getStringWidthFloat (bar->getCounterText()), (float) counter.getWidth());
+            if (button != nullptr)
+            {
+                const auto b = button->getBounds() - bar->getPosition();
+                EXPECT_FALSE (b.intersects (text));
+                EXPECT_FALSE (b.intersects (counter));
+            }
+            if (bar != &m.notesField)
+            {
+                // One line, as high as the box shows; what does not fit is marked.
+                EXPECT_LE (bar->getTextHeight(), text.getHeight()) << "wraps";
+                const float overhang = bar->getFont().getStringWidthFloat (bar->getText()) - (float) (text.getWidth() - bar->getLeftIndent() - 2);
+                if (std::abs (overhang) > 4.0f)
+                {
+                    EXPECT_EQ (bar->isTextCut(), overhang > 0.0f);
+                    EXPECT_EQ (bar->getTooltip(), bar->isTextCut() ? bar->getText() : juce::String());
+                }
+            }
+        }
+
+        if (step == 0 || step == 5)
+            tvxtest::gui::saveSnapshot (m, "save-menu-fields-" + juce::String (juce::roundToInt (scale * 100.0f)));
+    }
 }

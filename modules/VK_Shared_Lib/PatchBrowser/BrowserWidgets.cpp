@@ -86,19 +86,48 @@ TextBar::TextBar() : juce::TextEditor ({}, 0)
 
 void TextBar::setPlaceholderText (const juce::String& text) { placeholder = " " + text; }
 
+void TextBar::setRightReserve (int pixels)
+{
+    rightReserve = juce::jmax (0, pixels);
+    updateBorder();
+    repaint();
+}
+
+void TextBar::setSingleRow()
+{
+    // Still a multi-line editor underneath, so a stored text holding a line break
+    // is shown rather than refused; Return leaves the box, as everywhere.
+    setMultiLine (true, false);
+    setScrollbarsShown (false);
+}
+
+void TextBar::insertTextAtCaret (const juce::String& text)
+{
+    // Only what the user adds is held to the limit. When nothing of it fits (the
+    // box is full, or holds a longer text set from a patch), the keystroke changes
+    // nothing, not even the selection it would have replaced.
+    auto accepted = text;
+    if (maxLength > 0)
+    {
+        const int room = maxLength - (getTotalNumChars() - getHighlightedRegion().getLength());
+        accepted = text.substring (0, juce::jmax (0, room));
+        if (accepted.isEmpty() && text.isNotEmpty())
+            return;
+    }
+    juce::TextEditor::insertTextAtCaret (accepted);
+}
+
 void TextBar::handleTextChange()
 {
     applyFontToAllText (getFont());
     isEmpty = getText().isEmpty();
+    // A longer count may need a wider counter; a box not being edited shows its
+    // text from the start.
+    updateBorder();
+    if (! hasKeyboardFocus (false))
+        setCaretPosition (0);
+    updateTooltip();
     repaint();
-
-    const auto text = getText();
-    if (maxLength > 0 && text.length() > maxLength)
-    {
-        // The shortened text comes back through this handler, which then reports it.
-        setText (text.substring (0, maxLength), true);
-        return;
-    }
 
     if (onChange)
         onChange();
@@ -113,6 +142,90 @@ void TextBar::refresh()
     // would sit scrolled out of view behind a caret measured in the new font.
     setFont (GUI_Base::lookAndFeel->getTextFont());
     applyFontToAllText (getFont());
+    updateBorder();
+    updateTooltip();
+}
+
+void TextBar::resized()
+{
+    updateBorder();
+    juce::TextEditor::resized();
+    updateTooltip();
+}
+
+void TextBar::updateTooltip()
+{
+    setTooltip (isTextCut() ? getText() : juce::String());
+}
+
+void TextBar::focusLost (FocusChangeType cause)
+{
+    juce::TextEditor::focusLost (cause);
+    setCaretPosition (0);
+}
+
+void TextBar::updateBorder()
+{
+    // The editor lays its text out inside the border: its right side keeps the text
+    // clear of the counter and of the owner's control.
+    const auto counter = getCounterArea();
+    const int right = counter.isEmpty() ? rightReserve + 3 : getWidth() - counter.getX() + 2;
+    const juce::BorderSize<int> border (1, 1, 1, juce::jlimit (0, juce::jmax (0, getWidth() - 2), right));
+    if (border != getBorder())
+        setBorder (border);
+}
+
+juce::Font TextBar::getCounterFont() const
+{
+    const auto font = GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->getTextFont() : getFont();
+    return font.withHeight (juce::jmax (0.1f, juce::jmin (0.25f * (float) getHeight(), 0.75f * font.getHeight())));
+}
+
+juce::String TextBar::getCounterText() const
+{
+    return maxLength > 0 ? juce::String (getTotalNumChars()) + "/" + juce::String (maxLength) : juce::String();
+}
+
+juce::Rectangle<int> TextBar::getCounterArea() const
+{
+    if (maxLength <= 0)
+        return {};
+
+    // As wide as the widest count it will show, so typing does not move the text.
+    const auto font = getCounterFont();
+    const int digits = juce::String (juce::jmax (maxLength, getTotalNumChars())).length();
+    const auto widest = juce::String::repeatedString ("0", digits) + "/" + juce::String (maxLength);
+    const int w = (int) std::ceil (font.getStringWidthFloat (widest)) + 2;
+    const int h = (int) std::ceil (font.getHeight());
+    const auto inner = getLocalBounds().withTrimmedRight (rightReserve).reduced (5);
+    return juce::Rectangle<int> (inner.getRight() - w, inner.getBottom() - h, w, h).getIntersection (inner);
+}
+
+juce::Rectangle<int> TextBar::getTextArea() const
+{
+    return getBorder().subtractedFrom (getLocalBounds());
+}
+
+juce::Rectangle<int> TextBar::getPlaceholderArea() const
+{
+    return getTextArea().withTrimmedLeft (4).withTrimmedTop (4).withTrimmedBottom (4);
+}
+
+juce::Font TextBar::getPlaceholderFont() const
+{
+    const auto font = GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->getTextFont() : getFont();
+    const auto area = getPlaceholderArea();
+    // A pixel to spare, or rounding could still make the drawing cut it with "...".
+    return LookAndFeel::fitFont (font, placeholder, (float) area.getWidth() - 1.0f, (float) area.getHeight());
+}
+
+bool TextBar::isTextCut() const
+{
+    // The editor's text holder is at least as large as the area it shows.
+    const auto shown = getTextArea();
+    const bool wider = getTextWidth() > shown.getWidth();
+    const bool taller = getTextHeight() > shown.getHeight();
+    return wider || (taller && ! areScrollbarsShown());
 }
 
 void TextBar::paint (juce::Graphics& g)
@@ -120,8 +233,47 @@ void TextBar::paint (juce::Graphics& g)
     // Text set without a notice (a stored search, a form filled from a patch) never
     // passes the change handler: the placeholder must not be drawn over it.
     isEmpty = getText().isEmpty();
-    if (GUI_Base::lookAndFeel != nullptr)
-        GUI_Base::lookAndFeel->drawTextBar (g, *this, getLocalBounds(), isEmpty, placeholder, maxLength);
+    auto* lf = GUI_Base::lookAndFeel;
+    if (lf == nullptr)
+        return;
+
+    lf->drawTextBar (g, *this, getLocalBounds(), false, {}, 0);
+    g.setColour (lf->getTextColour().withAlpha ((juce::uint8) 0x80));
+    if (isEmpty)
+    {
+        g.setFont (getPlaceholderFont());
+        g.drawText (placeholder, getPlaceholderArea(), getJustificationType(), true);
+    }
+
+    if (maxLength > 0)
+    {
+        // Over the limit only when set from a patch: said in the accent colour, and
+        // nothing is cut.
+        if (isOverLimit())
+            g.setColour (lf->getAccentColour());
+        g.setFont (getCounterFont());
+        g.drawText (getCounterText(), getCounterArea(), juce::Justification::bottomRight, false);
+    }
+}
+
+void TextBar::paintOverChildren (juce::Graphics& g)
+{
+    juce::TextEditor::paintOverChildren (g);
+    auto* lf = GUI_Base::lookAndFeel;
+    if (lf == nullptr || hasKeyboardFocus (false) || ! isTextCut())
+        return;
+
+    // "..." at the end of the first line: more text follows than the box shows.
+    const auto font = getFont();
+    const auto area = getTextArea();
+    const int w = (int) std::ceil (font.getStringWidthFloat (" ...")) + 2;
+    const juce::Rectangle<int> mark (area.getRight() - w, area.getY() + getTopIndent(), w,
+                                     juce::jmin (area.getHeight() - getTopIndent(), (int) std::ceil (font.getHeight())));
+    g.setColour (findColour (juce::TextEditor::backgroundColourId));
+    g.fillRect (mark);
+    g.setColour (lf->getTextColour());
+    g.setFont (font);
+    g.drawText (" ...", mark, juce::Justification::centredLeft, false);
 }
 
 //==============================================================================

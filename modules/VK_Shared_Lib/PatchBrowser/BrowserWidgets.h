@@ -60,8 +60,13 @@ namespace varnek::lyx
         std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     };
 
-    // A text box with a placeholder and an optional length limit; its look comes from
-    // the browser look-and-feel.
+    // A text box with a placeholder and an optional length limit, shown by a counter
+    // ("12/30") in its bottom right corner; its look comes from the browser
+    // look-and-feel. The limit holds what the user types or pastes; text the owner
+    // sets (a patch's notes) is kept whole, and the counter shows when it is over.
+    // Text, placeholder and counter never overlap, nor meet what the owner puts at
+    // the box's right edge (setRightReserve). Text wider than the box is marked
+    // "..." while the box is not being edited, and shown whole in its tooltip.
     class TextBar : public GUI_Base, public juce::TextEditor
     {
     public:
@@ -69,9 +74,29 @@ namespace varnek::lyx
 
         // Stored with one leading blank, which keeps it clear of the box's edge.
         void setPlaceholderText (const juce::String& text);
+        // Pixels at the right edge covered by a control of the owner's (an add button).
+        void setRightReserve (int pixels);
+        // One line that scrolls sideways instead of wrapping (a name, a label).
+        void setSingleRow();
 
         void refresh() override;
         void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+        void resized() override;
+        void focusLost (FocusChangeType) override;
+        void insertTextAtCaret (const juce::String& text) override;
+
+        // Where the counter, the placeholder and the text are drawn, in the box's own
+        // coordinates; the counter's area is empty without a limit.
+        juce::Rectangle<int> getCounterArea() const;
+        juce::Rectangle<int> getPlaceholderArea() const;
+        juce::Rectangle<int> getTextArea() const;
+        juce::String getCounterText() const;
+        juce::Font getCounterFont() const;
+        juce::Font getPlaceholderFont() const;
+        bool isOverLimit() const { return maxLength > 0 && getTotalNumChars() > maxLength; }
+        // The text runs past what the box shows (and no scroll bar says so).
+        bool isTextCut() const;
 
         std::function<void()> onChange;
         bool isEmpty = true;
@@ -81,6 +106,12 @@ namespace varnek::lyx
 
     protected:
         void handleTextChange();
+
+    private:
+        void updateBorder();
+        void updateTooltip();
+
+        int rightReserve = 0;
     };
 
     // A button drawn from a black SVG icon, recoloured for its normal, hover and

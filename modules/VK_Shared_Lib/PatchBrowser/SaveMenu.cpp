@@ -105,6 +105,7 @@ SaveMenu::SaveMenu (std::shared_ptr<juce::ValueTree>& gui, PatchManager& manager
         row.box.setHasFocusOutline (true);
         row.box.setPlaceholderText (placeholders[i]);
         row.box.maxLength = 15;
+        row.box.setSingleRow();
         row.box.addListener (this);
         row.box.onReturnKey = [&row] { row.addButton.triggerClick(); };
         addAndMakeVisible (row.addButton);
@@ -128,6 +129,8 @@ SaveMenu::SaveMenu (std::shared_ptr<juce::ValueTree>& gui, PatchManager& manager
         field->setHasFocusOutline (true);
         field->setPlaceholderText (spec.placeholder);
         field->maxLength = spec.maxLength;
+        if (field != &notesField)
+            field->setSingleRow();
         const juce::Identifier property (spec.property);
         const bool isName = field == &nameField;
         field->onChange = [this, field, property, isName]
@@ -205,17 +208,7 @@ void SaveMenu::loadState (const juce::ValueTree& state)
         list->sortItems();
 
     for (auto* list : lists())
-    {
-        if (const auto* rows = guiProperties->getProperty (list->stateKey).getArray())
-        {
-            list->clearTicks();
-            for (const auto& v : *rows)
-            {
-                list->tickRow ((int) v, ! list->limitToTen);
-                list->scrollToEnsureRowIsOnscreen ((int) v);
-            }
-        }
-    }
+        list->restoreStoredTicks();
 
     const char* keys[] = { "name", "author", "notes", "macro_label1", "macro_label2", "macro_label3", "macro_label4" };
     for (int i = 0; i < 7; ++i)
@@ -480,6 +473,7 @@ void SaveMenu::resized()
         const int o = juce::jmin (box.getWidth(), (int) (0.2f * (float) box.getWidth()));
         row.addButton.setBounds (box.getRight() - o, box.getY() + inset, juce::jmin (o, (int) (0.04f * w)),
                                  juce::jmax (0, box.getHeight() - 2 * inset));
+        row.box.setRightReserve (o);
         x += cw;
     }
 

@@ -66,8 +66,14 @@ void SaveMenu_List::fillFromLibrary (const juce::ValueTree& library, const juce:
     for (auto r : getTickedRows())
         tickedNames.add (getListData (listTree.getChild (r)));
 
-    listTree.removeAllChildren (nullptr);
-    refreshList();
+    {
+        // Each removal trims the selection and reports it: unheard, or the record
+        // above would shrink to the last tick standing.
+        const juce::ScopedValueSetter<bool> quiet (refilling, true);
+        deselectAllRows();
+        listTree.removeAllChildren (nullptr);
+        refreshList();
+    }
     listTree.addChild (makeRow (noTag), 0, nullptr);
 
     for (const auto& entry : library)
@@ -95,6 +101,38 @@ void SaveMenu_List::restoreTicked()
         if (row.isValid())
             tickRow (listTree.indexOf (row), ! limitToTen);
     }
+}
+
+void SaveMenu_List::restoreStoredTicks()
+{
+    // Held here: every tick below writes a new array into the property, which would
+    // free the one being read.
+    const auto stored = guiProperties != nullptr ? guiProperties->getProperty (stateKey) : juce::var();
+    const auto* rows = stored.getArray();
+    if (rows == nullptr)
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> quiet (restoring, true);
+        clearTicks();
+        for (const auto& v : *rows)
+        {
+            tickRow ((int) v, ! limitToTen);
+            scrollToEnsureRowIsOnscreen ((int) v);
+        }
+    }
+    storeTicks();
+}
+
+void SaveMenu_List::storeTicks()
+{
+    if (getNumSelectedRows() == 0 || guiProperties == nullptr || ! stateKey.isValid())
+        return;
+
+    juce::Array<juce::var> rows;
+    for (auto r : getTickedRows())
+        rows.add (r);
+    guiProperties->setProperty (stateKey, rows, nullptr);
 }
 
 void SaveMenu_List::sortItems()
@@ -173,13 +211,11 @@ void SaveMenu_List::listBoxItemClicked (int, const juce::MouseEvent& event)
 
 void SaveMenu_List::selectedRowsChanged (int lastRow)
 {
-    if (getNumSelectedRows() > 0 && guiProperties != nullptr && stateKey.isValid())
-    {
-        juce::Array<juce::var> rows;
-        for (auto r : getTickedRows())
-            rows.add (r);
-        guiProperties->setProperty (stateKey, rows, nullptr);
-    }
+    if (refilling)
+        return;
+
+    if (! restoring)
+        storeTicks();
 
     if (isRowSelected (0) && lastRow > 0)
     {

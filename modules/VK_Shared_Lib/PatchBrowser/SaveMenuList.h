@@ -34,6 +34,9 @@ namespace varnek::lyx
         // key, or key + 0..9 when numbered, of every library entry.
         void fillFromLibrary (const juce::ValueTree& library, const juce::String& key, bool numbered);
         void restoreTicked();
+        // Ticks the rows kept under stateKey (an array of row numbers; anything else
+        // restores nothing), then keeps what is ticked afterwards there.
+        void restoreStoredTicks();
         void sortItems();
         void refreshList();
         juce::ValueTree findRow (const juce::String& text) const;
@@ -61,7 +64,13 @@ namespace varnek::lyx
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { refreshList(); }
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { refreshList(); }
         void onSelectionChanged (int lastRowSelected);
+        void storeTicks();
         void moveFocus (int step);
+
+        // While the rows are replaced, the list drops its selection row by row: none
+        // of those steps is a choice of the user's. While stored ticks are restored,
+        // they are read from the very property a tick would write.
+        bool refilling = false, restoring = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveMenu_List)
     };

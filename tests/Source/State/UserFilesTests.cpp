@@ -1,3 +1,4 @@
+#include "EmptyDataRoot.h"
 #include "PluginProcessor.h"
 #include "MessagePump.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -11,25 +12,9 @@
 
 namespace
 {
-    // Moves every data root into an empty folder of its own for one test, and back.
-    class EmptyDataRoot : public ::testing::Test
+    class EmptyDataRoot : public tvxtest::EmptyDataRootTest
     {
     protected:
-        void SetUp() override
-        {
-            previous = juce::SystemStats::getEnvironmentVariable ("TARNOVEX_DATA_ROOT", {});
-            root = juce::File (previous).getChildFile ("empty-root-" + juce::String (counter++));
-            root.deleteRecursively();
-            ASSERT_TRUE (root.createDirectory());
-            ::setenv ("TARNOVEX_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
-        }
-
-        void TearDown() override
-        {
-            ::setenv ("TARNOVEX_DATA_ROOT", previous.toRawUTF8(), 1);
-            root.deleteRecursively();
-        }
-
         juce::StringArray entriesBelowRoot() const
         {
             juce::StringArray names;
@@ -38,10 +23,6 @@ namespace
             names.sort (false);
             return names;
         }
-
-        juce::File root;
-        juce::String previous;
-        static inline int counter = 0;
     };
 
     // What a host does when it only scans a plug-in: builds it, reads what it is and
