@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace WavImport
 {
@@ -18,6 +19,33 @@ namespace
     // Wider frames than this are no audio file anyone makes, and the framework's
     // reader cannot step through frames wider than its own scratch block.
     constexpr int maxBytesPerFrame = 1024;
+
+    // Where the sample data of a RIFF/RF64 WAVE file begins: just after the "data"
+    // chunk's header. -1 when the chunks lead to no data chunk. The framework's
+    // reader takes the data length from the header alone, so what the file really
+    // holds is counted from here.
+    juce::int64 findDataStart (juce::InputStream& in)
+    {
+        char id[4];
+        if (in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+            return -1;
+        in.readInt();
+        if (in.read (id, 4) != 4 || std::memcmp (id, "WAVE", 4) != 0)
+            return -1;
+
+        while (! in.isExhausted())
+        {
+            if (in.read (id, 4) != 4)
+                return -1;
+            const auto size = (juce::int64) (juce::uint32) in.readInt();
+            if (std::memcmp (id, "data", 4) == 0)
+                return in.getPosition();
+            // Chunks are padded to an even length.
+            if (! in.setPosition (in.getPosition() + size + (size & 1)))
+                return -1;
+        }
+        return -1;
+    }
 }
 
 Result readCycles (const juce::File& file, std::array<float, samplesNeeded>& samples)
@@ -37,6 +65,9 @@ Result readCycles (const juce::File& file, std::array<float, samplesNeeded>& sam
         return result;
     }
 
+    const auto dataStart = findDataStart (*stream);
+    stream->setPosition (0);
+
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.release(), true));
 
@@ -54,9 +85,10 @@ Result readCycles (const juce::File& file, std::array<float, samplesNeeded>& sam
         return result;
     }
 
-    // The header's length is believed only as far as the file can hold it: a
-    // truncated file would otherwise read as silence at its end.
-    if (reader->lengthInSamples < samplesNeeded || file.getSize() < (juce::int64) samplesNeeded * bytesPerFrame)
+    // The header's length is believed only as far as the data chunk really holds
+    // it: a truncated file would otherwise read as zeros at its end.
+    const auto framesHeld = dataStart < 0 ? (juce::int64) 0 : (file.getSize() - dataStart) / bytesPerFrame;
+    if (juce::jmin (reader->lengthInSamples, framesHeld) < samplesNeeded)
     {
         result.error = tooShortMessage();
         return result;

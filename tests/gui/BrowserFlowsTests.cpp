@@ -16,6 +16,9 @@
 
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace varnek::lyx;
 using tvxtest::pumpMessagesFor;
 using tvxtest::pumpMessagesUntil;
@@ -667,6 +670,102 @@ TEST_F (BrowserFlowsTest, AMarkOnAFileThatIsGoneOrUnreadableChangesNothing)
             EXPECT_EQ (topAlert()->getTitle(), "ERROR");
         }
     }
+}
+
+// Favourites of the installed factory patches are each user's own: kept in a record
+// beside the user's library and never written into the installed folder (as root
+// every file is writable, so the folder is known by its place), shown and sorted as
+// a file's mark is, kept through a rescan and a restart, and not seen by a second
+// user. A factory file that carries the flag keeps working; renaming or changing a
+// factory patch otherwise is refused.
+TEST_F (BrowserFlowsTest, FactoryFavouritesAreKeptPerUserAndNeverWrittenIntoTheInstalledFolder)
+{
+    const auto bass = write (factory.getChildFile ("Basses"), "Factory Bass", "Factory");
+    write (factory, "Marked Lead", "Factory", [] (juce::ValueTree& m) { m.setProperty ("favourite", "1", nullptr); });
+    start();
+    panel->onFavouriteChanged = [this] (bool favourite, juce::ValueTree& row) { flows->setPatchFavState (favourite, row); };
+    const auto installedBefore = filesOnDisk();
+    const auto favourite = [this] (const char* name) { return (bool) entryOf (name)["favourite"]; };
+    ASSERT_TRUE (favourite ("Marked Lead"));
+
+    // The row's heart, as a click sets it, and the current patch's heart.
+    select ("Factory Bass");
+    auto row = panel->patchList.findEntryByPath (bass.getFullPathName());
+    row.setProperty ("favourite", true, nullptr);
+    EXPECT_EQ (alerts.getNumAlerts(), 0);
+    EXPECT_TRUE (favourite ("Factory Bass"));
+    EXPECT_TRUE ((bool) row["favourite"]);
+    EXPECT_TRUE ((bool) manager->getCurrentPatch().getChildWithName ("metadata")["favourite"]);
+    ASSERT_TRUE (flows->setPatchFavState (false, entryOf ("Marked Lead")));
+    EXPECT_FALSE (favourite ("Marked Lead"));
+    EXPECT_EQ (filesOnDisk(), installedBefore) << "nothing written into the installed folder";
+    const auto record = library->getPersonalFavourites().getFile();
+    EXPECT_TRUE (record.existsAsFile());
+    EXPECT_EQ (record.getParentDirectory(), library->getLibraryFile().getParentDirectory());
+
+    // Favourites first, as for marks stored in files.
+    panel->getFilter().setSortState (3);
+    ASSERT_GT (panel->patchList.listTree.getNumChildren(), 1);
+    EXPECT_EQ (panel->patchList.listTree.getChild (0)["ListData"].toString(), "Factory Bass");
+    EXPECT_FALSE ((bool) panel->patchList.listTree.getChild (1)["favourite"]);
+
+    // Neither renamed nor otherwise changed in place.
+    flows->renamePatch (bass.getFullPathName(), bass.getSiblingFile ("Renamed.xml").getFullPathName());
+    ASSERT_NE (topAlert(), nullptr);
+    EXPECT_EQ (topAlert()->getTitle(), "ERROR");
+    EXPECT_TRUE (topAlert()->getMessage().startsWith ("Could not rename the patch.\nFactory patches cannot be renamed"));
+    snap ("BrowserFlows-factory-rename-refused");
+    answer ("Close");
+    EXPECT_FALSE (flows->setPatchAlphaState (1, entryOf ("Factory Bass")));
+    ASSERT_NE (topAlert(), nullptr);
+    EXPECT_TRUE (topAlert()->getMessage().startsWith ("Could not change the patch.\nFactory patches cannot be changed."));
+    answer ("Close");
+    EXPECT_EQ (filesOnDisk(), installedBefore);
+
+    // A rescan and a restart show the user's marks again.
+    juce::Array<juce::File> scanned;
+    library->rebuildLibrary (nullptr, scanned, {});
+    EXPECT_TRUE (favourite ("Factory Bass"));
+    EXPECT_FALSE (favourite ("Marked Lead"));
+    closeAll();
+    start();
+    EXPECT_TRUE (favourite ("Factory Bass")) << "from the stored library";
+    EXPECT_FALSE (favourite ("Marked Lead"));
+
+    // A second user of the machine: the same installed patches, a data folder of their own.
+    PatchManager second (parameters, root.getChildFile ("Second User").getChildFile ("data.varnek"));
+    const auto secondEntry = [&] (const char* name) { return second.library->getLibrary().getChildWithProperty ("name", name); };
+    ASSERT_TRUE (secondEntry ("Factory Bass").isValid());
+    EXPECT_FALSE ((bool) secondEntry ("Factory Bass")["favourite"]);
+    EXPECT_TRUE ((bool) secondEntry ("Marked Lead")["favourite"]) << "the file's own mark";
+    EXPECT_EQ (filesOnDisk(), installedBefore);
+}
+
+// A folder the user cannot write (another user's, a read-only disk) keeps its
+// favourites in the user's record as the installed folder does. Root writes
+// anywhere, so only an ordinary user can see this case.
+TEST_F (BrowserFlowsTest, FavouritesOfAReadOnlyFolderAreKeptPerUser)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "as root every folder is writable; the installed folder's case covers root";
+
+    const auto shared = root.getChildFile ("Shared Patches");
+    const auto file = write (shared, "Shared Pad", "Shared");
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0555), 0);
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto text = file.loadFileAsString();
+    start();
+    manager->directories.add (shared);
+    juce::Array<juce::File> scanned;
+    library->rebuildLibrary (nullptr, scanned, {});
+
+    ASSERT_TRUE (flows->setPatchFavState (true, entryOf ("Shared Pad")));
+    EXPECT_EQ (alerts.getNumAlerts(), 0);
+    EXPECT_TRUE ((bool) entryOf ("Shared Pad")["favourite"]);
+    EXPECT_EQ (file.loadFileAsString(), text);
+    library->rebuildLibrary (nullptr, scanned, {});
+    EXPECT_TRUE ((bool) entryOf ("Shared Pad")["favourite"]);
+    ::chmod (shared.getFullPathName().toRawUTF8(), 0755);
 }
 
 // A heart or alpha click sets the row's mark before the file is written; a refusal

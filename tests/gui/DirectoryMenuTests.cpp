@@ -476,6 +476,34 @@ TEST_F (DirectoryMenuTest, ImportResultsBecomeMessagesOrCounts)
     EXPECT_EQ (alerts.getNumAlerts(), 0);
 }
 
+// The installed factory patches are every user's: a collection of them is not
+// offered to the trash, whoever runs the plug-in (root may write anywhere).
+TEST_F (DirectoryMenuTest, AFactoryCollectionIsNeverDeleted)
+{
+    auto& io = menu->importExportMenu;
+    menu->open();
+    const tvxtest::ScopedHome scopedHome (root.getChildFile ("home"));
+    ASSERT_TRUE (root.getChildFile ("home").createDirectory());
+
+    const auto path = manager->library->getLibrary().getChildWithProperty ("name", "Crew Patch")["path"].toString();
+    ASSERT_TRUE (juce::File (path).isAChildOf (varnek::getFactoryPatchFolder()));
+
+    io.selectedCollection = "Factory";
+    press (io.deleteButton);
+    ASSERT_EQ (alerts.getNumAlerts(), 1);
+    EXPECT_EQ (topAlert()->getTitle(), "ERROR");
+    EXPECT_EQ (topAlert()->getMessage(), "The collection 'Factory' holds only factory patches, which cannot be deleted.");
+    tvxtest::gui::saveSnapshot (window, "DirectoryMenu-delete-factory-collection");
+    closeAllAlerts();
+
+    // Asked for all the same (an old prompt, another caller), the file stays.
+    io.deleteCollectionFiles();
+    EXPECT_TRUE (juce::File (path).existsAsFile());
+    EXPECT_TRUE (manager->library->findEntryByPath (path).isValid());
+    EXPECT_FALSE (manager->library->removePatch (path, true, true));
+    EXPECT_TRUE (juce::File (path).existsAsFile());
+}
+
 TEST_F (DirectoryMenuTest, DeleteAsksThenTrashesAndKeepsWhatCouldNotGo)
 {
     auto& io = menu->importExportMenu;
@@ -504,9 +532,12 @@ TEST_F (DirectoryMenuTest, DeleteAsksThenTrashesAndKeepsWhatCouldNotGo)
         press (io.deleteButton);
         ASSERT_EQ (alerts.getNumAlerts(), 1);
         EXPECT_EQ (topAlert()->getTitle(), "WARNING");
-        EXPECT_EQ (topAlert()->getMessage(), "Move the selected collection to the trash?\nThis action cannot be undone.");
+        EXPECT_EQ (topAlert()->getMessage(), "Move the collection '" + juce::String (c.collection)
+                                                 + "' to the trash?\nIts 2 patch files go to the trash, from where they can be restored.");
         EXPECT_EQ (topAlert()->getButton (0)->getName(), "Delete");
         EXPECT_EQ (topAlert()->getButton (1)->getName(), "Cancel");
+        if (c.gone)
+            tvxtest::gui::saveSnapshot (window, "DirectoryMenu-delete-collection-prompt");
         answer (c.answerText);
 
         for (const auto& path : paths)

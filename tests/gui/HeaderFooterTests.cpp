@@ -1,3 +1,4 @@
+#include "BrowserTestHost.h"
 #include "GuiTestSupport.h"
 #include "MessagePump.h"
 
@@ -85,6 +86,7 @@ namespace
         void SetUp() override
         {
             DataRootTest::SetUp();
+            writePatches();
             processor = std::make_unique<Tarnovex3AudioProcessor>();
             header = std::make_unique<Tvx_PluginHeaderComponent> (processor->getTreeState());
             browser = std::make_unique<CountingBrowser> (processor->getPatchManager());
@@ -107,6 +109,9 @@ namespace
         }
 
         bool browserOpen() { return (bool) processor->getPerInstanceSettings().getProperty ("isBrowserVisible"); }
+
+        // Patch files the library finds when the processor starts.
+        virtual void writePatches() {}
 
         std::unique_ptr<Tarnovex3AudioProcessor> processor;
         std::unique_ptr<Tvx_PluginHeaderComponent> header;
@@ -306,6 +311,64 @@ namespace
         const bool before = header->favouriteButton.getToggleState();
         Mouse().click (header->favouriteButton);
         EXPECT_EQ (header->favouriteButton.getToggleState(), before);
+    }
+
+    struct HeaderWithPatches : HeaderFixture
+    {
+        void writePatches() override
+        {
+            installed = writeLibraryPatch ("Factory Keys", "Factory", true);
+            own = writeLibraryPatch ("Own Keys", "Mine", false);
+            broken = writeLibraryPatch ("Broken Keys", "Mine", false);
+        }
+
+        void load (const juce::File& file)
+        {
+            auto& manager = processor->getPatchManager();
+            manager.library->setSelectedPatch (file.getFullPathName());
+            ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return manager.getCurrentPatchPath() == file.getFullPathName(); }));
+        }
+
+        juce::File installed, own, broken;
+    };
+
+    // The heart shows what is stored, in the patch file or in the user's own record
+    // of favourites: a click the file refuses leaves it empty, an installed patch's
+    // heart stays filled without its file being written, and a load shows the mark
+    // again.
+    TEST_F (HeaderWithPatches, TheHeartShowsWhatIsStored)
+    {
+        ASSERT_TRUE (showOnDesktop (*header));
+        struct Case { const char* what; const juce::File* file; bool unreadable; bool stored; };
+        const Case cases[] = {
+            { "installed factory patch", &installed, false, true },
+            { "user patch", &own, false, true },
+            { "user patch the file refuses", &broken, true, false },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            load (*c.file);
+            EXPECT_FALSE (header->favouriteButton.getToggleState());
+            if (c.unreadable)
+                ASSERT_TRUE (c.file->replaceWithText ("<patch><meta"));
+            const auto text = c.file->loadFileAsString();
+
+            Mouse().click (header->favouriteButton);
+            EXPECT_EQ (header->favouriteButton.getToggleState(), c.stored);
+            if (c.file == &installed)
+            {
+                EXPECT_EQ (c.file->loadFileAsString(), text) << "nothing written into the installed folder";
+            }
+            if (c.unreadable)
+                ASSERT_TRUE (writeLibraryPatch ("Broken Keys", "Mine", false).existsAsFile());
+
+            load (c.file == &own ? installed : own);
+            load (*c.file);
+            EXPECT_EQ (header->favouriteButton.getToggleState(), c.stored) << "after a load";
+        }
+        saveSnapshot (*header, "header-heart-after-refusal");
     }
 
     // The frame takes clicks only on its bars.

@@ -446,7 +446,7 @@ TEST_F (BrowserFrame, PanelEventsReachTheirOperations)
     juce::StringArray calls;
     b.flows.saveAs = [&] { calls.add ("saveAs"); };
     b.flows.quickSave = [&] { calls.add ("quickSave"); };
-    b.flows.setFavourite = [&] (bool f, juce::ValueTree e) { calls.add ("favourite " + juce::String ((int) f) + " " + e["name"].toString()); };
+    b.flows.setFavourite = [&] (bool f, juce::ValueTree e) { calls.add ("favourite " + juce::String ((int) f) + " " + e["name"].toString()); return true; };
     b.flows.setAlpha = [&] (int a, juce::ValueTree e) { calls.add ("alpha " + juce::String (a) + " " + e["name"].toString()); };
     b.flows.renamePatch = [&] (juce::String current, juce::String next) { calls.add ("renamePatch " + current + " > " + next); };
     b.flows.renameCollection = [&] (juce::String next, juce::String old) { calls.add ("renameCollection " + old + " > " + next); };

@@ -8,6 +8,7 @@
 
 #include "TableStorage/TableFiles.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -436,6 +437,58 @@ TEST_F (TableEditorWindowTest, GetCopiesThePartnerAndRevertRestoresTheLastLoaded
     EXPECT_TRUE (TableState::getState (osc1).isEquivalentTo (keysBefore));
     EXPECT_EQ (e.osc1Page.getFrameEditors().size(), editorsBefore);
     EXPECT_GE (osc1.getNumKeySources(), 2);
+}
+
+// Looking changes nothing: the editor opened on its pages, resized and closed leaves
+// the four tables exactly as they were, shapes with points on the ends (vertical
+// jumps at x 0 and 1) and values between pixels included.
+TEST_F (TableEditorWindowTest, OpeningAndClosingLeavesEveryTableAsItWas)
+{
+    auto& tables = processor->getSynth().getEngineVoice().getTables();
+
+    // Three keys whose inner points sit on both ends, at levels a plot's pixels do not hold.
+    const auto shapeWithEnds = [] (TableBase& like)
+    {
+        auto state = TableState::getState (like);
+        state.removeAllChildren (nullptr);
+        state.setProperty ("name", "Ends", nullptr);
+        const float points[][3] = { { 0.0f, 0.25f, 0.0f }, { 0.0f, 0.75f, 0.0f }, { 0.25f, 0.25f, 2.0f }, { 0.5f, 0.75f, 0.0f },
+                                    { 0.75f, 0.25f, -3.0f }, { 1.0f, 0.75f, 0.0f }, { 1.0f, 0.25f, 0.0f } };
+        for (int position : { 0, 128, 255 })
+        {
+            juce::ValueTree key ("LineSource");
+            key.setProperty ("position", position, nullptr);
+            for (const auto& p : points)
+                key.appendChild (juce::ValueTree ("Point", { { "x", p[0] }, { "y", p[1] }, { "power", p[2] } }), nullptr);
+            state.appendChild (key, nullptr);
+        }
+        return state;
+    };
+
+    for (const bool ends : { false, true })
+    {
+        const juce::String what = ends ? "points on the ends" : "the default (Init) tables";
+        if (ends)
+            for (int lfo : { 2, 3 })
+                ASSERT_TRUE (TableState::setState (*tables.getTable (lfo), shapeWithEnds (*tables.getTable (lfo)))) << lfo;
+
+        std::array<juce::String, TableEditor::numPages> before;
+        for (int i = 0; i < TableEditor::numPages; ++i)
+            before[(size_t) i] = TableState::getState (*tables.getTable (i)).toXmlString();
+
+        auto& w = open (2);
+        for (int page : { 3, 0, 1, 2 })
+        {
+            w.editor.clickPageButton (page);
+            w.editor.getPage (page)->setFramePosition (255.0f);
+        }
+        for (int width : { 1000, 1437, 1200 })
+            w.setSize (width, (int) (width * w.getDesignHeight() / w.getDesignWidth()));
+        closeByItsCross();
+
+        for (int i = 0; i < TableEditor::numPages; ++i)
+            EXPECT_EQ (TableState::getState (*tables.getTable (i)).toXmlString(), before[(size_t) i]) << what << ", table " << i;
+    }
 }
 
 // A patch load (the host restoring a state) replaces the tables while the editor is

@@ -331,12 +331,11 @@ void LineSourceEditor::paint (juce::Graphics& g)
 
 void LineSourceEditor::resized()
 {
+    // Only the handles follow the new size. The points stay as stored: the drag
+    // limits belong to the point a user drags, and a shape only looked at (at any
+    // size, on any page) must save exactly as it was loaded.
     for (auto& p : points)
         p->updatePosition();
-
-    for (int i = 1; i + 1 < (int) points.size(); ++i)
-        movePoint (i, { (float) juce::roundToInt (plotWidth() * points[(size_t) i]->getX()),
-                        (float) juce::roundToInt (plotHeight() * points[(size_t) i]->getY()) }, false);
 
     renderShape();
 }

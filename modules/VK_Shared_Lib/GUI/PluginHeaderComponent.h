@@ -165,36 +165,38 @@ namespace varnek::gui
         }
 
         // The heart marks the current patch's library entry. A patch without one (the
-        // built-in Init, a host's state) cannot be marked: the heart goes back.
+        // built-in Init, a host's state) cannot be marked. Whatever the click asked
+        // for, the heart then shows what was stored: a refused mark leaves it as it was.
         void onFavouriteClicked()
         {
-            const bool state = favouriteButton.getToggleState();
-            juce::ValueTree entry;
-            if (patchManager != nullptr && patchBrowser != nullptr)
-            {
-                const auto path = patchManager->getCurrentPatchPath();
-                if (path.isNotEmpty())
-                    entry = libraryTree.getChildWithProperty ("path", path);
-            }
+            if (const auto entry = currentEntry(); entry.isValid() && patchBrowser != nullptr)
+                patchBrowser->setPatchFavState (favouriteButton.getToggleState(), entry);
+            showFavourite();
+        }
 
-            if (! entry.isValid())
-            {
-                favouriteButton.setToggleState (! state, juce::dontSendNotification);
-                return;
-            }
-            patchBrowser->setPatchFavState (state, entry);
+        // The current patch's library entry, when it has one.
+        juce::ValueTree currentEntry() const
+        {
+            const auto path = patchManager != nullptr ? patchManager->getCurrentPatchPath() : juce::String();
+            return path.isNotEmpty() ? libraryTree.getChildWithProperty ("path", path) : juce::ValueTree();
+        }
+
+        // The library entry holds what the patch file or the user's own record of
+        // favourites says (an installed patch's file never carries the user's mark);
+        // a patch without an entry shows its own metadata.
+        void showFavourite()
+        {
+            const auto entry = currentEntry();
+            const auto shown = entry.isValid() || patchManager == nullptr ? entry
+                                                                          : patchManager->currentPatch.getChildWithName ("metadata");
+            favouriteButton.setToggleState ((bool) shown.getProperty ("favourite", false), juce::dontSendNotification);
         }
 
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
         {
-            if (tree.hasType ("metadata") && property == juce::Identifier ("favourite"))
+            if (property == juce::Identifier ("favourite") && (tree.hasType ("metadata") || tree.getParent() == libraryTree))
             {
-                // Only the current patch's own entry moves the heart.
-                const bool isCurrent = tree.isAChildOf (patchManager != nullptr ? patchManager->currentPatch : juce::ValueTree())
-                                       || (patchManager != nullptr && tree.getProperty ("path").toString() == patchManager->getCurrentPatchPath()
-                                           && patchManager->getCurrentPatchPath().isNotEmpty());
-                if (isCurrent)
-                    favouriteButton.setToggleState ((bool) tree.getProperty (property), juce::dontSendNotification);
+                showFavourite();
             }
             else if (property == juce::Identifier ("isBrowserVisible"))
             {
@@ -206,11 +208,7 @@ namespace varnek::gui
             }
         }
 
-        void patchChanged (lyx::PatchManager& manager) override
-        {
-            const auto metadata = manager.currentPatch.getChildWithName ("metadata");
-            favouriteButton.setToggleState ((bool) metadata.getProperty ("favourite", false), juce::dontSendNotification);
-        }
+        void patchChanged (lyx::PatchManager&) override { showFavourite(); }
 
         bool receivesNoticesOnMessageThreadOnly() const override { return true; }
 

@@ -152,7 +152,7 @@ namespace
 }
 
 MDL_Manager::MDL_Manager (const juce::File& file, juce::UndoManager* undo)
-    : undoManager (undo), libraryFile (file)
+    : undoManager (undo), libraryFile (file), personalFavourites (file.getSiblingFile (PersonalFavourites::fileName))
 {
     library.addListener (this);
 }
@@ -199,6 +199,8 @@ bool MDL_Manager::loadLibrary()
             ++prunedCount;
         }
     }
+
+    personalFavourites.applyTo (library);
 
     if (prunedCount > 0)
     {
@@ -358,6 +360,8 @@ void MDL_Manager::applyScanResult (ScanResult result)
     result.library.removeAllChildren (nullptr);
     for (auto& entry : entries)
         library.appendChild (entry, nullptr);
+
+    personalFavourites.applyTo (library);
 
     invalidFiles = std::move (result.invalidFiles);
     legacyFiles = std::move (result.legacyFiles);
@@ -644,7 +648,9 @@ bool MDL_Manager::isInsidePatchFolder (const juce::File& file) const
 bool MDL_Manager::moveToTrashIfOurs (const juce::File& file) const
 {
     // Paths come from the library file and the browser; only files of our own patch
-    // folders are ever moved away.
-    return file.existsAsFile() && isInsidePatchFolder (file) && moveFileToTrash (file);
+    // folders are ever moved away, and never an installed factory patch: those are
+    // every user's and go only with an uninstall.
+    return file.existsAsFile() && isInsidePatchFolder (file) && ! PersonalFavourites::isInstalledPatch (file)
+           && moveFileToTrash (file);
 }
 }

@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "PersonalFavourites.h"
+
 #include <functional>
 
 namespace varnek::gui { class AlertThreadJob; }
@@ -97,7 +99,8 @@ namespace varnek::lyx
         virtual bool removePatches (const juce::StringArray& paths, bool notify, bool moveFilesToTrash);
         // Removes the entry of `path` (with moveFileToTrash, only once its file is in
         // the trash: a file that could not be moved keeps its entry, or the patch would
-        // come back at the next rescan). True when the entry was removed.
+        // come back at the next rescan). An installed factory patch is never moved to
+        // the trash. True when the entry was removed.
         bool removePatch (const juce::String& path, bool notify, bool moveFileToTrash);
 
         // Moves a file to the user's trash, making the per-user trash folder first
@@ -135,6 +138,9 @@ namespace varnek::lyx
         void notifyPatchRemoved (juce::ValueTree& entry);
 
         juce::ValueTree getLibrary() const { return library; }
+        // The user's favourites of patches whose files stay unwritten, beside the
+        // library file; loading and rescanning the library apply them.
+        PersonalFavourites& getPersonalFavourites() noexcept { return personalFavourites; }
         const juce::File& getLibraryFile() const { return libraryFile; }
 
         // Set by the patch manager right after construction: factory folder, user
@@ -159,6 +165,7 @@ namespace varnek::lyx
         juce::ValueTree library { "MD_LIB" };
         juce::ListenerList<Listener> listeners;
         juce::File libraryFile;
+        PersonalFavourites personalFavourites;
         bool writesHeld = false, savePending = false;
 
         // A scan finished on another thread without a job waits here for the message thread.

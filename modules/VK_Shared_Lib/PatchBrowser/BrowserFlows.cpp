@@ -3,6 +3,7 @@
 #include "PatchLibrary.h"
 #include "SaveMenu.h"
 #include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PersonalFavourites.h"
 
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 
@@ -67,6 +68,11 @@ juce::String BrowserFlows::displayName (const juce::File& file)
     return name.isNotEmpty() ? name : file.getFileName();
 }
 
+juce::String BrowserFlows::describeRefusal (const juce::String& reason, const juce::File& file)
+{
+    return reason + "\nNothing has been changed.\n\n" + file.getFullPathName();
+}
+
 juce::String BrowserFlows::describeFailure (PatchManager::FileResult result, const juce::File& file)
 {
     juce::String reason;
@@ -79,7 +85,7 @@ juce::String BrowserFlows::describeFailure (PatchManager::FileResult result, con
         case PatchManager::FileResult::done:         break;
     }
 
-    return reason + "\nNothing has been changed.\n\n" + file.getFullPathName();
+    return describeRefusal (reason, file);
 }
 
 bool BrowserFlows::isInPatchFolders (const juce::File& folder) const
@@ -335,6 +341,12 @@ void BrowserFlows::onSaveAsFileChosen (const juce::File& result)
 //==============================================================================
 bool BrowserFlows::editPatchAtRuntime (juce::ValueTree entry, std::function<void (juce::ValueTree)> edit)
 {
+    return editPatch (std::move (entry), std::move (edit), {});
+}
+
+bool BrowserFlows::editPatch (juce::ValueTree entry, std::function<void (juce::ValueTree)> edit,
+                              std::function<bool()> storeApart)
+{
     const auto path = entry.getProperty ("path").toString();
     const auto file = fileFromStoredPath (path);
     if (path.isEmpty() || edit == nullptr || restoringRow)
@@ -366,24 +378,35 @@ bool BrowserFlows::editPatchAtRuntime (juce::ValueTree entry, std::function<void
         return false;
     }
 
-    auto patch = readPatchFile (file);
-    auto metadata = patch.getChildWithName ("metadata");
-
     // The file is rewritten through a temporary beside it: a failed write leaves the
-    // patch as it was, and then nothing else takes the edit either.
-    bool written = false;
-    if (metadata.isValid())
+    // patch as it was, and then nothing else takes the edit either. An edit kept
+    // apart (a personal favourite) leaves the file alone; an installed factory patch
+    // is never rewritten.
+    juce::String failure;
+    if (storeApart != nullptr)
     {
-        edit (metadata);
-        written = writePatchFile (patch, file);
+        if (! storeApart())
+            failure = describeRefusal ("Your favourites could not be written.",
+                                       metadataLibrary.getPersonalFavourites().getFile());
+    }
+    else if (PersonalFavourites::isInstalledPatch (file))
+    {
+        failure = describeRefusal ("Factory patches cannot be changed.", file);
+    }
+    else
+    {
+        auto patch = readPatchFile (file);
+        auto metadata = patch.getChildWithName ("metadata");
+        if (metadata.isValid())
+            edit (metadata);
+        if (! metadata.isValid() || ! writePatchFile (patch, file))
+            failure = describeFailure (metadata.isValid() ? PatchManager::FileResult::writeFailed
+                                                         : PatchManager::FileResult::sourceMissing, file);
     }
 
-    if (! written)
+    if (failure.isNotEmpty())
     {
-        alertManager.showAlertWithButtons ("ERROR", "Could not change the patch.\n"
-                                                        + describeFailure (metadata.isValid() ? PatchManager::FileResult::writeFailed
-                                                                                             : PatchManager::FileResult::sourceMissing, file),
-                                           closeOnly, { "Close" });
+        alertManager.showAlertWithButtons ("ERROR", "Could not change the patch.\n" + failure, closeOnly, { "Close" });
         restoreRow();
         return false;
     }
@@ -411,8 +434,15 @@ bool BrowserFlows::editPatchAtRuntime (juce::ValueTree entry, std::function<void
 
 bool BrowserFlows::setPatchFavState (bool favourite, juce::ValueTree entry)
 {
-    return editPatchAtRuntime (entry, [favourite] (juce::ValueTree metadata)
-                               { metadata.setProperty ("favourite", favourite, nullptr); });
+    const auto edit = [favourite] (juce::ValueTree metadata) { metadata.setProperty ("favourite", favourite, nullptr); };
+
+    // Installed and read-only patches keep the user's mark in the user's own record.
+    const auto path = entry.getProperty ("path").toString();
+    if (path.isEmpty() || ! PersonalFavourites::isKeptApart (fileFromStoredPath (path)))
+        return editPatchAtRuntime (entry, edit);
+
+    return editPatch (entry, edit, [this, path, favourite]
+                      { return metadataLibrary.getPersonalFavourites().set (path, favourite); });
 }
 
 bool BrowserFlows::setPatchAlphaState (int alpha, juce::ValueTree entry)
@@ -434,6 +464,14 @@ void BrowserFlows::renamePatch (const juce::String& currentPath, const juce::Str
     auto entry = metadataLibrary.findEntryByPath (currentPath);
     if (! entry.isValid())
         return;
+
+    if (const auto file = fileFromStoredPath (currentPath); PersonalFavourites::isInstalledPatch (file))
+    {
+        alertManager.showAlertWithButtons ("ERROR", "Could not rename the patch.\n"
+                                                        + describeRefusal ("Factory patches cannot be renamed; save a copy under the new name instead.", file),
+                                           closeOnly, { "Close" });
+        return;
+    }
 
     const auto newFile = fileFromStoredPath (newPath);
     const auto name = newFile.getFileNameWithoutExtension();
@@ -515,8 +553,16 @@ void BrowserFlows::renameCollection (const juce::Identifier& newName, const juce
     };
     auto state = std::make_shared<Rename>();
     for (const auto& entry : metadataLibrary.getLibrary())
-        if (entry.getProperty ("collection").toString() == oldText)
-            state->entries.push_back (entry.createCopy());
+    {
+        if (entry.getProperty ("collection").toString() != oldText)
+            continue;
+
+        // A collection name is written into every patch file: factory files stay as installed.
+        if (PersonalFavourites::isInstalledPatch (fileFromStoredPath (entry.getProperty ("path").toString())))
+            return showWarning ("The collection '" + oldText + "' holds factory patches, which cannot be changed.\n"
+                                "Nothing has been renamed.");
+        state->entries.push_back (entry.createCopy());
+    }
     state->snapshot = library.guiProperties->createCopy();
 
     auto* manager = &patchManager;

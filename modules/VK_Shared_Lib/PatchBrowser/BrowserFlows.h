@@ -98,17 +98,22 @@ namespace varnek::lyx
         // patch) and the current patch (when it is that one). The file is rewritten
         // safely; when that fails nothing else changes, the row's marks are put back
         // and an alert says so. A missing file drops the entry (the library says it is
-        // missing). True when the edit was applied.
+        // missing). An installed factory patch is never rewritten: the edit is
+        // refused. True when the edit was applied.
         virtual bool editPatchAtRuntime (juce::ValueTree entry, std::function<void (juce::ValueTree)> edit);
+        // A favourite of a patch the user cannot or should not rewrite (installed, or
+        // in a read-only folder) goes to the user's personal record instead of the
+        // file, and reaches everything else as a file's mark does.
         bool setPatchFavState (bool favourite, juce::ValueTree entry);
         // alpha < 0 removes "alpha".
         bool setPatchAlphaState (int alpha, juce::ValueTree entry);
 
         // The patch list's rename: the file at currentPath takes the name of newPath's
-        // file (without extension), in newPath's folder.
+        // file (without extension), in newPath's folder. Factory patches are refused.
         void renamePatch (const juce::String& currentPath, const juce::String& newPath);
 
-        // Every patch of collection oldName moves to newName, under "RENAMING...".
+        // Every patch of collection oldName moves to newName, under "RENAMING...". A
+        // collection holding factory patches is refused.
         void renameCollection (const juce::Identifier& newName, const juce::Identifier& oldName);
 
         // The result of a collection import; closing it rescans the patch folders.
@@ -128,6 +133,8 @@ namespace varnek::lyx
 
         // "ERROR" alert text for a failed file operation on `file`.
         static juce::String describeFailure (PatchManager::FileResult result, const juce::File& file);
+        // The same for an operation refused for `reason` (one sentence).
+        static juce::String describeRefusal (const juce::String& reason, const juce::File& file);
 
         std::function<void (const ChooserRequest&)> launchChooser;
         std::unique_ptr<juce::FileChooser> fileChooser;
@@ -137,6 +144,8 @@ namespace varnek::lyx
             "Invalid name. Please choose a name that can be used as a file name.";
 
     private:
+        // editPatchAtRuntime, with storeApart (when given) keeping the edit instead of the file.
+        bool editPatch (juce::ValueTree entry, std::function<void (juce::ValueTree)> edit, std::function<bool()> storeApart);
         juce::ValueTree& saveInputs();
         juce::ValueTree findDuplicate (const juce::ValueTree& metadata) const;
         void showWarning (const juce::String& message);

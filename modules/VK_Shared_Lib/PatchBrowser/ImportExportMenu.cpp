@@ -2,6 +2,7 @@
 
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PersonalFavourites.h"
 
 namespace varnek::lyx
 {
@@ -262,7 +263,25 @@ void ImportExportMenu::deleteSelectedCollection()
     if (selectedCollection.isEmpty())
         return;
 
-    alertManager.showAlertWithButtons ("WARNING", "Move the selected collection to the trash?\nThis action cannot be undone.",
+    // The prompt says what goes where: the files go to the trash, from which a file
+    // manager restores them; installed factory patches stay where they are.
+    int movable = 0, installed = 0;
+    if (mdlManager != nullptr)
+        for (const auto& entry : mdlManager->getLibrary())
+            if (entry.getProperty (collectionId).toString() == selectedCollection)
+                ++(PersonalFavourites::isInstalledPatch (fileFromStoredPath (entry.getProperty (pathId).toString())) ? installed : movable);
+
+    const auto quoted = "'" + selectedCollection + "'";
+    if (movable == 0 && installed > 0)
+        return showErrorAlert ("The collection " + quoted + " holds only factory patches, which cannot be deleted.");
+
+    auto message = "Move the collection " + quoted + " to the trash?\nIts " + juce::String (movable)
+                   + (movable == 1 ? " patch file goes" : " patch files go") + " to the trash, from where they can be restored.";
+    if (installed > 0)
+        message << "\nIts " << installed << (installed == 1 ? " factory patch stays" : " factory patches stay")
+                << ": factory patches cannot be deleted.";
+
+    alertManager.showAlertWithButtons ("WARNING", message,
                                        [this, token = std::weak_ptr<bool> (alive)] (gui::AlertWithButtons*, juce::TextButton* button)
                                        {
                                            if (token.lock() != nullptr && button != nullptr && button->getButtonText() == "Delete")
@@ -278,10 +297,13 @@ void ImportExportMenu::deleteCollectionFiles()
 
     // The live library, not its file: the file may be behind (writes held) and the
     // live entries are what the trash must follow.
+    // The factory patches the prompt said would stay are not asked for.
     juce::StringArray paths;
     for (const auto& entry : mdlManager->getLibrary())
-        if (entry.getProperty (collectionId).toString() == selectedCollection)
-            paths.add (entry.getProperty (pathId).toString());
+        if (const auto path = entry.getProperty (pathId).toString();
+            entry.getProperty (collectionId).toString() == selectedCollection
+            && ! PersonalFavourites::isInstalledPatch (fileFromStoredPath (path)))
+            paths.add (path);
 
     mdlManager->removePatches (paths, true, true);
 

@@ -56,7 +56,9 @@ namespace varnek::lyx
         // popup), so no list row needs to be selected.
         void exportCollection (bool byName);
         void importCollection();
-        // Asks first; the patch files go to the system trash.
+        // Asks first, naming the collection; its patch files go to the system trash.
+        // Installed factory patches are never deleted: a collection of them alone is
+        // refused with an alert.
         void deleteSelectedCollection();
 
         // What the choosers' completions do with their result (reachable for tests and

@@ -169,7 +169,7 @@ namespace varnek::lyx
         {
             std::function<void()> saveAs, quickSave;
             std::function<bool()> loadInitPatch;
-            std::function<void (bool, juce::ValueTree)> setFavourite;
+            std::function<bool (bool, juce::ValueTree)> setFavourite;
             std::function<void (int, juce::ValueTree)> setAlpha;
             std::function<void (juce::String currentPath, juce::String newPath)> renamePatch;
             std::function<void (juce::String newName, juce::String oldName)> renameCollection;
@@ -196,12 +196,15 @@ namespace varnek::lyx
             return true;
         }
 
-        virtual void setPatchFavState (bool favourite, juce::ValueTree entry)
+        // True when the mark was stored; a refused one leaves the entry as it was.
+        virtual bool setPatchFavState (bool favourite, juce::ValueTree entry)
         {
             if (flows.setFavourite)
-                flows.setFavourite (favourite, entry);
-            else if (entry.isValid())
-                entry.setProperty ("favourite", favourite, nullptr);
+                return flows.setFavourite (favourite, entry);
+            if (! entry.isValid())
+                return false;
+            entry.setProperty ("favourite", favourite, nullptr);
+            return true;
         }
 
         virtual void setPatchAlphaState (int alpha, juce::ValueTree entry)
@@ -486,7 +489,7 @@ namespace varnek::lyx
                 flows.saveAs = [&f] { f.doSaveAs(); };
                 flows.quickSave = [&f] { f.doQuickSave(); };
                 flows.loadInitPatch = [&f] { return f.loadInitPatch(); };
-                flows.setFavourite = [&f] (bool favourite, juce::ValueTree entry) { f.setPatchFavState (favourite, entry); };
+                flows.setFavourite = [&f] (bool favourite, juce::ValueTree entry) { return f.setPatchFavState (favourite, entry); };
                 flows.setAlpha = [&f] (int alpha, juce::ValueTree entry) { f.setPatchAlphaState (alpha, entry); };
                 flows.renamePatch = [&f] (juce::String currentPath, juce::String newPath) { f.renamePatch (currentPath, newPath); };
                 flows.renameCollection = [&f] (juce::String newName, juce::String oldName)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -23,35 +24,62 @@ namespace
     void put32 (juce::MemoryOutputStream& out, uint32_t v) { out.writeInt ((int) v); }
     void put16 (juce::MemoryOutputStream& out, uint16_t v) { out.writeShort ((short) v); }
 
-    // A 32-bit float WAV file with `frames` frames. `declaredFrames` is what the
-    // header says the data holds (the true count when negative).
+    // How a fixture file is laid out: 32-bit float or 16/24-bit integer samples, and
+    // an optional chunk of `extraChunkBytes` (odd sizes are padded) before the data,
+    // as editors write their notes there.
+    struct Layout
+    {
+        int bits = 32;
+        int extraChunkBytes = -1; // none
+    };
+
+    // A WAV file with `frames` frames. `declaredFrames` is what the header says the
+    // data holds (the true count when negative).
     juce::File writeWav (const juce::String& name, int channels, int frames, juce::int64 declaredFrames = -1,
-                         std::function<float (int, int)> sample = fixtureSample)
+                         std::function<float (int, int)> sample = fixtureSample, Layout layout = {})
     {
         static const auto folder = tvxtest::makeScratchFolder ("wav");
         const auto file = folder.getChildFile (name);
 
-        const uint32_t bytesPerFrame = (uint32_t) channels * 4;
+        const uint32_t bytesPerSample = (uint32_t) layout.bits / 8;
+        const uint32_t bytesPerFrame = (uint32_t) channels * bytesPerSample;
         const auto declared = declaredFrames < 0 ? (juce::int64) frames : declaredFrames;
         const auto dataBytes = (uint32_t) std::min<juce::int64> (declared * (juce::int64) bytesPerFrame, (juce::int64) 0xFFFFFF00);
+        const uint32_t extra = layout.extraChunkBytes < 0 ? 0 : 8 + (uint32_t) ((layout.extraChunkBytes + 1) & ~1);
 
         juce::MemoryOutputStream out;
         out.write ("RIFF", 4);
-        put32 (out, 36 + dataBytes);
+        put32 (out, 36 + extra + dataBytes);
         out.write ("WAVEfmt ", 8);
         put32 (out, 16);
-        put16 (out, 3); // IEEE float
+        put16 (out, layout.bits == 32 ? 3 : 1); // IEEE float or integer
         put16 (out, (uint16_t) channels);
         put32 (out, 44100);
         put32 (out, 44100 * bytesPerFrame);
         put16 (out, (uint16_t) bytesPerFrame);
-        put16 (out, 32);
+        put16 (out, (uint16_t) layout.bits);
+        if (layout.extraChunkBytes >= 0)
+        {
+            out.write ("LIST", 4);
+            put32 (out, (uint32_t) layout.extraChunkBytes);
+            out.writeRepeatedByte ('x', (size_t) ((layout.extraChunkBytes + 1) & ~1));
+        }
         out.write ("data", 4);
         put32 (out, dataBytes);
 
         for (int i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c)
-                out.writeFloat (sample (c, i));
+            {
+                const float v = sample (c, i);
+                if (layout.bits == 32)
+                    out.writeFloat (v);
+                else
+                {
+                    const auto scaled = (int) std::lround (v * (float) (1 << (layout.bits - 1)));
+                    for (uint32_t b = 0; b < bytesPerSample; ++b)
+                        out.writeByte ((char) ((scaled >> (8 * b)) & 0xff));
+                }
+            }
 
         EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
         return file;
@@ -197,5 +225,44 @@ TEST (WavImport, DamagedFilesAreRefusedWithAMessageAndNonFiniteSamplesReadAsZero
         for (int frame = 0; frame < 256; ++frame)
             for (int i = 0; i < 256; ++i)
                 ASSERT_TRUE (std::isfinite (f.table.getFrame (frame).getSamples()[i]));
+    }
+}
+
+// Only the samples the data chunk really holds count, whatever the header claims and
+// however long the header is: a file a few samples short must not end its last cycle
+// in zeros.
+TEST (WavImport, OnlySamplesTheDataChunkHoldsCount)
+{
+    constexpr juce::int64 claimsFourGigabytes = (juce::int64) 1 << 32;
+    struct Case { int bits; int frames; juce::int64 declared; int extraChunk; bool imports; };
+    const Case cases[] = {
+        { 16, 2304, -1, -1, true },  { 24, 2304, -1, -1, true },
+        { 16, 2304, claimsFourGigabytes, -1, true }, { 24, 2304, claimsFourGigabytes, 31, true },
+        { 16, 2303, -1, -1, false }, { 24, 2303, -1, -1, false },
+        { 16, 2303, claimsFourGigabytes, -1, false }, { 24, 2303, claimsFourGigabytes, -1, false },
+        { 16, 2295, claimsFourGigabytes, -1, false }, { 24, 2295, claimsFourGigabytes, -1, false },
+        { 24, 2295, claimsFourGigabytes, 40, false }, { 16, 2300, claimsFourGigabytes, 301, false },
+        { 24, 2303, claimsFourGigabytes, 1000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = juce::String (c.bits) + " bit, " + juce::String (c.frames) + " frames, header claims "
+                          + juce::String (c.declared < 0 ? c.frames : c.declared) + ", extra chunk " + juce::String (c.extraChunk);
+        const auto file = writeWav ("held.wav", 1, c.frames, c.declared, fixtureSample, { c.bits, c.extraChunk });
+        std::array<float, WavImport::samplesNeeded> samples {};
+        samples.fill (7.0f);
+        const auto result = WavImport::readCycles (file, samples);
+
+        ASSERT_EQ (result.imported, c.imports) << what << ": " << result.error;
+        if (! c.imports)
+        {
+            EXPECT_EQ (result.error, "A wavetable needs a WAV file of at least 2304 samples.") << what;
+            EXPECT_EQ (samples.back(), 7.0f) << what << ": untouched";
+            continue;
+        }
+        const float step = 1.0f / (float) (1 << (c.bits - 1));
+        for (int i : { 0, 1000, 2303 })
+            EXPECT_NEAR (samples[(size_t) i], fixtureSample (0, i), step) << what << ", sample " << i;
     }
 }
