@@ -158,9 +158,14 @@ juce::Rectangle<int> Tvx_TooltipLookAndFeel::getTooltipBounds (const juce::Strin
     if (! tipHeight)
         return box;
 
-    const int h = tipHeight();
-    const int w = (int) std::ceil (getTipFont().getStringWidthFloat (tipText)) + 10;
-    return { box.getX() + (box.getWidth() - w) / 2, box.getY() + (box.getHeight() - h) / 2, w, h };
+    // Room for the text inside the 4-pixel outline on both sides, and the whole box
+    // inside the area: re-centred on the framework's box, a tip near the editor's
+    // edge ("Settings" at the right, "Clock Source" at the bottom) was cut off.
+    const auto font = getTipFont();
+    const int h = juce::jmax (tipHeight(), (int) std::ceil (font.getHeight()) + 8);
+    const int w = (int) std::ceil (font.getStringWidthFloat (tipText)) + 16;
+    return juce::Rectangle<int> (box.getX() + (box.getWidth() - w) / 2, box.getY() + (box.getHeight() - h) / 2, w, h)
+        .constrainedWithin (parentArea);
 }
 
 void Tvx_TooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)

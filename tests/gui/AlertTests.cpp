@@ -445,3 +445,36 @@ TEST_F (AlertWindowTest, Pictures)
     manager.reset(); // the job is asked to stop and joined later
     AlertThreadJob::joinAbandonedJobs();
 }
+
+// A 200-character collection name in "collection already exists" stays inside the
+// message area, wrapped and whole, over neither the title nor the buttons.
+TEST (AlertLayout, ALongNameWrapsInsideTheMessageArea)
+{
+    const auto name = juce::String::repeatedString ("Collection", 20);
+    const auto message = "A collection already exists with the name: " + name
+                         + "\nTo avoid overwriting patches, please rename or remove the existing collection and try importing again.";
+    const juce::Rectangle<int> area (100, 80, 360, 120);
+
+    for (const float fontHeight : { 16.0f, 24.0f })
+    {
+        SCOPED_TRACE (fontHeight);
+        juce::Image image (juce::Image::ARGB, 560, 300, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            GlobalLookAndFeel::drawTextInside (g, message, juce::Font (fontHeight), area);
+        }
+
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                    ++(area.contains (x, y) ? inside : outside);
+        EXPECT_GT (inside, 500);
+        EXPECT_EQ (outside, 0);
+
+        // Every character of the name is still there, only broken into lines.
+        const auto laidOut = GlobalLookAndFeel::breakLongWords (message, juce::Font (fontHeight), (float) area.getWidth());
+        EXPECT_EQ (laidOut.removeCharacters ("\n "), message.removeCharacters ("\n "));
+    }
+}

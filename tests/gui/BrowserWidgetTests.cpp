@@ -193,11 +193,23 @@ TEST (BrowserWidgets, InfoLabelRequiredWidth)
     label.GUI_Base::lookAndFeel = &lf;
     EXPECT_FLOAT_EQ (label.getRequiredWidth(), 0.0f) << "no text";
 
+    // Measured in the font it is drawn in, which carries the scale once: at a large
+    // scale a label twice counted took room that pushed the last tags out of view.
     label.setText ("Notes", juce::dontSendNotification);
-    const auto width = label.getFont().getStringWidthFloat ("Notes");
-    EXPECT_FLOAT_EQ (label.getRequiredWidth(), 15.0f + width);
-    lf.fontScale = 1.5f;
-    EXPECT_FLOAT_EQ (label.getRequiredWidth(), 15.0f + 1.5f * width);
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        lf.fontScale = scale;
+        label.setFont (lf.getTextFont());
+        EXPECT_FLOAT_EQ (label.getRequiredWidth(), 15.0f + lf.getTextFont().getStringWidthFloat ("Notes")) << "not laid out";
+
+        // On a bar lower than the font, the text shrinks to the bar, and so does its width.
+        label.setSize (200, 40);
+        const auto drawn = lf.getInfoLabelFont (label, false);
+        EXPECT_FLOAT_EQ (drawn.getHeight(), juce::jmin (lf.getTextFont().getHeight(), 28.0f));
+        EXPECT_FLOAT_EQ (label.getRequiredWidth(), 15.0f + drawn.getStringWidthFloat ("Notes"));
+        label.setSize (0, 0);
+    }
 }
 
 TEST (BrowserWidgets, TrianglePointsUpOrDown)

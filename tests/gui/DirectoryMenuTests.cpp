@@ -371,15 +371,32 @@ TEST_F (DirectoryMenuTest, ExportNeedsACollectionAndWritesOurExtension)
     for (const auto& c : cases)
     {
         io.onExportFileChosen (c.chosen);
-        EXPECT_EQ (alerts.getNumAlerts(), 0) << c.what;
         if (c.written == juce::File())
+        {
+            EXPECT_EQ (alerts.getNumAlerts(), 0) << c.what;
             continue;
+        }
+        // The export says it is done, and where.
+        ASSERT_EQ (alerts.getNumAlerts(), 1) << c.what;
+        EXPECT_EQ (topAlert()->getTitle(), "SUCCESS");
+        EXPECT_TRUE (topAlert()->getMessage().contains (c.written.getFullPathName())) << topAlert()->getMessage();
+        EXPECT_TRUE (topAlert()->getMessage().contains ("2 patches")) << topAlert()->getMessage();
+        closeAllAlerts();
         const auto tree = Collections::readCollectionFile (c.written);
         ASSERT_TRUE (tree.isValid()) << c.what;
         EXPECT_EQ (tree["name"].toString(), c.written.getFileNameWithoutExtension()) << c.what;
         EXPECT_EQ (tree.getNumChildren(), 2) << c.what << ": both patches of Alpha";
     }
     EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFiles), 2);
+
+    // A name typed with a separator names a folder nobody chose: refused, said,
+    // and no folder is made.
+    io.onExportFileChosen (target.getChildFile ("Drums").getChildFile ("Perc"));
+    ASSERT_EQ (alerts.getNumAlerts(), 1);
+    EXPECT_EQ (topAlert()->getTitle(), "ERROR");
+    EXPECT_TRUE (topAlert()->getMessage().contains ("\"/\"")) << topAlert()->getMessage();
+    closeAllAlerts();
+    EXPECT_FALSE (target.getChildFile ("Drums").exists());
 
     // A target that cannot be written is reported with its path.
     const auto blocked = target.getChildFile ("Blocked.tvx3Col");
@@ -389,6 +406,32 @@ TEST_F (DirectoryMenuTest, ExportNeedsACollectionAndWritesOurExtension)
     EXPECT_EQ (topAlert()->getTitle(), "ERROR");
     EXPECT_TRUE (topAlert()->getMessage().contains (blocked.getFullPathName()));
     closeAllAlerts();
+}
+
+// Without a desktop the chooser proposes the collection's name in the user's folder,
+// never a bare name in the process's working folder.
+TEST_F (DirectoryMenuTest, ExportProposesTheCollectionsNameInAFolderThatExists)
+{
+    auto& io = menu->importExportMenu;
+    io.selectedCollection = "Alpha: Pads";
+
+    const auto home = makeFolder ("home");
+    juce::File withoutDesktop, withDesktop;
+    {
+        const tvxtest::ScopedHome scopedHome (home);
+        withoutDesktop = io.proposedExportFile();
+        ASSERT_TRUE (home.getChildFile ("Desktop").createDirectory());
+        withDesktop = io.proposedExportFile();
+    }
+
+    for (const auto& proposed : { withoutDesktop, withDesktop })
+    {
+        EXPECT_TRUE (proposed.getParentDirectory().isDirectory()) << proposed.getFullPathName();
+        EXPECT_TRUE (proposed.getFileName().startsWith ("Alpha")) << proposed.getFullPathName();
+        EXPECT_TRUE (proposed.hasFileExtension ("tvx3Col")) << proposed.getFullPathName();
+    }
+    EXPECT_EQ (withoutDesktop.getParentDirectory(), home);
+    EXPECT_EQ (withDesktop.getParentDirectory(), home.getChildFile ("Desktop"));
 }
 
 TEST_F (DirectoryMenuTest, ImportResultsBecomeMessagesOrCounts)

@@ -100,7 +100,34 @@ TEST_F (EditorJoins, AKnobShowsItsTipOnPressAndHidesItTheDelayAfterTheRelease)
     EXPECT_EQ (tips().getCurrentClient(), knob.get());
     EXPECT_EQ (tips().getTip().label.getText(), knob->getTipText());
     EXPECT_TRUE (knob->getTipText().endsWith (" Hz")) << knob->getTipText();
-    EXPECT_EQ (tips().getTip().getPosition(), gui().getLocalPoint (knob.get(), knob->getTipPosition()));
+    // Where the knob asks for it, unless that covers neighbours (the ENV 1/2 switch
+    // beside CUTOFF): then where it covers less of them, inside the area.
+    const auto tipBounds = tips().getTip().getBounds();
+    EXPECT_TRUE (gui().getLocalBounds().contains (tipBounds));
+    std::function<int (juce::Component&, juce::Rectangle<int>)> covered = [&] (juce::Component& parent, juce::Rectangle<int> r)
+    {
+        int area = 0;
+        for (auto* c : parent.getChildren())
+        {
+            if (c == knob.get() || c == &tips().getTip() || ! c->isVisible())
+                continue;
+            if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<juce::Button*> (c) != nullptr)
+            {
+                const auto overlap = r.getIntersection (gui().getLocalArea (&parent, c->getBounds()));
+                area += overlap.getWidth() * overlap.getHeight();
+            }
+            else
+            {
+                area += covered (*c, r);
+            }
+        }
+        return area;
+    };
+    const auto asked = tipBounds.withPosition (gui().getLocalPoint (knob.get(), knob->getTipPosition())).constrainedWithin (gui().getLocalBounds());
+    const int coveredAsked = covered (gui(), asked);
+    EXPECT_LE (covered (gui(), tipBounds), coveredAsked);
+    if (coveredAsked == 0)
+        EXPECT_EQ (tipBounds, asked);
     EXPECT_EQ (tips().getTip().getHeight(), 48) << "four hundredths of the 1200-high instrument area";
 
     const auto snapshot = saveSnapshot (*editor, "editor-2600x1313-tip");
@@ -149,7 +176,10 @@ TEST_F (EditorJoins, AValueTypedIntoTheTipSetsTheParameterInItsOwnUnit)
 
         EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob->getValue() - (double) hertz()) < hertz() * 0.01; }))
             << c.typed << ": the knob follows";
-        EXPECT_EQ (label.getText(), knob->getTipText()) << c.typed << ": the tip shows the value now set";
+        if (c.expectedHz < 0.0f)
+            EXPECT_TRUE (label.getText().contains ("takes numbers in Hz")) << c.typed << ": the tip says why, not " << label.getText();
+        else
+            EXPECT_EQ (label.getText(), knob->getTipText()) << c.typed << ": the tip shows the value now set";
     }
 }
 

@@ -180,7 +180,7 @@ namespace
         const char* png = EmbeddedResources::getNamedResource (Tvx_PluginHeaderComponent::headerLogoResource, size);
         ASSERT_NE (png, nullptr);
         const auto picture = juce::ImageFileFormat::loadFrom (png, (size_t) size);
-        ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 270, 102));
+        ASSERT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 360, 82));
 
         const auto samePicture = [&] (const juce::Image& shown)
         {
@@ -225,6 +225,20 @@ namespace
                 }
             ASSERT_GT (n, 0);
             EXPECT_LT (difference / n * 255.0, 6.0) << "at scale " << scale;
+
+            // The maker's name (right of the mark) stands at least 8 pixels high on
+            // screen at the scale an editor opens at, and more at the design size.
+            int top = picture.getHeight(), bottom = -1;
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = picture.getWidth() * 2 / 5; x < picture.getWidth(); ++x)
+                    if (picture.getPixelAt (x, y).getAlpha() > 128)
+                    {
+                        top = juce::jmin (top, y);
+                        bottom = juce::jmax (bottom, y);
+                    }
+            ASSERT_GE (bottom, top);
+            const double nameHeight = (double) (bottom - top + 1) * area.getHeight() / picture.getHeight();
+            EXPECT_GE (nameHeight, 8.0 / 0.6 * scale) << "at scale " << scale;
 
             // As drawn at that scale, each pixel enlarged four times to look at.
             const auto bar = header->createComponentSnapshot ({ 0, 0, 300, 73 }, true, scale);

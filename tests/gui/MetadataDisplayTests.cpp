@@ -102,15 +102,15 @@ TEST_F (MetadataDisplayTest, ShowsTheSelectedPatchAndTwentyOfItsTags)
     EXPECT_EQ (display->tagLabels[0].getText(), "ab");
 }
 
-TEST_F (MetadataDisplayTest, TagsThatDoNotFitLeaveTheViewFromTheFirstOnward)
+TEST_F (MetadataDisplayTest, TagsThatDoNotFitLeaveTheViewFromTheFirstOnwardAndAreCounted)
 {
-    struct Case { juce::StringArray tags; int placed; };
+    struct Case { juce::StringArray tags; int placed; const char* mark; };
     const Case cases[] = {
-        { { "", "" }, 20 },    // empty labels take 10 pixels each
-        { { "Pad", "Bass", "Lead" }, 20 },
-        { { "Pad", "Bass", juce::String::repeatedString ("Wide ", 40), "Lead" }, 2 },   // nothing after the first misfit
-        { { "Pad", juce::String::repeatedString ("Wide ", 40), "Bass" }, 1 },
-        { { juce::String::repeatedString ("Wide ", 60), "Short" }, 1 },   // tag 0 is always placed
+        { { "", "" }, 20, "" },    // empty labels take 10 pixels each
+        { { "Pad", "Bass", "Lead" }, 20, "" },
+        { { "Pad", "Bass", juce::String::repeatedString ("Wide ", 40), "Lead" }, 2, "+2" },   // nothing after the first misfit
+        { { "Pad", juce::String::repeatedString ("Wide ", 40), "Bass" }, 1, "+2" },
+        { { juce::String::repeatedString ("Wide ", 60), "Short" }, 1, "+1" },   // tag 0 is always placed
     };
 
     for (const auto& c : cases)
@@ -134,16 +134,28 @@ TEST_F (MetadataDisplayTest, TagsThatDoNotFitLeaveTheViewFromTheFirstOnward)
         }
         for (int i = 1; i < c.placed; ++i)
             EXPECT_EQ (display->tagLabels[(size_t) i].getX(), display->tagLabels[(size_t) i - 1].getRight());
+
+        // What does not fit is said: "+N" after the last tag shown, inside the row.
+        const juce::String mark (c.mark);
+        ASSERT_EQ (display->moreTags.isVisible(), mark.isNotEmpty());
+        if (mark.isEmpty())
+            continue;
+        EXPECT_EQ (display->moreTags.getText(), mark);
+        EXPECT_EQ (display->moreTags.getX(), display->tagLabels[(size_t) c.placed - 1].getRight());
+        EXPECT_LE (display->moreTags.getRight(), display->getWidth());
+        EXPECT_LE (display->tagLabels[(size_t) c.placed - 1].getRight(), display->getWidth());
     }
 }
 
-TEST_F (MetadataDisplayTest, LongFirstNoteLinesExpandOnHoverOnly)
+TEST_F (MetadataDisplayTest, NotesLongerThanTheirFirstLineExpandOnHoverOnly)
 {
     ASSERT_TRUE (tvxtest::gui::showOnDesktop (window));
     struct Case { const char* notes; bool expands; };
     const Case cases[] = {
         { "", false },
-        { "Fits.\nA second line that is much longer than the notes label could ever show in one go, really.", false },
+        // A second line is more than the first line shows: it expands too.
+        { "Fits.\nA second line that is much longer than the notes label could ever show in one go, really.", true },
+        { "Fits.", false },
         { "A first line that is much longer than the notes label could ever show in one go, really, truly long.", true },
     };
 
@@ -161,6 +173,13 @@ TEST_F (MetadataDisplayTest, LongFirstNoteLinesExpandOnHoverOnly)
         EXPECT_EQ (display->fullNotes.isVisible(), c.expands);
         EXPECT_EQ (display->tagsHeader.isVisible(), ! c.expands);
         EXPECT_EQ (display->fullNotes.getText(), c.notes);
+
+        // The pointer may go on from the first line to read (and scroll) the notes.
+        if (c.expands)
+        {
+            mouse.move (display->fullNotes, { 20.0f, (float) display->fullNotes.getHeight() - 4.0f });
+            EXPECT_TRUE (display->fullNotes.isVisible());
+        }
 
         mouse.move (display->nameValue, { 5.0f, 5.0f });
         EXPECT_FALSE (display->fullNotes.isVisible());

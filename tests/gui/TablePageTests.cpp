@@ -387,6 +387,16 @@ TEST_F (TablePageTest, DivisionSlidersChooseTheCellsAndTheBrushIsTheCellUnderThe
     EXPECT_FALSE (page->getBrushCell().isEmpty());
     mouse.move (*page, { area.getCentreX(), area.getBottom() + 3.0f });
     EXPECT_TRUE (page->getBrushCell().isEmpty());
+
+    // Leaving the page straight from a cell (at a grid of 1 x 1 the cell is the
+    // whole area) takes the highlight with it.
+    page->xDivisionSlider.setValue (0, juce::sendNotificationSync);
+    mouse.move (*page, { area.getCentreX(), area.getCentreY() });
+    ASSERT_FALSE (page->getBrushCell().isEmpty());
+    const auto outside = window->editor.getLocalPoint (page.get(), juce::Point<int> (0, 0)) - juce::Point<int> (5, 5);
+    ASSERT_FALSE (page->getBounds().contains (outside));
+    mouse.move (window->editor, outside.toFloat());
+    EXPECT_TRUE (page->getBrushCell().isEmpty());
 }
 
 TEST_F (TablePageTest, TheGridShowsOnlyWhereAKeyFrameEditorWouldShow)

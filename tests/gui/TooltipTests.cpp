@@ -387,8 +387,40 @@ namespace
 
             EXPECT_NEAR (cutoff.convertFrom0to1 (cutoff.getValue()), c.cutoff, c.cutoff * 1.0e-4f);
             EXPECT_TRUE (panel.tipShows());
-            EXPECT_EQ (label.getText(), knob.getTipText()) << "the tip shows the value the knob now has";
+            if (c.passed != nullptr)
+            {
+                EXPECT_EQ (label.getText(), knob.getTipText()) << "the tip shows the value the knob now has";
+                continue;
+            }
+
+            // A refused text says why, naming the unit the control takes, whole.
+            EXPECT_NE (label.getText(), knob.getTipText());
+            EXPECT_TRUE (label.getText().contains ("Hz")) << label.getText();
+            EXPECT_GE ((float) panel.tip().getWidth(), label.getFont().getStringWidthFloat (label.getText())) << label.getText();
         }
+    }
+
+    // A tip opens where it covers no neighbouring control when the panel has such a
+    // place: a switch where the knob asks for its tip pushes the tip elsewhere.
+    TEST_F (TipTest, ATipKeepsClearOfNeighbouringControls)
+    {
+        auto& knob = panel.knob (1);
+        const auto asked = panel.getLocalPoint (&knob, knob.getTipPosition());
+        juce::ToggleButton envSwitch ("ENV 1/2");
+        envSwitch.setBounds (asked.x - 10, asked.y - 10, 90, 70);
+        panel.addAndMakeVisible (envSwitch);
+
+        mouse.click (knob, { 60.0f, 60.0f });
+        ASSERT_TRUE (panel.tipShows());
+        EXPECT_FALSE (panel.tip().getBounds().intersects (envSwitch.getBounds())) << panel.tip().getBounds().toString();
+        EXPECT_TRUE (panel.getLocalBounds().contains (panel.tip().getBounds()));
+
+        // With nothing in the way the knob's own place holds.
+        envSwitch.setVisible (false);
+        mouse.click (panel, { 1200.0f, 1000.0f });
+        mouse.click (knob, { 60.0f, 60.0f });
+        EXPECT_EQ (panel.tip().getPosition(), asked);
+        panel.removeChildComponent (&envSwitch);
     }
 
     TEST_F (TipTest, ADeletedClientLeavesTheTipAndTheQueue)

@@ -27,7 +27,7 @@ namespace art
     void drawTableEditorArt (ImageSet& images);
 
     // Our maker's logos: the 400 x 152 one of the settings window, alerts and browser,
-    // and the 270 x 102 one of the header.
+    // and the 360 x 82 one of the header (mark and name side by side).
     juce::Image drawLargeLogo();
     juce::Image drawHeaderLogo();
 

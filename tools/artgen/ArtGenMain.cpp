@@ -3,7 +3,7 @@
 //   artgen images <output folder> <Roboto folder> <Lato folder>
 //       empties the folder, then writes each image of the manifest at its archive path
 //   artgen logos <output folder> <Roboto folder> <Lato folder>
-//       writes "VK-logo-white-orange-dot.png" (400 x 152) and "VK-grey.png" (270 x 102)
+//       writes "VK-logo-white-orange-dot.png" (400 x 152) and "VK-grey.png" (360 x 82)
 //   artgen icons <output folder> <Roboto folder> <Lato folder>
 //       writes the desktop icon as <size>x<size>/apps/tarnovex3.png for the icon theme
 //

@@ -391,5 +391,34 @@ namespace
 }
 
 juce::Image drawLargeLogo() { return drawLogo (400, 152, Colour (0xffe8e2d8)); }
-juce::Image drawHeaderLogo() { return drawLogo (270, 102, Colour (0xffb3aea6)); }
+
+juce::Image drawHeaderLogo()
+{
+    // The header's slot is wide and low (180 x 41 at the design size): the mark and
+    // the name side by side, filling the height, so the name is drawn at two thirds
+    // of the slot's height instead of a sixth of a taller picture's.
+    constexpr int width = 360, height = 82;
+    const Colour ink (0xffb3aea6);
+    return renderImage (width, height, [ink] (Graphics& g)
+    {
+        const auto h = (float) height;
+        auto mark = Fonts::condensed (h * 1.0f, true);
+        mark.setExtraKerningFactor (0.04f);
+        g.setFont (mark);
+        g.setColour (ink);
+        const auto markWidth = mark.getStringWidthFloat ("VK");
+        const auto x0 = h * 0.04f;
+        g.drawText ("VK", Rectangle<float> (x0, 0.0f, markWidth + 4.0f, h), juce::Justification::centredLeft, false);
+        g.setColour (palette::accent);
+        const auto dot = h * 0.17f;
+        g.fillEllipse (x0 + markWidth + h * 0.04f, h * 0.70f - dot, dot, dot);
+
+        auto name = Fonts::condensed (h * 0.66f, false);
+        name.setExtraKerningFactor (0.12f);
+        g.setFont (name);
+        g.setColour (ink.withAlpha (0.9f));
+        const auto nameX = x0 + markWidth + h * 0.04f + dot + h * 0.22f;
+        g.drawText ("VARNEK", Rectangle<float> (nameX, 0.0f, (float) width - nameX, h * 0.94f), juce::Justification::centredLeft, false);
+    });
+}
 }

@@ -92,6 +92,14 @@ void GridComponent::updateBrush (juce::Point<float> p)
 void GridComponent::mouseMove (const juce::MouseEvent& e) { updateBrush (e.getEventRelativeTo (this).position); }
 void GridComponent::mouseDrag (const juce::MouseEvent& e) { updateBrush (e.getEventRelativeTo (this).position); }
 
+void GridComponent::mouseExit (const juce::MouseEvent& e)
+{
+    // Where the pointer went decides: into a child over the grid keeps the cell,
+    // out of the area clears it.
+    const auto p = e.getEventRelativeTo (this).position;
+    updateBrush (getLocalBounds().toFloat().contains (p) ? p : juce::Point<float> (-1.0e6f, -1.0e6f));
+}
+
 void GridComponent::paintGrid (juce::Graphics& g)
 {
     if (! editorShown || gridArea.isEmpty())

@@ -36,6 +36,8 @@ public:
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    // The pointer leaving the drawing area takes the brush with it.
+    void mouseExit (const juce::MouseEvent&) override;
 
     int getGridX() const noexcept { return gridX; }
     int getGridY() const noexcept { return gridY; }

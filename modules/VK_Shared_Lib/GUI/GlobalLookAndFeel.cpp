@@ -251,8 +251,74 @@ void GlobalLookAndFeel::drawAlert (juce::Graphics& g, juce::Rectangle<int> bound
     if (isEmptyArea (messageArea))
         messageArea = roundedArea (bounds, 0.2f, 0.3f, 0.6f, 0.35f);
 
-    g.setFont (makeKitFont (sintonyTypefaceName, 0.5f * (float) titleArea.getHeight()));
-    g.drawFittedText (message, messageArea, juce::Justification::centred, 6, 1.0f);
+    drawTextInside (g, message, makeKitFont (sintonyTypefaceName, 0.5f * (float) titleArea.getHeight()), messageArea);
+}
+
+juce::String GlobalLookAndFeel::breakLongWords (const juce::String& text, const juce::Font& font, float width)
+{
+    // Only words wider than a line are broken, between characters, so a long name
+    // wraps inside the box instead of running out of it.
+    juce::String result;
+    juce::String word;
+    auto flushWord = [&]
+    {
+        while (word.isNotEmpty() && font.getStringWidthFloat (word) > width)
+        {
+            int n = 1;
+            while (n < word.length() && font.getStringWidthFloat (word.substring (0, n + 1)) <= width)
+                ++n;
+            result << word.substring (0, n) << "\n";
+            word = word.substring (n);
+        }
+        result << word;
+        word.clear();
+    };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            flushWord();
+            result << juce::String::charToString (c);
+        }
+        else
+        {
+            word << juce::String::charToString (c);
+        }
+    }
+    flushWord();
+    return result;
+}
+
+void GlobalLookAndFeel::drawTextInside (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Rectangle<int> area)
+{
+    if (area.isEmpty() || text.isEmpty())
+        return;
+
+    // Smaller type, down to half, until every wrapped line fits the area; whatever
+    // still does not fit ends in "...".
+    const float width = (float) area.getWidth();
+    const float fullHeight = font.getHeight();
+    for (float scale = 1.0f; scale >= 0.5f; scale *= 0.9f)
+    {
+        font = font.withHeight (fullHeight * scale);
+        juce::GlyphArrangement glyphs;
+        glyphs.addJustifiedText (font, breakLongWords (text, font, width), 0.0f, font.getAscent(), width,
+                                 juce::Justification::horizontallyCentred);
+        const float height = glyphs.getNumGlyphs() > 0 ? glyphs.getBoundingBox (0, -1, true).getBottom() : 0.0f;
+        if (height <= (float) area.getHeight())
+        {
+            g.setFont (font);
+            glyphs.moveRangeOfGlyphs (0, -1, (float) area.getX(), (float) area.getY() + 0.5f * ((float) area.getHeight() - height));
+            glyphs.draw (g);
+            return;
+        }
+    }
+
+    g.setFont (font);
+    const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+    g.drawFittedText (breakLongWords (text, font, width), area, juce::Justification::centred, lines, 1.0f);
 }
 
 void GlobalLookAndFeel::drawAlertWithTextbox (juce::Graphics& g, juce::Rectangle<int> bounds, juce::String title,

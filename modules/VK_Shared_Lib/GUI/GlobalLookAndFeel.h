@@ -59,6 +59,12 @@ namespace varnek::gui
         virtual void drawAlertWithTextbox (juce::Graphics&, juce::Rectangle<int> bounds, juce::String title, juce::String message);
         virtual void drawAlertWithLargeTitle (juce::Graphics&, juce::Rectangle<int> bounds, juce::String title, juce::String message);
 
+        // Text wrapped inside an area and never beyond it: words wider than the area
+        // broken between characters, the font made smaller (to half) until it fits,
+        // and "..." where it still does not.
+        static void drawTextInside (juce::Graphics&, const juce::String& text, juce::Font font, juce::Rectangle<int> area);
+        static juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width);
+
         // The logo drawn in alerts: the data archive's entry at this path. Without the
         // archive or the entry, alerts show no logo.
         static constexpr const char* logoArchivePath = "Logos/VK-logo-white-orange-dot.png";

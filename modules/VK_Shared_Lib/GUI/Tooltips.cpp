@@ -269,15 +269,7 @@ namespace varnek::gui
         tip.setVisible (true);
         tip.toFront (false);
 
-        const auto position = parent->getLocalPoint (client.component, client.getTipPosition());
-        const int height = getTipHeight();
-        const float textWidth = std::ceil (tip.label.getFont().getStringWidthFloat (text));
-        const int width = (int) (juce::jmax ((float) minTipWidth, textWidth) * 1.2f);
-
-        const auto bounds = juce::Rectangle<int> (position.x, position.y, width, height)
-                                .constrainedWithin (parent->getLocalBounds());
-        tip.setBounds (bounds);
-
+        tip.setBounds (placeTip (client, tipWidthFor (text), getTipHeight()));
         tip.label.setText (text, juce::dontSendNotification);
         currentClient = &client;
         currentSlot = slotOf (client);
@@ -287,6 +279,74 @@ namespace varnek::gui
             changeSettleTimer.startTimer (settleMs);
             changeTipActive = true;
         }
+    }
+
+    int TooltipHandler::tipWidthFor (const juce::String& text) const
+    {
+        const float textWidth = std::ceil (tip.label.getFont().getStringWidthFloat (text));
+        return (int) (juce::jmax ((float) minTipWidth, textWidth) * 1.2f);
+    }
+
+    namespace
+    {
+        // The controls a tip must leave readable: every visible slider, button, box
+        // or tip client in the tree, except the one the tip is for.
+        void collectControls (juce::Component& root, const juce::Component& parent, const juce::Component& own,
+                              const juce::Component& tip, std::vector<juce::Rectangle<int>>& found)
+        {
+            for (auto* child : root.getChildren())
+            {
+                if (child == &own || child == &tip || ! child->isVisible())
+                    continue;
+
+                const bool isControl = dynamic_cast<juce::Slider*> (child) != nullptr
+                                       || dynamic_cast<juce::Button*> (child) != nullptr
+                                       || dynamic_cast<juce::ComboBox*> (child) != nullptr
+                                       || dynamic_cast<juce::TextEditor*> (child) != nullptr
+                                       || dynamic_cast<TooltipClient*> (child) != nullptr;
+                if (isControl)
+                    found.push_back (parent.getLocalArea (child, child->getLocalBounds()));
+                else
+                    collectControls (*child, parent, own, tip, found);
+            }
+        }
+    }
+
+    juce::Rectangle<int> TooltipHandler::placeTip (TooltipClient& client, int width, int height) const
+    {
+        const auto area = parent->getLocalBounds();
+        const auto control = parent->getLocalArea (client.component, client.component->getLocalBounds());
+        const auto wanted = parent->getLocalPoint (client.component, client.getTipPosition());
+
+        std::vector<juce::Rectangle<int>> controls;
+        collectControls (*parent, *parent, *client.component, tip, controls);
+
+        // The control's own place for it first, then below, above, right of and left
+        // of the control: the first that covers no other control, else the one that
+        // covers least.
+        const int gap = 4;
+        const juce::Point<int> corners[] = {
+            wanted,
+            { control.getCentreX() - width / 2, control.getBottom() + gap },
+            { control.getCentreX() - width / 2, control.getY() - height - gap },
+            { control.getRight() + gap, control.getCentreY() - height / 2 },
+            { control.getX() - width - gap, control.getCentreY() - height / 2 },
+        };
+
+        juce::Rectangle<int> best;
+        int bestCovered = -1;
+        for (const auto corner : corners)
+        {
+            const auto candidate = juce::Rectangle<int> (corner.x, corner.y, width, height).constrainedWithin (area);
+            int covered = 0;
+            for (const auto& other : controls)
+                covered += candidate.getIntersection (other).getWidth() * candidate.getIntersection (other).getHeight();
+            if (covered == 0)
+                return candidate;
+            if (bestCovered < 0 || covered < bestCovered)
+                best = candidate, bestCovered = covered;
+        }
+        return best;
     }
 
     void TooltipHandler::hideTip()
@@ -391,12 +451,22 @@ namespace varnek::gui
         if (client == nullptr)
             return;
 
-        if (const auto value = readTypedValue (tip.label.getText(), client->getTextUnit()))
-            client->setValueFromText (*value);
+        const auto read = readTypedText (tip.label.getText(), client->getTextUnit());
+        if (read.number)
+            client->setValueFromText (*read.number);
 
         // The client may have gone (a control that rebuilt itself on the change).
         if (auto* still = currentClient.load())
+        {
             showTip (*still);
+
+            // A refused text says why, in the tip, until it hides as usual.
+            if (! read.number && tip.isVisible())
+            {
+                tip.setBounds (placeTip (*still, tipWidthFor (read.refusal), getTipHeight()));
+                tip.label.setText (read.refusal, juce::dontSendNotification);
+            }
+        }
 
         if (tip.isVisible())
             startTimer (hideDelayMs);
@@ -404,27 +474,48 @@ namespace varnek::gui
 
     namespace
     {
-        // How many of a unit's base unit one of it is, for the units a typed value
-        // may be converted between; 0 for a unit that is not converted.
-        struct UnitScale
+        // The spellings a musician types for each unit, and how many of its kind's
+        // base unit one of it is: a typed value is converted between units of one
+        // kind (Hz and kHz, ms and s, cents, semitones and octaves) and refused
+        // between kinds.
+        struct UnitSpelling
         {
             const char* name;
             const char* family;
             double scale;
         };
 
-        constexpr UnitScale unitScales[] = {
-            { "hz", "frequency", 1.0 },   { "khz", "frequency", 1000.0 }, { "k", "frequency", 1000.0 },
-            { "ms", "time", 0.001 },      { "s", "time", 1.0 },           { "sec", "time", 1.0 },
-            { "secs", "time", 1.0 },      { "seconds", "time", 1.0 },
+        constexpr UnitSpelling unitSpellings[] = {
+            { "hz", "frequency", 1.0 },       { "hertz", "frequency", 1.0 },    { "khz", "frequency", 1000.0 },
+            { "k", "frequency", 1000.0 },     { "kilohertz", "frequency", 1000.0 },
+            { "ms", "time", 0.001 },          { "msec", "time", 0.001 },        { "msecs", "time", 0.001 },
+            { "millisecond", "time", 0.001 }, { "milliseconds", "time", 0.001 },
+            { "s", "time", 1.0 },             { "sec", "time", 1.0 },           { "secs", "time", 1.0 },
+            { "second", "time", 1.0 },        { "seconds", "time", 1.0 },
+            { "c", "pitch", 1.0 },            { "ct", "pitch", 1.0 },           { "cts", "pitch", 1.0 },
+            { "cent", "pitch", 1.0 },         { "cents", "pitch", 1.0 },
+            { "st", "pitch", 100.0 },         { "semi", "pitch", 100.0 },       { "semis", "pitch", 100.0 },
+            { "semitone", "pitch", 100.0 },   { "semitones", "pitch", 100.0 },
+            { "oct", "pitch", 1200.0 },       { "octs", "pitch", 1200.0 },      { "octave", "pitch", 1200.0 },
+            { "octaves", "pitch", 1200.0 },
+            { "db", "level", 1.0 },           { "dbfs", "level", 1.0 },
+            { "%", "percent", 1.0 },          { "pct", "percent", 1.0 },        { "percent", "percent", 1.0 },
+            { "bpm", "tempo", 1.0 },
         };
 
-        const UnitScale* findUnit (const juce::String& unit)
+        const UnitSpelling* findUnit (const juce::String& unit)
         {
-            for (const auto& u : unitScales)
-                if (unit.equalsIgnoreCase (u.name))
+            // "25ct" and "25 ct" alike; "Bts / Bar" as "Bts/Bar".
+            const auto compact = unit.removeCharacters (" \t");
+            for (const auto& u : unitSpellings)
+                if (compact.equalsIgnoreCase (u.name))
                     return &u;
             return nullptr;
+        }
+
+        bool sameSpelling (const juce::String& a, const juce::String& b)
+        {
+            return a.removeCharacters (" \t").equalsIgnoreCase (b.removeCharacters (" \t"));
         }
 
         // The length of the number at the start of the text: sign, digits with at
@@ -463,32 +554,39 @@ namespace varnek::gui
 
     std::optional<juce::String> TooltipHandler::readTypedValue (const juce::String& typed, const juce::String& ownUnit)
     {
+        return readTypedText (typed, ownUnit).number;
+    }
+
+    TooltipHandler::TypedText TooltipHandler::readTypedText (const juce::String& typed, const juce::String& ownUnit)
+    {
         const auto text = typed.trim();
+        const auto own = ownUnit.trim();
+        const auto takes = own.isEmpty() ? juce::String ("a plain number") : "numbers in " + own;
+
         const int length = numberLength (text);
         if (length == 0)
-            return std::nullopt;
+            return { std::nullopt, "Not a number: this control takes " + takes };
 
         const auto number = text.substring (0, length);
         const auto unit = text.substring (length).trim();
-        const auto own = ownUnit.trim();
 
         const double value = number.getDoubleValue();
         if (! std::isfinite (value))
-            return std::nullopt;
+            return { std::nullopt, "Too large a number" };
 
-        if (unit.isEmpty() || unit.equalsIgnoreCase (own))
-            return number.containsAnyOf ("eE") ? juce::String (value) : number;
+        if (unit.isEmpty() || sameSpelling (unit, own))
+            return { number.containsAnyOf ("eE") ? juce::String (value) : number, {} };
 
         const auto* typedScale = findUnit (unit);
         const auto* ownScale = findUnit (own);
         if (typedScale == nullptr || ownScale == nullptr || juce::String (typedScale->family) != ownScale->family
             || juce::String (ownScale->name) == "k")
-            return std::nullopt;
+            return { std::nullopt, "\"" + unit + "\" is not a unit of this control: it takes " + takes };
 
         const double converted = value * typedScale->scale / ownScale->scale;
         if (! std::isfinite (converted))
-            return std::nullopt;
+            return { std::nullopt, "Too large a number" };
 
-        return juce::String (converted);
+        return { juce::String (converted), {} };
     }
 }

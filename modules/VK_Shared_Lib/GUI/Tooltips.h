@@ -122,6 +122,17 @@ namespace varnek::gui
         // kind) gives nothing, so the value stays as it was.
         static std::optional<juce::String> readTypedValue (const juce::String& typed, const juce::String& ownUnit);
 
+        // The same reading with the reason a refused text was refused, in words for
+        // the user ("\"ms\" is not a unit of this control: it takes numbers in Hz").
+        // Each unit takes its usual spellings ("ct", "cent", "st", "semi", "oct",
+        // "dBFS", "sec" ...), and cents, semitones and octaves convert into each other.
+        struct TypedText
+        {
+            std::optional<juce::String> number;
+            juce::String refusal;
+        };
+        static TypedText readTypedText (const juce::String& typed, const juce::String& ownUnit);
+
         class Tip : public juce::Component
         {
         public:
@@ -151,6 +162,10 @@ namespace varnek::gui
 
     private:
         void textEdited();
+        int tipWidthFor (const juce::String& text) const;
+        // Where a tip of this size shows for the client, clear of other controls
+        // where the panel has room.
+        juce::Rectangle<int> placeTip (TooltipClient& client, int width, int height) const;
         bool drainQueue();
         bool settle();
         TooltipClient* clientFor (juce::Component* eventComponent) const;

@@ -304,6 +304,33 @@ juce::String LookAndFeel::cutToWidth (const juce::String& text, int textWidth, i
     return text.substring (0, keep) + "...";
 }
 
+juce::String LookAndFeel::shortenToWidth (const juce::String& text, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat (text) <= width)
+        return text;
+
+    // The longest start that fits with its mark, found by halving.
+    int lo = 0, hi = text.length();
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (font.getStringWidthFloat (text.substring (0, mid).trimEnd() + "...") <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.substring (0, lo).trimEnd() + "...";
+}
+
+juce::Font LookAndFeel::getInfoLabelFont (const juce::Label& label, bool multiLine) const
+{
+    // One line stays on its bar: a larger font scale grows it only as far as the bar.
+    // A label not laid out yet is measured in the plain text font.
+    if (multiLine || label.getHeight() <= 0)
+        return getTextFont();
+    return fitFont (getTextFont(), {}, (float) label.getWidth(), 0.7f * (float) label.getHeight());
+}
+
 void LookAndFeel::drawInfoLabel (juce::Graphics& g, juce::Label& label, float barWidth, bool multiLine, bool barOnly)
 {
     const int W = label.getWidth(), H = label.getHeight();
@@ -314,8 +341,7 @@ void LookAndFeel::drawInfoLabel (juce::Graphics& g, juce::Label& label, float ba
     if (barOnly)
         return;
 
-    // One line stays on its bar: a larger font scale grows it only as far as the bar.
-    const auto font = multiLine ? getTextFont() : fitFont (getTextFont(), {}, (float) W, 0.7f * (float) H);
+    const auto font = getInfoLabelFont (label, multiLine);
     g.setFont (font);
     g.setColour (findColour (juce::Label::textColourId));
 

@@ -81,6 +81,9 @@ namespace varnek::lyx
         virtual void drawTextButtonBackground (juce::Graphics&, juce::Button&, bool isHighlighted, bool isDown);
         virtual float getLabelMargin() const;
         virtual void drawInfoLabel (juce::Graphics&, juce::Label&, float barWidth, bool multiLine, bool barOnly);
+        // The font an info label's text is drawn in: the text font, on one line no
+        // taller than the label's bar. Measuring a label's text takes this font.
+        juce::Font getInfoLabelFont (const juce::Label&, bool multiLine) const;
         virtual void drawListRow (int rowNumber, juce::Graphics&, int width, int height, juce::String text,
                                   bool isSelected, bool showMarker);
         virtual void drawProgramChangeRow (int rowNumber, juce::Graphics&, int width, int height, juce::String primaryText,
@@ -99,6 +102,9 @@ namespace varnek::lyx
         // as at least one pixel (it is 0 for tiny fonts), and the cut never keeps fewer
         // than 0 characters.
         static juce::String cutToWidth (const juce::String& text, int textWidth, int w);
+        // The text whole when it fits width in font, else its longest start that
+        // fits followed by "...".
+        static juce::String shortenToWidth (const juce::String& text, const juce::Font& font, float width);
 
     private:
         juce::Font withScaledHeight (const char* typefaceName, float height, int styleFlags) const;

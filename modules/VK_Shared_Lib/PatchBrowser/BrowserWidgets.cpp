@@ -399,11 +399,40 @@ void ListHeader::paint (juce::Graphics& g)
 
     g.setColour (findColour (juce::ListBox::textColourId));
     g.setFont (getTitleFontToDraw());
-    const auto text = getTitleText();
+    g.drawText (getTitleText(), getTitleArea(), searchEnabled ? juce::Justification::left : juce::Justification::centred, true);
+}
+
+juce::Rectangle<int> ListHeader::getTitleArea() const
+{
+    auto area = getLocalBounds();
     if (searchEnabled)
-        g.drawText (text, getLocalBounds(), juce::Justification::left, true);
-    else
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+        area.setRight (juce::jmax (0, searchBar.getX()));
+
+    const int gap = juce::jmax (2, getHeight() / 10);
+    for (const auto& icon : iconsOver)
+    {
+        if (icon == nullptr || ! icon->isVisible() || icon->getBounds().isEmpty() || getParentComponent() == nullptr)
+            continue;
+
+        const auto over = getLocalArea (icon->getParentComponent(), icon->getBounds());
+        if (! over.intersects (area))
+            continue;
+
+        // An icon in the left half pushes the title's left edge, one in the right
+        // half its right edge.
+        if (over.getCentreX() < area.getCentreX())
+            area.setLeft (juce::jmin (area.getRight(), over.getRight() + gap));
+        else
+            area.setRight (juce::jmax (area.getX(), over.getX() - gap));
+    }
+    return area;
+}
+
+juce::Rectangle<int> ListHeader::getTitleTextBounds() const
+{
+    const auto area = getTitleArea();
+    const int width = juce::jmin (area.getWidth(), (int) std::ceil (getTitleFontToDraw().getStringWidthFloat (getTitleText())));
+    return searchEnabled ? area.withWidth (width) : area.withSizeKeepingCentre (width, area.getHeight());
 }
 
 juce::String ListHeader::getTitleText() const
@@ -415,7 +444,7 @@ juce::Font ListHeader::getTitleFontToDraw() const
 {
     const auto font = (useCustomFont || GUI_Base::lookAndFeel == nullptr) ? customFont : GUI_Base::lookAndFeel->getTitleFont();
     // Beside the search box the title ends before it, its lead-in as the gap.
-    const float room = searchEnabled ? (float) searchBar.getX() - font.getStringWidthFloat ("   ") : (float) getWidth();
+    const float room = (float) getTitleArea().getWidth() - (searchEnabled ? font.getStringWidthFloat ("   ") : 0.0f);
     return LookAndFeel::fitFont (font, getTitleText(), room, (float) getHeight());
 }
 
@@ -424,7 +453,9 @@ InfoLabel::InfoLabel() : juce::Label ({}, {}) {}
 
 float InfoLabel::getTextWidth() const
 {
-    return getFont().getStringWidthFloat (getText()) * (GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->fontScale : 1.0f);
+    // The font already carries the scale: measured as drawn, not scaled again.
+    const auto font = GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->getInfoLabelFont (*this, multiLine) : getFont();
+    return font.getStringWidthFloat (getText());
 }
 
 float InfoLabel::getRequiredWidth() const

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace varnek::lyx
 {
@@ -165,9 +166,19 @@ namespace varnek::lyx
         void resized() override;
 
         // The title as drawn ("   " before it beside the search box) and its font:
-        // the title font, smaller where the header would not hold it.
+        // the title font, smaller where its room would not hold it.
         juce::String getTitleText() const;
         juce::Font getTitleFontToDraw() const;
+
+        // The room the title is centred in: the header, less the search box and
+        // the controls its owner lays over it (iconsOver), with a small gap.
+        juce::Rectangle<int> getTitleArea() const;
+        // Where the title's text itself is drawn, within getTitleArea.
+        juce::Rectangle<int> getTitleTextBounds() const;
+
+        // Sibling controls placed over the header (a folder or refresh button): the
+        // title keeps clear of those that are visible.
+        std::vector<juce::Component::SafePointer<juce::Component>> iconsOver;
 
         bool searchEnabled = false;
         SearchBar searchBar;

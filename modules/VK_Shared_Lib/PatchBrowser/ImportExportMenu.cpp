@@ -10,10 +10,15 @@ namespace
 {
     const juce::Identifier listDataId ("ListData"), collectionId ("collection"), pathId ("path");
 
+    // Where the choosers open: the desktop, or the user's own folder where there
+    // is no desktop (never the process's working folder).
     juce::File desktopFolder()
     {
         const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-        return desktop.isDirectory() ? desktop : juce::File();
+        if (desktop.isDirectory())
+            return desktop;
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        return home.isDirectory() ? home : juce::File();
     }
 }
 
@@ -154,9 +159,8 @@ void ImportExportMenu::exportCollection (bool byName)
         return;
     }
 
-    const auto desktop = desktopFolder();
-    const auto start = desktop == juce::File() ? juce::File() : desktop.getChildFile (makeSafeFileName (selectedCollection));
-    exportChooser = std::make_unique<juce::FileChooser> ("Export your collection: " + selectedCollection, start, "", true);
+    exportChooser = std::make_unique<juce::FileChooser> ("Export your collection: " + selectedCollection,
+                                                         proposedExportFile(), "", true);
     exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                     | juce::FileBrowserComponent::warnAboutOverwriting,
                                 [this, token = std::weak_ptr<bool> (alive)] (const juce::FileChooser& chooser)
@@ -166,12 +170,28 @@ void ImportExportMenu::exportCollection (bool byName)
                                 });
 }
 
+juce::File ImportExportMenu::proposedExportFile() const
+{
+    // The collection's own name, in a folder that exists.
+    const auto folder = desktopFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (makeSafeFileName (selectedCollection) + exportExtension);
+}
+
 void ImportExportMenu::onExportFileChosen (const juce::File& chosen)
 {
     // Cancelled: no file, so no folder.
     const auto folder = chosen.getParentDirectory();
     if (chosen == juce::File() || chosen.getFileName().isEmpty() || folder == juce::File())
         return;
+
+    // A name typed with a separator ("Drums/Perc") names a folder the user did not
+    // choose: nothing is written, and no folder made, where the user cannot see.
+    if (! folder.isDirectory())
+    {
+        showErrorAlert ("The folder \"" + folder.getFileName() + "\" does not exist.\n"
+                        "A file name cannot contain \"/\"; choose the folder in the list and type the name alone.");
+        return;
+    }
 
     // Whatever extension the user typed gives way to ours.
     exportFileName = chosen.getFileNameWithoutExtension();
@@ -182,7 +202,15 @@ void ImportExportMenu::onExportFileChosen (const juce::File& chosen)
         files = Collections::collectCollectionFiles (mdlManager->getLibrary(), selectedCollection);
 
     if (! Collections::exportCollection (files, target))
+    {
         showErrorAlert ("The collection could not be written to:\n" + target.getFullPathName());
+        return;
+    }
+
+    alertManager.showAlertWithButtons ("SUCCESS",
+                                       "Exported " + juce::String (files.size()) + (files.size() == 1 ? " patch" : " patches")
+                                           + " of \"" + selectedCollection + "\" to:\n" + target.getFullPathName(),
+                                       nullptr, { "Close" });
 }
 
 void ImportExportMenu::importCollection()

@@ -55,6 +55,9 @@ namespace varnek::lyx
         // byName: the collection was named by the caller (the library's collection
         // popup), so no list row needs to be selected.
         void exportCollection (bool byName);
+        // The file the export chooser proposes: the selected collection's name with
+        // our extension, on the desktop or, without one, in the user's folder.
+        juce::File proposedExportFile() const;
         void importCollection();
         // Asks first, naming the collection; its patch files go to the system trash.
         // Installed factory patches are never deleted: a collection of them alone is

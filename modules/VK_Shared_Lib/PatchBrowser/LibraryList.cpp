@@ -70,8 +70,27 @@ bool PatchLibrary_List::isCollectionList() const
 
 void PatchLibrary_List::applyRowHeight()
 {
-    if (GUI_Base::lookAndFeel != nullptr)
-        setRowHeight (juce::jmax (1, (int) GUI_Base::lookAndFeel->getRowHeight()));
+    if (GUI_Base::lookAndFeel == nullptr)
+        return;
+
+    // A new row height keeps the same row at the top, whole: the old scroll offset in
+    // pixels would leave the top row half out of view.
+    const int newHeight = juce::jmax (1, (int) GUI_Base::lookAndFeel->getRowHeight());
+    const int oldHeight = getRowHeight();
+    if (newHeight == oldHeight)
+        return;
+    const int topRow = oldHeight > 0 ? (getViewport()->getViewPositionY() + oldHeight / 2) / oldHeight : 0;
+    setRowHeight (newHeight);
+    getViewport()->setViewPosition (getViewport()->getViewPositionX(), topRow * newHeight);
+}
+
+void PatchLibrary_List::showFirstSelectedRow()
+{
+    // At the top when the first selected row is on the first page, else that row
+    // at the top; always on a row's edge.
+    const int first = juce::jmax (0, getSelectedRow (0));
+    const int rows = getRowHeight() > 0 ? getViewport()->getViewHeight() / getRowHeight() : 0;
+    getViewport()->setViewPosition (getViewport()->getViewPositionX(), first < rows ? 0 : first * getRowHeight());
 }
 
 void PatchLibrary_List::refresh()
@@ -294,7 +313,17 @@ void PatchLibrary_List::paintListBoxItem (int row, juce::Graphics& g, int width,
         return;
 
     const bool marker = isCollectionList() && isRowSelected (0) && isCurrentPatchCollection (row);
-    GUI_Base::lookAndFeel->drawListRow (row, g, width, height, getListData (listTree.getChild (row)), isSelected, marker);
+    auto text = getListData (listTree.getChild (row));
+
+    // The row with the "..." button ends its text, marked as cut, before it.
+    if (isCollectionList() && row >= 1 && row == getLowestSelectedRow())
+    {
+        const auto font = GUI_Base::lookAndFeel->getTextFont();
+        const float room = (float) PatchLibrary_Collection_ListRowComponent::moreButtonLeft (width)
+                           - GUI_Base::lookAndFeel->textIndentProportion * (float) width - 4.0f;
+        text = LookAndFeel::shortenToWidth (text, font, room);
+    }
+    GUI_Base::lookAndFeel->drawListRow (row, g, width, height, text, isSelected, marker);
 }
 
 juce::Component* PatchLibrary_List::refreshComponentForRow (int row, bool, juce::Component* existing)
@@ -432,6 +461,11 @@ void PatchLibrary_Collection_ListRowComponent::updateRow (int row)
 {
     moreButton.setVisible (row >= 1 && row == owner.getLowestSelectedRow());
     resized();
+}
+
+int PatchLibrary_Collection_ListRowComponent::moreButtonLeft (int w)
+{
+    return w - (int) (0.04 * w) - (int) (0.075 * w);
 }
 
 void PatchLibrary_Collection_ListRowComponent::resized()

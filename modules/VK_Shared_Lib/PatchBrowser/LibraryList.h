@@ -61,6 +61,8 @@ namespace varnek::lyx
         juce::ValueTree findItem (const juce::String& text) const;
         juce::ValueTree getRowTree (int row) const { return listTree.getChild (row); }
         int getLowestSelectedRow() const { return getSelectedRow (0); }
+        // Scrolls so that the first selected row shows whole, from the top if it can.
+        void showFirstSelectedRow();
 
         void showPopup();
         void saveSelection();
@@ -129,6 +131,10 @@ namespace varnek::lyx
 
         virtual void updateRow (int row);
         void resized() override;
+
+        // Where the "..." button begins in a row of width w: the row's text ends
+        // before it.
+        static int moreButtonLeft (int w);
 
         PatchLibrary_List& owner;
         const std::array<juce::Image, 5>& icons;

@@ -2,6 +2,36 @@
 
 namespace varnek::lyx
 {
+NotesView::NotesView() : juce::TextEditor ({}, 0)
+{
+    setMultiLine (true, true);
+    setReadOnly (true);
+    setCaretVisible (false);
+    setScrollbarsShown (true);
+    setPopupMenuEnabled (false);
+    setIndents (8, 6);
+}
+
+void NotesView::refresh()
+{
+    if (GUI_Base::lookAndFeel == nullptr)
+        return;
+
+    const auto& lf = *GUI_Base::lookAndFeel;
+    setColour (juce::TextEditor::backgroundColourId, lf.getPanelColour().brighter (0.1f));
+    setColour (juce::TextEditor::textColourId, lf.findColour (juce::Label::textColourId));
+    setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    setFont (lf.getTextFont());
+    applyFontToAllText (getFont());
+}
+
+int NotesView::getWholeTextHeight()
+{
+    return getTextHeight() + 2 * getTopIndent() + 2;
+}
+
+//==============================================================================
 MetadataDisplay::MetadataDisplay (MDL_Manager* lib)
     : library (lib)
 {
@@ -22,14 +52,12 @@ MetadataDisplay::MetadataDisplay (MDL_Manager* lib)
     for (auto& tag : tagLabels)
         addAndMakeVisible (tag);
 
-    notesValue.hoverCallbacksEnabled = true;
-    notesValue.onMouseEnter = [this] { showFullNotes (true); };
-    notesValue.onMouseExit = [this] { showFullNotes (false); };
+    addChildComponent (moreTags);
 
+    // The whole notes show while the pointer rests on their first line or on the
+    // notes themselves, which take the wheel to scroll long texts.
     addChildComponent (fullNotes);
-    fullNotes.setInterceptsMouseClicks (false, true);
-    fullNotes.multiLine = true;
-    fullNotes.setJustificationType (juce::Justification::topLeft);
+    addMouseListener (this, true);
 
     if (library != nullptr)
         library->addListener (this);
@@ -49,7 +77,7 @@ void MetadataDisplay::refresh()
     fitHeadings();
 
     const auto text = GUI_Base::lookAndFeel->getTextFont();
-    for (auto* label : { &nameValue, &authorValue, &notesValue, &fullNotes })
+    for (auto* label : { &nameValue, &authorValue, &notesValue })
     {
         label->GUI_Base::lookAndFeel = GUI_Base::lookAndFeel;
         label->setFont (text);
@@ -59,6 +87,10 @@ void MetadataDisplay::refresh()
         tag.GUI_Base::lookAndFeel = GUI_Base::lookAndFeel;
         tag.setFont (text);
     }
+    moreTags.GUI_Base::lookAndFeel = GUI_Base::lookAndFeel;
+    moreTags.setFont (text);
+    fullNotes.GUI_Base::lookAndFeel = GUI_Base::lookAndFeel;
+    fullNotes.refresh();
 }
 
 void MetadataDisplay::fitHeadings()
@@ -120,31 +152,92 @@ void MetadataDisplay::resized()
 
     notesHeader.setBounds (x0, 0, wh, headerH);
     notesValue.setBounds (x0, (int) (0.2f * h), wn, (int) (0.25f * h));
-    fullNotes.setBounds (x0, (int) (0.1f * h), wn, (int) (0.95f * h));
     const int tagsY = (int) (0.2f * h) + (int) (0.3f * h);
     tagsHeader.setBounds (x0, tagsY, wh, juce::jmax (0, juce::jmin (H - tagsY, headerH)));
 
-    const int tagY = (int) (0.7f * h), tagH = (int) (0.25f * h);
-    int right = (int) (0.3f * w);
-    bool outOfView = false;
+    layOutFullNotes();
+    layOutTags();
+    fitHeadings();
+}
+
+void MetadataDisplay::layOutFullNotes()
+{
+    // From just under the top to the bottom at most; as tall as the text needs.
+    const int W = getWidth(), H = getHeight();
+    const int x0 = juce::jmin (W, (int) (0.3f * (float) W));
+    const int wn = (W - x0) - juce::jmin (W - x0, (int) (0.3f * (float) W * 0.5f));
+    const int top = (int) (0.1f * (float) H);
+    fullNotes.setBounds (x0, top, wn, juce::jmax (0, H - top));
+    fullNotes.setSize (wn, juce::jlimit (0, juce::jmax (0, H - top), fullNotes.getWholeTextHeight()));
+}
+
+void MetadataDisplay::layOutTags()
+{
+    const int W = getWidth(), H = getHeight();
+    const int tagY = (int) (0.7f * (float) H), tagH = (int) (0.25f * (float) H);
+    const int start = (int) (0.3f * (float) W);
+
+    // Measured at the row's height, in the font they are drawn in.
+    std::array<int, numTagLabels> widths {};
+    for (size_t i = 0; i < widths.size(); ++i)
+    {
+        tagLabels[i].setSize (tagLabels[i].getWidth(), tagH);
+        widths[i] = (int) (tagLabels[i].getRequiredWidth() + 10.0f);
+    }
+
+    auto hiddenFrom = [&] (int reserve)
+    {
+        int right = start, i = 0;
+        for (; i < numTagLabels; ++i)
+        {
+            if (i > 0 && right + widths[(size_t) i] > W - reserve)
+                break;
+            right += widths[(size_t) i];
+        }
+        return i;
+    };
+    auto namedAfter = [&] (int first)
+    {
+        juce::StringArray names;
+        for (int i = first; i < numTagLabels; ++i)
+            if (tagLabels[(size_t) i].getText().isNotEmpty())
+                names.add (tagLabels[(size_t) i].getText());
+        return names;
+    };
+
+    // Where some do not fit, the mark takes its room from the row's end and
+    // fewer tags stay; the first tag always shows, cut with "..." if it must be.
+    int shown = hiddenFrom (0);
+    auto hidden = namedAfter (shown);
+    if (! hidden.isEmpty())
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            moreTags.setText ("+" + juce::String (hidden.size()), juce::dontSendNotification);
+            moreTags.setSize (moreTags.getWidth(), tagH);
+            shown = hiddenFrom ((int) (moreTags.getRequiredWidth() + 10.0f));
+            hidden = namedAfter (shown);
+        }
+    }
+
+    int right = start;
     for (int i = 0; i < numTagLabels; ++i)
     {
         auto& tag = tagLabels[(size_t) i];
-        const float tagW = tag.getRequiredWidth() + 10.0f;
-
-        if (i > 0 && (outOfView || (float) right + tagW > w))
+        if (i >= shown)
         {
-            // The first tag that does not fit and every tag after it leave the view.
-            outOfView = true;
             tag.setBounds (2 * W, 2 * H, 0, 0);
             continue;
         }
-
-        tag.setBounds (right, tagY, (int) tagW, tagH);
+        tag.setBounds (right, tagY, juce::jmax (0, juce::jmin (widths[(size_t) i], W - right)), tagH);
         right = tag.getRight();
     }
 
-    fitHeadings();
+    tagsOverflow = ! hidden.isEmpty();
+    moreTags.setVisible (tagsOverflow && ! fullNotes.isVisible());
+    moreTags.setTooltip (hidden.joinIntoString (", "));
+    if (! hidden.isEmpty())
+        moreTags.setBounds (right, tagY, juce::jmax (0, juce::jmin ((int) (moreTags.getRequiredWidth() + 10.0f), W - right)), tagH);
 }
 
 void MetadataDisplay::patchSelected (juce::ValueTree& entry)
@@ -166,7 +259,7 @@ void MetadataDisplay::showEntry (const juce::ValueTree& entry)
 
     const auto notes = entry.getProperty ("notes").toString();
     setNotes (notes);
-    fullNotes.setText (notes, juce::dontSendNotification);
+    fullNotes.setText (notes, false);
 
     juce::StringArray tags;
     tags.add (entry.getProperty ("category").toString());
@@ -186,6 +279,8 @@ void MetadataDisplay::clearDisplay()
     nameValue.setText ({}, juce::dontSendNotification);
     authorValue.setText ({}, juce::dontSendNotification);
     setNotes ({});
+    fullNotes.setText ({}, false);
+    showFullNotes (false);
     for (auto& tag : tagLabels)
         tag.setText ({}, juce::dontSendNotification);
 }
@@ -204,16 +299,45 @@ void MetadataDisplay::setTags (const juce::StringArray& tags)
     resized();
 }
 
+bool MetadataDisplay::notesNeedExpanding() const
+{
+    const auto notes = fullNotes.getText();
+    if (notes.isEmpty())
+        return false;
+    return notes.trimEnd() != notesValue.getText()
+           || notesValue.getTextWidth() > (float) (notesValue.getWidth() - notesValue.getBorderSize().getRight());
+}
+
 void MetadataDisplay::showFullNotes (bool expand)
 {
-    if (notesValue.getTextWidth() <= (float) (notesValue.getWidth() - notesValue.getBorderSize().getRight()))
+    expand = expand && notesNeedExpanding();
+    if (expand == fullNotes.isVisible())
         return;
 
+    if (expand)
+    {
+        layOutFullNotes();
+        fullNotes.moveCaretToTop (false);
+    }
     fullNotes.setVisible (expand);
     notesValue.barOnly = expand;
     notesValue.repaint();
     tagsHeader.setVisible (! expand);
     for (auto& tag : tagLabels)
         tag.setVisible (! expand);
+    moreTags.setVisible (! expand && tagsOverflow);
+}
+
+void MetadataDisplay::mouseEnter (const juce::MouseEvent& e) { followPointer (e); }
+void MetadataDisplay::mouseMove (const juce::MouseEvent& e) { followPointer (e); }
+void MetadataDisplay::mouseExit (const juce::MouseEvent& e) { followPointer (e); }
+
+void MetadataDisplay::followPointer (const juce::MouseEvent& e)
+{
+    // Events of every child arrive here; where the pointer is decides, not which
+    // child reported it (leaving the first line for the notes over it keeps them).
+    const auto p = e.getEventRelativeTo (this).position.toInt();
+    const bool overNotes = fullNotes.isVisible() && fullNotes.getBounds().contains (p);
+    showFullNotes (getLocalBounds().contains (p) && (notesValue.getBounds().contains (p) || overNotes));
 }
 }

@@ -159,6 +159,13 @@ PatchLibrary::PatchLibrary (PatchManager& manager, std::shared_ptr<juce::ValueTr
         button->onClick = [this, c = column] { toggleFilterMode (c); };
     }
 
+    // The titles keep clear of the controls laid over their headers.
+    collectionHeader.iconsOver = { &openCollectionMenuButton, &refreshButton };
+    typeHeader.iconsOver = { &typeAndOrButton };
+    timbreHeader.iconsOver = { &timbreAndOrButton };
+    patchHeader.iconsOver = { &sortButton };
+    programChangeHeader.iconsOver = { &clearAllSlotsButton };
+
     whiteBorder.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (whiteBorder);
 
@@ -220,6 +227,15 @@ void PatchLibrary::resized()
         place (programChangeHeader, programChangeList, pcW);
 
     whiteBorder.setBounds (timbreList.getBounds());
+
+    // Selections restored before the lists had a height scrolled them against an
+    // empty view; with their first real size they show their selection from the top.
+    if (! listsLaidOut && listH > 0)
+    {
+        listsLaidOut = true;
+        for (auto* list : { &collectionList, &categoryList, &typeList, &timbreList })
+            list->showFirstSelectedRow();
+    }
 
     const int t = (int) (c / 3.0f), m = (int) (c / 12.0f);
     const int r = (int) (-0.03f * H);

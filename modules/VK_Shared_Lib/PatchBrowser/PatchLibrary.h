@@ -120,6 +120,7 @@ namespace varnek::lyx
 
         std::unique_ptr<LibraryFilter> filter;
         bool showProgramChange = false;
+        bool listsLaidOut = false;
         float columnCount = 5.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchLibrary)

@@ -161,6 +161,11 @@ SaveMenu::SaveMenu (std::shared_ptr<juce::ValueTree>& gui, PatchManager& manager
 
     addAndMakeVisible (refreshButton);
     addAndMakeVisible (directoryButton);
+    // The titles keep clear of the controls laid over their headers.
+    collectionHeader.iconsOver = { &directoryButton, &refreshButton };
+    ListHeader* autoFillHeaders[] = { &authorHeader, &macro1Header, &macro2Header, &macro3Header, &macro4Header };
+    for (int i = 0; i < 5; ++i)
+        autoFillHeaders[i]->iconsOver = { &autoFills[(size_t) i].button };
     border.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (border);
 
