@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <set>
 #include <typeinfo>
 
@@ -793,4 +795,99 @@ TEST_F (ParameterTableTest, EffectLinesCoverTheirParametersRanges)
     EXPECT_EQ (end ("ReverbModDepth"), ReverbTank::maximumModulationDepthMs);
     EXPECT_LE (end ("DelayLengthLeft"), Echo::maxFreeDelayMs);
     EXPECT_LE (end ("DelayLengthRight"), Echo::maxFreeDelayMs);
+}
+
+// What hosts and patches rely on, one line per name row and one per host parameter:
+// names, number, kind, range, unit, default, texts and order. The stored file was
+// written from the build that published them; a change to any of these facts breaks
+// projects and patches, so the file changes only on purpose (run the test with
+// TVX_WRITE_PUBLISHED_PARAMETERS=1 to write it again, and say why in the commit).
+namespace
+{
+juce::File publishedParametersFile()
+{
+    return juce::File (TVX_SOURCE_ROOT).getSiblingFile ("tests").getChildFile ("Source/Parameters/published-parameters.tsv");
+}
+
+std::string number (double value)
+{
+    std::ostringstream out;
+    out << std::setprecision (9) << value;
+    return out.str();
+}
+
+std::vector<std::string> publishedRows (Tarnovex3AudioProcessor& processor, Tvx_ValueTreeState& tree)
+{
+    std::vector<std::string> lines;
+
+    for (size_t n = 0; n < parameterNameTable.size(); ++n)
+    {
+        const auto& names = parameterNameTable[n];
+        lines.push_back ("row\t" + std::to_string (n) + "\t" + names.identifier + "\t" + names.shortName + "\t" + names.longName
+                         + (isNameOnlyParameterNumber ((int) n) ? "\tname only" : ""));
+    }
+
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i];
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        auto* tvx = dynamic_cast<TarnovexParameter*> (p);
+        const auto groups = processor.getParameterTree().getGroupsForParameter (p);
+
+        std::string line = "host\t" + std::to_string (i) + "\t" + (withId != nullptr ? withId->paramID.toStdString() : "?")
+                           + "\t" + p->getName (1024).toStdString() + "\t" + p->getLabel().toStdString()
+                           + "\tgroup=" + (groups.isEmpty() ? "" : groups.getFirst()->getID().toStdString())
+                           + "\tsteps=" + std::to_string (p->getNumSteps())
+                           + "\tdiscrete=" + std::to_string (p->isDiscrete()) + "\tboolean=" + std::to_string (p->isBoolean())
+                           + "\tmeta=" + std::to_string (p->isMetaParameter()) + "\tautomatable=" + std::to_string (p->isAutomatable())
+                           + "\tversion=" + std::to_string (p->getVersionHint())
+                           + "\tdefault=" + number (p->getDefaultValue());
+        if (ranged != nullptr)
+        {
+            const auto& range = ranged->getNormalisableRange();
+            line += "\trange=" + number (range.start) + ".." + number (range.end) + "/" + number (range.interval)
+                    + "^" + number (range.skew) + (range.symmetricSkew ? "s" : "");
+        }
+        if (tvx != nullptr)
+        {
+            line += "\tnumber=" + std::to_string (tvx->getNumber()) + "\tkind=" + kindOf (*tvx)
+                    + "\tshort=" + tvx->name.toStdString() + "\tbipolar=" + std::to_string (tvx->isBipolar())
+                    + "\tsendsNormalised=" + std::to_string (tvx->getSendsNormalised())
+                    + "\tinPatches=" + std::to_string (tvx->inPatches)
+                    + "\ttable=" + std::to_string (tree.getTarnovexParameter (tvx->getNumber()) == tvx);
+        }
+        line += "\ttexts=";
+        for (float position : { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, p->getDefaultValue() })
+            line += p->getText (position, 1024).toStdString() + "|";
+        line += "\tvalues=" + p->getAllValueStrings().joinIntoString ("|").toStdString();
+        lines.push_back (line);
+    }
+
+    return lines;
+}
+}
+
+TEST_F (ParameterTableTest, PublishedParametersAreAsStored)
+{
+    const auto rows = publishedRows (processor, tree);
+    const auto file = publishedParametersFile();
+
+    if (juce::SystemStats::getEnvironmentVariable ("TVX_WRITE_PUBLISHED_PARAMETERS", {}).isNotEmpty())
+    {
+        std::string text;
+        for (const auto& row : rows)
+            text += row + "\n";
+        ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
+    }
+
+    juce::StringArray stored;
+    file.readLines (stored);
+    stored.removeEmptyStrings (false);
+    ASSERT_EQ ((size_t) stored.size(), rows.size()) << file.getFullPathName();
+    ASSERT_EQ (rows.size(), (size_t) numParameterNumbers + 182);
+
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ (rows[i], stored[(int) i].toStdString()) << "line " << i + 1;
 }
