@@ -857,6 +857,10 @@ std::vector<std::string> publishedRows (Tarnovex3AudioProcessor& processor, Tvx_
                     + "\tsendsNormalised=" + std::to_string (tvx->getSendsNormalised())
                     + "\tinPatches=" + std::to_string (tvx->inPatches)
                     + "\ttable=" + std::to_string (tree.getTarnovexParameter (tvx->getNumber()) == tvx);
+            if (auto* log = dynamic_cast<LogFloatParameter*> (tvx))
+                line += "\tweight=" + number (log->getLinearWeight());
+            if (auto* modal = dynamic_cast<ModalFloatParameter*> (tvx))
+                line += "\tmode=" + std::to_string (modal->getMode()) + "/" + std::to_string (modal->getModeCount());
         }
         line += "\ttexts=";
         for (float position : { 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, p->getDefaultValue() })
