@@ -105,14 +105,13 @@ std::unique_ptr<Modal> makeModal (const ParameterRow& row)
         ? std::make_unique<Modal> (row.number, row.names, row.bipolar, ParameterLists::auxModes.data(), (int) ParameterLists::auxModes.size())
         : std::make_unique<Modal> (row.number, row.names, row.bipolar, ParameterLists::modModes.data(), (int) ParameterLists::modModes.size());
 
-    // The amounts are bipolar: their default is the middle of every mode.
-    if (row.mode != 0)
-        parameter->setMode (row.mode);
     return parameter;
 }
 
-// The parameter a row describes, with its default, form and flags.
-std::unique_ptr<TarnovexParameter> makeParameter (const ParameterRow& row)
+// The parameter a row describes, handed to `add` (which keeps it and returns it),
+// then given its mode, default, form and flags.
+template <typename Add>
+void addParameter (const ParameterRow& row, Add&& add)
 {
     jassert (row.createsParameter());
     const auto& names = row.names;
@@ -172,40 +171,58 @@ std::unique_ptr<TarnovexParameter> makeParameter (const ParameterRow& row)
         }
         case ParameterKind::modal:    parameter = makeModal<ModalFloatParameter> (row); break;
         case ParameterKind::auxModal: parameter = makeModal<Tvx_AuxModParameter> (row); break;
-        case ParameterKind::nameOnly: return {};
+        case ParameterKind::nameOnly: return;
     }
 
+    auto* added = add (std::move (parameter));
+
+    // The modulation amounts are bipolar: their default is the middle of every mode.
+    if (row.mode != 0)
+        if (auto* modal = dynamic_cast<ModalFloatParameter*> (added))
+            modal->setMode (row.mode);
+
     if (row.defaultText != nullptr)
-        parameter->setDefaultFromNormalised (parameter->textToNormalised (row.defaultText));
+        added->setDefaultFromNormalised (added->textToNormalised (row.defaultText));
     else if (row.defaultPosition >= 0.0f)
-        parameter->setDefaultFromNormalised (row.defaultPosition);
+        added->setDefaultFromNormalised (row.defaultPosition);
 
     if (row.startsWhole)
-        if (auto* rate = dynamic_cast<FloatIntParameter*> (parameter.get()))
+        if (auto* rate = dynamic_cast<FloatIntParameter*> (added))
             rate->setIntMode (true);
 
     if (row.meta)
-        parameter->setMeta (true);
+        added->setMeta (true);
 
-    parameter->inPatches = row.inPatches;
-    return parameter;
+    added->inPatches = row.inPatches;
 }
 
-template <size_t count>
-std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup (const juce::String& id, const juce::String& name,
-                                                               const int (&numbers)[count])
+// Collects a group's parameters, then the group. The one list serves every group, and
+// the group is made after its parameters: JUCE's LV2 wrapper writes the groups into
+// the TTL file in the order of their addresses, which this keeps as it was.
+struct GroupBuilder
 {
-    // The parameters are made before their group: JUCE's LV2 wrapper writes the groups
-    // into the TTL file in the order of their addresses, which this keeps as it was.
-    std::vector<std::unique_ptr<TarnovexParameter>> parameters;
-    for (int number : numbers)
-        parameters.push_back (makeParameter (parameterRows[(size_t) number]));
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
 
-    auto group = std::make_unique<juce::AudioProcessorParameterGroup> (id, name, " ");
-    for (auto& parameter : parameters)
-        group->addChild (std::move (parameter));
-    return group;
-}
+    template <size_t count>
+    std::unique_ptr<juce::AudioProcessorParameterGroup> make (const juce::String& id, const juce::String& name,
+                                                              const int (&numbers)[count])
+    {
+        parameters.clear();
+        for (int number : numbers)
+            addParameter (parameterRows[(size_t) number], [this] (auto parameter)
+            {
+                auto* raw = parameter.get();
+                parameters.push_back (std::move (parameter));
+                return raw;
+            });
+
+        auto group = std::make_unique<juce::AudioProcessorParameterGroup> (id, name, " ");
+        for (auto& parameter : parameters)
+            group->addChild (std::move (parameter));
+        parameters.clear();
+        return group;
+    }
+};
 
 const juce::Identifier chordsType ("chords");
 const juce::Identifier chordType ("chord");
@@ -220,11 +237,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout Tvx_ValueTreeState::createPa
 {
     ParameterLayout layout;
 
-    for (int number : ungroupedInHostOrder)
-        layout.add (makeParameter (parameterRows[(size_t) number]));
+    GroupBuilder groups;
 
-    layout.add (makeGroup ("Reverb", "Reverb ", reverbInHostOrder));
-    layout.add (makeGroup ("Wavetable", "Wavetable ", wavetableInHostOrder));
+    for (int number : ungroupedInHostOrder)
+        addParameter (parameterRows[(size_t) number], [&layout] (auto parameter)
+        {
+            auto* raw = parameter.get();
+            layout.add (std::move (parameter));
+            return raw;
+        });
+
+    layout.add (groups.make ("Reverb", "Reverb ", reverbInHostOrder));
+    layout.add (groups.make ("Wavetable", "Wavetable ", wavetableInHostOrder));
 
     auto macros = std::make_unique<juce::AudioProcessorParameterGroup> ("Macros", "Macro", " ");
     for (int i = 0; i < 4; ++i)
