@@ -65,9 +65,8 @@ namespace EventCode
     constexpr int channelZeroNote     = 675;
     constexpr int lfoCycleStart       = 676; // (LFO index << 24) + sub-blocks to the next synced cycle start
     constexpr int lfoCycleLength      = 677; // (LFO index << 24) + the synced cycle's length in sub-blocks
-    constexpr int lfo1SyncPosition    = lfoCycleStart;  // older names of the two: each carries
-    constexpr int lfo2SyncPosition    = lfoCycleLength; // either LFO, by the index in its value
     constexpr int sustainPedal        = 678; // controllers 64..69: ControllerCode::of (cc)
+    constexpr int portamentoPedal     = 679;
     constexpr int holdTwoPedal        = 683;
     constexpr int patchLoading        = 684;
     constexpr int reloadChords        = 685;

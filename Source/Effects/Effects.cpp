@@ -1,6 +1,5 @@
 #include "Effects/Effects.h"
 #include "Effects/EffectsParameterCodes.h"
-#include "Effects/SystemInfo.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,9 +10,6 @@ Effects::Effects()
     : runsAsPlugin (! juce::JUCEApplicationBase::isStandaloneApp()),
       reverb (48000.0f)
 {
-    const SystemInfo systemInfo;
-    juce::ignoreUnused (systemInfo);
-
     echo = std::make_unique<Echo>();
     decimator = std::make_unique<CHalfBandFilterStandard>();
     decimator->enableDecimation();

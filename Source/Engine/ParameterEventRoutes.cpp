@@ -1,6 +1,6 @@
 #include "ParameterEventRoutes.h"
 
-#include "Core/ParameterNumbers.h"
+#include "Core/ParameterRows.h"
 #include "Core/VoiceEvent.h"
 
 #include <algorithm>
@@ -9,30 +9,12 @@ namespace ParameterRoutes
 {
 namespace
 {
-    constexpr int ampVoice = toAmpCue | toVoiceCue;
-    constexpr int ampKeyboardVoice = toAmpCue | toKeyboardCue | toVoiceCue;
-    constexpr int keyboardVoice = toKeyboardCue | toVoiceCue;
-
-    using namespace ParameterNumber;
-
     std::array<Route, numRoutes> buildRoutes()
     {
         std::array<int, numCodes> masks {};
 
-        // Every parameter number goes to the voice engine unless named below.
-        for (int code = 0; code <= modWheelInput; ++code)
-            masks[(size_t) code] = toVoiceCue;
-
-        for (int code : { tempo, gateTime, tempoExternal, envRepeatRate, arpeggioRate })
-            masks[(size_t) code] = toTempoClocks;
-        for (int code : { 21, 22, 25, 26, 27, 28 })               masks[(size_t) code] = ampVoice;
-        for (int code : { 20, 100 })                              masks[(size_t) code] = ampKeyboardVoice;
-        masks[164] = keyboardVoice;
-        for (int code : { 17, 34, 35, 36, 37, 38, 39, 40, 41, 181, 182 })
-            masks[(size_t) code] = toKeyboardCue;
-        for (int code : { 8, 43, 44, 45 })                        masks[(size_t) code] = toEffectsCue;
-        for (int code = 82; code <= 99; ++code)                   masks[(size_t) code] = toEffectsCue;
-        for (int code = 167; code <= 174; ++code)                 masks[(size_t) code] = toEffectsCue;
+        for (const auto& row : parameterRows)
+            masks[(size_t) row.number] = row.route;
 
         // Codes that are not parameter numbers.
         namespace E = EventCode;

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "Core/ParameterRows.h"
 #include "Core/VoiceEvent.h"
 
 #include <array>
 
-// Where each event code goes: a mask of destinations per code 0..822.
+// Where each event code goes: a mask of destinations (ParameterRoutes::Destination)
+// per code 0..822. A parameter number goes where its row says.
 namespace ParameterRoutes
 {
-    enum Destination : int
-    {
-        toAmpCue      = 0x01,
-        toTempoClocks = 0x02,
-        toVoiceCue    = 0x04,
-        toKeyboardCue = 0x08,
-        toEffectsCue  = 0x10,
-        toMacroFanOut = 0x20
-    };
-
     struct Route
     {
         int code;

@@ -7,23 +7,10 @@ Tvx_MacroParameter::Tvx_MacroParameter (juce::AudioProcessorValueTreeState& tree
 {
 }
 
-void Tvx_MacroParameter::parameterValueChanged (int, float newValue)
+void Tvx_MacroParameter::takeValueOffMessageThread()
 {
-    if (parameter == nullptr)
-        return;
-
-    target.store (parameter->getNormalisableRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
-    targetChanged.store (true);
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (messageThreadCallback)
-            messageThreadCallback();
-    }
-    else if (otherThreadCallback)
-    {
+    if (otherThreadCallback)
         otherThreadCallback();
-    }
 }
 
 bool Tvx_MacroParameter::resolveTarget (const juce::String& id, Target& resolved) const

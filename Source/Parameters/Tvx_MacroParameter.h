@@ -16,8 +16,6 @@ class Tvx_MacroParameter : public varnek::MacroParameter
 public:
     Tvx_MacroParameter (juce::AudioProcessorValueTreeState& tree, varnek::MacroManager& macroManager);
 
-    void parameterValueChanged (int parameterIndex, float newValue) override;
-
     // The newest macro value; the listener threads only ever write the atomic target,
     // so any thread may ask.
     float getNextValue() override { return target.load(); }
@@ -25,6 +23,9 @@ public:
 protected:
     bool resolveTarget (const juce::String& id, Target& resolved) const override;
     void applyOffset (const Target& resolved, float targetOffset) noexcept override;
+
+    // Without a ramp a value from another thread is only reported.
+    void takeValueOffMessageThread() override;
 };
 
 // The synthesiser's four macro mirrors over "macro1".."macro4" and the fan-out of

@@ -28,7 +28,12 @@ namespace LfoParameter
 class Lfo
 {
 public:
-    enum Waveform { sawtooth = 3, saw4Step = 4, saw8Step = 5, pattern1 = 7, filterEnv = 10, randomSteps = 11, userTable = 12 };
+    // The "LFO1Waveform" list's positions.
+    enum Waveform
+    {
+        triangle = 0, triangle3Step = 1, triangle5Step = 2, sawtooth = 3, saw4Step = 4, saw8Step = 5, square = 6,
+        pattern1 = 7, pattern2 = 8, guitar = 9, filterEnv = 10, randomSteps = 11, userTable = 12
+    };
 
     static constexpr int phaseMask = 0xffffff;
     static constexpr int engineWideReader1 = 128;

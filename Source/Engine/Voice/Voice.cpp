@@ -688,12 +688,12 @@ bool Voice::applyLfoParameter (const VoiceEvent& e) noexcept
             lfos[1].setParameter (e.code - LfoParameter::lfo2Offset, e.value);
             return true;
 
-        case EventCode::lfo1SyncPosition:
-        case EventCode::lfo2SyncPosition:
+        case EventCode::lfoCycleStart:
+        case EventCode::lfoCycleLength:
         {
             const int n = e.value.i;
             auto& lfo = lfos[(size_t) ((n >> 24) & 1)];
-            if (e.code == EventCode::lfo1SyncPosition)
+            if (e.code == EventCode::lfoCycleStart)
                 lfo.setSyncCycleStart (n & 0xffffff);
             else
                 lfo.setSyncCycleLength (n & 0xffffff);
@@ -929,7 +929,7 @@ void Voice::handleNoteEvent (NoteControl& nc, const VoiceEvent& e) noexcept
             ns.bendToAll = (uint8_t) (p != 0 ? 1 : 0);
             break;
 
-        case 679:
+        case EventCode::portamentoPedal:
             if (! first)
                 break;
             ns.portamentoSwitch = value;

@@ -208,23 +208,23 @@ void Voice::stepSlotLfos (VoiceSlot& s, const NoteControl& nc) noexcept
 
         switch (lfo.getSettings() != nullptr ? lfo.getSettings()->waveform : 0)
         {
-            case 0: out = byte ((h ? ~p : p) + 128); break;
-            case 1: { const int q = std::min (255, (p + 64) & -128); out = byte ((h ? ~q : q) + 128); break; }
-            case 2: { const int q = std::min (255, (p + 32) & -64); out = byte ((h ? ~q : q) + 128); break; }
-            case 3: out = byte (p + 128); break;
-            case 4: out = byte ((p & 0xC0) - 96); break;
-            case 5: out = byte ((p & 0xE0) - 112); break;
-            case 6: out = h ? 127 : 0; break;
-            case 7: out = byte (((p & 0xF0) ^ 0xA0) - 120); break;
-            case 8: { const int q = std::min (255, (p + 8) & -16); out = byte (((h ? ~q : q) ^ 0xA0) + 128); break; }
-            case 9: out = guitarShape()[(size_t) ((h ? ~p : p) & 0xff)]; break;
-            case 10: out = (truncate ((float) nc.envelopes[1].getLevelByte() * nc.velocityFilterFactor) >> 1) & 127; break;
-            case 11:
+            case Lfo::triangle: out = byte ((h ? ~p : p) + 128); break;
+            case Lfo::triangle3Step: { const int q = std::min (255, (p + 64) & -128); out = byte ((h ? ~q : q) + 128); break; }
+            case Lfo::triangle5Step: { const int q = std::min (255, (p + 32) & -64); out = byte ((h ? ~q : q) + 128); break; }
+            case Lfo::sawtooth: out = byte (p + 128); break;
+            case Lfo::saw4Step: out = byte ((p & 0xC0) - 96); break;
+            case Lfo::saw8Step: out = byte ((p & 0xE0) - 112); break;
+            case Lfo::square: out = h ? 127 : 0; break;
+            case Lfo::pattern1: out = byte (((p & 0xF0) ^ 0xA0) - 120); break;
+            case Lfo::pattern2: { const int q = std::min (255, (p + 8) & -16); out = byte (((h ? ~q : q) ^ 0xA0) + 128); break; }
+            case Lfo::guitar: out = guitarShape()[(size_t) ((h ? ~p : p) & 0xff)]; break;
+            case Lfo::filterEnv: out = (truncate ((float) nc.envelopes[1].getLevelByte() * nc.velocityFilterFactor) >> 1) & 127; break;
+            case Lfo::randomSteps:
                 if (lfo.wrapped())
                     s.sampleAndHold[(size_t) k] = (uint8_t) (random.next() >> 7);
                 out = byte (s.sampleAndHold[(size_t) k] + 128);
                 break;
-            case 12: out = lfo.getOutput(); break;
+            case Lfo::userTable: out = lfo.getOutput(); break;
             default: break;
         }
     }

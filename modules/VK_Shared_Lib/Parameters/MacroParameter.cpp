@@ -70,8 +70,13 @@ void MacroParameter::parameterValueChanged (int, float newValue)
     }
     else
     {
-        process (0.0f);
+        takeValueOffMessageThread();
     }
+}
+
+void MacroParameter::takeValueOffMessageThread()
+{
+    process (0.0f);
 }
 
 //==============================================================================

@@ -88,6 +88,10 @@ protected:
     // Writes one offset. Runs on whichever thread moves the macro.
     virtual void applyOffset (const Target& resolved, float targetOffset) noexcept;
 
+    // Takes a new value that arrived off the message thread (a host's automation or
+    // the audio thread). The base ramps to it at once, step by step.
+    virtual void takeValueOffMessageThread();
+
     MacroManager* macroManager = nullptr;
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
     std::atomic<float> macroValue { 0.0f };

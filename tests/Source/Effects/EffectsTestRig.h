@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Effects/Effects.h"
-#include "StandInProcessor.h"
 #include "Effects/EffectsParameterCodes.h"
-#include "Parameters/ReverbPresetSetting.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <memory>
@@ -13,37 +11,6 @@
 
 namespace effects_test
 {
-    // A processor that only carries the reverb's parameters, so the preset code has
-    // a tree to write to.
-    class ReverbParameterHost : public tvxtest::StandInProcessor
-    {
-    public:
-        ReverbParameterHost() : tree (*this, nullptr, "parameter_data", createLayout()) {}
-
-        static juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
-        {
-            juce::AudioProcessorValueTreeState::ParameterLayout layout;
-            auto add = [&layout] (const char* id, float lo, float hi, float def)
-            {
-                layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
-                                                                        juce::NormalisableRange<float> (lo, hi), def));
-            };
-            add ("ReverbSize", 0.0f, 2.0f, 0.5f);
-            add ("ReverbPredelay", 0.0f, 1.0f, 0.0f);
-            add ("ReverbModFreq", 0.05f, 5.0f, 1.0f);
-            add ("ReverbModDepth", 0.0f, 1.0f, 0.2f);
-            add ("ReverbDamping", -1.0f, 1.0f, 0.0f);
-            add ("ReverbDecay", 0.0f, 1.0f, 0.5f);
-            add ("ReverbMix", 0.0f, 1.0f, 0.3f);
-            return layout;
-        }
-
-        const juce::String getName() const override { return "ReverbParameterHost"; }
-        using juce::AudioProcessor::processBlock;
-
-        juce::AudioProcessorValueTreeState tree;
-    };
-
     // An effects chain prepared at a host rate, fed through its own cue. Signals are
     // given at the doubled rate as interleaved stereo frames (two per host sample)
     // and come back as two host-rate channels.
@@ -92,8 +59,6 @@ namespace effects_test
 
         float rate;
         int block;
-        ReverbParameterHost host;
-        ReverbPresetSetting reverbPresets { host.tree };
         Effects effects;
         ControlCue<VoiceEvent> cue;
     };

@@ -1,7 +1,6 @@
 #include "EffectsTestRig.h"
 
 #include "AllocationCounter.h"
-#include "Resources/ReverbPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -137,12 +136,6 @@ TEST (EffectsChain, FullChainIsFiniteDeterministicAndDoesNotAllocate)
     EXPECT_GT (rms (la, 0, (int) la.size()), 0.01);
     EXPECT_LT (rms (la, 0, (int) la.size()), 1.0);
 
-    // A preset change on another thread touches only the parameter tree.
-    juce::ValueTree settings ("PerInstanceSettings");
-    settings.addListener (&a.reverbPresets);
-    settings.setProperty ("reverbPreset", 4, nullptr);
-    EXPECT_NEAR (a.host.tree.getRawParameterValue ("ReverbDecay")->load(), 0.98f, 1e-6f);
-    settings.removeListener (&a.reverbPresets);
 }
 
 // A prepare at the rate in force keeps the delay lines but nothing they held: after

@@ -1,6 +1,6 @@
 #include "EffectsTestRig.h"
+#include "ReverbPresetValues.h"
 
-#include "Resources/ReverbPresets.h"
 #include "../Engine/Kernels/KernelLevels.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +11,7 @@ using namespace effects_test;
 
 namespace
 {
-    const char* const reverbIds[] = { "ReverbPredelay", "ReverbSize", "ReverbDecay", "ReverbModFreq",
-                                      "ReverbModDepth", "ReverbDamping", "ReverbMix" };
-
-    const double presetValues[5][7] = {
-        { 0.07999999821186066, 0.0, 0.429999977350235, 1.919999957084656, 0.3499999940395355, 0.2799999713897705, 0.5 },
-        { 0.0, 0.199999988079071, 0.3599999845027924, 0.7099999785423279, 0.2800000011920929, -0.2800000309944153, 0.5 },
-        { 0.07999999821186066, 0.6100000143051147, 0.449999988079071, 1.409999966621399, 0.25, -0.4800000190734863, 0.4899999797344208 },
-        { 0.09999999403953552, 0.699999988079071, 0.5899999737739563, 1.079999923706055, 0.2800000011920929, 0.2099999189376831, 0.4799999892711639 },
-        { 0.01999999955296516, 0.3499999940395355, 0.9799999594688416, 2.43999981880188, 0.1499999910593033, -0.2100000381469727, 0.5099999904632568 },
-    };
+    using reverb_test::presetValues;
 
     struct ReverbRig
     {
@@ -52,63 +43,8 @@ namespace
             }
         }
 
-        ReverbParameterHost host;
-        ReverbPresetSetting presets { host.tree };
         ReverbUnit reverb;
     };
-}
-
-TEST (Reverb, PresetsCarryTheirValuesAndSetTheParameters)
-{
-    ReverbRig rig;
-
-    for (int p = 0; p < ReverbPresetSetting::numPresets; ++p)
-    {
-        SCOPED_TRACE (ReverbPresets::fileNames[p]);
-        const auto& preset = rig.presets.getPreset (p);
-        ASSERT_TRUE (preset.hasType ("savedParams"));
-        ASSERT_EQ (preset.getNumChildren(), 7);
-
-        for (int k = 0; k < 7; ++k)
-        {
-            const auto child = preset.getChild (k);
-            EXPECT_TRUE (child.hasType ("PARAM"));
-            EXPECT_EQ (child["id"].toString(), juce::String (reverbIds[k]));
-            EXPECT_EQ ((double) child["value"], presetValues[p][k]);
-        }
-
-        rig.presets.applyPreset (p);
-
-        for (int k = 0; k < 7; ++k)
-            EXPECT_NEAR (rig.host.tree.getRawParameterValue (reverbIds[k])->load(), presetValues[p][k], 1e-5) << reverbIds[k];
-    }
-
-    EXPECT_STREQ (ReverbPresets::fileNames[0], "01 Reverb - Slapback.xml");
-    EXPECT_STREQ (ReverbPresets::labels[4], "5 (Huge)");
-
-    // Indices outside 0..4 change nothing.
-    const float before = rig.host.tree.getRawParameterValue ("ReverbDecay")->load();
-    rig.presets.applyPreset (5);
-    rig.presets.applyPreset (-1);
-    EXPECT_EQ (rig.host.tree.getRawParameterValue ("ReverbDecay")->load(), before);
-}
-
-// The "reverbPreset" setting sets the parameters; the values come back as events.
-TEST (Reverb, PresetSettingDrivesTheParameters)
-{
-    Rig rig;
-    juce::ValueTree settings ("PerInstanceSettings");
-    settings.addListener (&rig.reverbPresets);
-
-    settings.setProperty ("reverbPreset", 2, nullptr);
-    EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbSize")->load(), 0.61f, 1e-5f);
-    EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbDamping")->load(), -0.48f, 1e-5f);
-
-    settings.setProperty ("somethingElse", 0, nullptr);
-    settings.setProperty ("reverbPreset", 11, nullptr);
-    EXPECT_NEAR (rig.host.tree.getRawParameterValue ("ReverbSize")->load(), 0.61f, 1e-5f);
-
-    settings.removeListener (&rig.reverbPresets);
 }
 
 TEST (Reverb, ZeroMixLeavesTheSignalBitIdentical)
@@ -167,9 +103,9 @@ TEST (Reverb, PresetTailsDecay)
 {
     std::vector<double> lateEnergy;
 
-    for (int p = 0; p < ReverbPresetSetting::numPresets; ++p)
+    for (int p = 0; p < (int) std::size (presetValues); ++p)
     {
-        SCOPED_TRACE (ReverbPresets::fileNames[p]);
+        SCOPED_TRACE ("preset " + std::to_string (p + 1));
         ReverbRig rig;
         rig.setPresetValues (p);
 
