@@ -1029,6 +1029,66 @@ TEST (FactoryBankWords, NotesAndLabelsFitTheSaveFormAndTagsAreOneWordEach)
     EXPECT_FALSE (tags.count ("Percussion") == 1 && tags.count ("Percussive") == 1) << "Percussion and Percussive are one kind";
 }
 
+// A patch that stores a chord plays it from one key: every pitch class of the stored
+// chord (its notes taken from the played key as from its lowest) but the key's own
+// sounds at least 6 dB stronger than when the same key plays without chord memory
+// (where only the key's harmonics reach it), in the oscillators alone with the
+// arpeggiator off, so the chord sounds at once.
+TEST (FactoryBankChords, ChordPatchesPlayEveryPitchClassOfTheirChord)
+{
+    constexpr int key = 60;
+    const auto pitchClassPower = [] (const juce::File& file, bool chordMemory)
+    {
+        auto processor = loadPatch (file);
+        for (auto* id : { "ChorusState", "DelayState", "ReverbState", "Arpeggio" })
+            processor->getTreeState().getParameter (id)->setValueNotifyingHost (0.0f);
+        if (! chordMemory)
+            processor->getTreeState().getParameter ("ChordMemory")->setValueNotifyingHost (0.0f);
+
+        Phrase held;
+        held.sequence.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0.0);
+        held.sequence.addEvent (juce::MidiMessage::noteOff (1, key), 1.0);
+        held.sequence.updateMatchedPairs();
+
+        // Power per pitch class over the partials from 60 Hz to 2.1 kHz.
+        constexpr int order = 16;
+        const auto spectrum = magnitudes (play (*processor, held, 1.0), 0.05, 0.9, order);
+        std::array<double, 12> classes {};
+        for (int bin = 1; bin < (1 << order) / 2; ++bin)
+        {
+            const double f = bin * sampleRate / (1 << order);
+            if (f >= 60.0 && f <= 2100.0)
+                classes[(size_t) (((int) std::lround (69.0 + 12.0 * std::log2 (f / 440.0)) % 12 + 12) % 12)]
+                    += (double) spectrum[(size_t) bin] * spectrum[(size_t) bin];
+        }
+        return classes;
+    };
+
+    int checked = 0;
+    for (const auto& entry : readRenderList())
+    {
+        const auto file = bankFolder().getChildFile (entry.name + ".xml");
+        const auto chord = varnek::lyx::readPatchFile (file).getChildWithName ("chords");
+        if (chord.getNumChildren() == 0)
+            continue;
+        SCOPED_TRACE (entry.name.toStdString());
+        ++checked;
+
+        const auto withChord = pitchClassPower (file, true), single = pitchClassPower (file, false);
+        const int lowest = (int) chord.getChild (0).getProperty ("note");
+        for (const auto& note : chord)
+        {
+            const int pitchClass = (key + (int) note.getProperty ("note") - lowest) % 12;
+            if (pitchClass != key % 12)
+            {
+                EXPECT_GT (10.0 * std::log10 ((withChord[(size_t) pitchClass] + 1.0e-30) / (single[(size_t) pitchClass] + 1.0e-30)), 6.0)
+                    << "pitch class " << pitchClass << " of the stored chord is not played";
+            }
+        }
+    }
+    EXPECT_EQ (checked, 8);
+}
+
 // The module carries the factory folder byte for byte, each patch under its file
 // name, so a patch can be compared with its factory original without the folder.
 TEST (FactoryBankEmbedding, EveryFactoryPatchIsEmbeddedAsWritten)
