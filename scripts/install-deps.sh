@@ -6,6 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-sourc
           libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core lilv-utils libtinyxml-dev
           libxtst-dev libxdamage-dev  # the hosted editor tests send X events to the plug-in's window; the benchmark counts its paints
           fonts-roboto-unhinted fonts-lato  # the kit's embedded typefaces, also drawn by the artwork generator
+          libebur128-dev  # the factory bank's loudness, by ITU-R BS.1770
           liblilv-dev  # the LV2 instance tests drive the built bundle through lilv, as LV2 hosts do
           jalv jackd2 openbox xdotool x11-utils imagemagick  # the LV2 editor in jalv, end to end
           clang libclang-rt-14-dev lld  # the sanitizer build and libFuzzer

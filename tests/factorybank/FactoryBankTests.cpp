@@ -3,6 +3,7 @@
 #include "../../tools/common/BlockMidi.h"
 #include "AudioChecks.h"
 
+#include "Editor/Panels/Tvx_Display.h"
 #include "PluginProcessor.h"
 #include "Resources/EmbeddedResources.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
@@ -10,17 +11,24 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <ebur128.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 
 // The factory bank as a musician meets it: every patch played with a phrase that
-// suits it, judged by ear's stand-ins (level, clipping, offset, pitch, a clean
-// ending), and the whole bank as the browser lists it on a fresh install. The
-// render shards write each patch's level and spectrogram; the sheet test, which
-// runs after them, matches the levels across the bank and draws the contact sheet.
+// suits it, judged by ear's stand-ins (loudness, clipping, offset, pitch, a clean
+// ending) and by what its notes promise (each named control audibly changes the
+// sound, an interval on oscillator 2 sounds, a rhythmic patch follows the host's
+// tempo, a wide patch is not mono), and the whole bank as the browser lists it on a
+// fresh install. The render shards write each patch's loudness, coarse spectrogram
+// and contact-sheet tile; the sheet test, which runs after them, matches loudness
+// across the bank, keeps patches apart and draws the contact sheet.
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -91,8 +99,8 @@ namespace
             p.probeKey = 36;
             note (36, 0.0, 0.9);
             note (36, 1.0, 0.2, 120);
-            note (43, 1.25, 0.2);
-            note (41, 1.5, 0.2);
+            note (43, 1.25, 0.28); // tied into the next two: a slide
+            note (41, 1.5, 0.28);
             note (38, 1.75, 0.4, 120);
         }
         else if (kind == "lead")
@@ -169,12 +177,11 @@ namespace
         return p;
     }
 
-    // The strongest partial of the mono mix between two times, in Hz: a Hann window,
-    // zero-padding, and a parabola through the peak's log magnitudes.
-    double strongestPartial (const juce::AudioBuffer<float>& audio, double from, double to)
+    // The magnitude spectrum of the mono mix between two times: a Hann window and
+    // zero-padding to 2^order samples.
+    std::vector<float> magnitudes (const juce::AudioBuffer<float>& audio, double from, double to, int order)
     {
-        constexpr int order = 17;
-        constexpr int size = 1 << order;
+        const int size = 1 << order;
         const int start = (int) (from * sampleRate);
         const int length = std::min ((int) ((to - from) * sampleRate), size);
 
@@ -187,6 +194,16 @@ namespace
 
         juce::dsp::FFT fft (order);
         fft.performFrequencyOnlyForwardTransform (data.data());
+        return data;
+    }
+
+    // The strongest partial of the mono mix between two times, in Hz, at the
+    // power-weighted centre of its peak.
+    double strongestPartial (const juce::AudioBuffer<float>& audio, double from, double to)
+    {
+        constexpr int order = 17;
+        constexpr int size = 1 << order;
+        const auto data = magnitudes (audio, from, to, order);
 
         const int lowest = (int) (25.0 * size / sampleRate);
         const int highest = (int) (8000.0 * size / sampleRate);
@@ -225,9 +242,32 @@ namespace
         return best;
     }
 
-    juce::AudioBuffer<float> play (juce::AudioProcessor& processor, const Phrase& phrase, double seconds)
+    // The host's transport as a DAW reports it while playing from bar 1 in 4/4.
+    struct HostTransport : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        int64_t sample = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            const double ppq = (double) sample / sampleRate * bpm / 60.0;
+            info.setBpm (bpm);
+            info.setIsPlaying (true);
+            info.setTimeInSamples (sample);
+            info.setTimeInSeconds ((double) sample / sampleRate);
+            info.setPpqPosition (ppq);
+            info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+    };
+
+    juce::AudioBuffer<float> play (juce::AudioProcessor& processor, const Phrase& phrase, double seconds,
+                                   HostTransport* transport = nullptr)
     {
         std::srand (1);
+        processor.setPlayHead (transport);
         processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
         processor.setNonRealtime (true);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -243,6 +283,8 @@ namespace
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
             view.clear();
             midi.clear();
+            if (transport != nullptr)
+                transport->sample = position;
             tvxhost::collectBlockMidi (phrase.sequence, nextEvent, position, n, sampleRate, midi);
             processor.processBlock (view, midi);
             for (int c = 0; c < 2; ++c)
@@ -250,7 +292,195 @@ namespace
         }
 
         processor.releaseResources();
+        processor.setPlayHead (nullptr);
         return out;
+    }
+
+    // Integrated loudness by ITU-R BS.1770 (EBU R128 gating), in LUFS.
+    double integratedLoudness (const juce::AudioBuffer<float>& audio)
+    {
+        ebur128_state* state = ebur128_init (2, (unsigned long) sampleRate, EBUR128_MODE_I);
+        std::vector<float> interleaved ((size_t) audio.getNumSamples() * 2);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                interleaved[(size_t) i * 2 + (size_t) c] = audio.getSample (c, i);
+        ebur128_add_frames_float (state, interleaved.data(), (size_t) audio.getNumSamples());
+        double loudness = -HUGE_VAL;
+        ebur128_loudness_global (state, &loudness);
+        ebur128_destroy (&state);
+        return loudness;
+    }
+
+    // A coarse spectrogram of the mono mix: power in 24 bands, log-spaced from 40 Hz
+    // to 16 kHz, per frame of 2048 samples (hop `hop`). What the ear compares when it
+    // tells two sounds apart, with the level taken out by `shapeDistance`.
+    constexpr int bandCount = 24;
+    using Bands = std::vector<std::array<float, bandCount>>;
+
+    Bands bandFrames (const juce::AudioBuffer<float>& audio, double from, double to, int hop = 1024)
+    {
+        constexpr int order = 11;
+        constexpr int size = 1 << order;
+        juce::dsp::FFT fft (order);
+        std::vector<float> data ((size_t) size * 2);
+
+        std::array<int, bandCount + 1> edges {};
+        for (int b = 0; b <= bandCount; ++b)
+            edges[(size_t) b] = juce::jlimit (1, size / 2, (int) std::round (40.0 * std::pow (400.0, (double) b / bandCount) * size / sampleRate));
+
+        Bands frames;
+        const int last = std::min ((int) (to * sampleRate), audio.getNumSamples()) - size;
+        for (int start = (int) (from * sampleRate); start <= last; start += hop)
+        {
+            for (int i = 0; i < size; ++i)
+            {
+                const float w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (size - 1));
+                data[(size_t) i] = w * 0.5f * (audio.getSample (0, start + i) + audio.getSample (1, start + i));
+            }
+            std::fill (data.begin() + size, data.end(), 0.0f);
+            fft.performFrequencyOnlyForwardTransform (data.data());
+
+            std::array<float, bandCount> frame {};
+            for (int b = 0; b < bandCount; ++b)
+                for (int bin = edges[(size_t) b]; bin < std::max (edges[(size_t) b] + 1, edges[(size_t) b + 1]); ++bin)
+                    frame[(size_t) b] += data[(size_t) bin] * data[(size_t) bin];
+            frames.push_back (frame);
+        }
+        return frames;
+    }
+
+    // How far apart two coarse spectrograms are once each is brought to the same
+    // total energy: the mean difference in dB over the time-frequency cells that
+    // either of them sounds in (above a floor 50 dB below its loudest cell), each
+    // cell clamped to the floor. Every audible cell counts alike, so high partials
+    // that a filter opens weigh as much as the fundamental. A change of level alone
+    // measures 0; a filter that opens, a decay that lengthens, an echo or a glide
+    // measure a dB or more.
+    double shapeDistance (const Bands& a, const Bands& b)
+    {
+        const size_t frames = std::min (a.size(), b.size());
+        double totalA = 0.0, totalB = 0.0;
+        for (size_t t = 0; t < frames; ++t)
+            for (int k = 0; k < bandCount; ++k)
+                totalA += a[t][(size_t) k], totalB += b[t][(size_t) k];
+        if (totalA <= 0.0 || totalB <= 0.0)
+            return totalA == totalB ? 0.0 : 100.0;
+
+        double loudest = 0.0;
+        for (size_t t = 0; t < frames; ++t)
+            for (int k = 0; k < bandCount; ++k)
+                loudest = std::max ({ loudest, a[t][(size_t) k] / totalA, b[t][(size_t) k] / totalB });
+        const double floor = loudest * 1.0e-5;
+
+        double sum = 0.0;
+        int cells = 0;
+        for (size_t t = 0; t < frames; ++t)
+            for (int k = 0; k < bandCount; ++k)
+            {
+                const double pa = std::max (floor, a[t][(size_t) k] / totalA), pb = std::max (floor, b[t][(size_t) k] / totalB);
+                if (pa > floor || pb > floor)
+                {
+                    sum += std::abs (10.0 * std::log10 (pa / pb));
+                    ++cells;
+                }
+            }
+        return cells > 0 ? sum / cells : 0.0;
+    }
+
+    // The power-weighted mean frequency of the whole render, in Hz.
+    double spectralCentroid (const Bands& frames)
+    {
+        double sum = 0.0, weighted = 0.0;
+        for (const auto& frame : frames)
+            for (int k = 0; k < bandCount; ++k)
+            {
+                const double centre = 40.0 * std::pow (400.0, (k + 0.5) / bandCount);
+                sum += frame[(size_t) k];
+                weighted += frame[(size_t) k] * centre;
+            }
+        return sum > 0.0 ? weighted / sum : 0.0;
+    }
+
+    // The side signal's energy against the mid's, in dB: -inf for a mono patch.
+    float sideToMid (const juce::AudioBuffer<float>& audio)
+    {
+        double mid = 0.0, side = 0.0;
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const double l = audio.getSample (0, i), r = audio.getSample (1, i);
+            mid += (l + r) * (l + r);
+            side += (l - r) * (l - r);
+        }
+        return toDb (std::sqrt (side / std::max (mid, 1.0e-20)));
+    }
+
+    // The strongest bin within a fifth of a semitone of `frequency`, in dB against
+    // the strongest partial from 25 Hz to 8 kHz, of the mono mix between two times.
+    float partialLevel (const juce::AudioBuffer<float>& audio, double from, double to, double frequency)
+    {
+        constexpr int order = 16;
+        constexpr int size = 1 << order;
+        const auto data = magnitudes (audio, from, to, order);
+
+        const auto binOf = [] (double f) { return juce::jlimit (1, size / 2 - 1, (int) std::round (f * size / sampleRate)); };
+        const float strongest = *std::max_element (data.begin() + binOf (25.0), data.begin() + binOf (8000.0));
+        const float near = *std::max_element (data.begin() + binOf (frequency * std::pow (2.0, -1.0 / 60.0)),
+                                              data.begin() + binOf (frequency * std::pow (2.0, 1.0 / 60.0)) + 1);
+        return toDb (near / std::max (strongest, 1.0e-20f));
+    }
+
+    // The stretch in time that best maps a render at one tempo onto a render at
+    // another: the coarse spectrograms' log-band series, each band's slow course (a
+    // swell, a fade) taken out by subtracting its average over the surrounding
+    // `smoothing` frames, correlated for stretch factors from 0.7 to 1.7. A patch
+    // whose rhythm follows the tempo stretches by the tempos' ratio; one that
+    // ignores it by 1.
+    double bestStretch (const Bands& fast, const Bands& slow, int framesToCompare, int smoothing)
+    {
+        const auto centred = [smoothing] (const Bands& frames)
+        {
+            const int n = (int) frames.size();
+            std::vector<std::array<double, bandCount>> logs ((size_t) n), out ((size_t) n);
+            for (int t = 0; t < n; ++t)
+                for (int k = 0; k < bandCount; ++k)
+                    logs[(size_t) t][(size_t) k] = 10.0 * std::log10 (frames[(size_t) t][(size_t) k] + 1.0e-9);
+            for (int t = 0; t < n; ++t)
+                for (int k = 0; k < bandCount; ++k)
+                {
+                    double mean = 0.0;
+                    const int from = std::max (0, t - smoothing), to = std::min (n - 1, t + smoothing);
+                    for (int u = from; u <= to; ++u)
+                        mean += logs[(size_t) u][(size_t) k];
+                    out[(size_t) t][(size_t) k] = logs[(size_t) t][(size_t) k] - mean / (to - from + 1);
+                }
+            return out;
+        };
+        const auto a = centred (fast), b = centred (slow);
+
+        double best = 1.0, bestScore = -1.0e30;
+        for (double stretch = 0.7; stretch <= 1.7; stretch += 0.0025)
+        {
+            double score = 0.0, normA = 0.0, normB = 0.0;
+            for (int t = 0; t < framesToCompare && t < (int) a.size(); ++t)
+            {
+                const double u = t * stretch;
+                const int i = (int) u;
+                if (i + 1 >= (int) b.size())
+                    break;
+                const double f = u - i;
+                for (int k = 0; k < bandCount; ++k)
+                {
+                    const double y = (1.0 - f) * b[(size_t) i][(size_t) k] + f * b[(size_t) i + 1][(size_t) k];
+                    score += a[(size_t) t][(size_t) k] * y;
+                    normA += a[(size_t) t][(size_t) k] * a[(size_t) t][(size_t) k];
+                    normB += y * y;
+                }
+            }
+            score /= std::sqrt (std::max (normA * normB, 1.0e-30));
+            if (score > bestScore)
+                bestScore = score, best = stretch;
+        }
+        return best;
     }
 
     // A spectrogram tile: time left to right, frequency bottom to top on a log scale
@@ -292,30 +522,193 @@ namespace
 
     juce::File tileFile (const juce::String& name) { return outputFolder().getChildFile (name + ".png"); }
     juce::File levelFile (const juce::String& name) { return outputFolder().getChildFile (name + ".level"); }
+    juce::File bandsFile (const juce::String& name) { return outputFolder().getChildFile (name + ".bands"); }
+
+    void writeBands (const Bands& frames, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        for (const auto& frame : frames)
+            out.write (frame.data(), sizeof (frame));
+    }
+
+    Bands readBands (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        Bands frames (block.getSize() / sizeof (std::array<float, bandCount>));
+        std::memcpy (frames.data(), block.getData(), frames.size() * sizeof (std::array<float, bandCount>));
+        return frames;
+    }
+
+    // The sharding environment of the test run picks this process's share.
+    size_t shardStep()
+    {
+        const char* shards = std::getenv ("TVX_BANK_SHARDS");
+        return (size_t) std::max (1, std::atoi (shards != nullptr ? shards : "1"));
+    }
+
+    size_t firstOfShard()
+    {
+        const char* shard = std::getenv ("TVX_BANK_SHARD");
+        return (size_t) std::max (0, std::atoi (shard != nullptr ? shard : "0"));
+    }
+
+    // This shard's patches; TVX_BANK_PATCHES="Name|Name" keeps only those (while
+    // voicing them).
+    std::vector<BankEntry> shareOf (const std::vector<BankEntry>& entries)
+    {
+        const char* picked = std::getenv ("TVX_BANK_PATCHES");
+        const auto names = juce::StringArray::fromTokens (picked != nullptr ? picked : "", "|", "");
+        std::vector<BankEntry> share;
+        for (size_t i = firstOfShard(); i < entries.size(); i += shardStep())
+            if (picked == nullptr || names.contains (entries[i].name))
+                share.push_back (entries[i]);
+        return share;
+    }
+
+    std::unique_ptr<Tarnovex3AudioProcessor> loadPatch (const juce::File& file)
+    {
+        auto processor = std::make_unique<Tarnovex3AudioProcessor>();
+        if (! processor->getPatchManager().loadPatchFile (file.getFullPathName()))
+            return nullptr;
+        return processor;
+    }
+
+    // The window in which a patch's phrase is compared with itself or another
+    // patch: the phrase's first one and a half seconds and the second after them,
+    // long enough for attacks, glides and echoes, short enough that a control's six
+    // renders stay cheap.
+    double comparedLength (const Phrase& phrase) { return std::min (phrase.lastRelease, 1.5) + 1.0; }
+
+    // The performance controls a patch's notes name, each at the end of its travel:
+    // the four macros at full, the mod wheel up, full channel pressure from the
+    // first note on.
+    struct ControlMove
+    {
+        juce::String name;
+        int macro = -1; // or a MIDI control
+    };
+
+    Phrase withControl (Phrase phrase, const ControlMove& move)
+    {
+        if (move.name == "mod wheel")
+            phrase.sequence.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0.0);
+        if (move.name == "aftertouch")
+        {
+            std::vector<double> onsets;
+            for (auto* event : phrase.sequence)
+                if (event->message.isNoteOn())
+                    onsets.push_back (event->message.getTimeStamp());
+            for (double t : onsets)
+                phrase.sequence.addEvent (juce::MidiMessage::channelPressureChange (1, 127), t + 0.001);
+        }
+        phrase.sequence.updateMatchedPairs();
+        return phrase;
+    }
+
+    // How far a control at its end must move a patch's coarse spectrogram, level
+    // taken out (see shapeDistance), for the ear to hear more than a level change.
+    constexpr double liveControlDistance = 0.5;
+
+    // Controls still to be re-voiced: they move these patches by less than
+    // `liveControlDistance` (mostly a filter that sits above what the oscillators
+    // play, or a texture's macro on an LFO it does not use). A listed control that
+    // comes clearly alive (twice the distance) must leave the table.
+    const std::map<juce::String, std::set<juce::String>> controlsStillWeak {
+        { "Brass Table", { "aftertouch", "macro 1 Brightness", "macro 3 Blat" } },
+        { "Crystal Motion", { "aftertouch", "macro 1 Brightness", "macro 3 Movement" } },
+        { "Crystal Table", { "macro 3 Metal" } },
+        { "Drone Engine", { "aftertouch" } },
+        { "Dub Chord Echo", { "aftertouch", "macro 1 Cutoff", "macro 3 Stab", "mod wheel" } },
+        { "Dust Particles", { "aftertouch", "macro 2 Motion", "macro 3 Depth" } },
+        { "Frozen Choir", { "aftertouch" } },
+        { "Glass Rhodes", { "aftertouch", "macro 1 Tone" } },
+        { "Glass Table Pad", { "macro 1 Brightness" } },
+        { "Harp Glass", { "macro 1 Cutoff", "macro 3 Pluck", "mod wheel" } },
+        { "Organ Chord", { "macro 3 Stab" } },
+        { "Pattern Gate", { "macro 4 Decay" } },
+        { "Power Fifths", { "macro 2 Decay" } },
+        { "Resonant Blip", { "aftertouch" } },
+        { "Rim Shot", { "macro 1 Tone", "mod wheel" } },
+        { "Shaker", { "macro 1 Tone", "mod wheel" } },
+        { "Slow Bloom", { "aftertouch", "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
+        { "Space Echoes", { "macro 2 Sweep" } },
+        { "Steel Pan", { "macro 1 Tone", "mod wheel" } },
+        { "Tidal Table", { "aftertouch", "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
+        { "Tremolo Strings", { "macro 3 Tremolo" } },
+        { "Triplet Glass", { "macro 1 Cutoff", "mod wheel" } },
+        { "User LFO Swirl", { "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
+    };
+
+    // A patch that plays a rhythm: an arpeggio, a repeating envelope or a synced LFO.
+    bool isRhythmic (const juce::StringPairArray& settings)
+    {
+        const auto arp = settings["Arpeggio"];
+        return (arp.isNotEmpty() && arp != "Off") || settings["Triggering"].startsWith ("Rpt")
+               || (settings["LFO1Sync"].isNotEmpty() && settings["LFO1Sync"] != "Free")
+               || (settings["LFO2Sync"].isNotEmpty() && settings["LFO2Sync"] != "Free");
+    }
+
+    // The pitches oscillator 2 adds beyond the played note's harmonics, as ratios to
+    // the note: an interval that is not a whole octave up (the older semitone value
+    // counts too, as an intention), and with ring modulation the sum and difference
+    // of the two fundamentals.
+    std::vector<double> secondPitches (const juce::StringPairArray& settings)
+    {
+        const double cents = 100.0 * settings["Osc2Transpose"].getDoubleValue() + settings["Osc2Detune"].getDoubleValue()
+                             + 1200.0 * settings["Osc2Octave"].getDoubleValue();
+        const bool octaveUp = cents >= 0.0 && std::abs (std::remainder (cents, 1200.0)) < 50.0;
+        if (std::abs (cents) < 50.0 || octaveUp)
+            return {};
+
+        // Its first three partials, less those that fall on the note's own.
+        const double ratio = std::pow (2.0, cents / 1200.0);
+        std::vector<double> ratios;
+        for (int k = 1; k <= 3; ++k)
+            if (std::abs (k * ratio - std::round (k * ratio)) > 0.03)
+                ratios.push_back (k * ratio);
+        if (const auto ring = settings["RingModulation"]; ring == "Half" || ring == "Full")
+            ratios.insert (ratios.end(), { 1.0 + ratio, std::abs (1.0 - ratio) });
+        return ratios;
+    }
+
+    juce::StringArray tagsOf (const juce::ValueTree& metadata)
+    {
+        juce::StringArray tags;
+        tags.addTokens (metadata.getProperty ("types").toString() + "," + metadata.getProperty ("timbres").toString(), ",", "");
+        tags.trim();
+        tags.removeEmptyStrings();
+        return tags;
+    }
+
+    // Per category, the highest spectral centroid of the phrase: a bass, a lead or
+    // brass that whistles above it has its filter too open.
+    const std::map<juce::String, double> centroidCeilings { { "Bass", 1200.0 }, { "Lead", 3500.0 }, { "Brass", 2500.0 } };
 }
 
 //==============================================================================
 // Each factory patch, loaded through the patch manager and played: audible, never
-// above -0.5 dBFS, no offset, finite, silent within its stated tail, in tune.
-TEST (FactoryBankRender, EveryPatchPlaysCleanlyAndInTune)
+// above -0.5 dBFS, no offset, finite, silent within its stated tail, in tune; and
+// as its notes and tags say: each control they name moves the sound beyond level,
+// an interval on oscillator 2 sounds, a rhythmic patch follows the host's tempo, a
+// wide or unison patch is not mono, a bass, lead or brass patch does not whistle.
+TEST (FactoryBankRender, EveryPatchPlaysCleanlyInTuneAndAsItsNotesSay)
 {
     const auto entries = readRenderList();
     ASSERT_EQ (entries.size(), 151u);
     outputFolder().createDirectory();
 
-    // The sharding environment of the test run picks this process's share.
-    const int shards = std::max (1, std::atoi (std::getenv ("TVX_BANK_SHARDS") != nullptr ? std::getenv ("TVX_BANK_SHARDS") : "1"));
-    const int shard = std::atoi (std::getenv ("TVX_BANK_SHARD") != nullptr ? std::getenv ("TVX_BANK_SHARD") : "0");
-
-    for (size_t i = (size_t) shard; i < entries.size(); i += (size_t) shards)
+    for (const auto& entry : shareOf (entries))
     {
-        const auto& entry = entries[i];
         SCOPED_TRACE (entry.name.toStdString());
 
-        auto processor = std::make_unique<Tarnovex3AudioProcessor>();
         const auto file = bankFolder().getChildFile (entry.name + ".xml");
-        ASSERT_TRUE (processor->getPatchManager().loadPatchFile (file.getFullPathName()));
+        auto processor = loadPatch (file);
+        ASSERT_NE (processor, nullptr);
         ASSERT_EQ (processor->getPatchManager().getCurrentPatchName(), entry.name);
+        const auto metadata = varnek::lyx::readPatchFile (file).getChildWithName ("metadata");
+        const auto tags = tagsOf (metadata);
 
         // The instrument shows every value as the bank's sources give it: the
         // writer's conversion to stored units matches the parameters' own laws.
@@ -343,6 +736,20 @@ TEST (FactoryBankRender, EveryPatchPlaysCleanlyAndInTune)
             }
         }
 
+        // The panel's mod wheel and aftertouch displays name a destination the
+        // patch really routes the controller to.
+        for (const juce::String controller : { "ModWheel", "Aftertouch" })
+        {
+            auto* shown = processor->getTreeState().getParameter (controller + "Dest");
+            const auto destination = shown->getCurrentValueAsText();
+            const auto amountIds = Tvx_Mod_Dest_Display::amountIdsFor (controller);
+            const int index = (int) std::lround (shown->getValue() * (float) (amountIds.size() - 1));
+            auto* amount = processor->getTreeState().getParameter (amountIds[index]);
+            ASSERT_NE (amount, nullptr);
+            EXPECT_NE (amount->getValue(), amount->getDefaultValue())
+                << "the panel shows " << controller << " to " << destination << ", which the patch does not use";
+        }
+
         const auto phrase = makePhrase (entry.phrase);
         const double silentFrom = phrase.lastRelease + entry.tail;
         const auto audio = play (*processor, phrase, silentFrom + 0.3);
@@ -351,8 +758,7 @@ TEST (FactoryBankRender, EveryPatchPlaysCleanlyAndInTune)
 
         ASSERT_TRUE (tvxtest::allFinite (audio));
 
-        const float level = toDb (rms (audio, 0, end));
-        EXPECT_GT (level, -50.0f) << "inaudible";
+        EXPECT_GT (toDb (rms (audio, 0, end)), -50.0f) << "inaudible";
         EXPECT_LE (toDb (peak (audio, 0, audio.getNumSamples())), -0.5f) << "clips";
         for (int c = 0; c < 2; ++c)
         {
@@ -364,26 +770,75 @@ TEST (FactoryBankRender, EveryPatchPlaysCleanlyAndInTune)
         EXPECT_LT (toDb (peak (audio, quietStart, audio.getNumSamples())), -60.0f)
             << "still sounding " << entry.tail << " s after the last release";
 
+        const auto bands = bandFrames (audio, 0.0, comparedLength (phrase));
+        if (std::getenv ("TVX_BANK_TABLE") != nullptr)
+            std::cout << "PLAIN|" << entry.name << "|" << entry.category << "|" << spectralCentroid (bands) << "|" << sideToMid (audio)
+                      << "|" << integratedLoudness (audio) << std::endl;
+        if (const auto ceiling = centroidCeilings.find (entry.category); ceiling != centroidCeilings.end())
+        {
+            EXPECT_LE (spectralCentroid (bands), ceiling->second) << "whistles: spectral centroid above the " << entry.category << " ceiling";
+        }
+
+        if (tags.contains ("Wide") || tags.contains ("Unison"))
+        {
+            EXPECT_GT (sideToMid (audio), -20.0f) << "tagged Wide or Unison, but (nearly) mono";
+        }
+
+        // The oscillators alone, without the chorus's and the echo's moving delays
+        // (which bend the pitch while they sweep): the played note in tune, and the
+        // second oscillator's interval present.
+        auto dry = loadPatch (file);
+        for (auto* effect : { "ChorusState", "DelayState", "ReverbState" })
+            dry->getTreeState().getParameter (effect)->setValueNotifyingHost (0.0f);
+        auto probe = phrase;
+        probe.sequence.clear();
+        probe.sequence.addEvent (juce::MidiMessage::noteOn (1, phrase.probeKey, (juce::uint8) 100), 0.0);
+        probe.sequence.addEvent (juce::MidiMessage::noteOff (1, phrase.probeKey), phrase.probeEnd);
+        const auto alone = play (*dry, probe, phrase.probeEnd);
+
         if (entry.pitched)
         {
-            // The voice's own tuning: the note alone, without the chorus's and the
-            // echo's moving delays, which bend the pitch while they sweep.
-            auto dry = std::make_unique<Tarnovex3AudioProcessor>();
-            ASSERT_TRUE (dry->getPatchManager().loadPatchFile (file.getFullPathName()));
-            for (auto* effect : { "ChorusState", "DelayState", "ReverbState" })
-                dry->getTreeState().getParameter (effect)->setValueNotifyingHost (0.0f);
-            auto probe = phrase;
-            probe.sequence.clear();
-            probe.sequence.addEvent (juce::MidiMessage::noteOn (1, phrase.probeKey, (juce::uint8) 100), 0.0);
-            probe.sequence.addEvent (juce::MidiMessage::noteOff (1, phrase.probeKey), phrase.probeEnd);
-            const auto alone = play (*dry, probe, phrase.probeEnd);
-
             const double partial = strongestPartial (alone, phrase.probeStart, phrase.probeEnd);
             EXPECT_LT (std::abs (centsFromNote (partial, phrase.probeKey)), 5.0)
                 << "strongest partial " << partial << " Hz for key " << phrase.probeKey;
         }
 
-        levelFile (entry.name).replaceWithText (juce::String (level, 2));
+        if (const auto ratios = secondPitches (entry.settings); ! ratios.empty())
+        {
+            const double f0 = 440.0 * std::pow (2.0, (phrase.probeKey - 69) / 12.0);
+            float loudest = -200.0f;
+            for (double r : ratios)
+                loudest = std::max (loudest, partialLevel (alone, phrase.probeStart, phrase.probeEnd, f0 * r));
+            EXPECT_GT (loudest, -30.0f) << "oscillator 2's interval is not heard";
+        }
+
+        // A rhythm held at host tempi of 90 and 120 bpm stretches by 120/90.
+        if (isRhythmic (entry.settings))
+        {
+            Phrase held;
+            for (int key : { 48, 55, 60, 64 })
+            {
+                held.sequence.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0.0);
+                held.sequence.addEvent (juce::MidiMessage::noteOff (1, key), 3.2);
+            }
+            held.sequence.updateMatchedPairs();
+
+            std::array<Bands, 2> renders;
+            for (size_t t = 0; t < 2; ++t)
+            {
+                HostTransport transport;
+                transport.bpm = t == 0 ? 120.0 : 90.0;
+                auto timed = loadPatch (file);
+                renders[t] = bandFrames (play (*timed, held, t == 0 ? 2.4 : 3.2, &transport), 0.0, 3.2, 256);
+            }
+            const double stretch = bestStretch (renders[0], renders[1], (int) (2.3 * sampleRate / 256), (int) (0.4 * sampleRate / 256));
+            if (std::getenv ("TVX_BANK_TABLE") != nullptr)
+                std::cout << "STRETCH|" << entry.name << "|" << stretch << std::endl;
+            EXPECT_NEAR (stretch, 120.0 / 90.0, 0.04) << "does not follow the host's tempo: 90 bpm plays " << stretch << " times as long as 120";
+        }
+
+        levelFile (entry.name).replaceWithText (juce::String (integratedLoudness (audio), 2));
+        writeBands (bands, bandsFile (entry.name));
         juce::PNGImageFormat png;
         juce::FileOutputStream stream (tileFile (entry.name));
         stream.setPosition (0);
@@ -392,25 +847,101 @@ TEST (FactoryBankRender, EveryPatchPlaysCleanlyAndInTune)
     }
 }
 
-// Run after every shard: the bank is level-matched (each patch within 6 dB of the
-// bank's median), and the contact sheet shows every patch's spectrogram by name.
-TEST (FactoryBankSheet, LevelsMatchAndContactSheetIsDrawn)
+//==============================================================================
+// The table of performance controls: for each patch, each control its notes name
+// (the mod wheel, aftertouch, the four macros by label), at the end of its travel,
+// changes the patch's phrase by more than a level change would: its coarse
+// spectrogram, level taken out, moves by more than `liveControlDistance`.
+TEST (FactoryBankControls, EveryControlTheNotesNameChangesTheSound)
+{
+    const auto entries = readRenderList();
+    ASSERT_EQ (entries.size(), 151u);
+
+    for (const auto& entry : shareOf (entries))
+    {
+        SCOPED_TRACE (entry.name.toStdString());
+
+        const auto file = bankFolder().getChildFile (entry.name + ".xml");
+        const auto phrase = makePhrase (entry.phrase);
+        auto processor = loadPatch (file);
+        ASSERT_NE (processor, nullptr);
+        const auto bands = bandFrames (play (*processor, phrase, comparedLength (phrase)), 0.0, comparedLength (phrase));
+        const auto metadata = varnek::lyx::readPatchFile (file).getChildWithName ("metadata");
+
+        // The table of controls: each one the notes name, at its end, against the
+        // plain phrase.
+        const auto notes = metadata.getProperty ("notes").toString();
+        std::vector<ControlMove> moves;
+        if (notes.contains ("Mod wheel:"))
+            moves.push_back ({ "mod wheel" });
+        if (notes.contains ("Aftertouch:"))
+            moves.push_back ({ "aftertouch" });
+        const auto macros = varnek::lyx::readPatchFile (file).getChildWithName ("macro_data");
+        for (int m = 0; m < 4; ++m)
+            if (const auto label = macros.getChild (m).getProperty ("name").toString(); label.isNotEmpty() && notes.contains (label))
+                moves.push_back ({ "macro " + juce::String (m + 1) + " " + label, m });
+
+        for (const auto& move : moves)
+        {
+            auto moved = loadPatch (file);
+            if (move.macro >= 0)
+                moved->getMacroManager().getMacro (move.macro)->setValueNotifyingHost (1.0f);
+            const auto changed = play (*moved, withControl (phrase, move), comparedLength (phrase));
+            const auto changedBands = bandFrames (changed, 0.0, comparedLength (phrase));
+            const double distance = shapeDistance (bands, changedBands);
+            if (std::getenv ("TVX_BANK_TABLE") != nullptr)
+                std::cout << "CONTROL|" << entry.name << "|" << move.name << "|" << distance << std::endl;
+            if (const auto weak = controlsStillWeak.find (entry.name); weak != controlsStillWeak.end() && weak->second.count (move.name) == 1)
+                EXPECT_LE (distance, 2.0 * liveControlDistance) << move.name << " is live now: take it off the table of weak controls";
+            else
+                EXPECT_GT (distance, liveControlDistance) << move.name << " changes little beyond level: " << distance << " dB";
+        }
+
+    }
+}
+
+// Run after every shard: the bank plays at one loudness (every patch within 2 LU
+// of the median, by integrated loudness), no two patches played with the same
+// phrase sound nearly alike, and the contact sheet shows every patch's
+// spectrogram by name.
+TEST (FactoryBankSheet, LoudnessMatchesPatchesDifferAndContactSheetIsDrawn)
 {
     const auto entries = readRenderList();
     ASSERT_EQ (entries.size(), 151u);
 
     std::vector<float> levels;
+    std::vector<Bands> bands;
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (levelFile (entry.name).existsAsFile()) << entry.name << " was not rendered";
         levels.push_back (levelFile (entry.name).loadFileAsString().getFloatValue());
+        bands.push_back (readBands (bandsFile (entry.name)));
     }
 
     auto sorted = levels;
     std::sort (sorted.begin(), sorted.end());
     const float median = sorted[sorted.size() / 2];
     for (size_t i = 0; i < entries.size(); ++i)
-        EXPECT_LE (std::abs (levels[i] - median), 6.0f) << entries[i].name << " at " << levels[i] << " dB, median " << median;
+        EXPECT_LE (std::abs (levels[i] - median), 2.0f) << entries[i].name << " at " << levels[i] << " LUFS, median " << median;
+
+    // Init plays louder than the bank can reach within its Volume range (its open
+    // saw at -3 dB against the patches' filters); the run says by how much.
+    auto init = loadPatch (bankFolder().getChildFile ("Init.xml"));
+    ASSERT_NE (init, nullptr);
+    const auto initPhrase = makePhrase ("keys");
+    const float initLevel = (float) integratedLoudness (play (*init, initPhrase, initPhrase.lastRelease + 1.0));
+    std::cout << "Init plays at " << initLevel << " LUFS, the bank's median at " << median << " LUFS" << std::endl;
+
+    // Near-copies: two patches whose coarse spectrograms for the same phrase differ
+    // by less than this (level taken out) sound like one patch twice.
+    constexpr double distinctDistance = 2.0;
+    for (size_t a = 0; a < entries.size(); ++a)
+        for (size_t b = a + 1; b < entries.size(); ++b)
+            if (entries[a].phrase == entries[b].phrase)
+            {
+                const double distance = shapeDistance (bands[a], bands[b]);
+                EXPECT_GT (distance, distinctDistance) << entries[a].name << " and " << entries[b].name << " are near-copies: " << distance << " dB";
+            }
 
     constexpr int columns = 8, tileWidth = 200, tileHeight = 90, label = 18, gap = 6;
     const int rows = ((int) entries.size() + columns - 1) / columns;
@@ -424,7 +955,7 @@ TEST (FactoryBankSheet, LevelsMatchAndContactSheetIsDrawn)
             const int x = gap + (int) (i % columns) * (tileWidth + gap);
             const int y = gap + (int) (i / columns) * (tileHeight + label + gap);
             g.setColour (juce::Colours::white);
-            g.drawText (entries[i].name + "  " + juce::String (levels[i], 1) + " dB", x, y, tileWidth, label,
+            g.drawText (entries[i].name + "  " + juce::String (levels[i], 1) + " LUFS", x, y, tileWidth, label,
                         juce::Justification::centredLeft, true);
             const auto tile = juce::ImageFileFormat::loadFrom (tileFile (entries[i].name));
             ASSERT_TRUE (tile.isValid()) << entries[i].name;
@@ -476,6 +1007,86 @@ TEST (FactoryBankLibrary, FreshInstallListsAndLoadsEveryPatch)
         EXPECT_EQ (manager.getCurrentPatchName(), entry.getProperty ("name").toString());
         EXPECT_TRUE (manager.takePendingAlert().first.isEmpty()) << path;
     }
+}
+
+// What the save form keeps of a patch: notes of 200 characters and macro labels of
+// 15 (a saved copy of a factory patch keeps them whole); and the tags name one kind
+// by one word.
+TEST (FactoryBankWords, NotesAndLabelsFitTheSaveFormAndTagsAreOneWordEach)
+{
+    std::set<juce::String> tags;
+    for (const auto& file : bankFolder().findChildFiles (juce::File::findFiles, false, "*.xml"))
+    {
+        const auto patch = varnek::lyx::readPatchFile (file);
+        const auto metadata = patch.getChildWithName ("metadata");
+        EXPECT_LE (metadata.getProperty ("notes").toString().length(), 200) << file.getFileName();
+        for (const auto& macro : patch.getChildWithName ("macro_data"))
+            EXPECT_LE (macro.getProperty ("name").toString().length(), 15) << file.getFileName();
+        for (const auto& tag : tagsOf (metadata))
+            tags.insert (tag);
+    }
+
+    EXPECT_FALSE (tags.count ("Percussion") == 1 && tags.count ("Percussive") == 1) << "Percussion and Percussive are one kind";
+}
+
+// A patch that stores a chord plays it from one key: every pitch class of the stored
+// chord (its notes taken from the played key as from its lowest) but the key's own
+// sounds at least 6 dB stronger than when the same key plays without chord memory
+// (where only the key's harmonics reach it), in the oscillators alone with the
+// arpeggiator off, so the chord sounds at once.
+TEST (FactoryBankChords, ChordPatchesPlayEveryPitchClassOfTheirChord)
+{
+    constexpr int key = 60;
+    const auto pitchClassPower = [] (const juce::File& file, bool chordMemory)
+    {
+        auto processor = loadPatch (file);
+        for (auto* id : { "ChorusState", "DelayState", "ReverbState", "Arpeggio" })
+            processor->getTreeState().getParameter (id)->setValueNotifyingHost (0.0f);
+        if (! chordMemory)
+            processor->getTreeState().getParameter ("ChordMemory")->setValueNotifyingHost (0.0f);
+
+        Phrase held;
+        held.sequence.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0.0);
+        held.sequence.addEvent (juce::MidiMessage::noteOff (1, key), 1.0);
+        held.sequence.updateMatchedPairs();
+
+        // Power per pitch class over the partials from 60 Hz to 2.1 kHz.
+        constexpr int order = 16;
+        const auto spectrum = magnitudes (play (*processor, held, 1.0), 0.05, 0.9, order);
+        std::array<double, 12> classes {};
+        for (int bin = 1; bin < (1 << order) / 2; ++bin)
+        {
+            const double f = bin * sampleRate / (1 << order);
+            if (f >= 60.0 && f <= 2100.0)
+                classes[(size_t) (((int) std::lround (69.0 + 12.0 * std::log2 (f / 440.0)) % 12 + 12) % 12)]
+                    += (double) spectrum[(size_t) bin] * spectrum[(size_t) bin];
+        }
+        return classes;
+    };
+
+    int checked = 0;
+    for (const auto& entry : readRenderList())
+    {
+        const auto file = bankFolder().getChildFile (entry.name + ".xml");
+        const auto chord = varnek::lyx::readPatchFile (file).getChildWithName ("chords");
+        if (chord.getNumChildren() == 0)
+            continue;
+        SCOPED_TRACE (entry.name.toStdString());
+        ++checked;
+
+        const auto withChord = pitchClassPower (file, true), single = pitchClassPower (file, false);
+        const int lowest = (int) chord.getChild (0).getProperty ("note");
+        for (const auto& note : chord)
+        {
+            const int pitchClass = (key + (int) note.getProperty ("note") - lowest) % 12;
+            if (pitchClass != key % 12)
+            {
+                EXPECT_GT (10.0 * std::log10 ((withChord[(size_t) pitchClass] + 1.0e-30) / (single[(size_t) pitchClass] + 1.0e-30)), 6.0)
+                    << "pitch class " << pitchClass << " of the stored chord is not played";
+            }
+        }
+    }
+    EXPECT_EQ (checked, 8);
 }
 
 // The module carries the factory folder byte for byte, each patch under its file

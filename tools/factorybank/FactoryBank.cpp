@@ -303,6 +303,11 @@ std::map<juce::String, juce::String> allSettings (const Patch& patch)
     for (const auto* c : { &patch.wheel, &patch.touch })
         for (const auto& [id, text] : c->settings)
             settings[id] = text;
+
+    // The panel's displays show where the mod wheel and aftertouch go.
+    for (const auto& [control, controller] : { std::pair { &patch.wheel, juce::String ("ModWheel") }, std::pair { &patch.touch, juce::String ("Aftertouch") } })
+        if (const auto shown = shownDestination (*control, controller); shown.isNotEmpty() && settings.count (controller + "Dest") == 0)
+            settings[controller + "Dest"] = shown;
     return settings;
 }
 
@@ -314,9 +319,20 @@ juce::String composeNotes (const Patch& patch)
 
     notes << " Mod wheel: " << patch.wheel.description << ". Aftertouch: " << patch.touch.description << ". Macros:";
     for (size_t i = 0; i < patch.macros.size(); ++i)
-        notes << " " << (int) i + 1 << " " << patch.macros[i].label << " (" << patch.macros[i].description << ")"
-              << (i + 1 < patch.macros.size() ? ";" : ".");
+        notes << " " << patch.macros[i].label << (i + 1 < patch.macros.size() ? "," : ".");
     return notes;
+}
+
+juce::String shownDestination (const Control& control, const juce::String& controller)
+{
+    // The display's entries in order, by the suffix of the amount each one shows.
+    static const juce::StringArray suffixes { "DriveAmount", "FilterFreqAmount", "FilterSepAmount", "FilterQAmount",
+                                              "Osc1TablePosAmount", "Osc2TablePosAmount", "LFO1TablePosAmount", "LFO2TablePosAmount",
+                                              "LFO1Rate", "LFO2Rate", "PitchAmount", "FilterAmount", "AuxAmount" };
+    for (const auto& [id, text] : control.settings)
+        if (id.startsWith (controller) && suffixes.contains (id.substring (controller.length())) && text.getDoubleValue() != 0.0)
+            return ParameterLists::modDestTexts[(size_t) suffixes.indexOf (id.substring (controller.length()))];
+    return {};
 }
 
 bool Bank::readInit (const juce::File& initFile, juce::String& error)
@@ -502,6 +518,9 @@ bool Bank::check (juce::String& error) const
                 return fail ("four labelled macros are needed");
         if (! p.chord.empty() && p.settings.count ("ChordMemory") == 0)
             return fail ("a stored chord needs ChordMemory=On");
+        if (const auto notes = composeNotes (p); notes.length() > maxNotesLength)
+            return fail ("the notes run to " + juce::String (notes.length()) + " characters, more than the save form's "
+                         + juce::String (maxNotesLength) + ": shorten what it is");
     }
     return true;
 }

@@ -14,11 +14,13 @@
 //   family:   name of the family (for the reader only)
 //   patch:    the patch's name (also its file name)
 //   category: one category           types, timbres: tags, comma-separated
-//   about:    what the patch is, the start of its notes
+//   about:    what the patch does, the start of its notes (which, with the controls'
+//             texts and the macro labels, fit the save form's 200 characters)
 //   set:      Id=value ... (values as the instrument shows them, or a list parameter's
 //             text: Osc1Waveform=Sawtooth, FilterType="LP 2 Pole"); later lines win. The
 //             writer turns them into the units a patch file stores.
-//   wheel:    what the mod wheel does | Id=value ...   (replaces the family's)
+//   wheel:    what the mod wheel does | Id=value ...   (replaces the family's; the
+//             panel's ModWheelDest shows its first amount unless set)
 //   touch:    what aftertouch does | Id=value ...      (replaces the family's)
 //   macro1..macro4: Label | Id +25% Id -10% ... | what it does
 //             (each amount in percent of the target's knob travel)
@@ -95,9 +97,16 @@ namespace factorybank
     // own and its family's settings with the mod wheel's and aftertouch's.
     std::map<juce::String, juce::String> allSettings (const Patch& patch);
 
-    // The notes a patch carries: what it is, then what the mod wheel, aftertouch and
-    // each macro do.
+    // The notes a patch carries: what it is, what the mod wheel and aftertouch do,
+    // and the macros' labels. They fit the save form's notes field whole, so a saved
+    // copy keeps them.
     juce::String composeNotes (const Patch& patch);
+    constexpr int maxNotesLength = 200;
+
+    // The mod wheel or aftertouch display entry (a ModWheelDest/AftertouchDest
+    // text) of the control's first destination amount, or empty when it sets none.
+    // The writer sets the display so unless the patch names it.
+    juce::String shownDestination (const Control& control, const juce::String& controller);
 
     // One cycle of 256 samples from a key of an oscillator table, peak 1.
     std::array<float, 256> renderCycle (const Key& key);
