@@ -170,6 +170,9 @@ void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     synth.prepareToPlay (rate, preparedBlockSize);
     midiCCManager.setCollectorRate ((double) rate);
     chunkMidi.ensureSize (4096);
+    laterMidi.ensureSize (4096);
+    releasedMidi.ensureSize ((size_t) (ProgramChangeGate::capacity + 256) * 16);
+    programChangeGate.prepare (sampleRate, preparedBlockSize);
 
     // JUCE's LV2 wrapper answers no patch:Get: a host learns a parameter's value only
     // when the plug-in reports a change. The values a new instance plays (the startup
@@ -247,13 +250,100 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
     for (int channel = getTotalNumInputChannels(); channel < channels; ++channel)
         buffer.clear (channel, 0, n);
 
-    synth.beginBlock (getPlayHead());
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    // Events held for a program change go on waiting, unless its patch is in (or,
+    // in real time, the wait has run out); then they play first, at the block's start.
+    auto* events = &midi;
+    if (programChangeGate.isHolding())
+    {
+        if (isNonRealtime())
+            completeProgramChange();
+
+        auto& programChange = patchManager.programChange;
+        const bool stillLoading = programChange.isDeliveryPending() && ! programChangeGate.waitHasRunOut (n);
+
+        if (stillLoading && programChangeGate.hold (midi))
+        {
+            playEvents (buffer, 0, n, midi);
+            return;
+        }
+
+        programChangeGate.release (midi, releasedMidi);
+        midi.clear();
+        events = &releasedMidi;
+    }
+
+    // The events up to the first program change that asks for a patch play now;
+    // those after it wait for the patch. Offline the patch is loaded right here and
+    // they play on from the change's own sample, so a render never depends on how
+    // fast the message thread was.
+    int start = 0;
+    for (;;)
+    {
+        const int change = patchManager.programChange.findFirstLoadRequest (*events, synth.getActiveMidiChannel());
+        if (change < 0)
+        {
+            playEvents (buffer, start, n - start, *events);
+            break;
+        }
+
+        const int position = juce::jlimit (0, n - start, programChangeGate.split (*events, change, laterMidi));
+
+        if (! isNonRealtime())
+        {
+            // With no room left to keep them, they play now with what is in.
+            if (! programChangeGate.hold (laterMidi))
+                events->addEvents (laterMidi, 0, -1, position);
+
+            playEvents (buffer, start, n - start, *events);
+            break;
+        }
+
+        playEvents (buffer, start, position, *events);
+        completeProgramChange();
+
+        // The rest of the block, from the change on, with the events after it.
+        events->clear();
+        events->addEvents (laterMidi, 0, -1, 0);
+        start += position;
+    }
+
+    midi.clear();
+}
+
+void Tarnovex3AudioProcessor::playEvents (juce::AudioBuffer<float>& buffer, int start, int numSamples,
+                                          juce::MidiBuffer& midi)
+{
+    synth.beginBlock (getPlayHead());
     midiCCManager.processMidiBuffer (midi);
-    patchManager.processAuditionMidi (midi, n);
-    patchManager.processProgramChangeMidi (midi, synth.getActiveMidiChannel());
+    if (numSamples > 0)
+        patchManager.processAuditionMidi (midi, numSamples);
+    patchManager.programChange.processMidi (midi, synth.getActiveMidiChannel(), ! isNonRealtime());
     synth.queueMidiEvents (midi);
-    synth.renderNextBlock (buffer, midi, 0, n);
+
+    // A program change on a piece's first sample leaves nothing to render before it;
+    // the events before it are rendered with the piece after.
+    if (numSamples > 0)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples);
+        synth.renderNextBlock (piece, midi, 0, numSamples);
+    }
+}
+
+void Tarnovex3AudioProcessor::completeProgramChange()
+{
+    auto& programChange = patchManager.programChange;
+    if (! programChange.isDeliveryPending())
+        return;
+
+    // Offline only. The load runs on this thread, at the change's place, holding the
+    // message thread off as a host's state call from a worker does; a message thread
+    // that does not answer in time (its host waits for this render) is not waited for.
+    // A delivery the message thread had begun for an earlier change, made in real
+    // time, ends before the hold is granted.
+    const MessageThreadHold messageThreadHeld;
+    programChange.deliverNow();
 }
 
 juce::AudioProcessorEditor* Tarnovex3AudioProcessor::createEditor()
