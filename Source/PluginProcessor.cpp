@@ -252,74 +252,100 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
 
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
 
-    // Events held for a program change go on waiting, unless its patch is in (or,
-    // in real time, the wait has run out); then they play first, at the block's start.
-    auto* events = &midi;
-    if (programChangeGate.isHolding())
-    {
-        if (isNonRealtime())
-            completeProgramChange();
-
-        auto& programChange = patchManager.programChange;
-        const bool stillLoading = programChange.isDeliveryPending() && ! programChangeGate.waitHasRunOut (n);
-
-        if (stillLoading && programChangeGate.hold (midi))
-        {
-            playEvents (buffer, 0, n, midi);
-            return;
-        }
-
-        programChangeGate.release (midi, releasedMidi);
-        midi.clear();
-        events = &releasedMidi;
-    }
-
-    // The events up to the first program change that asks for a patch play now;
-    // those after it wait for the patch. Offline the patch is loaded right here and
-    // they play on from the change's own sample, so a render never depends on how
-    // fast the message thread was.
-    int start = 0;
-    for (;;)
-    {
-        const int change = patchManager.programChange.findFirstLoadRequest (*events, synth.getActiveMidiChannel());
-        if (change < 0)
-        {
-            playEvents (buffer, start, n - start, *events);
-            break;
-        }
-
-        const int position = juce::jlimit (0, n - start, programChangeGate.split (*events, change, laterMidi));
-
-        if (! isNonRealtime())
-        {
-            // With no room left to keep them, they play now with what is in.
-            if (! programChangeGate.hold (laterMidi))
-                events->addEvents (laterMidi, 0, -1, position);
-
-            playEvents (buffer, start, n - start, *events);
-            break;
-        }
-
-        playEvents (buffer, start, position, *events);
-        completeProgramChange();
-
-        // The rest of the block, from the change on, with the events after it.
-        events->clear();
-        events->addEvents (laterMidi, 0, -1, 0);
-        start += position;
-    }
+    if (isNonRealtime())
+        renderOffline (buffer, midi);
+    else
+        renderInRealTime (buffer, midi);
 
     midi.clear();
 }
 
+void Tarnovex3AudioProcessor::renderInRealTime (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int channel = synth.getActiveMidiChannel();
+    auto& programChange = patchManager.programChange;
+
+    // Program changes are taken as they arrive, so several before a delivery give one
+    // delivery with the last; the other events wait for the patch.
+    const bool asksForPatch = programChange.processMidi (midi, channel) >= 0;
+
+    // Events held for a program change go on waiting until its patch is in, or the
+    // wait has run out; then they play first, at the block's start, after the load's
+    // own events.
+    auto* events = &midi;
+    if (programChangeGate.isHolding())
+    {
+        if (programChange.isDeliveryPending() && ! programChangeGate.waitHasRunOut (n) && programChangeGate.hold (midi))
+        {
+            playEvents (buffer, 0, n, midi, false);
+            return;
+        }
+
+        programChangeGate.release (midi, releasedMidi);
+        events = &releasedMidi;
+    }
+
+    // What comes from a program change's sample on waits for its patch (with no room
+    // left to keep it, it plays now with what is in).
+    if (asksForPatch)
+    {
+        const int change = programChange.findFirstLoadRequest (*events, channel);
+        if (change >= 0)
+        {
+            const int position = programChangeGate.split (*events, change, laterMidi);
+            if (! programChangeGate.hold (laterMidi))
+                events->addEvents (laterMidi, 0, -1, position);
+        }
+    }
+
+    playEvents (buffer, 0, n, *events, false);
+}
+
+void Tarnovex3AudioProcessor::renderOffline (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    auto* events = &midi;
+
+    // Held while the host still rendered in real time: the patch is loaded now.
+    if (programChangeGate.isHolding())
+    {
+        completeProgramChange();
+        programChangeGate.release (midi, releasedMidi);
+        events = &releasedMidi;
+    }
+
+    // The block plays up to each program change that asks for a patch; the patch is
+    // loaded right there, and the block plays on from the change's own sample. A
+    // render never depends on how fast another thread was.
+    for (int start = 0;;)
+    {
+        const int change = patchManager.programChange.findFirstLoadRequest (*events, synth.getActiveMidiChannel());
+        if (change < 0)
+        {
+            playEvents (buffer, start, n - start, *events, true);
+            return;
+        }
+
+        const int position = juce::jlimit (0, n - start, programChangeGate.split (*events, change, laterMidi));
+        playEvents (buffer, start, position, *events, true);
+        completeProgramChange();
+
+        events->clear();
+        events->addEvents (laterMidi, 0, -1, 0);
+        start += position;
+    }
+}
+
 void Tarnovex3AudioProcessor::playEvents (juce::AudioBuffer<float>& buffer, int start, int numSamples,
-                                          juce::MidiBuffer& midi)
+                                          juce::MidiBuffer& midi, bool takeProgramChanges)
 {
     synth.beginBlock (getPlayHead());
     midiCCManager.processMidiBuffer (midi);
     if (numSamples > 0)
         patchManager.processAuditionMidi (midi, numSamples);
-    patchManager.programChange.processMidi (midi, synth.getActiveMidiChannel(), ! isNonRealtime());
+    if (takeProgramChanges) // offline: delivered in place, by the caller
+        patchManager.programChange.processMidi (midi, synth.getActiveMidiChannel(), false);
     synth.queueMidiEvents (midi);
 
     // A program change on a piece's first sample leaves nothing to render before it;

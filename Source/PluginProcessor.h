@@ -79,7 +79,10 @@ public:
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void playEvents (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi);
+    void renderInRealTime (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderOffline (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void playEvents (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi,
+                     bool takeProgramChanges);
     void completeProgramChange();
     void wirePatchManager();
 

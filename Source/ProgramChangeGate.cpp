@@ -58,8 +58,9 @@ bool ProgramChangeGate::hold (juce::MidiBuffer& midi) noexcept
 
     for (const auto event : midi)
     {
-        // System exclusive messages play no part in this instrument.
-        if (event.numBytes < 1 || event.numBytes > 3)
+        // System exclusive messages play no part in this instrument; program changes
+        // were taken when they arrived.
+        if (event.numBytes < 1 || event.numBytes > 3 || (event.data[0] & 0xf0) == 0xc0)
             continue;
 
         auto& held = store[(size_t) numHeld++];

@@ -37,8 +37,9 @@ public:
     // keeps the events before it and the event itself.
     int split (juce::MidiBuffer& midi, int index, juce::MidiBuffer& later) noexcept;
 
-    // Starts (or goes on) holding: every event of `midi` is kept and `midi` is
-    // emptied. Returns false, taking nothing, when the store has no room for them.
+    // Starts (or goes on) holding: every event of `midi` but program changes (taken
+    // when they arrive) is kept, and `midi` is emptied. Returns false, taking
+    // nothing, when the store has no room for them.
     bool hold (juce::MidiBuffer& midi) noexcept;
 
     // Counts a block of waiting; true once the wait has run out.

@@ -364,4 +364,38 @@ TEST_P (HostedChordsAndProgramChanges, OfflineRendersOfProgramChangesRepeatToThe
     }
 }
 
+// A note sounding when a program change arrives is released (the load ends what
+// sounds) without a click: around the change the signal's second difference stays
+// within what the held note shows by itself.
+TEST_P (HostedChordsAndProgramChanges, ANoteSoundingAtAProgramChangeIsReleasedWithoutAClick)
+{
+    for (const bool realTime : { true, false })
+    {
+        SCOPED_TRACE (realTime ? "real time" : "offline");
+        auto plugin = makeInstance (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        selectProgram (*plugin, housePatch);
+
+        auto sequence = key (60, 0.1, 1.5);
+        sequence.addEvent (juce::MidiMessage::programChange (1, noChordPatch), 0.8);
+        sequence.sort();
+        const auto audio = play (*plugin, sequence, 2.0, realTime);
+
+        auto sharpest = [&] (double from, double to)
+        {
+            double worst = 0.0;
+            for (int i = (int) (from * sampleRate) + 2; i < (int) (to * sampleRate); ++i)
+                worst = std::max (worst, (double) std::abs (audio.getSample (0, i) - 2.0f * audio.getSample (0, i - 1)
+                                                            + audio.getSample (0, i - 2)));
+            return worst;
+        };
+
+        const double held = sharpest (0.4, 0.78);
+        ASSERT_GT (held, 0.0);
+        EXPECT_LT (sharpest (0.78, 1.4), 2.0 * held);
+        EXPECT_LT (rms (audio, (int) (1.5 * sampleRate), 4800), 0.1 * rms (audio, (int) (0.4 * sampleRate), 4800))
+            << "the note was not released";
+    }
+}
+
 TVX_FOR_EVERY_HOSTED_FORMAT (HostedChordsAndProgramChanges);
