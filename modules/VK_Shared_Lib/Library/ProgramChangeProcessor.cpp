@@ -2,6 +2,11 @@
 
 #include "BrowserProperties.h"
 
+#if JUCE_LINUX
+ #include <sys/eventfd.h>
+ #include <unistd.h>
+#endif
+
 namespace varnek::lyx
 {
 namespace
@@ -23,11 +28,30 @@ ProgramChangeProcessor::ProgramChangeProcessor (std::shared_ptr<juce::ValueTree>
         properties->addListener (this);
 
     refreshAssignedSlots();
+
+   #if JUCE_LINUX
+    wakeDescriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeDescriptor >= 0)
+        juce::LinuxEventLoop::registerFdCallback (wakeDescriptor, [this] (int descriptor)
+        {
+            uint64_t count = 0;
+            while (::read (descriptor, &count, sizeof (count)) > 0) {}
+            handleAsyncUpdate();
+        });
+   #endif
 }
 
 ProgramChangeProcessor::~ProgramChangeProcessor()
 {
     cancelPendingUpdate();
+
+   #if JUCE_LINUX
+    if (wakeDescriptor >= 0)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
+        ::close (wakeDescriptor);
+    }
+   #endif
 
     if (properties != nullptr)
         properties->removeListener (this);
@@ -88,7 +112,7 @@ int ProgramChangeProcessor::processMidi (const juce::MidiBuffer& midi, int activ
             // has the program too (or a later one).
             requested.fetch_add (1, std::memory_order_acq_rel);
             if (postDelivery)
-                triggerAsyncUpdate();
+                wakeMessageThread();
 
             if (firstLoad < 0)
                 firstLoad = metadata.samplePosition;
@@ -96,6 +120,16 @@ int ProgramChangeProcessor::processMidi (const juce::MidiBuffer& midi, int activ
     }
 
     return firstLoad;
+}
+
+void ProgramChangeProcessor::wakeMessageThread() noexcept
+{
+   #if JUCE_LINUX
+    const uint64_t one = 1;
+    if (wakeDescriptor >= 0 && ::write (wakeDescriptor, &one, sizeof (one)) == (ssize_t) sizeof (one))
+        return;
+   #endif
+    triggerAsyncUpdate();
 }
 
 void ProgramChangeProcessor::handleAsyncUpdate()

@@ -58,7 +58,11 @@ namespace varnek::lyx
         bool isSlotAssigned (int program) const noexcept;
 
         // Message thread: delivers a pending program change at once (tests, shutdown).
-        void deliverPending() { handleUpdateNowIfNeeded(); }
+        void deliverPending()
+        {
+            if (isDeliveryPending())
+                deliverNow();
+        }
 
         // The message thread, or a thread that holds it: delivers the last program
         // change now, whether or not a delivery was posted for it.
@@ -70,6 +74,7 @@ namespace varnek::lyx
 
     private:
         void handleAsyncUpdate() override;
+        void wakeMessageThread() noexcept;
         bool isOurProgramChange (const juce::MidiMessageMetadata& event, int activeChannel) const noexcept;
 
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { refreshAssignedSlots(); }
@@ -85,6 +90,12 @@ namespace varnek::lyx
         // Program changes that asked for a load (written by the audio thread only), and
         // how many of them the message thread had seen when it last delivered.
         std::atomic<uint32_t> requested { 0 }, delivered { 0 };
+
+        // On Linux the audio thread wakes the message thread through an event file
+        // descriptor that the message loop watches: a write to it allocates nothing,
+        // where posting a message grows the message queue. Elsewhere, or when it
+        // cannot be had, the asynchronous update is posted.
+        int wakeDescriptor = -1;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramChangeProcessor)
     };
