@@ -170,6 +170,9 @@ void Tarnovex3AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     synth.prepareToPlay (rate, preparedBlockSize);
     midiCCManager.setCollectorRate ((double) rate);
     chunkMidi.ensureSize (4096);
+    laterMidi.ensureSize (4096);
+    releasedMidi.ensureSize ((size_t) (ProgramChangeGate::capacity + 256) * 16);
+    programChangeGate.prepare (sampleRate, preparedBlockSize);
 
     // JUCE's LV2 wrapper answers no patch:Get: a host learns a parameter's value only
     // when the plug-in reports a change. The values a new instance plays (the startup
@@ -247,13 +250,126 @@ void Tarnovex3AudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, ju
     for (int channel = getTotalNumInputChannels(); channel < channels; ++channel)
         buffer.clear (channel, 0, n);
 
-    synth.beginBlock (getPlayHead());
     keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    if (isNonRealtime())
+        renderOffline (buffer, midi);
+    else
+        renderInRealTime (buffer, midi);
+
+    midi.clear();
+}
+
+void Tarnovex3AudioProcessor::renderInRealTime (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int channel = synth.getActiveMidiChannel();
+    auto& programChange = patchManager.programChange;
+
+    // Program changes are taken as they arrive, so several before a delivery give one
+    // delivery with the last; the other events wait for the patch.
+    const bool asksForPatch = programChange.processMidi (midi, channel) >= 0;
+
+    // Events held for a program change go on waiting until its patch is in, or the
+    // wait has run out; then they play first, at the block's start, after the load's
+    // own events.
+    auto* events = &midi;
+    if (programChangeGate.isHolding())
+    {
+        if (programChange.isDeliveryPending() && ! programChangeGate.waitHasRunOut (n) && programChangeGate.hold (midi))
+        {
+            playEvents (buffer, 0, n, midi, false);
+            return;
+        }
+
+        programChangeGate.release (midi, releasedMidi);
+        events = &releasedMidi;
+    }
+
+    // What comes from a program change's sample on waits for its patch (with no room
+    // left to keep it, it plays now with what is in).
+    if (asksForPatch)
+    {
+        const int change = programChange.findFirstLoadRequest (*events, channel);
+        if (change >= 0)
+        {
+            const int position = programChangeGate.split (*events, change, laterMidi);
+            if (! programChangeGate.hold (laterMidi))
+                events->addEvents (laterMidi, 0, -1, position);
+        }
+    }
+
+    playEvents (buffer, 0, n, *events, false);
+}
+
+void Tarnovex3AudioProcessor::renderOffline (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    auto* events = &midi;
+
+    // Held while the host still rendered in real time: the patch is loaded now.
+    if (programChangeGate.isHolding())
+    {
+        completeProgramChange();
+        programChangeGate.release (midi, releasedMidi);
+        events = &releasedMidi;
+    }
+
+    // The block plays up to each program change that asks for a patch; the patch is
+    // loaded right there, and the block plays on from the change's own sample. A
+    // render never depends on how fast another thread was.
+    for (int start = 0;;)
+    {
+        const int change = patchManager.programChange.findFirstLoadRequest (*events, synth.getActiveMidiChannel());
+        if (change < 0)
+        {
+            playEvents (buffer, start, n - start, *events, true);
+            return;
+        }
+
+        const int position = juce::jlimit (0, n - start, programChangeGate.split (*events, change, laterMidi));
+        playEvents (buffer, start, position, *events, true);
+        completeProgramChange();
+
+        events->clear();
+        events->addEvents (laterMidi, 0, -1, 0);
+        start += position;
+    }
+}
+
+void Tarnovex3AudioProcessor::playEvents (juce::AudioBuffer<float>& buffer, int start, int numSamples,
+                                          juce::MidiBuffer& midi, bool takeProgramChanges)
+{
+    synth.beginBlock (getPlayHead());
     midiCCManager.processMidiBuffer (midi);
-    patchManager.processAuditionMidi (midi, n);
-    patchManager.processProgramChangeMidi (midi, synth.getActiveMidiChannel());
+    if (numSamples > 0)
+        patchManager.processAuditionMidi (midi, numSamples);
+    if (takeProgramChanges) // offline: delivered in place, by the caller
+        patchManager.programChange.processMidi (midi, synth.getActiveMidiChannel(), false);
     synth.queueMidiEvents (midi);
-    synth.renderNextBlock (buffer, midi, 0, n);
+
+    // A program change on a piece's first sample leaves nothing to render before it;
+    // the events before it are rendered with the piece after.
+    if (numSamples > 0)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, numSamples);
+        synth.renderNextBlock (piece, midi, 0, numSamples);
+    }
+}
+
+void Tarnovex3AudioProcessor::completeProgramChange()
+{
+    auto& programChange = patchManager.programChange;
+    if (! programChange.isDeliveryPending())
+        return;
+
+    // Offline only. The load runs on this thread, at the change's place, holding the
+    // message thread off as a host's state call from a worker does; a message thread
+    // that does not answer in time (its host waits for this render) is not waited for.
+    // A delivery the message thread had begun for an earlier change, made in real
+    // time, ends before the hold is granted.
+    const MessageThreadHold messageThreadHeld;
+    programChange.deliverNow();
 }
 
 juce::AudioProcessorEditor* Tarnovex3AudioProcessor::createEditor()

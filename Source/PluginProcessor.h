@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramChangeGate.h"
 #include "TarnovexSynth.h"
 #include "MidiCC/Tvx_MidiCCManager.h"
 #include "Parameters/ReverbPresetSetting.h"
@@ -78,6 +79,11 @@ public:
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderInRealTime (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderOffline (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void playEvents (juce::AudioBuffer<float>& buffer, int start, int numSamples, juce::MidiBuffer& midi,
+                     bool takeProgramChanges);
+    void completeProgramChange();
     void wirePatchManager();
 
     // Hosts may build the plug-in on a thread of their own while JUCE's message
@@ -135,6 +141,12 @@ private:
     // Set while a host state is being restored (see wirePatchManager).
     std::atomic<bool> restoringState { false };
     juce::MidiBuffer chunkMidi;
+
+    // What follows a program change waits for its patch (see ProgramChangeGate);
+    // the two buffers carry the events after a program change and the held events
+    // let go.
+    ProgramChangeGate programChangeGate;
+    juce::MidiBuffer laterMidi, releasedMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessor)
 };

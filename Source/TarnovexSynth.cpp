@@ -17,9 +17,10 @@ namespace
 TarnovexSynth::TarnovexSynth (Tvx_ValueTreeState& tree, varnek::MacroManager& macroManager,
                               std::shared_ptr<juce::ValueTree> settings)
     : treeState (tree), userSettings (std::move (settings)), routeMasks (ParameterRoutes::makeRouteMasks()),
-      keyboardHandler (&tree.chordMemory), effects(), macroMirrors (tree, macroManager)
+      keyboardHandler (&tree.chordMemory), chordHandover (tree.chordMemory), effects(), macroMirrors (tree, macroManager)
 {
     keyboardHandler.reset();
+    keyboardHandler.setChordHandover (&chordHandover);
 
     // The tempo clock's gate and LFO-sync events take the parameter routing.
     tempoClock.setPostCallback ([this] (ControlCueType row, int code, ParameterValue value, int time)
@@ -363,15 +364,19 @@ void TarnovexSynth::parameterRestated (int row, int number, ParameterValue engin
     queueParameterEvent (row, number, engineValue, 0);
 }
 
+// The notices of a load go on the row of the loading thread, the row its parameter
+// changes take, so that the keyboard handler hears them in the order they were made:
+// the patch's "ChordMemory" arrives while the load is still on, and is not taken for
+// a chord being learnt from the keys held.
 void TarnovexSynth::beginPatchLoad() noexcept
 {
-    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 1, 0);
-    queueParameterEvent (audioThreadRow, EventCode::reloadChords, 0, 0);
+    queueParameterEvent (rowOfCallingThread(), EventCode::patchLoading, 1, 0);
+    queueParameterEvent (rowOfCallingThread(), EventCode::reloadChords, 0, 0);
 }
 
 void TarnovexSynth::endPatchLoad() noexcept
 {
-    queueParameterEvent (audioThreadRow, EventCode::patchLoading, 0, 0);
+    queueParameterEvent (rowOfCallingThread(), EventCode::patchLoading, 0, 0);
     effects.requestReset();
     engineVoice->requestSnap();
 }
@@ -411,6 +416,10 @@ void TarnovexSynth::patchChanged (varnek::lyx::PatchManager&)
     // The patch's values are in: the rules between them hold again before the
     // engine hears that the load is over.
     dependencies.apply (-1, audioThreadRow, true);
+
+    // The patch's chord (or none) replaces the one the keyboard plays, before the
+    // engine hears that the load is over.
+    chordHandover.publishStoredChord();
     endPatchLoad();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/ControlCue.h"
 #include "Effects/Effects.h"
+#include "Engine/Keyboard/ChordHandover.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
 #include "Engine/Tempo/Tvx_TempoAndSync.h"
 #include "Parameters/Tvx_MacroParameter.h"
@@ -177,6 +178,11 @@ private:
 
     TarnovexVoice* engineVoice = nullptr;
     KeyboardHandler keyboardHandler;
+
+    // The chord memory's way to the keyboard handler and back: a loaded patch's or
+    // state's chord is published when the load ends, a chord learnt while playing
+    // is written back into the chord memory (and so into saved states and patches).
+    ChordHandover chordHandover;
     KeyboardHandler::NoteControlMasks noteControlMasks { { 0xFFFFu, 0, 0, 0, 0, 0 } };
     KeyboardHandler::NoteControlLevels noteControlLevels {};
     Effects effects;

@@ -50,10 +50,13 @@ void Tvx_PatchManager::restoreMacroData (const juce::ValueTree& patch)
 {
     varnek::lyx::PatchManager::restoreMacroData (patch);
 
-    // A patch without a stored chord leaves the chord memory as it is.
+    // A patch or state without a stored chord has none: a chord left from the one
+    // before would otherwise play with it (unless the chord lock keeps it).
     const auto chords = patch.getChildWithName ("chords");
     if (chords.isValid())
         valueTreeState.loadChords (chords);
+    else
+        valueTreeState.resetChordsUnlessLocked();
 }
 
 void Tvx_PatchManager::applyModeParameters (const juce::ValueTree& parameterData)

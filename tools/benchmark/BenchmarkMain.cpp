@@ -8,6 +8,7 @@
 #include "PluginHost.h"
 #include "RenderSession.h"
 #include "EditorFigures.h"
+#include "ProgramSlots.h"
 #include "Workloads.h"
 
 #include <algorithm>
@@ -405,6 +406,29 @@ CaseResult runCase (const juce::String& location, const Workload& workload, bool
     CaseResult result;
     result.block = workload.blockSize > 0 ? workload.blockSize : options.block;
     const auto sequence = workload.notes (options.seconds);
+
+    // Programs that select factory patches, for the instances of this case only.
+    juce::Array<juce::File> programFiles;
+    if (! workload.programPatches.isEmpty())
+    {
+        juce::OwnedArray<juce::XmlElement> patches;
+        for (const auto& name : workload.programPatches)
+            if (auto patch = juce::parseXML (juce::File (TVX_FACTORY_PATCH_DIR).getChildFile (name + ".xml")))
+                patches.add (patch.release());
+
+        if (patches.size() != workload.programPatches.size()
+            || ! tvxhost::assignProgramSlots ({ patches.begin(), patches.size() }, &programFiles))
+        {
+            result.failed = true;
+            result.error = "cannot assign the factory patches to program slots";
+            return result;
+        }
+    }
+    const struct SlotsCleared
+    {
+        const juce::Array<juce::File>& files;
+        ~SlotsCleared() { if (! files.isEmpty()) tvxhost::clearProgramSlots (files); }
+    } slotsCleared { programFiles };
 
     std::vector<RunResult> runs;
     for (int run = 0; run < options.runs; ++run)

@@ -149,6 +149,24 @@ namespace
         return {};
     }
 
+    // A program change every 250 ms, alternating between programs 0 and 1, with a
+    // four-note chord struck on the change's own sample and held 200 ms: the notes
+    // wait for each patch while it loads.
+    juce::MidiMessageSequence programChanges (double seconds)
+    {
+        static const int roots[] = { 48, 53, 55, 50 };
+        juce::MidiMessageSequence seq;
+        int c = 0;
+        for (double t = 0.0; t + 0.2 <= seconds + 1.0e-9; t += 0.25, ++c)
+        {
+            seq.addEvent (juce::MidiMessage::programChange (1, c % 2), t);
+            for (int interval : { 0, 7, 12, 16 })
+                addNote (seq, roots[c % 4] + interval, t, 0.2, 90);
+        }
+        seq.updateMatchedPairs();
+        return seq;
+    }
+
     const std::vector<int> sixteenKeys { 36, 43, 48, 52, 55, 59, 62, 64, 67, 71, 72, 74, 76, 79, 83, 86 };
     const std::vector<int> eightKeys { 48, 52, 55, 59, 62, 65, 69, 72 };
 }
@@ -196,6 +214,10 @@ std::vector<Workload> makeWorkloads()
                        + Settings { { "Arpeggio", "Up/Down" }, { "ArpeggioOctDir", "Up" }, { "ArpeggioOctP1", "On" },
                                     { "ArpeggioRate", "16" }, { "ChordMode", "Stacked" }, { "GateTime", "80" } },
                    stackedChords });
+
+    w.push_back ({ "program-change", "a program change every 250 ms between two factory patches, "
+                                     "a chord struck with each", {}, programChanges });
+    w.back().programPatches = { "Velvet Unison", "House Minor Seven" };
 
     // One of the heaviest factory patches, as a user would play it.
     if (auto velvet = factoryPatch ("Velvet Unison"); ! velvet.empty())

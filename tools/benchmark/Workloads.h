@@ -31,6 +31,8 @@ namespace tvxbench
         int blockSize = 0;        // 0: the run's block size
         bool comparable = false;  // also played by other synthesizers, with their own default patch
         int voices = 0;           // voice slots sounding, for the cost-per-voice fit (0: not part of it)
+        // Factory patches that programs 0, 1, ... select while it plays (see ProgramSlots.h).
+        juce::StringArray programPatches;
     };
 
     // The named workloads, in report order.

@@ -31,7 +31,23 @@ namespace varnek::lyx
 
         // Audio thread: reads the buffer, never changes it. With an active channel
         // (1..16) only program changes of that channel count; 0 takes every channel.
-        void processMidi (const juce::MidiBuffer& midi, int activeChannel = 0) noexcept;
+        // Returns the sample position of the first program change that asks for a
+        // load (its slot is assigned), or -1. Without `postDelivery` the message
+        // thread is not asked to deliver: the caller delivers itself (deliverNow), as
+        // an offline render does at the change's own place.
+        int processMidi (const juce::MidiBuffer& midi, int activeChannel = 0, bool postDelivery = true) noexcept;
+
+        // Audio thread: the place, in the buffer's order, of the first program change
+        // that processMidi would take as asking for a load; -1 when there is none.
+        int findFirstLoadRequest (const juce::MidiBuffer& midi, int activeChannel = 0) const noexcept;
+
+        // Any thread: true from a program change that asks for a load until the
+        // message thread has delivered it (the load, if any, is then complete:
+        // whatever it told the engine is queued before this turns false).
+        bool isDeliveryPending() const noexcept
+        {
+            return delivered.load (std::memory_order_acquire) != requested.load (std::memory_order_acquire);
+        }
 
         // Receives the chosen slot's patch path on the message thread.
         std::function<void (juce::String)> callback;
@@ -42,10 +58,24 @@ namespace varnek::lyx
         bool isSlotAssigned (int program) const noexcept;
 
         // Message thread: delivers a pending program change at once (tests, shutdown).
-        void deliverPending() { handleUpdateNowIfNeeded(); }
+        void deliverPending()
+        {
+            if (isDeliveryPending())
+                deliverNow();
+        }
+
+        // The message thread, or a thread that holds it: delivers the last program
+        // change now, whether or not a delivery was posted for it.
+        void deliverNow()
+        {
+            cancelPendingUpdate();
+            handleAsyncUpdate();
+        }
 
     private:
         void handleAsyncUpdate() override;
+        void wakeMessageThread() noexcept;
+        bool isOurProgramChange (const juce::MidiMessageMetadata& event, int activeChannel) const noexcept;
 
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { refreshAssignedSlots(); }
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override           { refreshAssignedSlots(); }
@@ -56,6 +86,16 @@ namespace varnek::lyx
         std::shared_ptr<juce::ValueTree> properties;
         std::array<std::atomic<bool>, numSlots> assigned {};
         std::atomic<int> pendingProgram { -1 };
+
+        // Program changes that asked for a load (written by the audio thread only), and
+        // how many of them the message thread had seen when it last delivered.
+        std::atomic<uint32_t> requested { 0 }, delivered { 0 };
+
+        // On Linux the audio thread wakes the message thread through an event file
+        // descriptor that the message loop watches: a write to it allocates nothing,
+        // where posting a message grows the message queue. Elsewhere, or when it
+        // cannot be had, the asynchronous update is posted.
+        int wakeDescriptor = -1;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgramChangeProcessor)
     };

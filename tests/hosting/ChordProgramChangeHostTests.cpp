@@ -1,0 +1,401 @@
+#include "BlockMidi.h"
+#include "HostedFormats.h"
+#include "HostedSettings.h"
+#include "PluginHost.h"
+#include "ProgramSlots.h"
+
+#include "../support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+// What a patch holds is what plays, heard through the built plug-in: the chord a patch
+// or a host state stores, or one learnt from the keys, plays from one key; a note
+// played after a program change sounds with the new patch, whenever the change came,
+// and is not cut by the load; offline renders of program changes repeat exactly.
+//
+// The patches are the factory chord patch "House Minor Seven" (C4 plays C, E-flat, G,
+// B-flat) and two copies of it: one without its chord (a lone key plays itself) and one
+// set to C major, which moves the chord's notes into that scale. Program changes 0, 1
+// and 2 select them.
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    constexpr int housePatch = 0, noChordPatch = 1, cMajorPatch = 2;
+    const char* const patchNames[] = { "House Minor Seven", "House Without Chord", "House In C Major" };
+
+    // The three patches in the instance's factory folder, assigned to programs 0 to 2,
+    // with Init beside them.
+    void writePatchesAndSlots()
+    {
+        const juce::File factory (TVX_FACTORY_PATCH_DIR);
+        varnek::getFactoryPatchFolder().createDirectory();
+        factory.getChildFile ("Init.xml").copyFileTo (varnek::getFactoryPatchFolder().getChildFile ("Init.xml"));
+
+        const auto house = juce::parseXML (factory.getChildFile ("House Minor Seven.xml"));
+        ASSERT_NE (house, nullptr);
+
+        juce::OwnedArray<juce::XmlElement> patches;
+        for (int program : { housePatch, noChordPatch, cMajorPatch })
+        {
+            auto* patch = patches.add (new juce::XmlElement (*house));
+            patch->getChildByName ("metadata")->setAttribute ("name", patchNames[program]);
+            if (program == noChordPatch)
+                patch->removeChildElement (patch->getChildByName ("chords"), true);
+            if (program == cMajorPatch)
+                for (auto* parameter : patch->getChildByName ("parameter_data")->getChildIterator())
+                    if (parameter->getStringAttribute ("id") == "ChordKey")
+                        parameter->setAttribute ("value", "1.0"); // "C Major"
+        }
+
+        ASSERT_TRUE (tvxhost::assignProgramSlots ({ patches.begin(), patches.size() }));
+    }
+
+    double frequencyOf (int key) { return 440.0 * std::pow (2.0, (key - 69) / 12.0); }
+
+    // Magnitude of the component at f in a Hann-windowed stretch of the left channel.
+    double magnitudeAt (const juce::AudioBuffer<float>& audio, int start, int length, double f)
+    {
+        const double pi = 3.14159265358979323846;
+        const auto* x = audio.getReadPointer (0);
+        std::complex<double> sum;
+        for (int n = 0; n < length && start + n < audio.getNumSamples(); ++n)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * pi * n / length);
+            sum += w * (double) x[start + n] * std::polar (1.0, -2.0 * pi * f * n / sampleRate);
+        }
+        return std::abs (sum);
+    }
+
+    // The pitch classes (0 = C) whose keys from G3 to D#5 sound in the stretch: those
+    // within 20 dB of the strongest. The keys played stay in that range, so the
+    // overtones that fall into it (octaves of the notes) name no other class.
+    std::set<int> pitchClasses (const juce::AudioBuffer<float>& audio, int start, int length = 8192)
+    {
+        std::vector<double> m;
+        for (int key = 55; key <= 75; ++key)
+            m.push_back (magnitudeAt (audio, start, length, frequencyOf (key)));
+
+        const double strongest = *std::max_element (m.begin(), m.end());
+        std::set<int> classes;
+        for (int key = 55; key <= 75; ++key)
+            if (strongest > 0.0 && m[(size_t) (key - 55)] > 0.1 * strongest)
+                classes.insert (key % 12);
+        return classes;
+    }
+
+    std::string describe (const std::set<int>& classes)
+    {
+        static const char* names[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
+        std::string text;
+        for (int c : classes)
+            text += std::string (text.empty() ? "" : " ") + names[c];
+        return "{" + text + "}";
+    }
+
+    double rms (const juce::AudioBuffer<float>& audio, int start, int length)
+    {
+        double sum = 0.0;
+        const auto* x = audio.getReadPointer (0);
+        for (int i = start; i < start + length && i < audio.getNumSamples(); ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / length);
+    }
+
+    // Plays the sequence (times in seconds) for `seconds`, from the instance as it is.
+    // In real time the blocks come no faster than a sound card asks for them, and
+    // the plug-in's message thread loads patches meanwhile; offline they come as
+    // fast as they render.
+    juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
+                                   double seconds, bool realTime)
+    {
+        // Whole blocks: JUCE's LV2 wrapper takes the garbage of a longer block after a
+        // shorter one for input.
+        const int total = blockSize * (int) std::ceil (seconds * sampleRate / blockSize);
+        juce::AudioBuffer<float> out (2, total), block (2, blockSize);
+        juce::MidiBuffer midi;
+        int nextEvent = 0;
+
+        plugin.setNonRealtime (! realTime);
+        const auto started = std::chrono::steady_clock::now();
+
+        for (int pos = 0; pos < total; pos += blockSize)
+        {
+            const int n = juce::jmin (blockSize, total - pos);
+            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+            view.clear();
+            midi.clear();
+            tvxhost::collectBlockMidi (sequence, nextEvent, pos, n, sampleRate, midi);
+            plugin.processBlock (view, midi);
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < n; ++i)
+                    if (! std::isfinite (view.getSample (c, i)))
+                    {
+                        ADD_FAILURE() << "not a number at " << (pos + i) / sampleRate << " s";
+                        return out;
+                    }
+                out.copyFrom (c, pos, view, c, 0, n);
+            }
+
+            if (realTime)
+                std::this_thread::sleep_until (started + std::chrono::duration<double> ((pos + n) / sampleRate));
+        }
+        return out;
+    }
+
+    // A new instance, prepared after the host state is restored into it when one is given.
+    std::unique_ptr<juce::AudioPluginInstance> makeInstance (const tvxtest::FormatCase& format,
+                                                             const juce::MemoryBlock* state = nullptr)
+    {
+        auto loaded = tvxhost::loadPlugin (format.format, format.location, sampleRate, blockSize);
+        if (loaded.instance == nullptr)
+        {
+            ADD_FAILURE() << loaded.error.toStdString();
+            return nullptr;
+        }
+        if (state != nullptr)
+            loaded.instance->setStateInformation (state->getData(), (int) state->getSize());
+        loaded.instance->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+        loaded.instance->prepareToPlay (sampleRate, blockSize);
+        return std::move (loaded.instance);
+    }
+
+    // Selects a program offline: the plug-in has loaded the patch when the block returns.
+    void selectProgram (juce::AudioPluginInstance& plugin, int program)
+    {
+        juce::MidiMessageSequence change;
+        change.addEvent (juce::MidiMessage::programChange (1, program), 0.0);
+        play (plugin, change, 0.1, false);
+    }
+
+    // One key held for `length` seconds from `start`, with velocity 100.
+    juce::MidiMessageSequence key (int note, double start, double length)
+    {
+        juce::MidiMessageSequence sequence;
+        sequence.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), start);
+        sequence.addEvent (juce::MidiMessage::noteOff (1, note), start + length);
+        sequence.updateMatchedPairs();
+        return sequence;
+    }
+
+    const std::set<int> cMinorSeventh { 0, 3, 7, 10 };
+    const std::set<int> cAlone { 0 };
+}
+
+class HostedChordsAndProgramChanges : public ::testing::TestWithParam<tvxtest::FormatCase>
+{
+protected:
+    void SetUp() override { writePatchesAndSlots(); }
+
+    void TearDown() override { tvxhost::clearProgramSlots(); }
+
+    // A lone key's pitch classes, 0.2 s into the note.
+    std::set<int> lonePitchClasses (juce::AudioPluginInstance& plugin, int note)
+    {
+        const auto audio = play (plugin, key (note, 0.05, 0.6), 0.7, false);
+        return pitchClasses (audio, (int) (0.25 * sampleRate));
+    }
+};
+
+TEST_P (HostedChordsAndProgramChanges, StoredAndLearntChordsPlayFromOneKeyAndALoadWithoutAChordClearsIt)
+{
+    struct Case
+    {
+        const char* how;
+        int note;
+        std::set<int> expected;
+    };
+
+    // Each case's instance comes from the case's own steps; the state of the first
+    // instance is what the host restores.
+    auto first = makeInstance (GetParam());
+    ASSERT_NE (first, nullptr);
+    selectProgram (*first, housePatch);
+    EXPECT_EQ (lonePitchClasses (*first, 60), cMinorSeventh) << "patch load, C4";
+
+    // The same key moved into C major: C#4's chord C#, E, G#, B becomes C, E, G, B.
+    selectProgram (*first, cMajorPatch);
+    EXPECT_EQ (lonePitchClasses (*first, 61), (std::set<int> { 0, 4, 7, 11 })) << "patch load in C major, C#4";
+
+    selectProgram (*first, housePatch);
+    juce::MemoryBlock houseState;
+    first->getStateInformation (houseState);
+
+    // A load of a patch with no chord leaves none behind.
+    selectProgram (*first, noChordPatch);
+    EXPECT_EQ (lonePitchClasses (*first, 60), cAlone) << "load of a patch with no chord";
+
+    // A host state restored into a new instance.
+    {
+        auto restored = makeInstance (GetParam(), &houseState);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (lonePitchClasses (*restored, 60), cMinorSeventh) << "host state restore";
+    }
+
+    // Learnt live: C, E and G held while "ChordMemory" goes on, then D4 alone plays
+    // D, F#, A; a state saved afterwards carries the learnt chord.
+    {
+        auto live = makeInstance (GetParam());
+        ASSERT_NE (live, nullptr);
+        selectProgram (*live, noChordPatch);
+        ASSERT_TRUE (tvxtest::applySettings (*live, { { "ChordMemory", "Off" } }));
+        play (*live, {}, 0.05, false);
+
+        juce::MidiMessageSequence held;
+        for (int note : { 60, 64, 67 })
+            held.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+        play (*live, held, 0.1, false);
+        ASSERT_TRUE (tvxtest::applySettings (*live, { { "ChordMemory", "On" } }));
+        juce::MidiMessageSequence released;
+        for (int note : { 60, 64, 67 })
+            released.addEvent (juce::MidiMessage::noteOff (1, note), 0.05);
+        play (*live, released, 1.0, false);
+
+        EXPECT_EQ (lonePitchClasses (*live, 62), (std::set<int> { 2, 6, 9 })) << "live learn, D4";
+
+        // The learnt chord reaches the chord memory on the plug-in's message thread.
+        std::set<int> fromState;
+        for (int attempt = 0; attempt < 40 && fromState != std::set<int> { 2, 6, 9 }; ++attempt)
+        {
+            tvxtest::pumpMessagesFor (50);
+            juce::MemoryBlock learntState;
+            live->getStateInformation (learntState);
+            auto again = makeInstance (GetParam(), &learntState);
+            ASSERT_NE (again, nullptr);
+            fromState = lonePitchClasses (*again, 62);
+        }
+        EXPECT_EQ (fromState, (std::set<int> { 2, 6, 9 })) << "live learn, restored from the host state";
+    }
+}
+
+// A program change from the patch without a chord to the chord patch, at the note's
+// own sample or shortly before it: the note plays the chord (the new patch), and it is
+// not cut: it holds its level as the same note does with the patch loaded long before.
+TEST_P (HostedChordsAndProgramChanges, ANoteAfterAProgramChangePlaysTheNewPatchAndIsNotCut)
+{
+    struct Case
+    {
+        const char* name;
+        double before; // seconds from the program change to the note
+    };
+    const Case cases[] = {
+        { "at the note's sample", 0.0 },
+        { "one block before", blockSize / sampleRate },
+        { "5 ms before", 0.005 },
+        { "100 ms before", 0.1 },
+    };
+
+    constexpr double noteStart = 0.3, noteLength = 1.0;
+    const int sustainStart = (int) ((noteStart + 0.5) * sampleRate), sustainLength = (int) (0.4 * sampleRate);
+
+    auto reference = makeInstance (GetParam());
+    ASSERT_NE (reference, nullptr);
+    selectProgram (*reference, housePatch);
+    const auto referenceAudio = play (*reference, key (60, noteStart, noteLength), 1.6, false);
+    const double referenceLevel = rms (referenceAudio, sustainStart, sustainLength);
+    ASSERT_GT (referenceLevel, 1.0e-3);
+
+    for (const bool realTime : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (realTime ? "real time, " : "offline, ") + c.name);
+
+            auto plugin = makeInstance (GetParam());
+            ASSERT_NE (plugin, nullptr);
+            selectProgram (*plugin, noChordPatch);
+
+            auto sequence = key (60, noteStart, noteLength);
+            sequence.addEvent (juce::MidiMessage::programChange (1, housePatch), noteStart - c.before);
+            sequence.sort();
+
+            const auto audio = play (*plugin, sequence, 1.6, realTime);
+            EXPECT_EQ (pitchClasses (audio, (int) ((noteStart + 0.2) * sampleRate)), cMinorSeventh)
+                << describe (pitchClasses (audio, (int) ((noteStart + 0.2) * sampleRate)));
+            EXPECT_GT (rms (audio, sustainStart, sustainLength), 0.7 * referenceLevel) << "the note was cut";
+        }
+}
+
+// 128 program changes, each 0.1 s before a note, rendered offline twice into new
+// instances: the two renders are the same to the bit.
+TEST_P (HostedChordsAndProgramChanges, OfflineRendersOfProgramChangesRepeatToTheBit)
+{
+    juce::MidiMessageSequence sequence;
+    for (int i = 0; i < 128; ++i)
+    {
+        const double t = 0.05 + 0.2 * i;
+        sequence.addEvent (juce::MidiMessage::programChange (1, i % 3), t);
+        sequence.addEvent (juce::MidiMessage::noteOn (1, 55 + (i * 5) % 17, (juce::uint8) 100), t + 0.1);
+        sequence.addEvent (juce::MidiMessage::noteOff (1, 55 + (i * 5) % 17), t + 0.18);
+    }
+    sequence.updateMatchedPairs();
+    const double seconds = sequence.getEndTime() + 0.5;
+
+    auto render = [&]
+    {
+        auto plugin = makeInstance (GetParam());
+        return plugin != nullptr ? play (*plugin, sequence, seconds, false) : juce::AudioBuffer<float>();
+    };
+
+    const auto first = render();
+    const auto second = render();
+    ASSERT_EQ (first.getNumSamples(), second.getNumSamples());
+    ASSERT_GT (first.getMagnitude (0, 0, first.getNumSamples()), 0.01f);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* a = first.getReadPointer (c);
+        const auto* b = second.getReadPointer (c);
+        int firstDifference = -1;
+        for (int i = 0; i < first.getNumSamples() && firstDifference < 0; ++i)
+            if (std::memcmp (a + i, b + i, sizeof (float)) != 0)
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, -1) << "channel " << c << " differs from sample " << firstDifference
+                                        << " (" << firstDifference / sampleRate << " s)";
+    }
+}
+
+// A note sounding when a program change arrives is released (the load ends what
+// sounds) without a click: around the change the signal's second difference stays
+// within what the held note shows by itself.
+TEST_P (HostedChordsAndProgramChanges, ANoteSoundingAtAProgramChangeIsReleasedWithoutAClick)
+{
+    for (const bool realTime : { true, false })
+    {
+        SCOPED_TRACE (realTime ? "real time" : "offline");
+        auto plugin = makeInstance (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        selectProgram (*plugin, housePatch);
+
+        auto sequence = key (60, 0.1, 1.5);
+        sequence.addEvent (juce::MidiMessage::programChange (1, noChordPatch), 0.8);
+        sequence.sort();
+        const auto audio = play (*plugin, sequence, 2.0, realTime);
+
+        auto sharpest = [&] (double from, double to)
+        {
+            double worst = 0.0;
+            for (int i = (int) (from * sampleRate) + 2; i < (int) (to * sampleRate); ++i)
+                worst = std::max (worst, (double) std::abs (audio.getSample (0, i) - 2.0f * audio.getSample (0, i - 1)
+                                                            + audio.getSample (0, i - 2)));
+            return worst;
+        };
+
+        const double held = sharpest (0.4, 0.78);
+        ASSERT_GT (held, 0.0);
+        EXPECT_LT (sharpest (0.78, 1.4), 2.0 * held);
+        EXPECT_LT (rms (audio, (int) (1.5 * sampleRate), 4800), 0.1 * rms (audio, (int) (0.4 * sampleRate), 4800))
+            << "the note was not released";
+    }
+}
+
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedChordsAndProgramChanges);
