@@ -3,20 +3,23 @@
 #include "VK_Shared_Lib/CPT/DataArchive.h"
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/GUI/EmbeddedKeyboardFocus.h"
+#include "VK_Shared_Lib/GUI/HostWindow.h"
 #include "VK_Shared_Lib/GUI/QueuedWindowEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 class Tarnovex3AudioProcessor;
 class Tvx_PluginGUIContainer;
 
 // The window content the host shows. The whole instrument is laid out once at the
-// design size 2600 x 1313 and scaled uniformly to the window's width; the window keeps
-// that aspect ratio between 0.2 of the design size and 97 per cent of the main
-// display's usable area, and the user's last size is remembered in the user settings
-// ("pluginWidth", "pluginHeight") for the next editor.
+// design size 2600 x 1313 and scaled uniformly to the largest size at that aspect
+// ratio that fits the window, between 0.2 of the design size and 97 per cent of the
+// main display's usable area; a window of another shape (a host's) shows it centred
+// on the editor's own background. The size the instrument shows is remembered in the
+// user settings ("pluginWidth", "pluginHeight") for the next editor.
 //
 // Built in the editor layer (Source/Editor), which is the only layer that knows the
 // views it holds.
@@ -43,7 +46,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void parentHierarchyChanged() override { startUserFilesWhenOnScreen(); }
+    void parentHierarchyChanged() override;
     void visibilityChanged() override { startUserFilesWhenOnScreen(); }
 
     // The editor's in-window alerts; the patch manager's warnings show here.
@@ -51,8 +54,13 @@ public:
 
     Tvx_PluginGUIContainer& getContainer() noexcept { return *container; }
 
-    // The content's scale: the window's width over the design width.
-    float getScale() const noexcept { return (float) getWidth() / (float) designWidth; }
+    // The content's scale: the width it shows at over the design width.
+    float getScale() const noexcept { return (float) content.getWidth() / (float) designWidth; }
+
+    // Where the instrument shows in the window: the largest size at the design's
+    // aspect ratio within the limits that the window holds, centred (from the top left
+    // corner when the window is smaller than the smallest size).
+    juce::Rectangle<int> getContentBounds() const noexcept { return content; }
 
     // The size limits: 0.2 of the design size, and 0.97 of the main display's usable
     // area, or the design size when there is no display (a headless host).
@@ -72,36 +80,23 @@ public:
     // gives, within the limits (an area below the minimum size gets the minimum).
     static juce::Point<int> sizeToFit (int areaWidth, int areaHeight, const Limits&);
 
-    // Keeps the aspect ratio with the height truncated, as everywhere else; a size
-    // given from outside (not by the dragged corner) is fitted inside, see sizeToFit.
-    class Constrainer : public juce::ComponentBoundsConstrainer,
-                        private juce::AsyncUpdater
+    // The dragged corner keeps the aspect ratio with the height truncated, as
+    // everywhere else. A size given from outside (a host's area, as JUCE's LV2 wrapper
+    // hands it on) is taken as it is: the editor fills the host's area, whatever its
+    // shape, and fits the instrument inside (see resized). Hosts that ask first (VST3's
+    // checkSizeConstraint) are answered with the limits and the ratio.
+    class Constrainer : public juce::ComponentBoundsConstrainer
     {
     public:
         void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
                           const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                           bool isStretchingBottom, bool isStretchingRight) override;
 
-        // JUCE's LV2 wrapper tells the host (ui:resize) every size the editor takes on
-        // its own, but none it takes inside the host's resize call, so a host whose
-        // area the editor did not fill kept its area and showed a band beside the
-        // editor. With this set, a host's area of another shape is answered just after
-        // that call returns: the editor takes the size that fits, the host hears it
-        // once, and the wrapper's window shrinks to the editor. An area the editor
-        // fills is taken at once and needs no answer; an area given again fits to the
-        // size the editor has, which tells the host nothing more: no resize loop.
-        void takeSizesFromOutsideAfterTheCall (bool shouldDefer) { deferSizesFromOutside = shouldDefer; }
-
-        void applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds) override;
-
-    private:
-        void handleAsyncUpdate() override;
-
-        bool deferSizesFromOutside = false, areaDiffersFromFit = false;
-        juce::Point<int> givenArea, answeredArea;
-        int answersLeft = 0;
-        juce::Component::SafePointer<juce::Component> deferredComponent;
-        juce::Rectangle<int> deferredBounds;
+        // Whether the size comes from the dragged corner: the pointer is dragging.
+        std::function<bool()> isDraggedByTheCorner = []
+        {
+            return juce::Desktop::getInstance().getMainMouseSource().isDragging();
+        };
     };
 
 private:
@@ -125,10 +120,14 @@ private:
     std::unique_ptr<Tvx_PluginGUIContainer> container;
     std::shared_ptr<juce::ValueTree> userSettings;
     Constrainer constrainer;
+    juce::Rectangle<int> content;
     bool constructed = false;
     varnek::gui::AlertManager alerts;
-    varnek::gui::QueuedWindowEvents queuedWindowEvents; // X events the host's loop cannot see
+    varnek::gui::ScreenTimer::Resumer screenTimers { *this }; // what the editor shows sleeps while hidden
+    varnek::gui::QueuedWindowEvents queuedWindowEvents { this }; // X events the host's loop cannot see
     varnek::gui::EmbeddedKeyboardFocus keyboardFocus { *this }; // typing inside a host's window
+    varnek::gui::HostWindowMinimum hostWindowMinimum { *this, (int) (designWidth * minimumScale),
+                                                       (int) (designHeight * minimumScale) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tarnovex3AudioProcessorEditor)
 };

@@ -1,6 +1,7 @@
 #include "Tvx_LookAndFeel.h"
 
 #include "VK_Shared_Lib/GUI/Displays.h"
+#include "VK_Shared_Lib/GUI/FocusedCaret.h"
 #include "VK_Shared_Lib/GUI/MacroWidgets.h"
 
 Tvx_LookAndFeel::Tvx_LookAndFeel()
@@ -137,7 +138,17 @@ void Tvx_LookAndFeel::drawResizableWindowBorder (juce::Graphics& g, int, int, co
 }
 
 //==============================================================================
+juce::CaretComponent* Tvx_LookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new varnek::gui::FocusedCaret (keyFocusOwner);
+}
+
 Tvx_TooltipLookAndFeel::Tvx_TooltipLookAndFeel() = default;
+
+juce::CaretComponent* Tvx_TooltipLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new varnek::gui::FocusedCaret (keyFocusOwner);
+}
 
 void Tvx_TooltipLookAndFeel::setInstrumentColours()
 {

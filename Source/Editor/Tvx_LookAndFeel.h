@@ -26,6 +26,9 @@ public:
     void drawResizableWindowBorder (juce::Graphics&, int w, int h, const juce::BorderSize<int>&,
                                     juce::ResizableWindow&) override;
 
+    // A caret that blinks only while its field has the keyboard.
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
+
     // Whether the cursor over `c` is the pointing hand: buttons, displays and the
     // macro handles.
     static bool wantsPointingHand (juce::Component& c);
@@ -49,6 +52,9 @@ public:
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // A caret that blinks only while its field has the keyboard.
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
     // The value-tip handler's font and tip height, when one is bound; without a
     // handler the tooltip window's own font and a height that fits the text.

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "Tvx_LookAndFeel.h"
 #include "Tvx_PluginGUIContainer.h"
 
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
@@ -19,9 +20,6 @@ Tarnovex3AudioProcessorEditor::Limits Tarnovex3AudioProcessorEditor::computeLimi
 
 namespace
 {
-    // A size given from outside (a host's area), not by the editor's dragged corner.
-    bool isGivenFromOutside() { return ! juce::Desktop::getInstance().getMainMouseSource().isDragging(); }
-
     // The other side of a size at the design's aspect ratio, truncated.
     int heightFor (int width) { return (int) ((juce::int64) width * Tarnovex3AudioProcessorEditor::designHeight / Tarnovex3AudioProcessorEditor::designWidth); }
     int widthFor (int height) { return (int) ((juce::int64) height * Tarnovex3AudioProcessorEditor::designWidth / Tarnovex3AudioProcessorEditor::designHeight); }
@@ -63,76 +61,20 @@ void Tarnovex3AudioProcessorEditor::Constrainer::checkBounds (juce::Rectangle<in
                                                              const juce::Rectangle<int>& limits, bool top, bool left,
                                                              bool bottom, bool right)
 {
-    // A size given from outside (a host's area, as JUCE's LV2 wrapper hands it on)
-    // may have another shape: the framework would keep the ratio by deriving one side
-    // from the other and leave the editor wider or taller than the area, cut off by
-    // it. The editor takes the largest size that fits. Only the corner, dragged, keeps
-    // the framework's way of following the pointer.
-    areaDiffersFromFit = false;
-    if (isGivenFromOutside())
-    {
-        const auto fit = sizeToFit (bounds.getWidth(), bounds.getHeight(),
-                                    { getMinimumWidth(), getMinimumHeight(), getMaximumWidth(), getMaximumHeight() });
-        givenArea = { bounds.getWidth(), bounds.getHeight() };
-        areaDiffersFromFit = fit != givenArea;
-        bounds.setSize (fit.x, fit.y);
+    // A host's area is the editor's, whatever its shape: fitting the editor to it
+    // instead left the rest of the area to the wrapper, which paints it black, and
+    // a host that then kept its area (JUCE's VST3 wrapper never asks the editor) cut
+    // or banded the instrument. resized() fits the instrument inside.
+    if (! isDraggedByTheCorner())
         return;
-    }
 
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
 
     // The framework rounds the height it derives from the width; the editor's sizes
     // truncate it (1560 x 787), so a size the corner gives equals one stored earlier.
-    const int height = (int) ((juce::int64) bounds.getWidth() * designHeight / designWidth);
+    const int height = heightFor (bounds.getWidth());
     if (height >= getMinimumHeight() && std::abs (height - bounds.getHeight()) <= 1)
         bounds.setHeight (height);
-}
-
-void Tarnovex3AudioProcessorEditor::Constrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
-{
-    // The latest size given replaces one still waiting.
-    cancelPendingUpdate();
-    deferredComponent = nullptr;
-
-    if (deferSizesFromOutside && areaDiffersFromFit)
-    {
-        // The same area given again just after its answer is the host sizing the
-        // window to its area once more (suil does, after hearing the size): it is
-        // answered once more, then left as the host wants it, so a host that keeps
-        // giving its area back cannot start a loop.
-        if (givenArea != answeredArea)
-        {
-            answeredArea = givenArea;
-            answersLeft = 2;
-        }
-
-        if (answersLeft > 0)
-        {
-            --answersLeft;
-            deferredComponent = &component;
-            deferredBounds = bounds;
-            triggerAsyncUpdate();
-            return;
-        }
-    }
-
-    juce::ComponentBoundsConstrainer::applyBoundsToComponent (component, bounds);
-}
-
-void Tarnovex3AudioProcessorEditor::Constrainer::handleAsyncUpdate()
-{
-    if (auto* component = deferredComponent.getComponent())
-    {
-        juce::ComponentBoundsConstrainer::applyBoundsToComponent (*component, deferredBounds);
-
-        // The wrapper's window takes the editor's size, as it does when the wrapper
-        // asks the host for a size itself; for a size that did not change it asks
-        // nothing and keeps the host's whole area, painted black beside the editor.
-        // Smaller, it leaves the rest of the area to the host's own background.
-        if (auto* wrapper = component->getParentComponent())
-            wrapper->setSize (component->getWidth(), component->getHeight());
-    }
-    deferredComponent = nullptr;
 }
 
 Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProcessor& p)
@@ -172,7 +114,6 @@ Tarnovex3AudioProcessorEditor::Tarnovex3AudioProcessorEditor (Tarnovex3AudioProc
         userSettings->addListener (this);
 
     setSize (size.x, size.y);
-    constrainer.takeSizesFromOutsideAfterTheCall (p.wrapperType == juce::AudioProcessor::wrapperType_LV2);
 
     // The stored settings reach everything just built: the browser's visibility
     // first, then every user setting in the tree's order.
@@ -241,9 +182,25 @@ void Tarnovex3AudioProcessorEditor::startUserFilesWhenOnScreen()
         tarnovexProcessor.startWritingUserFiles();
 }
 
-void Tarnovex3AudioProcessorEditor::paint (juce::Graphics&)
+void Tarnovex3AudioProcessorEditor::parentHierarchyChanged()
 {
-    // The container covers the window.
+    startUserFilesWhenOnScreen();
+
+    // A plug-in's window lives in a host's; the Standalone's window is its own.
+    if (tarnovexProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        hostWindowMinimum.windowChanged();
+}
+
+void Tarnovex3AudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The container covers the instrument's place; the rest of a window of another
+    // shape is the instrument's own window background.
+    g.excludeClipRegion (content);
+    g.fillAll (juce::Colour (Tvx_LookAndFeel::background));
+
+    // Painted means shown: a window a host showed again is painted whole, and the
+    // timers of what it shows, parked while it was hidden, start again.
+    screenTimers.resume();
 }
 
 void Tarnovex3AudioProcessorEditor::resized()
@@ -253,13 +210,18 @@ void Tarnovex3AudioProcessorEditor::resized()
     if (container == nullptr || getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const float scale = getScale();
-    container->setTransform (juce::AffineTransform::scale (scale));
+    const Limits limits { constrainer.getMinimumWidth(), constrainer.getMinimumHeight(),
+                          constrainer.getMaximumWidth(), constrainer.getMaximumHeight() };
+    const auto fit = sizeToFit (getWidth(), getHeight(), limits);
+    content = { juce::jmax (0, (getWidth() - fit.x) / 2), juce::jmax (0, (getHeight() - fit.y) / 2), fit.x, fit.y };
+
+    container->setTransform (juce::AffineTransform::scale (getScale())
+                                 .translated ((float) content.getX(), (float) content.getY()));
     container->onTransformChanged();
 
     if (constructed && userSettings != nullptr)
     {
-        userSettings->setProperty (varnek::IDs::pluginWidth, getWidth(), nullptr);
-        userSettings->setProperty (varnek::IDs::pluginHeight, getHeight(), nullptr);
+        userSettings->setProperty (varnek::IDs::pluginWidth, content.getWidth(), nullptr);
+        userSettings->setProperty (varnek::IDs::pluginHeight, content.getHeight(), nullptr);
     }
 }

@@ -75,7 +75,9 @@ void Tvx_PluginGUIContainer::prepareFor (float scale)
 
 void Tvx_PluginGUIContainer::onTransformChanged()
 {
-    const auto t = getTransform();
+    // Item heights and font sizes follow the scale alone; where the editor centres
+    // the container in its window does not change them.
+    const auto t = getTransform().withAbsoluteTranslation (0.0f, 0.0f);
     patchBrowser.setParentTransform (t);
     forEachChildOfType<Tvx_GUI_Base> (this, [t] (Tvx_GUI_Base* panel) { panel->transformChanged (t); });
 }

@@ -87,6 +87,7 @@ TEST (EditorScaling, WithoutADisplayTheDesignSizeIsTheMaximum)
 TEST (EditorScaling, TheCornerKeepsTheAspectRatioWithTruncatedHeights)
 {
     Editor::Constrainer constrainer;
+    constrainer.isDraggedByTheCorner = [] { return true; };
     constrainer.setFixedAspectRatio (Editor::hostAspectRatio);
     constrainer.setSizeLimits (520, 262, 2000, 1010);
 

@@ -194,3 +194,27 @@ TEST (Lv2Instance, AnIdleInstanceWithoutEditorRestsOnEveryThreadItOwns)
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     expectRestingThreads (idleCostOfNewThreads (beforeVst3, 3.0), "VST3");
 }
+
+// Hosts show the author's address from the bundle's data (lv2info, a host's plug-in
+// list). Written without its scheme it was a path inside the bundle:
+// file:///.../Tarnovex3.lv2/support@varnek.dev.
+TEST (Lv2Bundle, TheAuthorsAddressIsAMailbox)
+{
+    auto* world = lilv_world_new();
+    const auto bundle = juce::File (TVX_DEFAULT_LV2).getFullPathName() + "/";
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, bundle.toRawUTF8());
+    lilv_world_load_bundle (world, bundleUri);
+    auto* pluginUri = lilv_new_uri (world, TVX_LV2_URI);
+    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+    ASSERT_NE (plugin, nullptr);
+
+    auto* email = lilv_plugin_get_author_email (plugin);
+    ASSERT_NE (email, nullptr);
+    EXPECT_TRUE (lilv_node_is_uri (email));
+    EXPECT_STREQ (lilv_node_as_uri (email), "mailto:support@varnek.dev");
+
+    lilv_node_free (email);
+    lilv_node_free (pluginUri);
+    lilv_node_free (bundleUri);
+    lilv_world_free (world);
+}

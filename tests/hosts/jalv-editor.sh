@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The built LV2 editor in jalv (GTK, which embeds the plug-in's X11 window through
 # suil), as a musician runs it: on a JACK server of its own (dummy driver, a name no
-# other server has), under the window manager on the test's virtual display. The
-# window is dragged to a size of another shape; the editor must take the largest size
-# at its aspect ratio inside the area, jalv must hear that size (its window's minimum
-# becomes it), and nothing may resize again afterwards. A value typed into a value tip
-# must reach jalv. Then jalv quits on SIGINT and must exit cleanly. Every wait polls
-# with a limit; missing programs skip the test (exit code 77).
+# other server has), under the window manager on the test's virtual display. jalv's
+# window may become as small as the editor's smallest size (520 x 262) and no
+# smaller. The window is dragged to a size of another shape: the editor must fill
+# jalv's area and show the instrument at the largest size at its aspect ratio inside
+# it, centred on its own background (no black band), and nothing may resize again
+# afterwards. A value typed into a value tip must reach jalv. The window is then
+# shrunk to the smallest size, and the editor follows. GTK must not complain about
+# the sizes. Then jalv quits on SIGINT and must exit cleanly. Every wait polls with a
+# limit; missing programs skip the test (exit code 77).
 #
 # Usage: jalv-editor.sh <LV2 bundle> <plug-in URI> <data archive> <Init patch>
 set -u
@@ -85,18 +88,16 @@ fit() {
                 print width, hf(width) }'
 }
 
-# Dragged wider than the aspect ratio: the editor keeps the height and leaves a band
-# at the side; jalv's window keeps the size it was given and hears the editor's.
-xdotool windowsize "$window" 2000 1000
-area_is_set() { read -r _ aw ah _ < <(area_window); [ "$aw" = 2000 ]; }
-await 20 area_is_set || fail "jalv's area did not follow the window: $(area_window)"
+# The hint the plug-in's window carries is the editor's smallest size, so jalv's
+# window may shrink to it (plus jalv's menu bar); without it suil took the size the
+# plug-in last asked for as the minimum.
 read -r _ aw ah _ < <(area_window)
-read -r fw fh < <(fit "$aw" "$ah")
 menu=$(( $(top_height) - ah ))
+smallest() { [ "$(min_size)" = "520 $((262 + menu))" ]; }
+await 20 smallest || fail "jalv's window may not shrink to the editor's smallest size 520 x 262 (its minimum: $(min_size), menu $menu)"
 
 # The window settles: the area, the plug-in's window and jalv's minimum stay the same
-# for two seconds (the host hears the size and sizes its area again; a resize loop
-# never settles).
+# for two seconds (a resize loop never settles).
 state() { echo "$(area_window) / $(plugin_window) / $(min_size)"; }
 settled() {
     local now same=0 end=$((SECONDS + 30)) last
@@ -109,17 +110,50 @@ settled() {
     done
     return 1
 }
-settled || fail "the window kept resizing: $(state)"
 
-# jalv heard the editor's size (its minimum becomes it), and the plug-in's window has
-# that size, leaving the rest of the area to jalv's own background rather than a band
-# the plug-in paints black.
-[ "$(min_size)" = "$fw $((fh + menu))" ] || fail "jalv did not hear the fitted size $fw x $fh (its minimum: $(min_size), area $aw x $ah)"
-read -r _ pw ph _ < <(plugin_window)
-[ "$pw $ph" = "$fw $fh" ] || fail "the plug-in's window is $pw x $ph, not the editor's $fw x $fh"
-await 20 painted || fail "the editor did not paint at its new size"
-[ -n "${TVX_SNAPSHOT_DIR:-}" ] && mkdir -p "$TVX_SNAPSHOT_DIR" && import -window "$window" "$TVX_SNAPSHOT_DIR/jalv-2000x1000.png"
-echo "jalv's area $aw x $ah, the editor $fw x $fh, jalv's minimum $(min_size)"
+# Whether two colours (6 hex digits) differ by at most 4 in each channel (the
+# screenshot may round a channel).
+near() {
+    [ ${#1} = 6 ] || return 1
+    local i
+    for i in 0 2 4; do
+        local d=$(( 16#${1:$i:2} - 16#${2:$i:2} ))
+        [ ${d#-} -le 4 ] || return 1
+    done
+}
+
+# One pixel of the plug-in's window as 6 hex digits.
+pixel() { import -window "$1" -crop "1x1+$2+$3" +repage txt:- 2>/dev/null | awk 'NR == 2 { sub(/^#/, "", $3); print tolower(substr($3, 1, 6)) }'; }
+
+# Sizes jalv's window to the area's size (its menu bar above); the editor must fill
+# the area, show the instrument at the fitted size centred in it, on the editor's
+# own background where the area is of another shape, never black.
+resize_to() {
+    local want_w=$1 want_h=$2 name=$3
+    xdotool windowsize "$window" "$want_w" $((want_h + menu))
+    area_is_set() { read -r _ aw ah _ < <(area_window); [ "$aw" = "$want_w" ] && [ "$ah" = "$want_h" ]; }
+    await 20 area_is_set || fail "jalv's area did not follow the window to $want_w x $want_h: $(area_window)"
+    settled || fail "the window kept resizing: $(state)"
+    read -r _ aw ah _ < <(area_window)
+    read -r fw fh < <(fit "$aw" "$ah")
+    ox=$(( (aw - fw) / 2 )) oy=$(( (ah - fh) / 2 ))
+    read -r plugin pw ph _ < <(plugin_window)
+    [ "$pw $ph" = "$aw $ah" ] || fail "the plug-in's window is $pw x $ph, not jalv's area $aw x $ah"
+    await 20 painted || fail "the editor did not paint at $aw x $ah"
+    band_painted() {
+        local x=$(( ox > 0 ? ox / 2 : aw / 2 )) y=$(( oy > 0 ? oy / 2 : ah / 2 ))
+        near "$(pixel "$plugin" "$x" "$y")" "$background"
+    }
+    if [ $ox -gt 1 ] || [ $oy -gt 1 ]; then
+        await 20 band_painted || fail "the area beside the instrument is $(pixel "$plugin" $((ox / 2)) $((ah / 2))), not the editor's background $background"
+    fi
+    [ -n "${TVX_SNAPSHOT_DIR:-}" ] && mkdir -p "$TVX_SNAPSHOT_DIR" && import -window "$window" "$TVX_SNAPSHOT_DIR/jalv-$name.png"
+    echo "jalv's area $aw x $ah, the instrument $fw x $fh at +$ox+$oy, jalv's minimum $(min_size)"
+}
+background=2b2929
+
+# Dragged wider than the aspect ratio: the instrument keeps the height, centred.
+resize_to 2000 975 2000x975
 
 # Typed into the cutoff's value tip (its knob pressed, then the tip clicked, at design
 # pixels of the 2600-wide editor), the value reaches jalv as the plug-in's patch:Set.
@@ -127,10 +161,10 @@ echo "jalv's area $aw x $ah, the editor $fw x $fh, jalv's minimum $(min_size)"
 # until the tip shows, the tip is clicked at once (it hides a while after the
 # release), and the keys go only once the tip's field has opened. An attempt the
 # editor missed while busy is made again.
-at() { awk -v x="$1" -v y="$2" -v w="$fw" 'BEGIN { printf "%d %d", x * w / 2600 + 0.5, y * w / 2600 + 0.5 }'; }
-read -r plugin _ < <(plugin_window)
+at() { awk -v x="$1" -v y="$2" -v w="$fw" -v ox="$ox" -v oy="$oy" 'BEGIN { printf "%d %d", ox + x * w / 2600 + 0.5, oy + y * w / 2600 + 0.5 }'; }
+span() { awk -v x="$1" -v y="$2" -v w="$fw" 'BEGIN { printf "%d %d", x * w / 2600 + 0.5, y * w / 2600 + 0.5 }'; }
 read -r tip_x tip_y < <(at 1370 520)
-read -r tip_w tip_h < <(at 130 60)
+read -r tip_w tip_h < <(span 130 60)
 # A fingerprint of the pixels where the tip shows, and a wait for them to change.
 tip_pixels() {
     import -window "$plugin" png:- 2>/dev/null |
@@ -157,6 +191,17 @@ if [ $typed != 1 ]; then
     fail "the value typed into the cutoff's tip did not reach jalv (the keyboard's window: $(xdotool getwindowfocus 2>&1), the plug-in's: $plugin)"
 fi
 [ -n "${TVX_SNAPSHOT_DIR:-}" ] && import -window "$window" "$TVX_SNAPSHOT_DIR/jalv-typed.png"
+
+# Shrunk to the editor's smallest size, and to a tall area of that width: the editor
+# follows, its instrument at the smallest size.
+resize_to 520 262 520x262
+resize_to 700 500 700x500
+
+# GTK warned after each resize while the plug-in's window carried a minimum larger
+# than the size it asked for.
+if grep -i "gtk-warning\|gtk-critical" "$work/jalv.log"; then
+    fail "GTK complained about the sizes"
+fi
 
 # Quits as on Ctrl+C, cleanly and in time.
 kill -INT "$jalv"

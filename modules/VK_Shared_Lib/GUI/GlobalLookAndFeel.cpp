@@ -1,5 +1,6 @@
 #include "GlobalLookAndFeel.h"
 
+#include "FocusedCaret.h"
 #include "KitFonts.h"
 #include "VK_Shared_Lib/CPT/DataArchive.h"
 
@@ -19,6 +20,11 @@ namespace
     }
 
     bool isEmptyArea (juce::Rectangle<int> r) { return r.getWidth() < 1 || r.getHeight() < 1; }
+}
+
+juce::CaretComponent* GlobalLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret (keyFocusOwner);
 }
 
 GlobalLookAndFeel::GlobalLookAndFeel()

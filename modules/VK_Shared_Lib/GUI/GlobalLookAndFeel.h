@@ -30,6 +30,9 @@ namespace varnek::gui
 
         void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
+        // A caret that blinks only while its field has the keyboard.
+        juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
+
         void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,

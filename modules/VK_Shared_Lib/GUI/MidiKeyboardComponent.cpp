@@ -17,13 +17,13 @@ namespace varnek::gui
 
         colourChanged();
         state.addListener (this);
-        startTimer (refreshIntervalMs);
+        refreshTimer.start (refreshIntervalMs);
     }
 
     MidiKeyboardComponent::~MidiKeyboardComponent()
     {
         state.removeListener (this);
-        stopTimer();
+        refreshTimer.stop();
     }
 
     void MidiKeyboardComponent::setVelocity (float v, bool useMousePosition)
@@ -90,12 +90,6 @@ namespace varnek::gui
     void MidiKeyboardComponent::handleNoteOff (varnek::MidiKeyboardState*, int, int, float)
     {
         shouldCheckState = true;
-    }
-
-    void MidiKeyboardComponent::timerCallback()
-    {
-        if (shouldCheckState.exchange (false))
-            refreshFromState();
     }
 
     void MidiKeyboardComponent::refreshFromState()

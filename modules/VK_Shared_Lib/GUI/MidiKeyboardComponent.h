@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VK_Shared_Lib/Midi/MidiKeyboardState.h"
+#include "HostWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -19,8 +20,7 @@ namespace varnek::gui
     // The background is opaque black; the look-and-feel's colours under the framework
     // keyboard's colour identifiers draw the keys, the top shadow and the separator.
     class MidiKeyboardComponent : public juce::KeyboardComponentBase,
-                                  public varnek::MidiKeyboardState::Listener,
-                                  private juce::Timer
+                                  public varnek::MidiKeyboardState::Listener
     {
     public:
         MidiKeyboardComponent (varnek::MidiKeyboardState& state, Orientation orientation);
@@ -86,7 +86,6 @@ namespace varnek::gui
         varnek::MidiKeyboardState& state;
 
     private:
-        void timerCallback() override;
         void updateNoteUnderMouse (const juce::MouseEvent&, bool isDown);
         void updateNoteUnderMouse (juce::Point<float>, bool isDown, int finger);
         void repaintNote (int note);
@@ -98,6 +97,8 @@ namespace varnek::gui
         int keyMappingOctave = 6;
 
         std::atomic<bool> shouldCheckState { false };
+        // Looks at the state while the keyboard is on the screen.
+        ScreenTimer refreshTimer { *this, [this] { if (shouldCheckState.exchange (false)) refreshFromState(); } };
         juce::BigInteger keysPressed, keysDrawnDown;
         juce::Array<int> mouseOverNotes, mouseDownNotes;
         juce::Array<juce::KeyPress> keyPresses;

@@ -13,12 +13,23 @@
 
 namespace varnek::gui
 {
-    QueuedWindowEvents::QueuedWindowEvents()
+    QueuedWindowEvents::QueuedWindowEvents (juce::Component* shown)
     {
        #if JUCE_LINUX || JUCE_BSD
         // Often enough that a queued Expose is painted before anyone notices, rarely
         // enough to cost nothing while idle (the callback only looks at the queue).
-        startTimerHz (30);
+        constexpr int intervalMs = 1000 / 30;
+        if (shown != nullptr)
+        {
+            screenTimer.emplace (*shown, [this] { takeQueuedEvents(); });
+            screenTimer->start (intervalMs);
+        }
+        else
+        {
+            startTimer (intervalMs);
+        }
+       #else
+        juce::ignoreUnused (shown);
        #endif
     }
 
@@ -56,6 +67,11 @@ namespace varnek::gui
     }
 
     void QueuedWindowEvents::timerCallback()
+    {
+        takeQueuedEvents();
+    }
+
+    void QueuedWindowEvents::takeQueuedEvents()
     {
        #if JUCE_LINUX || JUCE_BSD
         // The connection is registered with the loop once the first window exists, and

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "HostWindow.h"
+
 #include <juce_events/juce_events.h>
+
+#include <optional>
 
 namespace varnek::gui
 {
@@ -18,10 +22,14 @@ namespace varnek::gui
     // black until touched, or repainted whole at the first automated change. On a
     // timer, this asks the loop's own callback for the display connection to take what
     // is queued; that callback returns at once when nothing is.
+    //
+    // Given the component whose window it serves (an editor), it rests while that is
+    // hidden: a window shown again brings new events over the connection, which the
+    // host's loop sees.
     class QueuedWindowEvents : private juce::Timer
     {
     public:
-        QueuedWindowEvents();
+        explicit QueuedWindowEvents (juce::Component* shown = nullptr);
         ~QueuedWindowEvents() override;
 
         // Whether the descriptor is a connection to an X server (a local socket under
@@ -30,8 +38,10 @@ namespace varnek::gui
 
     private:
         void timerCallback() override;
+        void takeQueuedEvents();
 
         int displayConnection = -1;
+        std::optional<ScreenTimer> screenTimer;
 
         JUCE_DECLARE_NON_COPYABLE (QueuedWindowEvents)
     };

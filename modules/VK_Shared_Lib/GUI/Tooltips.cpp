@@ -99,14 +99,18 @@ namespace varnek::gui
 
         tip.label.onTextChange = [this] { textEdited(); };
         changeSettleTimer.callback = [this] { return settle(); };
-        queueTimer.callback = [this] { return drainQueue(); };
-        queueTimer.startTimer (queueIntervalMs);
+        // Without a parent no tip can show, and nothing needs draining.
+        if (parent != nullptr)
+        {
+            queueTimer.emplace (*parent, [this] { drainQueue(); });
+            queueTimer->start (queueIntervalMs);
+        }
     }
 
     TooltipHandler::~TooltipHandler()
     {
         tip.setLookAndFeel (nullptr);
-        queueTimer.stopTimer();
+        queueTimer.reset();
         changeSettleTimer.stopTimer();
         stopTimer();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostWindow.h"
 #include "SmallUtilities.h"
 
 #include "VK_Shared_Lib/Library/PatchManager.h"
@@ -192,7 +193,7 @@ namespace varnek::gui
         std::set<TooltipClient*> attached;                          // every client that knows us
 
         varnek::Timer changeSettleTimer;
-        varnek::Timer queueTimer;
+        std::optional<ScreenTimer> queueTimer;   // drains the queue while the parent is on the screen
         MultiProducerQueue<int, queueSlots> changedSlots;
         std::atomic<int> currentSlot { -1 };
         std::atomic<bool> mouseIsDown { false };

@@ -178,6 +178,40 @@ TEST (HostedEditor, OpensScaledAndFollowsTheHostsSize)
     expectCCTogglesLearning (host);
 }
 
+// A host that asks the VST3 view first (JUCE's host calls checkSizeConstraint) gets
+// a window at the editor's shape within its limits, and the whole instrument in it.
+// Hosts that hand their area over unasked, as Ardour does, are driven by the foreign
+// host tests (ForeignHostArea).
+TEST (HostedEditor, AHostThatAsksGetsTheEditorsShapeWithinItsLimits)
+{
+    HostedEditor host (true);
+    ASSERT_NE (host.editor, nullptr);
+
+    struct Area { int w, h; };
+    for (const auto& area : { Area { 2000, 966 }, Area { 1862, 1066 }, Area { 1320, 666 }, Area { 700, 700 },
+                              Area { 2780, 1450 } })
+    {
+        SCOPED_TRACE (juce::String (area.w) + " x " + juce::String (area.h));
+        host.editor->setSize (area.w, area.h);
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+        {
+            const auto w = host.pluginWindow();
+            return w.id != 0 && w.width <= area.w && w.height <= area.h && host.footerShows();
+        })) << "the window is " << host.pluginWindow().width << " x " << host.pluginWindow().height;
+
+        // The host derives one side from the other, rounding: within a pixel.
+        const auto w = host.pluginWindow();
+        const auto content = host.content();
+        EXPECT_LE (std::abs (content.getWidth() - w.width) + std::abs (content.getHeight() - w.height), 1)
+            << "the window has the editor's shape: " << w.width << " x " << w.height;
+        host.saveWindow ("hosted-editor-asked-" + juce::String (area.w) + "x" + juce::String (area.h));
+    }
+
+    // The framework's embedding of the host posts calls on its own window events:
+    // they run while that window still exists.
+    pumpMessagesFor (500);
+}
+
 TEST (HostedEditor, WithoutTheArchiveTheAreaIsBlackAndTheBarsWork)
 {
     HostedEditor host (false);

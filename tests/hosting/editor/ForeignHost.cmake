@@ -26,9 +26,9 @@ foreach(format IN ITEMS VST3 LV2)
     endforeach()
 endforeach()
 
-foreach(area IN ITEMS WiderThanTheRatio LowerThanTheRatio AtTheRatio BelowTheMinimum)
-    foreach(answer IN ITEMS HostGivesTheSize HostKeepsItsArea HostGivesItsAreaBackEachTime)
-        tvx_foreign_host_test(TheHostHearsTheFittedSizeOnce.${area}.${answer}
-                              Areas/ForeignHostArea.TheHostHearsTheFittedSizeOnce/${area}_${answer})
+foreach(format IN ITEMS VST3 LV2)
+    foreach(area IN ITEMS Wide2000x966 Tall1862x1066 NearTheRatio1320x666 Square700x700 AtTheRatio1300x656)
+        tvx_foreign_host_test(TheEditorFillsTheArea.${area}.${format}
+                              Areas/ForeignHostArea.TheEditorFillsTheAreaAndShowsTheWholeInstrumentCentred/${area}_${format})
     endforeach()
 endforeach()

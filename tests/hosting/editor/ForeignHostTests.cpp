@@ -44,6 +44,10 @@ public:
     // The plug-in's own window inside the host's area.
     virtual unsigned long window() const = 0;
 
+    // The host's area takes this size, the plug-in's window with it, as jalv (through
+    // suil) and Ardour size them while their user drags the window.
+    virtual void resizeArea (int width, int height) { host.resizeArea (width, height, window()); }
+
     // The host's loop for a while: its own events and the plug-in's, until the
     // condition holds or the time is up.
     template <typename Condition>
@@ -74,8 +78,16 @@ public:
     // Design pixels of the whole editor (header included) in the plug-in's window.
     juce::Point<int> scaled (juce::Point<float> design) const
     {
-        const float s = (float) box().width / hostedui::designWidth;
-        return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
+        const auto b = box();
+        const auto c = hostedui::fittedContent (b.width, b.height);
+        const float s = (float) c.getWidth() / hostedui::designWidth;
+        return { c.getX() + juce::roundToInt (design.x * s), c.getY() + juce::roundToInt (design.y * s) };
+    }
+
+    std::uint32_t pixelAt (int x, int y) const
+    {
+        const auto p = xaccess::pixels (window(), x, y, 1, 1);
+        return p.empty() ? 0xdeadbeefu : p.front();
     }
 
     bool painted()
@@ -228,6 +240,12 @@ public:
         return largest.id;
     }
 
+    void resizeArea (int width, int height) override
+    {
+        ForeignEditor::resizeArea (width, height);
+        view.resize (width, height);
+    }
+
 private:
     void idle() override { view.idle(); }
 
@@ -367,101 +385,84 @@ INSTANTIATE_TEST_SUITE_P (Fields, ForeignHostTextField,
                                    + (std::get<0> (info.param) == Format::lv2 ? "_LV2" : "_VST3");
                           });
 
-// Areas a host gives the LV2 editor's window, as jalv's does when its window is dragged
-// to another size (suil sizes the plug-in's window to the area): the editor takes the
-// largest size at the design's aspect ratio that fits and tells the host that size,
-// once; an area it fills needs no answer. Whether the host then gives the size it heard
-// or keeps its own area (GTK keeps a window the user sized), the editor asks nothing
-// more, and its window takes the editor's size; a host that gives its area back
-// whenever that window changes gets its way after the editor's answers: no resize loop.
+// Areas of any shape a host gives the editor's window, as jalv (through suil) and
+// Ardour do while their user drags the window, Ardour's VST3 view unasked: the editor
+// fills the area, asks the host for nothing, and shows the whole instrument at the
+// largest size at its aspect ratio inside it, centred on its own background (JUCE's
+// wrapper painted the rest black, and the VST3 editor, scaled to the width alone, was
+// cut off below a wide area).
 namespace
 {
     struct HostAreaCase
     {
         const char* name;
-        int areaWidth, areaHeight, width, height;
+        int areaWidth, areaHeight;
     };
 
     // Within the limits of the 2800 x 1600 virtual display.
     const HostAreaCase hostAreaCases[] = {
-        { "WiderThanTheRatio", 1750, 975, 1750, 883 },
-        { "LowerThanTheRatio", 1750, 700, 1388, 700 },
-        { "AtTheRatio", 1300, 656, 1300, 656 },
-        { "BelowTheMinimum", 400, 200, 520, 262 },
+        { "Wide2000x966", 2000, 966 },
+        { "Tall1862x1066", 1862, 1066 },
+        { "NearTheRatio1320x666", 1320, 666 },
+        { "Square700x700", 700, 700 },
+        { "AtTheRatio1300x656", 1300, 656 },
     };
 
-    enum class HostAnswer { givesTheSize, keepsItsArea, givesItsAreaBackEachTime };
+    class ForeignHostArea : public ::testing::TestWithParam<std::tuple<Format, HostAreaCase>> {};
 
-    const char* answerName (HostAnswer a)
-    {
-        return a == HostAnswer::givesTheSize ? "HostGivesTheSize"
-             : a == HostAnswer::keepsItsArea ? "HostKeepsItsArea" : "HostGivesItsAreaBackEachTime";
-    }
-
-    class ForeignHostArea : public ::testing::TestWithParam<std::tuple<HostAnswer, HostAreaCase>> {};
+    // The footer's learn button ("CC") in design pixels: it shows many colours.
+    const juce::Rectangle<float> learnButton (2405.0f, 1278.0f, 70.0f, 30.0f);
 }
 
-TEST_P (ForeignHostArea, TheHostHearsTheFittedSizeOnce)
+TEST_P (ForeignHostArea, TheEditorFillsTheAreaAndShowsTheWholeInstrumentCentred)
 {
-    const auto [answer, c] = GetParam();
-    ForeignHost foreign (Format::lv2);
+    const auto [format, c] = GetParam();
+    ForeignHost foreign (format);
     ASSERT_TRUE (foreign.isValid());
-    auto& editor = static_cast<Lv2ForeignEditor&> (*foreign.editor);
-    auto& host = *foreign.host;
+    auto& editor = *foreign.editor;
     ASSERT_TRUE (editor.runUntil ([&] { return editor.painted(); })) << "the editor shows in the host's window";
-    editor.requests.clear();
+    auto* lv2 = dynamic_cast<Lv2ForeignEditor*> (&editor);
+    if (lv2 != nullptr)
+        lv2->requests.clear();
 
-    const juce::Point<int> fit (c.width, c.height);
-    const bool fillsTheArea = fit == juce::Point<int> (c.areaWidth, c.areaHeight);
-    const auto shown = [&] (int w, int h) { const auto b = editor.box(); return b.width == w && b.height == h && editor.painted(); };
+    editor.resizeArea (c.areaWidth, c.areaHeight);
+    const auto fills = [&] { const auto b = editor.box(); return b.width == c.areaWidth && b.height == c.areaHeight; };
+    ASSERT_TRUE (editor.runUntil ([&] { return fills() && editor.painted(); }))
+        << "the plug-in's window is " << editor.box().width << " x " << editor.box().height;
 
-    host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
-    if (fillsTheArea)
+    // The footer's button where the fitted instrument puts it: nothing is cut.
+    const auto footerShows = [&]
     {
-        ASSERT_TRUE (editor.runUntil ([&] { return shown (c.areaWidth, c.areaHeight); }));
-    }
-    else
-    {
-        ASSERT_TRUE (editor.runUntil ([&] { return ! editor.requests.empty(); })) << "the host hears the editor's size";
-        EXPECT_EQ (editor.requests.front(), fit);
+        const auto p = editor.read (learnButton);
+        return std::count_if (p.begin(), p.end(), [&] (auto q) { return q != p.front(); }) > 20;
+    };
+    EXPECT_TRUE (editor.runUntil (footerShows)) << "the footer shows at the fitted size";
 
-        if (answer == HostAnswer::givesTheSize)
-            host.resizeArea (fit.x, fit.y, editor.window());
-        else
-            host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
-    }
+    // Beside or above and below the instrument, the editor's own background.
+    const auto content = hostedui::fittedContent (c.areaWidth, c.areaHeight);
+    const auto bg = hostedui::editorBackground;
+    if (content.getX() >= 2)
+        EXPECT_TRUE (editor.runUntil ([&] { return editor.pixelAt (content.getX() / 2, c.areaHeight / 2) == bg
+                                                && editor.pixelAt (c.areaWidth - 1 - content.getX() / 2, c.areaHeight / 2) == bg; }))
+            << std::hex << editor.pixelAt (content.getX() / 2, c.areaHeight / 2);
+    if (content.getY() >= 2)
+        EXPECT_TRUE (editor.runUntil ([&] { return editor.pixelAt (c.areaWidth / 2, content.getY() / 2) == bg
+                                                && editor.pixelAt (c.areaWidth / 2, c.areaHeight - 1 - content.getY() / 2) == bg; }))
+            << std::hex << editor.pixelAt (c.areaWidth / 2, content.getY() / 2);
 
-    if (answer == HostAnswer::givesItsAreaBackEachTime && ! fillsTheArea)
-    {
-        // Whenever the plug-in's window leaves the area, the host sizes it back: the
-        // editor gives in after its answers, and the window keeps the area.
-        int givenBack = 1;
-        while (givenBack < 6 && editor.runUntil ([&] { return ! shown (c.areaWidth, c.areaHeight); }, 2000))
-        {
-            host.resizeArea (c.areaWidth, c.areaHeight, editor.window());
-            ++givenBack;
-        }
-        EXPECT_LE (givenBack, 2) << "the editor kept shrinking its window";
-        EXPECT_TRUE (shown (c.areaWidth, c.areaHeight));
-    }
-    else
-    {
-        // The plug-in's window has the editor's size; the rest of a larger area is the host's.
-        EXPECT_TRUE (editor.runUntil ([&] { return shown (c.width, c.height); }))
-            << "the plug-in's window is " << editor.box().width << " x " << editor.box().height;
-    }
-
-    // Asking nothing is checked by waiting: a loop asks again within a few turns.
+    // The area stays as the host gave it; the editor asks for no other size (a loop
+    // would ask within a few turns).
     editor.runFor (1500);
-    EXPECT_EQ (editor.requests.size(), fillsTheArea ? 0u : 1u);
-    editor.save (juce::String ("foreign-lv2-area-") + c.name + "-" + answerName (answer));
+    EXPECT_TRUE (fills());
+    if (lv2 != nullptr)
+        EXPECT_TRUE (lv2->requests.empty()) << "the LV2 editor asked for " << lv2->requests.front().x << " x " << lv2->requests.front().y;
+    editor.save (juce::String ("foreign-") + (format == Format::lv2 ? "lv2" : "vst3") + "-area-" + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Areas, ForeignHostArea,
-                          ::testing::Combine (::testing::Values (HostAnswer::givesTheSize, HostAnswer::keepsItsArea,
-                                                                 HostAnswer::givesItsAreaBackEachTime),
-                                              ::testing::ValuesIn (hostAreaCases)),
+                          ::testing::Combine (::testing::Values (Format::vst3, Format::lv2), ::testing::ValuesIn (hostAreaCases)),
                           [] (const auto& info)
                           {
-                              return std::string (std::get<1> (info.param).name) + "_" + answerName (std::get<0> (info.param));
+                              return std::string (std::get<1> (info.param).name)
+                                   + (std::get<0> (info.param) == Format::lv2 ? "_LV2" : "_VST3");
                           });

@@ -241,6 +241,14 @@ bool Editor::isValid() const { return host->attachedToHost; }
 
 void Editor::idle() { host->idle(); }
 
+void Editor::resize (int width, int height)
+{
+    if (host->view == nullptr)
+        return;
+    ViewRect area (0, 0, width, height);
+    host->view->onSize (&area);
+}
+
 std::string Editor::parameterText (const std::string& title) const
 {
     auto* controller = host->controller;

@@ -23,6 +23,10 @@ namespace foreignvst3
 
         bool isValid() const;
 
+        // The host's area is now this size, and the view is told so unasked, as
+        // Ardour tells it while its user drags the window (no checkSizeConstraint).
+        void resize (int width, int height);
+
         // The host's run loop, once: the plug-in's file descriptors and timers.
         void idle();
 

@@ -136,16 +136,48 @@ xaccess::WindowBox HostedPluginWindow::pluginWindow() const
     return found;
 }
 
+juce::Rectangle<int> HostedPluginWindow::content() const
+{
+    const auto window = pluginWindow();
+    return fittedContent (window.width, window.height);
+}
+
+juce::Rectangle<int> fittedContent (int windowWidth, int windowHeight)
+{
+    struct { int width, height; } window { windowWidth, windowHeight };
+    const auto heightFor = [] (int w) { return (int) ((juce::int64) w * 1313 / 2600); };
+
+    int w = window.width;
+    if (heightFor (w) > window.height)
+    {
+        w = (int) ((juce::int64) window.height * 2600 / 1313);
+        while (heightFor (w + 1) <= window.height)
+            ++w;
+    }
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const int maxW = display != nullptr ? (int) ((float) display->userArea.getWidth() * 0.97f) : 2600;
+    const int maxH = display != nullptr ? (int) ((float) display->userArea.getHeight() * 0.97f) : 1313;
+    w = juce::jlimit (520, juce::jmax (520, maxW), w);
+    if (heightFor (w) > maxH)
+        w = (int) ((juce::int64) maxH * 2600 / 1313);
+    const int h = heightFor (w);
+
+    return { juce::jmax (0, (window.width - w) / 2), juce::jmax (0, (window.height - h) / 2), w, h };
+}
+
 juce::Rectangle<int> HostedPluginWindow::scaled (juce::Rectangle<float> design) const
 {
-    const float s = (float) pluginWindow().width / designWidth;
-    return (design * s).toNearestInt();
+    const auto c = content();
+    const float s = (float) c.getWidth() / designWidth;
+    return (design * s).toNearestInt() + c.getPosition();
 }
 
 juce::Point<int> HostedPluginWindow::scaled (juce::Point<float> design) const
 {
-    const float s = (float) pluginWindow().width / designWidth;
-    return { juce::roundToInt (design.x * s), juce::roundToInt (design.y * s) };
+    const auto c = content();
+    const float s = (float) c.getWidth() / designWidth;
+    return { c.getX() + juce::roundToInt (design.x * s), c.getY() + juce::roundToInt (design.y * s) };
 }
 
 std::vector<std::uint32_t> HostedPluginWindow::pixels (juce::Rectangle<int> area) const

@@ -21,6 +21,14 @@ namespace hostedui
     // The header bar's height in design pixels, over the instrument area.
     constexpr float headerHeight = 73.0f;
 
+    // Where the editor shows its instrument in a window of that size: the largest size
+    // at the design's aspect ratio (the height truncated) within the editor's limits (a
+    // fifth of the design size to 97 per cent of the main display), centred.
+    juce::Rectangle<int> fittedContent (int windowWidth, int windowHeight);
+
+    // The instrument's window background, beside the instrument in a window of another shape.
+    constexpr std::uint32_t editorBackground = 0x2b2929;
+
     // The files an installation puts under the data root (here the test's private
     // one): the data archive with the editor's pictures, and the factory Init patch
     // (without it the editor opens with a warning that takes every click).
@@ -62,6 +70,9 @@ namespace hostedui
         // The plug-in's own window: the innermost mapped window the size of the host's
         // editor, within a pixel (the plug-in keeps its aspect ratio).
         xaccess::WindowBox pluginWindow() const;
+
+        // Where the editor shows its instrument in its window (see fittedContent).
+        juce::Rectangle<int> content() const;
 
         // Design pixels of the whole editor (header included) in the window.
         juce::Rectangle<int> scaled (juce::Rectangle<float> design) const;
