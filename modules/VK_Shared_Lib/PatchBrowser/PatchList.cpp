@@ -116,7 +116,10 @@ void PatchLibrary_PatchList::setCurrentPatch (juce::ValueTree entry)
 void PatchLibrary_PatchList::patchSelected (juce::ValueTree& entry)
 {
     if ((bool) entry.getProperty (selectedId, false))
+    {
+        pathLoadedBySelection = {};
         setCurrentPatch (entry);
+    }
 }
 
 //==============================================================================
@@ -337,6 +340,11 @@ juce::Component* PatchLibrary_PatchList::refreshComponentForRow (int row, bool, 
 
 void PatchLibrary_PatchList::listBoxItemClicked (int row, const juce::MouseEvent& event)
 {
+    // Whether this gesture's first click loaded the row (it did not when the row was
+    // selected already): a double-click then loads it only if it did not.
+    if (event.getNumberOfClicks() == 1)
+        firstClickLoaded = std::exchange (pathLoadedBySelection, {}) == getItemPath (listTree.getChild (row));
+
     if (event.getNumberOfClicks() < 2 && ! programChangeMode && hasPopup && event.mods.isPopupMenu())
         showRowMenu (row);
 }
@@ -346,11 +354,10 @@ void PatchLibrary_PatchList::listBoxItemDoubleClicked (int, const juce::MouseEve
     if (! onPatchDoubleClicked || programChangeMode)
         return;
 
-    // The first click of the two loaded the row: it loads again only when another
-    // patch was loaded in between (a program change), never twice for one gesture.
-    const auto path = getItemPath (listTree.getChild (getLastRowSelected()));
-    if (metadataLibrary != nullptr && metadataLibrary->getSelectedEntry().getProperty (pathId).toString() != path)
-        metadataLibrary->setSelectedPatch (path);
+    // One gesture, one load: the first click of the two loaded the row unless it was
+    // selected already.
+    if (metadataLibrary != nullptr && ! std::exchange (firstClickLoaded, false))
+        metadataLibrary->setSelectedPatch (getItemPath (listTree.getChild (getLastRowSelected())));
 
     onPatchDoubleClicked();
 }
@@ -406,7 +413,10 @@ void PatchLibrary_PatchList::selectedRowsChanged (int lastRow)
     // The library's notice of the load comes back through patchSelected and finds
     // the row already selected: one click, one load.
     if (lastRow >= 0)
+    {
         loadRow (lastRow);
+        pathLoadedBySelection = getItemPath (listTree.getChild (lastRow));
+    }
 }
 
 bool PatchLibrary_PatchList::keyPressed (const juce::KeyPress& key)

@@ -95,6 +95,11 @@ namespace varnek::lyx
         void endRowMenu();
         juce::String menuRowPath;
 
+        // The row a selection change just loaded, and whether the first click of the
+        // current gesture was that load.
+        juce::String pathLoadedBySelection;
+        bool firstClickLoaded = false;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchLibrary_PatchList)
     };
 

@@ -375,15 +375,25 @@ TEST_F (ProductPatches, APatchLoadByAnyPathIsOneUndoStepThatPutsTheWholePatchBac
                + " | " + tables.toXmlString() + macroManager.getState().toXmlString();
     };
 
-    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                        &list, &list, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
+    auto clicks = [&list] (int count)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list,
+                                 &list, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), count, false);
+    };
     list.onPatchDoubleClicked = [] {};
 
     struct Path { const char* what; std::function<void()> loadB; };
     const Path paths[] = {
         { "browser click", [&] { list.selectRow (1); } },
         { "header arrow", [&] { list.selectNext (false); } },
-        { "double-click", [&] { list.selectRow (1); list.listBoxItemDoubleClicked (1, doubleClick); } },
+        { "double-click", [&]
+          {
+              // As the list box delivers one: the first press selects, then the click,
+              // then the double-click.
+              list.selectRow (1);
+              list.listBoxItemClicked (1, clicks (1));
+              list.listBoxItemDoubleClicked (1, clicks (2));
+          } },
         { "program change", [&]
           {
               juce::AudioBuffer<float> buffer (2, 512);
