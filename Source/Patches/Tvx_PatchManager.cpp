@@ -67,9 +67,10 @@ void Tvx_PatchManager::applyModeParameters (const juce::ValueTree& parameterData
         if (parameter == nullptr)
             continue;
 
-        // A patch that does not name the parameter gives it the value nearest 0.
-        const auto child = findParameterChild (parameterData, id);
-        setParameterFromRealValue (*parameter, child.isValid() ? child.getProperty (valueProperty) : juce::var (0.0));
+        // A patch that does not name the parameter (or names no number) gives it the
+        // value nearest 0.
+        const auto value = findParameterChild (parameterData, id).getProperty (valueProperty);
+        setParameterFromRealValue (*parameter, readRealValue (value).has_value() ? value : juce::var (0.0));
     }
 
     // The controller destinations decide the units of their auxiliary amounts.
@@ -87,13 +88,24 @@ void Tvx_PatchManager::applyParameterData (const juce::ValueTree& parameterData)
     if (isInsideUndoOrRedo())
         return;
 
-    // Every product parameter starts from its default, so a value the patch does not
-    // name is never left over from the patch before. A locked parameter ignores the
-    // value; its listeners hear of it all the same. The macros are not product
-    // parameters and keep their positions.
+    // Every product parameter the patch does not set goes to its default, so a value
+    // the patch does not name is never left over from the patch before. The ones it
+    // sets are not reset first: each parameter changes at most once per load, so
+    // listeners and the host never hear an interim value (a host that hands values
+    // back would hand back that one too). A locked parameter keeps its value. The
+    // macros are not product parameters and keep their positions.
+    juce::StringArray setByPatch { "AuxModDestination", "FilterType" };
+    for (const auto& child : parameterData)
+        if (readRealValue (child.getProperty (valueProperty)).has_value())
+            setByPatch.add (child.getProperty (idProperty).toString());
+
     for (const auto& child : valueTreeState.state)
-        if (auto* parameter = valueTreeState.getTarnovexParameter (child.getProperty (idProperty).toString()))
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        if (auto* parameter = valueTreeState.getTarnovexParameter (id))
+            if (! parameter->acceptsPatchValues() || ! setByPatch.contains (id))
+                setParameterIfChanged (*parameter, parameter->getDefaultValue());
+    }
 
     applyModeParameters (parameterData);
     varnek::lyx::PatchManager::applyParameterData (parameterData);
@@ -130,11 +142,23 @@ bool Tvx_PatchManager::loadPatchFile (const juce::String& path)
     // The path first, so listeners of patchChanged already see the new file.
     setCurrentPatchPath (file.getFullPathName());
     setCurrentPatch (tree);
+    forgetHistoryAfterUnrecordedLoad();
 
     if (audition.isAuditionModeActive())
         audition.playAuditionNote();
 
     return true;
+}
+
+juce::ValueTree Tvx_PatchManager::captureLoadExtras()
+{
+    return createWavetableData ? createWavetableData().createCopy() : juce::ValueTree();
+}
+
+void Tvx_PatchManager::restoreLoadExtras (const juce::ValueTree& tables)
+{
+    if (tables.isValid() && restoreWavetableData)
+        restoreWavetableData (tables);
 }
 
 void Tvx_PatchManager::convertLegacyPatches (varnek::gui::AlertThreadJob* job, juce::String folder)

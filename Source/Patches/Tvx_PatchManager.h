@@ -8,9 +8,11 @@ class Tvx_ValueTreeState;
 
 // The product's patch manager: a patch of this instrument also carries the chord
 // memory ("chords", while "ChordMemory" is on) and the four oscillator and LFO
-// tables ("wavetable_data"). A load resets every product parameter to its default
-// and sets the mode parameters first, so a patch never inherits values from the
-// one before; older preset files (".fxp", ".aupreset") are listed for conversion.
+// tables ("wavetable_data"). A load gives every product parameter the patch does
+// not set its default and sets the mode parameters first, so a patch never inherits
+// values from the one before; each parameter changes (and is announced) at most
+// once. Undoing a load puts the tables back too. Older preset files (".fxp",
+// ".aupreset") are listed for conversion.
 class Tvx_PatchManager : public varnek::lyx::PatchManager
 {
 public:
@@ -38,6 +40,10 @@ public:
 
     // Where the conversion of older preset files plugs in (it runs as a job).
     std::function<void (varnek::gui::AlertThreadJob*, const juce::String& folder)> legacyConversion;
+
+protected:
+    juce::ValueTree captureLoadExtras() override;
+    void restoreLoadExtras (const juce::ValueTree& tables) override;
 
 private:
     // "AuxModDestination", "FilterType" and the four controller destinations: the

@@ -612,9 +612,10 @@ TEST_F (LibraryLists, ADoubleClickLoadsThenTellsTheBrowser)
     };
     const ScopedDoubleClickTime doubleClickTime;
 
+    notices.loaded.clear();
     mouse.doubleClick (list, rowPoint (list, 3));
     EXPECT_EQ (seenByCallback, juce::StringArray ({ "Pluck" }));
-    EXPECT_EQ (notices.loaded[notices.loaded.size() - 1], "Pluck");
+    EXPECT_EQ (notices.loaded, juce::StringArray ({ "Pluck" })); // one gesture, one load
 
     // In program-change mode the rows take the clicks themselves: nothing loads.
     list.setProgramChangeMode (true);
@@ -798,20 +799,13 @@ TEST_F (LibraryLists, DeletingAPatchKeepsItWhenItsFileCannotGoToTheTrash)
     ASSERT_TRUE (tvxtest::gui::showOnDesktop (host));
     EXPECT_EQ (itemTexts (list.listPopup.menu), juce::StringArray ({ "Delete Patch", "Show Patch File", "Rename Patch" }));
 
-    // A right-click selects (and loads) the row and opens the menu; in program-change
-    // mode it only marks the row.
-    mouse.down (list, rowPoint (list, 4), juce::ModifierKeys::rightButtonModifier);
-    mouse.up (list, rowPoint (list, 4));
-    pumpMessagesFor (30);
-    EXPECT_EQ (loadedName(), "Sub Bass");
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    pumpMessagesFor (30);
+    // In program-change mode a right-click only marks the row.
     list.setProgramChangeMode (true);
     mouse.down (list, rowPoint (list, 2), juce::ModifierKeys::rightButtonModifier);
     mouse.up (list, rowPoint (list, 2));
     pumpMessagesFor (30);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
-    EXPECT_EQ (loadedName(), "Sub Bass");
+    EXPECT_EQ (loadedName(), "");
     list.setProgramChangeMode (false);
 
     // A home that is a plain file can hold no trash; a fresh home gets one made.
@@ -826,6 +820,8 @@ TEST_F (LibraryLists, DeletingAPatchKeepsItWhenItsFileCannotGoToTheTrash)
         {
             const tvxtest::ScopedHome scopedHome (home);
             ASSERT_TRUE (runItem (list.listPopup.menu, "Delete Patch"));
+            answer ("Delete");
+            pumpMessagesFor (20);
         }
 
         EXPECT_EQ (juce::File (path).existsAsFile(), ! c.deleted);
@@ -843,6 +839,58 @@ TEST_F (LibraryLists, DeletingAPatchKeepsItWhenItsFileCannotGoToTheTrash)
             pumpMessagesFor (20);
         }
     }
+}
+
+TEST_F (LibraryLists, ARightClickOpensTheRowsMenuWithoutLoadingAndADeleteAsksFirst)
+{
+    auto& list = patchList(); // Keys, Lead, Pad, Pluck, Sub Bass
+    ASSERT_TRUE (tvxtest::gui::showOnDesktop (host));
+    library->setSelectedPatch (pathOf ("Pad"));
+    ASSERT_EQ (selection (list), "2");
+
+    // The menu is for the right-clicked row, which shows selected while it is open;
+    // the sound stays, and the selection goes back to it with the menu.
+    notices.loaded.clear();
+    mouse.down (list, rowPoint (list, 4), juce::ModifierKeys::rightButtonModifier);
+    mouse.up (list, rowPoint (list, 4));
+    pumpMessagesFor (30);
+    EXPECT_TRUE (notices.loaded.isEmpty());
+    EXPECT_EQ (selection (list), "4");
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return selection (list) == "2"; }));
+    EXPECT_EQ (loadedName(), "Pad");
+
+    // A delete from that menu names the row's patch, and only "Delete" moves it.
+    const auto home = root.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const tvxtest::ScopedHome scopedHome (home);
+    const auto path = pathOf ("Sub Bass");
+    struct Case { const char* button; bool deleted; };
+    for (const auto& c : { Case { "Cancel", false }, Case { "Delete", true } })
+    {
+        SCOPED_TRACE (c.button);
+        mouse.down (list, rowPoint (list, 4), juce::ModifierKeys::rightButtonModifier);
+        mouse.up (list, rowPoint (list, 4));
+        pumpMessagesFor (30);
+        ASSERT_TRUE (runItem (list.listPopup.menu, "Delete Patch"));
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessagesFor (30);
+        EXPECT_TRUE (juce::File (path).existsAsFile()); // nothing before the answer
+
+        ASSERT_NE (topAlert(), nullptr);
+        EXPECT_EQ (topAlert()->getTitle(), "DELETE PATCH");
+        EXPECT_TRUE (topAlert()->getMessage().contains ("\"Sub Bass\"")) << topAlert()->getMessage();
+        EXPECT_TRUE (topAlert()->getMessage().contains ("trash"));
+        EXPECT_TRUE (topAlert()->getMessage().contains (path));
+        answer (c.button);
+        pumpMessagesFor (20);
+
+        EXPECT_EQ (juce::File (path).existsAsFile(), ! c.deleted);
+        EXPECT_EQ (library->findEntryByPath (path).isValid(), ! c.deleted);
+        EXPECT_EQ (loadedName(), "Pad");
+        EXPECT_TRUE (notices.loaded.isEmpty());
+    }
+    EXPECT_TRUE (home.getChildFile (".local/share/Trash/files/Sub Bass.xml").existsAsFile());
 }
 
 TEST_F (LibraryLists, RenamingAPatchChangesOnlyTheFileNameAndRefusesUnusableNames)

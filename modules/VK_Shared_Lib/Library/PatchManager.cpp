@@ -218,30 +218,160 @@ void PatchManager::setCurrentPatch (const juce::ValueTree& tree)
 }
 
 //==============================================================================
+class PatchManager::LoadStep : public juce::UndoableAction
+{
+public:
+    LoadStep (PatchManager& owner, std::function<bool()> loadToRun)
+        : manager (owner), load (std::move (loadToRun)) {}
+
+    bool perform() override
+    {
+        // A redo puts back what the load left.
+        if (load == nullptr)
+        {
+            manager.restoreLoadSide (after);
+            return true;
+        }
+
+        before = manager.captureLoadSide();
+        bool loaded;
+        {
+            const juce::ScopedValueSetter<bool> recording (manager.recordingLoad, true);
+            loaded = std::exchange (load, nullptr)();
+        }
+
+        // A file that did not load changed nothing and makes no step.
+        if (! loaded)
+            return false;
+
+        manager.writeParameterTreeQuietly();
+        after = manager.captureLoadSide();
+        return true;
+    }
+
+    bool undo() override
+    {
+        manager.restoreLoadSide (before);
+        return true;
+    }
+
+    int getSizeInUnits() override { return 100; }
+
+private:
+    PatchManager& manager;
+    std::function<bool()> load;
+    LoadSide before, after;
+};
+
+bool PatchManager::recordsLoads() const
+{
+    // A load inside a recorded one (a listener's) joins it; a host's thread has no
+    // part in the editor's history.
+    return undoManager != nullptr && ! recordingLoad && ! isInsideUndoOrRedo() && varnek::actsForMessageThread();
+}
+
+void PatchManager::forgetHistoryAfterUnrecordedLoad()
+{
+    if (! recordsLoads())
+        return;
+
+    writeParameterTreeQuietly();
+    undoManager->clearUndoHistory();
+}
+
+PatchManager::LoadSide PatchManager::captureLoadSide()
+{
+    LoadSide side { currentPatch.isValid() ? currentPatch.createCopy() : createEmptyPatchTree(), getCurrentPatchPath(), {},
+                    captureLoadExtras() };
+
+    for (auto* parameter : parameters.processor.getParameters())
+        side.values.push_back (parameter->getValue());
+
+    return side;
+}
+
+void PatchManager::restoreLoadSide (const LoadSide& side)
+{
+    const std::scoped_lock applying (applyLock);
+    notifyLoadStarting();
+
+    // The performance inputs (bend, wheel) belong to the player, not to a patch.
+    const auto& all = parameters.processor.getParameters();
+    for (int i = 0; i < all.size() && i < (int) side.values.size(); ++i)
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all.getUnchecked (i)))
+            if (auto* flags = dynamic_cast<varnek::ProcessorParameterBase*> (parameter); flags == nullptr || flags->inPatches)
+                setParameterIfChanged (*parameter, side.values[(size_t) i]);
+
+    restoreLoadExtras (side.extras);
+    writeParameterTreeQuietly();
+
+    setCurrentPatchPath (side.path);
+    setCurrentPatch (side.patch);
+}
+
+void PatchManager::writeParameterTreeQuietly()
+{
+    for (auto child : parameters.state)
+    {
+        // The value the tree's own flush would write (and then finds written): the
+        // one the tree's adapter last heard of.
+        const auto* heard = parameters.getRawParameterValue (child.getProperty ("id").toString());
+        if (heard == nullptr)
+            continue;
+
+        const float value = heard->load();
+        if (! child.hasProperty ("value") || (float) child.getProperty ("value") != value)
+            child.setProperty ("value", value, nullptr);
+    }
+}
+
+//==============================================================================
 bool PatchManager::isInsideUndoOrRedo() const
 {
     return undoManager != nullptr && undoManager->isPerformingUndoRedo();
 }
 
-void PatchManager::setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue)
+std::optional<float> PatchManager::readRealValue (const juce::var& realValue)
 {
     // Values read from files arrive as text; only plain decimal numbers count.
     if (realValue.isString())
     {
         const auto text = realValue.toString().trim();
         if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
-            return;
+            return std::nullopt;
     }
 
     const auto value = (float) (double) realValue;
     if (! std::isfinite (value))
-        return;
+        return std::nullopt;
+
+    return value;
+}
+
+bool PatchManager::setParameterIfChanged (juce::RangedAudioParameter& parameter, float normalised)
+{
+    const float before = parameter.getValue();
+    parameter.setValue (normalised);
+
+    const float after = parameter.getValue();
+    if (after == before)
+        return false;
+
+    parameter.sendValueChangedMessageToListeners (after);
+    return true;
+}
+
+bool PatchManager::setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue)
+{
+    const auto value = readRealValue (realValue);
+    if (! value.has_value())
+        return false;
 
     // convertTo0to1 snaps to a legal value of the range before normalising.
     if (auto* law = dynamic_cast<const StoredValueLaw*> (&parameter))
-        parameter.setValueNotifyingHost (law->fromStoredValue (value));
-    else
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+        return setParameterIfChanged (parameter, law->fromStoredValue (*value));
+
+    return setParameterIfChanged (parameter, parameter.convertTo0to1 (*value));
 }
 
 float PatchManager::storedValueOf (const juce::RangedAudioParameter& parameter)
@@ -329,6 +459,11 @@ void PatchManager::applyPatchTree (const juce::ValueTree& tree, const juce::Stri
 
 void PatchManager::loadPatchTree (const juce::ValueTree& state)
 {
+    // A host's state is a step of its own: the macros the owner restores after this
+    // join it, never the user's edit before.
+    if (undoManager != nullptr && ! isInsideUndoOrRedo() && varnek::actsForMessageThread())
+        undoManager->beginNewTransaction();
+
     const auto file = fileFromStoredPath (state.getChildWithName (metadataType).getProperty (pathId).toString());
     const bool usable = file.existsAsFile() && isPatchSaveTarget (file);
     applyPatchTree (state, usable ? file.getFullPathName() : juce::String());
@@ -345,6 +480,7 @@ bool PatchManager::loadPatchFile (const juce::String& path)
         return false;
 
     applyPatchTree (valueTreeFromXml (*xml), file.getFullPathName());
+    forgetHistoryAfterUnrecordedLoad();
 
     if (audition.isAuditionModeActive())
         audition.playAuditionNote();
@@ -369,6 +505,15 @@ bool PatchManager::startWritingFiles()
 }
 
 void PatchManager::selectStartupPatch()
+{
+    loadStartupPatch();
+
+    // The patch an instance starts with is no step anyone can undo.
+    if (undoManager != nullptr && varnek::actsForMessageThread())
+        undoManager->clearUndoHistory();
+}
+
+void PatchManager::loadStartupPatch()
 {
     for (const auto& entry : libraryTree)
     {
@@ -396,7 +541,16 @@ void PatchManager::selectStartupPatch()
 
 void PatchManager::patchSelected (juce::ValueTree& entry)
 {
-    loadPatchFile (entry.getProperty (pathId).toString());
+    const auto path = entry.getProperty (pathId).toString();
+    if (! recordsLoads())
+    {
+        loadPatchFile (path);
+        return;
+    }
+
+    // The library began a transaction for its selection change; the load joins it,
+    // so the header arrows, the browser and program changes each make one step.
+    undoManager->perform (new LoadStep (*this, [this, path] { return loadPatchFile (path); }));
 }
 
 void PatchManager::patchFileMissing (const juce::File& file)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace varnek::gui { class AlertThreadJob; }
 
@@ -87,6 +89,10 @@ namespace varnek::lyx
         virtual void restoreMacroData (const juce::ValueTree& patch);
 
         // Parameter values of a "parameter_data" tree ("PARAM" {id, value}, real values).
+        // Listeners and the host hear of a parameter only when its value changed, once,
+        // with the value it keeps: a host that hands every notice back to the
+        // processor (Ardour's VST3 host does, a block later) then hands back only the
+        // patch's own values.
         virtual void applyParameterData (const juce::ValueTree& parameterData);
 
         // Host state restore.
@@ -236,8 +242,8 @@ namespace varnek::lyx
         ProgramChangeProcessor programChange;
 
     protected:
-        // As MDL_Manager::Listener: a selected entry loads its file; one whose file
-        // has gone is said to be missing.
+        // As MDL_Manager::Listener: a selected entry loads its file, as one step of the
+        // undo history (see LoadStep); one whose file has gone is said to be missing.
         void patchSelected (juce::ValueTree& entry) override;
         void patchFileMissing (const juce::File& file) override;
 
@@ -251,10 +257,27 @@ namespace varnek::lyx
 
         bool isInsideUndoOrRedo() const;
 
-        // The parameter's range mapping of a real value (snapped, normalised) set with
-        // host notification, or its stored-value law where it has one. Values that are
-        // not finite numbers are ignored.
-        static void setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue);
+        // The parameter's range mapping of a real value (snapped, normalised), or its
+        // stored-value law where it has one, set as setParameterIfChanged does. Values
+        // that are not finite numbers are ignored. True when the value changed.
+        static bool setParameterFromRealValue (juce::RangedAudioParameter& parameter, const juce::var& realValue);
+
+        // A value read from a patch as a number: plain decimal text or a number, finite.
+        static std::optional<float> readRealValue (const juce::var& realValue);
+
+        // Sets the parameter and tells its listeners and the host, only when the value
+        // it holds afterwards differs from the one before (a locked parameter keeps
+        // its value and tells nothing). True when it changed.
+        static bool setParameterIfChanged (juce::RangedAudioParameter& parameter, float normalised);
+
+        // A load that is not a step of the undo history (a direct file load) leaves no
+        // history behind: the steps before it no longer lead back to what it replaced.
+        void forgetHistoryAfterUnrecordedLoad();
+
+        // What a load step puts back besides the current patch, its path and the
+        // parameters: nothing here; the product's tables.
+        virtual juce::ValueTree captureLoadExtras() { return {}; }
+        virtual void restoreLoadExtras (const juce::ValueTree&) {}
 
         // The real value a patch stores for the parameter's current value.
         static float storedValueOf (const juce::RangedAudioParameter& parameter);
@@ -277,6 +300,29 @@ namespace varnek::lyx
     private:
         void handleAsyncUpdate() override;
         void selectProgramChangePatch (const juce::String& path);
+        void loadStartupPatch();
+
+        // A patch load as one step of the undo history: undoing it puts back the
+        // current patch, its path, every parameter a patch sets and the product's
+        // extras (tables) as they were before; redoing it puts back what the load
+        // left. The macros' and chords' own edits of the load join the same step.
+        struct LoadSide
+        {
+            juce::ValueTree patch;
+            juce::String path;
+            std::vector<float> values; // per processor parameter, normalised
+            juce::ValueTree extras;
+        };
+        class LoadStep;
+        LoadSide captureLoadSide();
+        void restoreLoadSide (const LoadSide& side);
+
+        // The parameter tree takes each parameter's value without the undo manager, so
+        // the tree's own later flush records nothing: the step holds the load whole.
+        void writeParameterTreeQuietly();
+        bool recordsLoads() const;
+
+        bool recordingLoad = false;
 
         template <typename Notice>
         void callListeners (Notice&& notice, bool messageThreadOnlyListeners, bool otherListeners);

@@ -37,17 +37,16 @@ juce::ValueTree MacroManager::getState() const
 
 void MacroManager::setState (const juce::ValueTree& macroData)
 {
-    // One undo step of its own, so that undoing a restore never takes the user's
-    // previous mapping edit with it.
-    bool restoresSomething = false;
+    // No transaction of its own: a restore belongs to whatever restores (a patch load
+    // is one undo step with its parameters and tables; a host state begins its own).
     for (const auto& id : macroIds)
-        restoresSomething = restoresSomething || macroData.getChildWithName (id).isValid();
-
-    if (restoresSomething && parameterTree->undoManager != nullptr)
-        parameterTree->undoManager->beginNewTransaction();
-
-    for (const auto& id : macroIds)
-        restoreMacro (macroData, id);
+    {
+        if (auto* macro = getMacro (id))
+        {
+            const MacroProcessorParameter::ScopedResendOnce resendOnce (*macro);
+            restoreMacro (macroData, id);
+        }
+    }
 }
 
 void MacroManager::restoreMacro (const juce::ValueTree& macroData, const juce::String& id)

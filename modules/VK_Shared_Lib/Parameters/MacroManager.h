@@ -22,8 +22,8 @@ public:
     juce::ValueTree getState() const;
 
     // Restores each macro from the child of its id; a macro without a child keeps
-    // its mappings. The edits go through the parameter tree's undo manager as one
-    // new transaction.
+    // its mappings. The edits go through the parameter tree's undo manager, into the
+    // transaction the caller has open (a patch load's step).
     void setState (const juce::ValueTree& macroData);
     void restoreMacro (const juce::ValueTree& macroData, const juce::String& id);
 

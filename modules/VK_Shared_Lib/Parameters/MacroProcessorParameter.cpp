@@ -1,6 +1,7 @@
 #include "MacroProcessorParameter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace varnek
 {
@@ -105,8 +106,21 @@ void MacroProcessorParameter::removeAllMappings()
     mappings.removeAllChildren (undoManager);
 }
 
+MacroProcessorParameter::ScopedResendOnce::~ScopedResendOnce()
+{
+    macro.resendsHeld = false;
+    if (std::exchange (macro.resendWaiting, false))
+        macro.resendValue();
+}
+
 void MacroProcessorParameter::resendValue()
 {
+    if (resendsHeld)
+    {
+        resendWaiting = true;
+        return;
+    }
+
     const auto& r = getNormalisableRange();
     sendValueChangedMessageToListeners (r.convertTo0to1 (r.snapToLegalValue (get())));
 }

@@ -32,6 +32,20 @@ public:
 
     juce::ValueTree& getMappings() noexcept { return mappings; }
 
+    // While a whole mapping tree is replaced (a patch load), its edits re-send the
+    // value once, at the end, instead of once per edit: the host hears of the macro
+    // at most once per load. On the thread that edits the mappings.
+    class ScopedResendOnce
+    {
+    public:
+        explicit ScopedResendOnce (MacroProcessorParameter& m) : macro (m) { macro.resendsHeld = true; }
+        ~ScopedResendOnce();
+
+    private:
+        MacroProcessorParameter& macro;
+        JUCE_DECLARE_NON_COPYABLE (ScopedResendOnce)
+    };
+
     void setParameterTree (juce::AudioProcessorValueTreeState* tree) noexcept { parameterTree = tree; }
     juce::AudioProcessorValueTreeState* getParameterTree() const noexcept { return parameterTree; }
 
@@ -50,6 +64,8 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
+
+    bool resendsHeld = false, resendWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroProcessorParameter)
 };

@@ -116,7 +116,10 @@ void PatchLibrary_PatchList::setCurrentPatch (juce::ValueTree entry)
 void PatchLibrary_PatchList::patchSelected (juce::ValueTree& entry)
 {
     if ((bool) entry.getProperty (selectedId, false))
+    {
+        pathLoadedBySelection = {};
         setCurrentPatch (entry);
+    }
 }
 
 //==============================================================================
@@ -217,51 +220,69 @@ void PatchLibrary_PatchList::showMessage (const juce::String& title, const juce:
 
 void PatchLibrary_PatchList::deleteSelectedPatch()
 {
-    const auto path = getItemPath (listTree.getChild (getLowestSelectedRow()));
-    if (path.isEmpty() || metadataLibrary == nullptr)
+    const auto path = takeMenuRowPath();
+    const auto row = findEntryByPath (path);
+    if (path.isEmpty() || metadataLibrary == nullptr || alertManager == nullptr)
         return;
 
-    // No confirmation: the file goes to the trash, where the user can get it back.
-    // Where it cannot go there, nothing is deleted and the user hears why.
-    if (! metadataLibrary->removePatch (path, true, true))
-        showMessage ("DELETE PATCH", "The patch file could not be moved to the trash, so the patch was not deleted.\n"
-                                         + path);
+    // The file goes to the trash, but only once the user has seen which patch it is.
+    juce::Component::SafePointer<PatchLibrary_List> self (this);
+    alertManager->showAlertWithButtons (
+        "DELETE PATCH", "Move the patch \"" + getListData (row) + "\" to the trash?\n" + path,
+        [self, path] (gui::AlertWithButtons*, juce::TextButton* button)
+        {
+            auto* list = dynamic_cast<PatchLibrary_PatchList*> (self.getComponent());
+            if (list == nullptr || button == nullptr || button->getButtonText() != "Delete" || list->metadataLibrary == nullptr)
+                return;
+
+            // Where the file cannot go to the trash, nothing is deleted and the user
+            // hears why.
+            if (! list->metadataLibrary->removePatch (path, true, true))
+                list->showMessage ("DELETE PATCH",
+                                   "The patch file could not be moved to the trash, so the patch was not deleted.\n" + path);
+        },
+        { "Delete", "Cancel" });
 }
 
 void PatchLibrary_PatchList::showSelectedPatchFile()
 {
-    const auto file = fileFromStoredPath (getItemPath (listTree.getChild (getLowestSelectedRow())));
+    const auto file = fileFromStoredPath (takeMenuRowPath());
     if (file != juce::File() && file.exists())
         file.revealToUser();
 }
 
 void PatchLibrary_PatchList::askForPatchName()
 {
+    const auto path = takeMenuRowPath();
     if (alertManager == nullptr)
         return;
 
     juce::Component::SafePointer<PatchLibrary_List> self (this);
     alertManager->showAlertWithTextbox (
         "RENAME PATCH", "Enter a new name",
-        [self] (gui::AlertWithButtons* alert, juce::TextButton* button)
+        [self, path] (gui::AlertWithButtons* alert, juce::TextButton* button)
         {
             auto* list = dynamic_cast<PatchLibrary_PatchList*> (self.getComponent());
             if (list == nullptr || button == nullptr || button->getButtonText() != "Confirm")
                 return;
 
             if (auto* textbox = dynamic_cast<gui::AlertWithTextbox*> (alert))
-                list->renamePatch (textbox->textEditor.getText());
+                list->renamePatchAt (path, textbox->textEditor.getText());
         },
         { "Confirm", "Cancel" });
 }
 
 void PatchLibrary_PatchList::renamePatch (const juce::String& newName)
 {
+    renamePatchAt (takeMenuRowPath(), newName);
+}
+
+void PatchLibrary_PatchList::renamePatchAt (const juce::String& oldPath, const juce::String& newName)
+{
     if (! onRenamePatch)
         return;
 
-    const auto row = listTree.getChild (getLowestSelectedRow());
-    const auto oldPath = getItemPath (row);
+    const auto row = findEntryByPath (oldPath);
     const auto oldFile = fileFromStoredPath (oldPath);
     if (oldFile == juce::File())
         return;
@@ -317,10 +338,15 @@ juce::Component* PatchLibrary_PatchList::refreshComponentForRow (int row, bool, 
         [this, row] { return new PatchLibrary_Patch_ListRowComponent (*this, row); });
 }
 
-void PatchLibrary_PatchList::listBoxItemClicked (int, const juce::MouseEvent& event)
+void PatchLibrary_PatchList::listBoxItemClicked (int row, const juce::MouseEvent& event)
 {
+    // Whether this gesture's first click loaded the row (it did not when the row was
+    // selected already): a double-click then loads it only if it did not.
+    if (event.getNumberOfClicks() == 1)
+        firstClickLoaded = std::exchange (pathLoadedBySelection, {}) == getItemPath (listTree.getChild (row));
+
     if (event.getNumberOfClicks() < 2 && ! programChangeMode && hasPopup && event.mods.isPopupMenu())
-        showPopup();
+        showRowMenu (row);
 }
 
 void PatchLibrary_PatchList::listBoxItemDoubleClicked (int, const juce::MouseEvent&)
@@ -328,10 +354,48 @@ void PatchLibrary_PatchList::listBoxItemDoubleClicked (int, const juce::MouseEve
     if (! onPatchDoubleClicked || programChangeMode)
         return;
 
-    if (metadataLibrary != nullptr)
+    // One gesture, one load: the first click of the two loaded the row unless it was
+    // selected already.
+    if (metadataLibrary != nullptr && ! std::exchange (firstClickLoaded, false))
         metadataLibrary->setSelectedPatch (getItemPath (listTree.getChild (getLastRowSelected())));
 
     onPatchDoubleClicked();
+}
+
+void PatchLibrary_PatchList::showRowMenu (int row)
+{
+    const auto path = getItemPath (listTree.getChild (row));
+    if (path.isEmpty())
+        return;
+
+    menuRowPath = path;
+    juce::Component::SafePointer<PatchLibrary_List> self (this);
+    listPopup.showPopupMenu ([self] (int chosen)
+    {
+        // A chosen item's action follows and ends the menu's part itself.
+        if (auto* list = dynamic_cast<PatchLibrary_PatchList*> (self.getComponent()); list != nullptr && chosen == 0)
+            list->endRowMenu();
+    });
+}
+
+juce::String PatchLibrary_PatchList::takeMenuRowPath()
+{
+    const auto path = menuRowPath.isNotEmpty() ? menuRowPath : getItemPath (listTree.getChild (getLowestSelectedRow()));
+    endRowMenu();
+    return path;
+}
+
+void PatchLibrary_PatchList::endRowMenu()
+{
+    menuRowPath = {};
+
+    // The selection goes back to the patch that plays.
+    const juce::ScopedValueSetter<bool> guard (selectingCurrentPatch, true);
+    const auto row = hasCurrentPatch() ? findRowByPath (getItemPath (currentPatch)) : -1;
+    if (row >= 0)
+        selectCurrentPatch();
+    else
+        deselectAllRows();
 }
 
 void PatchLibrary_PatchList::selectedRowsChanged (int lastRow)
@@ -339,12 +403,20 @@ void PatchLibrary_PatchList::selectedRowsChanged (int lastRow)
     if (selectingCurrentPatch)
         return;
 
+    // A right-click selects the row its menu is for and leaves the sound alone; the
+    // selection returns to the loaded patch when the menu is done.
+    if (juce::ModifierKeys::currentModifiers.isPopupMenu() && ! programChangeMode)
+        return;
+
     saveSelection();
 
     // The library's notice of the load comes back through patchSelected and finds
     // the row already selected: one click, one load.
     if (lastRow >= 0)
+    {
         loadRow (lastRow);
+        pathLoadedBySelection = getItemPath (listTree.getChild (lastRow));
+    }
 }
 
 bool PatchLibrary_PatchList::keyPressed (const juce::KeyPress& key)
@@ -399,7 +471,7 @@ PatchLibrary_Patch_ListRowComponent::PatchLibrary_Patch_ListRowComponent (PatchL
     addChildComponent (alphaIcon);
 
     moreButton.setImages (false, false, true, icons[3], 1.0f, black, icons[3], 1.0f, grey, icons[3], 1.0f, black);
-    moreButton.onClick = [this] { owner.showPopup(); };
+    moreButton.onClick = [this] { owner.showRowMenu (rowNumber); };
     addChildComponent (moreButton);
 
     setInterceptsMouseClicks (owner.programChangeMode, true);

@@ -49,7 +49,14 @@ namespace varnek::lyx
         juce::ValueTree getMultiDragTree() const;
         void clearMultiDrag();
 
-        // The popup's actions, on the lowest selected row.
+        // The row's menu (a right-click, or the selected row's "..." button). A
+        // right-click on another row selects it while its menu is open and loads
+        // nothing; the selection returns to the loaded patch when the menu is done.
+        void showRowMenu (int row);
+
+        // The menu's actions, on the row its menu was opened for (else the lowest
+        // selected row). A delete names the patch and asks before it moves the file
+        // to the trash.
         void deleteSelectedPatch();
         void showSelectedPatchFile();
         void askForPatchName();
@@ -81,6 +88,17 @@ namespace varnek::lyx
         void valueTreePropertyChanged (juce::ValueTree& row, const juce::Identifier& property) override;
         void loadRow (int row);
         void showMessage (const juce::String& title, const juce::String& message);
+        void renamePatchAt (const juce::String& oldPath, const juce::String& newName);
+
+        // The path the open menu acts on, taken once by its action.
+        juce::String takeMenuRowPath();
+        void endRowMenu();
+        juce::String menuRowPath;
+
+        // The row a selection change just loaded, and whether the first click of the
+        // current gesture was that load.
+        juce::String pathLoadedBySelection;
+        bool firstClickLoaded = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchLibrary_PatchList)
     };

@@ -69,6 +69,9 @@ TEST_F (MacroManagerTest, RestoreKeepsAbsentMacrosAndReplacesPresentOnesWholly)
 
     juce::ValueTree data ("macro_data");
     data.appendChild (mappingTree ("macro3", "Bright", { { "Volume", 0.2 }, { "FilterQ", -0.1 } }), nullptr);
+
+    // A restore joins the transaction its caller has open (a patch load's step).
+    rig.undo.beginNewTransaction();
     rig.manager.setState (data);
 
     // macro2 had no child: unchanged.

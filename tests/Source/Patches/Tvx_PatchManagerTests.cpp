@@ -8,6 +8,7 @@
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 #include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/PatchBrowser/PatchList.h"
 
 #include <map>
 
@@ -229,7 +230,7 @@ TEST_F (ProductPatches, StartUpSelectsTheFirstAlphaPatchElseInitElseWarns)
     }
 }
 
-TEST_F (ProductPatches, LoadingResetsEveryParameterSetsModesFirstAndSkipsLockedAndPerformanceInputs)
+TEST_F (ProductPatches, LoadingSetsEachParameterOnceModesFirstAndSkipsLockedAndPerformanceInputs)
 {
     start();
     const auto file = writePatch (coll, "Lead", { { "FilterFreq", 0.25f }, { "DelayFeedbackLeft", 0.9f }, { "PitchBend", 1.0f },
@@ -264,24 +265,19 @@ TEST_F (ProductPatches, LoadingResetsEveryParameterSetsModesFirstAndSkipsLockedA
     EXPECT_FLOAT_EQ (value ("ModWheelInput"), parameter ("ModWheelInput").getDefaultValue());
     EXPECT_FLOAT_EQ (value ("macro1"), 0.6f); // macros are not reset
 
-    // Every product parameter is reset first; then the mode parameters lead.
-    int products = 0;
-    for (const auto& child : processor->getTreeState().state)
-        if (processor->getTreeState().getTarnovexParameter (child["id"].toString()) != nullptr)
-            ++products;
+    // Each parameter is heard of once at most, with the value it keeps: the ones the
+    // patch does not name went to their defaults, and the mode parameters lead the
+    // patch's own list.
+    for (int i = 0; i < order.ids.size(); ++i)
+        EXPECT_EQ (order.ids.indexOf (order.ids[i]), i) << order.ids[i];
 
-    // A mode parameter's change makes the amounts whose units follow it tell their
-    // value again; those echoes are not sets of the load and are left out here.
-    for (int i = order.ids.size(); --i >= products;)
-        if (order.ids[i] == "AuxModAmount" || order.ids[i] == "AuxModEnvelope" || order.ids[i].endsWith ("AuxAmount")
-            || order.ids[i] == "FilterSep")
-            order.ids.remove (i);
-
-    ASSERT_GT (order.ids.size(), products + 2);
+    EXPECT_TRUE (order.ids.contains ("AmpAttack"));
     EXPECT_FALSE (order.ids.contains ("macro1"));
-    EXPECT_EQ (order.ids[products], "AuxModDestination");
-    EXPECT_EQ (order.ids[products + 1], "FilterType");
-    EXPECT_EQ (order.ids[products + 2], "FilterFreq"); // then the patch's own list, in its order
+    EXPECT_FALSE (order.ids.contains ("DelayFeedbackLeft")); // locked: it keeps its value, so nothing to tell
+    const int modes = order.ids.indexOf ("AuxModDestination");
+    ASSERT_GE (modes, 0);
+    EXPECT_EQ (order.ids[modes + 1], "FilterType");
+    EXPECT_EQ (order.ids[modes + 2], "FilterFreq"); // then the patch's own list, in its order
 }
 
 TEST_F (ProductPatches, AFileLoadRestoresMacrosAndChordsBeforeParametersThenTablesThenNotifies)
@@ -332,24 +328,226 @@ TEST_F (ProductPatches, AFileLoadRestoresMacrosAndChordsBeforeParametersThenTabl
     EXPECT_EQ (processor->getTreeState().chordMemory.getNumNotes(), 0);
 }
 
-TEST_F (ProductPatches, AnUndoneSelectionLoadsThePatchButLeavesParametersAndMacrosToTheUndo)
+TEST_F (ProductPatches, APatchLoadByAnyPathIsOneUndoStepThatPutsTheWholePatchBack)
 {
     start();
-    const auto a = writePatch (coll, "A", { { "FilterFreq", 0.2f } });
-    const auto b = writePatch (coll, "B", { { "FilterFreq", 0.8f } });
+    auto& undo = processor->getUndoManager();
+
+    // The real macro manager, whose mapping edits take part in the history; the
+    // tables are the stand-in's.
+    auto& macroManager = processor->getMacroManager();
+    auto& hooks = processor->getStateHooks();
+    hooks.getMacroData = [&macroManager] { return macroManager.getState(); };
+    hooks.setMacroData = [&macroManager] (const juce::ValueTree& t) { macroManager.setState (t); };
+
+    auto marked = [] (const char* mark, const char* macroTarget)
+    {
+        return [=] (juce::ValueTree& p)
+        {
+            p.appendChild (juce::ValueTree ("wavetable_data", {}, { juce::ValueTree ("Table", { { "mark", mark } }) }), nullptr);
+            juce::ValueTree mapping ("Mapping", { { "id", macroTarget }, { "amount", 0.25 } });
+            p.getOrCreateChildWithName ("macro_data", nullptr)
+                .appendChild (juce::ValueTree ("macro1", { { "name", mark } }, { mapping }), nullptr);
+        };
+    };
+    const auto a = writePatch (coll, "A", { { "FilterFreq", 0.2f }, { "AmpAttack", 0.6f } }, marked ("A", "FilterQ"));
+    const auto b = writePatch (coll, "B", { { "FilterFreq", 0.8f }, { "FilterQ", 0.7f } }, marked ("B", "Volume"));
     rescan();
 
-    manager().selectPatchInLibrary (a.getFullPathName());
-    manager().selectPatchInLibrary (b.getFullPathName());
-    const float afterB = value ("FilterFreq");
-    recorder.events.clear();
+    // The browser's patch list, rows "A", "B".
+    auto guiProperties = std::make_shared<juce::ValueTree> ("GUIProperties");
+    varnek::lyx::PatchLibrary_PatchList list ("Patch_VT", guiProperties, "patchLBState", &manager(), manager().library.get(), nullptr);
+    for (const auto& entry : manager().library->getLibrary())
+        list.addPatch (entry, -1);
+    list.sortPatches (1);
 
-    ASSERT_TRUE (processor->getUndoManager().undo());
+    auto slot = manager().getBrowserProperties()->getChildWithName ("ProgChangeSlots").getChild (5);
+    slot.setProperty ("assigned_patch", "B", nullptr);
+    slot.setProperty ("path", b.getFullPathName(), nullptr);
 
-    EXPECT_EQ (manager().getCurrentPatchName(), "A");
-    EXPECT_EQ (manager().getCurrentPatchPath(), a.getFullPathName());
-    EXPECT_FLOAT_EQ (value ("FilterFreq"), afterB);
-    EXPECT_EQ (recorder.events.joinIntoString (","), "load,changed:A");
+    // Everything a load replaces: name, path, every parameter, the tables and macros.
+    auto whole = [&]
+    {
+        juce::StringArray values;
+        for (auto* p : processor->getParameters())
+            values.add (juce::String (p->getValue(), 6));
+        return manager().getCurrentPatchName() + " | " + manager().getCurrentPatchPath() + " | " + values.joinIntoString (" ")
+               + " | " + tables.toXmlString() + macroManager.getState().toXmlString();
+    };
+
+    auto clicks = [&list] (int count)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list,
+                                 &list, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), count, false);
+    };
+    list.onPatchDoubleClicked = [] {};
+
+    struct Path { const char* what; std::function<void()> loadB; };
+    const Path paths[] = {
+        { "browser click", [&] { list.selectRow (1); } },
+        { "header arrow", [&] { list.selectNext (false); } },
+        { "double-click", [&]
+          {
+              // As the list box delivers one: the first press selects, then the click,
+              // then the double-click.
+              list.selectRow (1);
+              list.listBoxItemClicked (1, clicks (1));
+              list.listBoxItemDoubleClicked (1, clicks (2));
+          } },
+        { "program change", [&]
+          {
+              juce::AudioBuffer<float> buffer (2, 512);
+              juce::MidiBuffer midi;
+              midi.addEvent (juce::MidiMessage::programChange (1, 5), 0);
+              processor->processBlock (buffer, midi);
+              EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return manager().getCurrentPatchName() == "B"; }));
+          } },
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path.what);
+        manager().selectPatchInLibrary (a.getFullPathName());
+        undo.clearUndoHistory();
+
+        // An edit of A as a knob makes one, recorded when the tree takes the value.
+        undo.beginNewTransaction();
+        parameter ("FilterFreq").setValueNotifyingHost (0.5f);
+        (void) processor->getTreeState().copyState();
+        const auto editedA = whole();
+
+        recorder.events.clear();
+        path.loadB();
+        EXPECT_EQ (recorder.events.joinIntoString (","), "load,tables,changed:B"); // one load
+        const auto loadedB = whole();
+        ASSERT_TRUE (loadedB.startsWith ("B | "));
+
+        // Whatever the tree flushes later belongs to the load already.
+        (void) processor->getTreeState().copyState();
+        tvxtest::pumpMessagesFor (150);
+
+        ASSERT_TRUE (undo.undo());
+        EXPECT_EQ (whole(), editedA);
+        ASSERT_TRUE (undo.redo());
+        EXPECT_EQ (whole(), loadedB);
+
+        // The step before the load is the edit (through the tree's real value), and
+        // nothing before it.
+        ASSERT_TRUE (undo.undo());
+        ASSERT_TRUE (undo.undo());
+        EXPECT_NEAR (value ("FilterFreq"), snapped ("FilterFreq", 0.2f), 1.0e-3f);
+        EXPECT_FALSE (undo.canUndo());
+    }
+
+    // A file loaded outside the library makes no step, so no older step may lead back
+    // across it: the history goes.
+    undo.beginNewTransaction();
+    parameter ("FilterFreq").setValueNotifyingHost (0.5f);
+    (void) processor->getTreeState().copyState();
+    ASSERT_TRUE (undo.canUndo());
+    ASSERT_TRUE (manager().loadPatchFile (b.getFullPathName()));
+    EXPECT_FALSE (undo.canUndo());
+}
+
+// A host that hands every parameter notice back to the processor in its next audio
+// block, as Ardour's VST3 host does: each value is set the way JUCE's VST3 wrapper
+// sets a host's value (told on only when it differs), and values it sets itself are
+// not reported back to it.
+struct EchoingHost : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (handingBack)
+            return;
+
+        heard.push_back ({ index, value });
+        ++timesHeard[index];
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void runBlock (juce::AudioProcessor& processor)
+    {
+        const juce::ScopedValueSetter<bool> echoing (handingBack, true);
+        for (const auto& [index, value] : std::exchange (heard, {}))
+        {
+            auto* parameter = processor.getParameters()[index];
+            if (parameter->getValue() != value)
+            {
+                parameter->setValue (value);
+                parameter->sendValueChangedMessageToListeners (value);
+            }
+        }
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    std::vector<std::pair<int, float>> heard;
+    std::map<int, int> timesHeard;
+    bool handingBack = false;
+};
+
+TEST_F (ProductPatches, EveryFactoryPatchLoadsExactlyUnderAHostThatHandsEveryNoticeBack)
+{
+    // Every factory patch in turn, after Init and back to it: each patch is loaded
+    // over another.
+    juce::Array<juce::File> patches;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (TVX_FACTORY_PATCH_DIR), false, "*.xml"))
+        if (entry.getFile().getFileName() != "Init.xml")
+            patches.add (entry.getFile());
+    patches.sort();
+    ASSERT_GT (patches.size(), 10);
+
+    for (const auto& file : patches)
+        ASSERT_TRUE (file.copyFileTo (factory.getChildFile (file.getFileName())));
+    ASSERT_TRUE (juce::File (TVX_FACTORY_PATCH_DIR).getChildFile ("Init.xml").copyFileTo (factory.getChildFile ("Init.xml")));
+
+    start (false);
+    EchoingHost host;
+    processor->addListener (&host);
+    manager().selectPatchInLibrary (factory.getChildFile ("Init.xml").getFullPathName());
+    host.runBlock (*processor);
+
+    juce::Array<juce::File> order { factory.getChildFile ("Init.xml") };
+    for (const auto& file : patches)
+        order.add (factory.getChildFile (file.getFileName()));
+    order.add (factory.getChildFile ("Init.xml"));
+
+    for (int i = 1; i < order.size(); ++i)
+    {
+        const auto& from = order[i - 1];
+        const auto& to = order[i];
+        SCOPED_TRACE ((from.getFileNameWithoutExtension() + " to " + to.getFileNameWithoutExtension()).toStdString());
+
+        ASSERT_EQ (manager().getCurrentPatchPath(), from.getFullPathName());
+        host.timesHeard.clear();
+
+        manager().selectPatchInLibrary (to.getFullPathName());
+        ASSERT_EQ (manager().getCurrentPatchPath(), to.getFullPathName());
+        for (const auto& [index, times] : host.timesHeard)
+            EXPECT_LE (times, 1) << processor->getParameters()[index]->getName (64);
+
+        // The block after the load gets every notice back.
+        host.runBlock (*processor);
+
+        const auto file = varnek::lyx::readPatchFile (to).getChildWithName ("parameter_data");
+        const auto state = manager().copyParameterState();
+        ASSERT_GT (file.getNumChildren(), 0);
+        for (const auto& param : file)
+        {
+            const auto id = param["id"].toString();
+            const auto now = state.getChildWithProperty ("id", id);
+            if (! now.isValid() || ! dynamic_cast<TarnovexParameter*> (processor->getTreeState().getParameter (id))->inPatches)
+                continue;
+
+            const float expected = (float) param["value"];
+            EXPECT_NEAR ((float) now["value"], expected, 1.0e-3f * juce::jmax (1.0f, std::abs (expected))) << id;
+        }
+    }
+
+    processor->removeListener (&host);
 }
 
 TEST_F (ProductPatches, AFileThatDoesNotParseChangesNothing)
