@@ -157,14 +157,35 @@ resize_to 2000 975 2000x975
 
 # Typed into the cutoff's value tip (its knob pressed, then the tip clicked, at design
 # pixels of the 2600-wide editor), the value reaches jalv as the plug-in's patch:Set.
-# Each step waits for the paint it needs rather than for a time: the knob is held
-# until the tip shows, the tip is clicked at once (it hides a while after the
-# release), and the keys go only once the tip's field has opened. An attempt the
-# editor missed while busy is made again.
+# The tip opens where it covers no neighbouring control, so it is found as what
+# changed around the knob while the knob is held (the knob itself left out: a press
+# may light it). Each step waits for the paint it needs rather than for a time: the
+# knob is held until the tip shows, the tip is clicked at once (it hides a while
+# after the release), and the keys go only once the tip's field has opened. An
+# attempt the editor missed while busy is made again.
 at() { awk -v x="$1" -v y="$2" -v w="$fw" -v ox="$ox" -v oy="$oy" 'BEGIN { printf "%d %d", ox + x * w / 2600 + 0.5, oy + y * w / 2600 + 0.5 }'; }
 span() { awk -v x="$1" -v y="$2" -v w="$fw" 'BEGIN { printf "%d %d", x * w / 2600 + 0.5, y * w / 2600 + 0.5 }'; }
-read -r tip_x tip_y < <(at 1370 520)
-read -r tip_w tip_h < <(span 130 60)
+# Around the knob (600 x 400 design pixels), and the knob's own 80 x 80 within it.
+read -r near_x near_y < <(at 1029 264)
+read -r near_w near_h < <(span 600 400)
+read -r knob_x knob_y < <(span 260 160)
+read -r knob_w knob_h < <(span 80 80)
+near_knob() {
+    import -window "$plugin" png:- 2>/dev/null |
+        convert png:- -crop "${near_w}x${near_h}+${near_x}+${near_y}" +repage \
+                -fill black -draw "rectangle $knob_x,$knob_y $((knob_x + knob_w)),$((knob_y + knob_h))" "$1" 2>/dev/null
+}
+# The tip's box in the plug-in's window, "width height x y", from what differs from
+# the pixels around the knob without it.
+tip_box() {
+    near_knob "$work/with.png" || return 1
+    local box
+    box=$(convert "$work/without.png" "$work/with.png" -compose difference -composite -threshold 1% \
+              -format %@ info: 2>/dev/null) || return 1
+    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 4 ] && [ "${BASH_REMATCH[2]}" -gt 4 ] || return 1
+    tip_w=${BASH_REMATCH[1]} tip_h=${BASH_REMATCH[2]}
+    tip_x=$((near_x + BASH_REMATCH[3])) tip_y=$((near_y + BASH_REMATCH[4]))
+}
 # A fingerprint of the pixels where the tip shows, and a wait for them to change.
 tip_pixels() {
     import -window "$plugin" png:- 2>/dev/null |
@@ -172,14 +193,15 @@ tip_pixels() {
 }
 tip_changed_from() { local now; now=$(tip_pixels); [ -n "$now" ] && [ "$now" != "$1" ]; }
 cutoff_heard() { grep -A3 'tarnovex3:FilterFreq>' "$work/jalv.log" | grep -q 'patch:value "440'; }
-without_tip=$(tip_pixels)
 typed=0
 for attempt in 1 2 3; do
+    near_knob "$work/without.png"
     xdotool mousemove --window "$plugin" $(at 1329 464) mousedown 1
-    await 20 tip_changed_from "$without_tip"; shown=$?
-    with_tip=$(tip_pixels)
-    xdotool mouseup 1 mousemove --window "$plugin" $(at 1426 545) click 1
+    await 20 tip_box; shown=$?
+    [ $shown = 0 ] && with_tip=$(tip_pixels)
+    xdotool mouseup 1
     [ $shown = 0 ] || { echo "attempt $attempt: no tip while the knob was held"; continue; }
+    xdotool mousemove --window "$plugin" $((tip_x + tip_w / 2)) $((tip_y + tip_h / 2)) click 1
     await 20 tip_changed_from "$with_tip" || { echo "attempt $attempt: the tip's field did not open"; continue; }
     xdotool key ctrl+a type --delay 40 440
     xdotool key Return

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <thread>
 
 // The editor as a Linux host shows it, in both formats: embedded into a window the
@@ -110,6 +112,47 @@ public:
     {
         const auto topLeft = scaled (design.getTopLeft()), bottomRight = scaled (design.getBottomRight());
         return xaccess::pixels (window(), topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);
+    }
+
+    // Where most changed since `before` (read of `area`), leaving out the pixels
+    // inside `leftOut`: the middle of the 20 x 20 design-pixel cells where many
+    // pixels changed, a tip that opened (a repaint elsewhere may change a few pixels
+    // of a neighbour too). Nothing when too little changed for a tip.
+    std::optional<juce::Point<float>> whereMostChanged (juce::Rectangle<float> area, const std::vector<std::uint32_t>& before,
+                                                        juce::Rectangle<float> leftOut)
+    {
+        const auto now = read (area);
+        const auto topLeft = scaled (area.getTopLeft());
+        const int width = scaled (area.getBottomRight()).x - topLeft.x;
+        if (width <= 0 || now.size() != before.size())
+            return std::nullopt;
+
+        const float s = (float) hostedui::fittedContent (box().width, box().height).getWidth() / hostedui::designWidth;
+        constexpr float cell = 20.0f;
+        std::map<std::pair<int, int>, int> changed;
+        for (size_t i = 0; i < now.size(); ++i)
+        {
+            if (now[i] == before[i])
+                continue;
+            const juce::Point<float> offset ((float) ((int) i % width) / s, (float) ((int) i / width) / s);
+            if (! leftOut.contains (area.getPosition() + offset))
+                ++changed[{ (int) (offset.x / cell), (int) (offset.y / cell) }];
+        }
+
+        const auto most = std::max_element (changed.begin(), changed.end(),
+                                            [] (const auto& a, const auto& b) { return a.second < b.second; });
+        if (most == changed.end() || most->second < 40)
+            return std::nullopt;
+
+        // The tip's cells: those where a good part of the most changed.
+        juce::Rectangle<float> tip;
+        for (const auto& [at, count] : changed)
+            if (count * 4 >= most->second)
+            {
+                const juce::Rectangle<float> r ((float) at.first * cell, (float) at.second * cell, cell, cell);
+                tip = tip.isEmpty() ? r : tip.getUnion (r);
+            }
+        return area.getPosition() + tip.getCentre();
     }
 
     void save (const juce::String& name) const
@@ -304,18 +347,19 @@ namespace
     {
         const char* name;
         std::vector<juce::Point<float>> opening; // design pixels of the whole editor
-        juce::Point<float> field;
+        juce::Point<float> field;                // empty: the field opens on the last opening click, found where it shows
         juce::Rectangle<float> shows;            // where the typing must change the pixels
         const char* text;
         bool pressReturn;
         Outcome outcome;
     };
 
-    // Design pixels of the whole 2600 x 1313 editor: the cutoff knob and the value tip
-    // its press shows; the browser's search box and patch list; the save form's name,
+    // Design pixels of the whole 2600 x 1313 editor: the cutoff knob, whose press shows
+    // its value tip (where the tip covers no neighbouring control, so it is looked for
+    // around the knob); the browser's search box and patch list; the save form's name,
     // author and notes fields over the library.
     const TextFieldCase textFieldCases[] = {
-        { "ValueTip", { { 1329.0f, 464.0f } }, { 1426.0f, 545.0f }, {}, "440", true, Outcome::cutoffSet },
+        { "ValueTip", { { 1329.0f, 464.0f } }, {}, {}, "440", true, Outcome::cutoffSet },
         { "BrowserSearch", { { 879.0f, 36.0f } }, { 2130.0f, 398.0f }, { 1890.0f, 433.0f, 560.0f, 180.0f },
           "Bass", true, Outcome::patchListFiltered },
         { "SaveFormName", { { 1747.0f, 36.0f } }, { 2053.0f, 538.0f }, { 1896.0f, 506.0f, 315.0f, 64.0f },
@@ -342,15 +386,33 @@ TEST_P (ForeignHostTextField, TypedTextReachesTheField)
     host->takeFocus();
     editor->runFor (200);
 
+    // Around the last opening click, the area a field it opens (a value tip) may take;
+    // the control clicked is left out, since a press may light it.
+    const auto opener = c.opening.back();
+    const juce::Rectangle<float> around (opener.x - 300.0f, opener.y - 200.0f, 600.0f, 400.0f);
+    const auto control = juce::Rectangle<float> (80.0f, 80.0f).withCentre (opener);
+    std::vector<std::uint32_t> withoutField;
+
     for (const auto& p : c.opening)
     {
+        if (c.field.isOrigin())
+            withoutField = editor->read (around);
         editor->click (p);
         host->takeFocus();
         editor->runFor (300);
     }
 
+    auto field = c.field;
+    if (field.isOrigin())
+    {
+        std::optional<juce::Point<float>> found;
+        ASSERT_TRUE (editor->runUntil ([&] { return (found = editor->whereMostChanged (around, withoutField, control)).has_value(); }, 5000))
+            << "the field opens near the control clicked";
+        field = *found;
+    }
+
     const auto before = c.shows.isEmpty() ? std::vector<std::uint32_t>() : editor->read (c.shows);
-    editor->click (c.field);
+    editor->click (field);
     editor->save (snapshot + "-open");
     EXPECT_TRUE (editor->runUntil ([&] { return host->pluginHasFocus(); }, 5000)) << "the clicked field takes the keyboard";
 
