@@ -62,7 +62,7 @@ Tarnovex3AudioProcessor::Tarnovex3AudioProcessor()
     userSettingsAsLoaded = userSettings->createCopy();
     synth.setMidiCCManager (&midiCCManager);
     patchManager.addListener (&synth);
-    patchManager.onModeParametersApplied = [this] { synth.applyPendingParameterChanges(); };
+    patchManager.onModeParametersApplied = [this] { synth.applyParameterRules(); };
     synth.setRestatesReachListeners (wrapperType == wrapperType_LV2);
     perInstanceSettings.addListener (&reverbPresetSetting);
     treeState.initListener (&perInstanceSettings);

@@ -117,6 +117,15 @@ public:
     // a patch is applied. The rules are ParameterDependencies'.
     void applyPendingParameterChanges() { dependencies.applyPending(); }
 
+    // Brings every range and unit that follows a mode parameter in line with the
+    // modes as they are now, whether or not a mode changed: a patch load sets its
+    // mode parameters first and only then the values read in their ranges.
+    void applyParameterRules()
+    {
+        dependencies.apply (-1, -1, true);
+        dependencies.applyPending();
+    }
+
     // Whether a parameter whose range changed tells its listeners its value again:
     // for hosts that keep real values (LV2). Any thread.
     void setRestatesReachListeners (bool shouldReach) noexcept { dependencies.setRestatesReachListeners (shouldReach); }

@@ -280,6 +280,19 @@ TEST_F (ProductPatches, LoadingSetsEachParameterOnceModesFirstAndSkipsLockedAndP
     EXPECT_EQ (order.ids[modes + 2], "FilterFreq"); // then the patch's own list, in its order
 }
 
+// The filter separation's range starts where the filter type says. A startup patch
+// whose type is the one the instance was built with changes no mode, and its
+// separation must still be read in that type's range.
+TEST_F (ProductPatches, TheStartupPatchsSeparationIsReadInItsFilterTypesRange)
+{
+    writePatch (factory, "Init", { { "FilterType", 0.0f }, { "FilterSep", 0.0f } });
+    start();
+
+    auto& sep = parameter ("FilterSep");
+    EXPECT_FLOAT_EQ (sep.convertFrom0to1 (sep.getValue()), 0.0f) << sep.getCurrentValueAsText();
+    EXPECT_EQ (manager().getCurrentPatchPath(), factory.getChildFile ("Init.xml").getFullPathName());
+}
+
 TEST_F (ProductPatches, AFileLoadRestoresMacrosAndChordsBeforeParametersThenTablesThenNotifies)
 {
     start();

@@ -509,7 +509,18 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
                && xml->getChildByName ("metadata")->getStringAttribute ("favourite") == "1";
     }, 15000)) << "the file says favourite";
 
-    // The collections panel: "Saved" exported to the desktop through the dialogue.
+    // A report or question: an alert, whose rust-coloured rim shows down its left edge.
+    auto alertShows = [&]
+    {
+        const auto strip = host.read ({ 640.0f, 650.0f, 20.0f, 1.0f });
+        return std::any_of (strip.begin(), strip.end(), [] (auto p)
+        {
+            return ((p >> 16) & 0xffu) > 140 && ((p >> 8) & 0xffu) < 130 && (p & 0xffu) < 90;
+        });
+    };
+
+    // The collections panel: "Saved" exported to the desktop through the dialogue,
+    // whose proposed name is the collection's; an alert reports where it went.
     ASSERT_TRUE (host.browse (true));
     ASSERT_TRUE (host.clickAndSee (at::collectionsMenuButton, at::collectionList)) << "the collections panel shows";
     ASSERT_TRUE (host.clickAndSee (at::exportRow (2), at::exportRowArea (2))) << "\"Saved\" chosen";
@@ -522,6 +533,10 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
         xkeyboard::tap ("Return");
         ASSERT_TRUE (pumpMessagesUntil ([&] { return exported.existsAsFile(); }, 15000)) << exported.getFullPathName();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return hostedui::newTopLevelWindow (windows).id == 0; }, 15000));
+        ASSERT_TRUE (pumpMessagesUntil (alertShows, 15000)) << "the export reports";
+        host.saveWindow ("hosted-browser-exported");
+        ASSERT_TRUE (host.clickAndSee (at::alertOnlyButton, at::alert)) << "the report closes";
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! alertShows(); }, 15000));
         pumpMessagesFor (500);
     }
 
@@ -555,15 +570,7 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
     };
     ASSERT_TRUE (pumpMessagesUntil ([&] { return importedFiles().size() == 1; }, 20000)) << "one patch imported";
     pumpMessagesFor (800);
-    // The report: an alert, whose rust-coloured rim shows down its left edge.
-    auto alertShows = [&]
-    {
-        const auto strip = host.read ({ 640.0f, 650.0f, 20.0f, 1.0f });
-        return std::any_of (strip.begin(), strip.end(), [] (auto p)
-        {
-            return ((p >> 16) & 0xffu) > 140 && ((p >> 8) & 0xffu) < 130 && (p & 0xffu) < 90;
-        });
-    };
+    // The report, an alert like the export's.
     ASSERT_TRUE (pumpMessagesUntil (alertShows, 15000)) << "the import reports";
     host.saveWindow ("hosted-browser-imported");
     EXPECT_TRUE (host.clickAndSee (at::alertOnlyButton, at::alert)) << "the report closes";
