@@ -641,7 +641,6 @@ namespace
         { "Glass Rhodes", { "aftertouch", "macro 1 Tone" } },
         { "Glass Table Pad", { "macro 1 Brightness" } },
         { "Harp Glass", { "macro 1 Cutoff", "macro 3 Pluck", "mod wheel" } },
-        { "Organ Chord", { "macro 3 Stab" } },
         { "Pattern Gate", { "macro 4 Decay" } },
         { "Power Fifths", { "macro 2 Decay" } },
         { "Resonant Blip", { "aftertouch" } },
