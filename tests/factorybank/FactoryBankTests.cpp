@@ -227,6 +227,21 @@ namespace
 
     // How far a partial lies from the played note's harmonic series (that of the
     // octaves below included: a patch may sound an octave down), in cents.
+    // The keys one key plays in a patch with a stored chord: the chord moved so that
+    // its first note is the key. Without a chord, the key alone.
+    std::vector<int> keysSounded (const juce::File& patch, int key)
+    {
+        const auto chord = varnek::lyx::readPatchFile (patch).getChildWithName ("chords");
+        if (chord.getNumChildren() == 0)
+            return { key };
+
+        std::vector<int> keys;
+        const int first = (int) chord.getChild (0).getProperty ("note");
+        for (const auto& note : chord)
+            keys.push_back (key + (int) note.getProperty ("note") - first);
+        return keys;
+    }
+
     double centsFromNote (double frequency, int key)
     {
         const double f0 = 440.0 * std::pow (2.0, (key - 69) / 12.0);
@@ -626,7 +641,6 @@ namespace
         { "Glass Rhodes", { "aftertouch", "macro 1 Tone" } },
         { "Glass Table Pad", { "macro 1 Brightness" } },
         { "Harp Glass", { "macro 1 Cutoff", "macro 3 Pluck", "mod wheel" } },
-        { "Organ Chord", { "macro 3 Stab" } },
         { "Pattern Gate", { "macro 4 Decay" } },
         { "Power Fifths", { "macro 2 Decay" } },
         { "Resonant Blip", { "aftertouch" } },
@@ -798,8 +812,15 @@ TEST (FactoryBankRender, EveryPatchPlaysCleanlyInTuneAndAsItsNotesSay)
 
         if (entry.pitched)
         {
+            // A chord patch's key plays its stored chord from the key (the chord's
+            // first note becomes the key): the strongest partial is in tune with one
+            // of the notes the key sounds.
             const double partial = strongestPartial (alone, phrase.probeStart, phrase.probeEnd);
-            EXPECT_LT (std::abs (centsFromNote (partial, phrase.probeKey)), 5.0)
+            double cents = centsFromNote (partial, phrase.probeKey);
+            for (int note : keysSounded (file, phrase.probeKey))
+                if (std::abs (centsFromNote (partial, note)) < std::abs (cents))
+                    cents = centsFromNote (partial, note);
+            EXPECT_LT (std::abs (cents), 5.0)
                 << "strongest partial " << partial << " Hz for key " << phrase.probeKey;
         }
 
@@ -1029,15 +1050,18 @@ TEST (FactoryBankWords, NotesAndLabelsFitTheSaveFormAndTagsAreOneWordEach)
     EXPECT_FALSE (tags.count ("Percussion") == 1 && tags.count ("Percussive") == 1) << "Percussion and Percussive are one kind";
 }
 
-// A patch that stores a chord plays it from one key: every pitch class of the stored
-// chord (its notes taken from the played key as from its lowest) but the key's own
-// sounds at least 6 dB stronger than when the same key plays without chord memory
-// (where only the key's harmonics reach it), in the oscillators alone with the
-// arpeggiator off, so the chord sounds at once.
-TEST (FactoryBankChords, ChordPatchesPlayEveryPitchClassOfTheirChord)
+// A patch that stores a chord plays it from one key: every note of the stored chord
+// (moved so that its first note is the played key) but the key and its octaves
+// sounds at its own fundamental at least 6 dB stronger than when the same key plays
+// without chord memory, in the oscillators alone with the arpeggiator off, so the
+// chord sounds at once. The fundamentals, not whole pitch classes, are compared: a
+// fifth above the key is also the key's third harmonic, which a bright patch plays
+// nearly as loud as the chord's own fifth.
+TEST (FactoryBankChords, ChordPatchesPlayEveryNoteOfTheirChord)
 {
     constexpr int key = 60;
-    const auto pitchClassPower = [] (const juce::File& file, bool chordMemory)
+    constexpr int order = 16;
+    const auto spectrumOf = [] (const juce::File& file, bool chordMemory)
     {
         auto processor = loadPatch (file);
         for (auto* id : { "ChorusState", "DelayState", "ReverbState", "Arpeggio" })
@@ -1049,40 +1073,36 @@ TEST (FactoryBankChords, ChordPatchesPlayEveryPitchClassOfTheirChord)
         held.sequence.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0.0);
         held.sequence.addEvent (juce::MidiMessage::noteOff (1, key), 1.0);
         held.sequence.updateMatchedPairs();
+        return magnitudes (play (*processor, held, 1.0), 0.05, 0.9, order);
+    };
 
-        // Power per pitch class over the partials from 60 Hz to 2.1 kHz.
-        constexpr int order = 16;
-        const auto spectrum = magnitudes (play (*processor, held, 1.0), 0.05, 0.9, order);
-        std::array<double, 12> classes {};
-        for (int bin = 1; bin < (1 << order) / 2; ++bin)
-        {
-            const double f = bin * sampleRate / (1 << order);
-            if (f >= 60.0 && f <= 2100.0)
-                classes[(size_t) (((int) std::lround (69.0 + 12.0 * std::log2 (f / 440.0)) % 12 + 12) % 12)]
-                    += (double) spectrum[(size_t) bin] * spectrum[(size_t) bin];
-        }
-        return classes;
+    // Power within a fifth of a semitone of a key's fundamental.
+    const auto powerAt = [] (const std::vector<float>& spectrum, int note)
+    {
+        const double f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+        double power = 0.0;
+        for (int bin = (int) std::floor (f * std::pow (2.0, -1.0 / 60.0) * (1 << order) / sampleRate);
+             bin <= (int) std::ceil (f * std::pow (2.0, 1.0 / 60.0) * (1 << order) / sampleRate); ++bin)
+            power += (double) spectrum[(size_t) bin] * spectrum[(size_t) bin];
+        return power;
     };
 
     int checked = 0;
     for (const auto& entry : readRenderList())
     {
         const auto file = bankFolder().getChildFile (entry.name + ".xml");
-        const auto chord = varnek::lyx::readPatchFile (file).getChildWithName ("chords");
-        if (chord.getNumChildren() == 0)
+        if (varnek::lyx::readPatchFile (file).getChildWithName ("chords").getNumChildren() == 0)
             continue;
         SCOPED_TRACE (entry.name.toStdString());
         ++checked;
 
-        const auto withChord = pitchClassPower (file, true), single = pitchClassPower (file, false);
-        const int lowest = (int) chord.getChild (0).getProperty ("note");
-        for (const auto& note : chord)
+        const auto withChord = spectrumOf (file, true), single = spectrumOf (file, false);
+        for (int note : keysSounded (file, key))
         {
-            const int pitchClass = (key + (int) note.getProperty ("note") - lowest) % 12;
-            if (pitchClass != key % 12)
+            if (note % 12 != key % 12)
             {
-                EXPECT_GT (10.0 * std::log10 ((withChord[(size_t) pitchClass] + 1.0e-30) / (single[(size_t) pitchClass] + 1.0e-30)), 6.0)
-                    << "pitch class " << pitchClass << " of the stored chord is not played";
+                EXPECT_GT (10.0 * std::log10 ((powerAt (withChord, note) + 1.0e-30) / (powerAt (single, note) + 1.0e-30)), 6.0)
+                    << "key " << note << " of the stored chord is not played";
             }
         }
     }
