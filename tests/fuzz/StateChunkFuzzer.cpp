@@ -40,6 +40,7 @@ namespace
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     tvxfuzz::scratchFolder();
+    tvxfuzz::abortOnJuceAssertions();
     juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     processor = std::make_unique<Tarnovex3AudioProcessor>();
     registerTearDown();

@@ -9,6 +9,7 @@
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     tvxfuzz::scratchFolder();
+    tvxfuzz::abortOnJuceAssertions();
     tvxfuzz::removeScratchAtExit();
     return 0;
 }

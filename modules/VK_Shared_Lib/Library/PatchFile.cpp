@@ -165,8 +165,14 @@ namespace
         bool insideRoot = false;
         int depth = 0;
 
-        auto skipPast = [&p] (const char* terminator)
+        // Skips an opener of the given length and then past the terminator, searched
+        // from the opener's end as the reader searches it: in "<!-->" or "<?>" the
+        // terminator's first characters belong to the opener, not to its end.
+        auto skipPast = [&p] (int openerLength, const char* terminator)
         {
+            for (int i = 0; i < openerLength && ! p.isEmpty(); ++i)
+                ++p;
+
             const auto length = (int) std::strlen (terminator);
             while (! p.isEmpty() && p.compareUpTo (juce::CharPointer_ASCII (terminator), length) != 0)
                 ++p;
@@ -199,17 +205,17 @@ namespace
                 if (insideRoot)
                     return false;
 
-                skipPast ("?>");
+                skipPast (1, "?>");
                 continue;
             }
 
             if (*p == '!')
             {
-                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast ("-->");
-                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast ("]]>");
+                if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)          skipPast (3, "-->");
+                else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0) skipPast (8, "]]>");
                 else if (insideRoot)                                                   continue;
                 else if (hasInternalSubset (p))                                        return false;
-                else                                                                   skipPast (">");
+                else                                                                   skipPast (1, ">");
                 continue;
             }
 

@@ -208,6 +208,10 @@ TEST (PatchFile, ReaderRefusesBadFilesWithoutCrashing)
         { "bare-angle.xml", "<<?x pes=\"\" 8y=\"\"" },
         { "comment-inside-tag.xml", "<patch b<!-- -->=\"1\" 2c=\"\"><metadata/></patch>" },
         { "entity-markup.xml", "<!DOCTYPE patch [<!ENTITY e \"<1a/>\">]><patch><metadata/>&e;</patch>" },
+        // The reader looks for a comment's or an instruction's end after its whole
+        // opener, so "<!-->" and "<?>" do not end where they start.
+        { "comment-opener-ending.xml", "<patch><metadata/><!--> <a b=\"--><c 1x=\"v\"/>\"/></patch>" },
+        { "instruction-opener-ending.xml", "<?> <patch b=\"?><c 1x=\"v\"/>\"><metadata/></patch>" },
     };
 
     for (const auto& [name, text] : badFiles)
