@@ -46,9 +46,13 @@ Tvx_PluginGUIContainer::Tvx_PluginGUIContainer (Tarnovex3AudioProcessor& process
 
 Tvx_PluginGUIContainer::~Tvx_PluginGUIContainer()
 {
-    // The next editor opens without the browser.
-    perInstanceSettings->setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
+    // The next editor opens without the browser. Written once nothing of this editor
+    // hears it: hiding the browser now would hand the keyboard, when one of its text
+    // fields has it, to a component being taken down, which need not be on the screen
+    // any more (a host may have taken the editor off the desktop first).
     perInstanceSettings->removeListener (this);
+    frame.header.setInstanceSettingsTree (nullptr);
+    perInstanceSettings->setProperty (varnek::IDs::isBrowserVisible, false, nullptr);
     gui.removeMouseListener (&frame.header);
 }
 

@@ -1,11 +1,14 @@
 #include "GuiTestSupport.h"
 
 #include "Editor/Tvx_GUI.h"
+#include "Editor/Tvx_PluginGUIContainer.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include "VK_Shared_Lib/Library/PatchFile.h"
 #include "VK_Shared_Lib/Parameters/MacroProcessorParameter.h"
+#include "VK_Shared_Lib/Identifiers/Identifiers.h"
+#include "VK_Shared_Lib/PatchBrowser/BrowserWidgets.h"
 
 #include <atomic>
 #include <thread>
@@ -163,4 +166,67 @@ TEST_F (EditorLifetime, OpenEditorsShareTheDecodedBitmapsAndTheLastOneFreesThem)
     finishDecoding();
     EXPECT_GT (DataArchive::getDecodeCount(), afterFirstEditor) << "the next editor decodes them anew";
     close (first, third);
+}
+
+// An editor deleted after its window went (a host that takes the editor off the
+// desktop before deleting it, as JUCE's VST3 wrapper does on Windows) while one of
+// the browser's text fields has the keyboard: the search field, or the save form's
+// name or notes. Nothing of the editor moves the keyboard while it is taken down;
+// JUCE asserts when a component off the screen is given the keyboard, which the test
+// command catches in the output.
+TEST_F (EditorLifetime, AnEditorOffTheDesktopIsDeletedWhileABrowserFieldHasTheKeyboard)
+{
+    installTolerantXErrorHandler();
+
+    // Each field as the browser builds it: the search bar, and the save form's name
+    // and notes, known by their placeholders.
+    struct Field
+    {
+        const char* name;
+        std::function<bool (varnek::lyx::TextBar&)> is;
+    };
+    const Field fields[] = {
+        { "search", [] (varnek::lyx::TextBar& f) { return dynamic_cast<varnek::lyx::SearchBar*> (&f) != nullptr; } },
+        { "save name", [] (varnek::lyx::TextBar& f) { return f.placeholder == " Add Patch Name"; } },
+        { "save notes", [] (varnek::lyx::TextBar& f) { return f.placeholder == " Add Notes"; } },
+    };
+
+    for (const auto& wanted : fields)
+    {
+        SCOPED_TRACE (wanted.name);
+        Tarnovex3AudioProcessor processor;
+        processor.getPerInstanceSettings().setProperty (varnek::IDs::isBrowserVisible, true, nullptr);
+        std::unique_ptr<Tarnovex3AudioProcessorEditor> editor (
+            dynamic_cast<Tarnovex3AudioProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing(); }));
+
+        auto& browser = editor->getContainer().patchBrowser;
+        if (juce::String (wanted.name).startsWith ("save"))
+            browser.showSaveMenu();
+
+        varnek::lyx::TextBar* field = nullptr;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (auto* bar = dynamic_cast<varnek::lyx::TextBar*> (&c); bar != nullptr && field == nullptr && bar->isShowing() && wanted.is (*bar))
+                field = bar;
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (browser);
+        ASSERT_NE (field, nullptr);
+
+        field->grabKeyboardFocus();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return field->hasKeyboardFocus (false); }));
+
+        processor.editorBeingDeleted (editor.get());
+        editor->removeFromDesktop();
+        editor.reset();
+        pumpMessagesFor (50);
+        EXPECT_FALSE ((bool) processor.getPerInstanceSettings().getProperty (varnek::IDs::isBrowserVisible))
+            << "the next editor opens without the browser";
+    }
 }

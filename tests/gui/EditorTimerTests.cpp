@@ -111,6 +111,21 @@ TEST_F (EditorTimers, AHiddenEditorRunsNoneAndAShownOneOnlyWhatLooksForChanges)
         << varnek::gui::ScreenTimer::runningWithin (*editor) << " timers still run";
     EXPECT_EQ (caretsIn (*editor).blinking, 0);
 
+    // Hidden, nothing of the product wakes the message thread: no timer of its own
+    // (the look at whether the window shows again rides on the framework's display
+    // tick). That tick is JUCE 7.0.5's own per-window timer, which runs whether the
+    // window shows or not and which no public call stops; it is bounded here by the
+    // display's rate (at most 100 a second).
+    int displayTicks = 0;
+    juce::VBlankAttachment countTicks (editor.get(), [&] { ++displayTicks; });
+    const int wakeUpsWhenHidden = varnek::gui::ScreenTimer::wakeUps();
+    const auto hiddenSince = juce::Time::getMillisecondCounter();
+    tvxtest::pumpMessagesFor (1200);
+    const auto hiddenFor = (int) (juce::Time::getMillisecondCounter() - hiddenSince);
+    EXPECT_EQ (varnek::gui::ScreenTimer::wakeUps(), wakeUpsWhenHidden) << "the product's timers woke a hidden editor";
+    EXPECT_LE (displayTicks, hiddenFor / 10 + 5) << "the framework's display tick, in " << hiddenFor << " ms";
+    EXPECT_EQ (varnek::gui::ScreenTimer::runningWithin (*editor), 0);
+
     // Shown again, what looks for changes starts again (at the window's next paint, or
     // the shared look at parked timers).
     hostWindow.setVisible (true);

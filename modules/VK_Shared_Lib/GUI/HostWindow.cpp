@@ -120,37 +120,15 @@ namespace varnek::gui
             return timers;
         }
 
-        std::vector<juce::Component*>& resumerRoots()
+        std::vector<ScreenTimer::Resumer*>& resumers()
         {
-            static std::vector<juce::Component*> roots;
-            return roots;
+            static std::vector<ScreenTimer::Resumer*> all;
+            return all;
         }
+
+        int timerWakeUps = 0;
 
         bool isWithin (juce::Component& root, juce::Component& c) { return &c == &root || root.isParentOf (&c); }
-
-        // While any timer is parked: one look every parkedCheckIntervalMs at whether its
-        // component shows again. A window shown again is not always painted (a server
-        // that kept its contents sends no Expose), and the window system tells the
-        // framework nothing else a component could hear.
-        struct ParkedWatch : juce::Timer
-        {
-            std::function<void()> check;
-            void timerCallback() override { check(); }
-        };
-
-        ParkedWatch& parkedWatch()
-        {
-            static ParkedWatch watch;
-            return watch;
-        }
-
-        bool hasResumer (juce::Component& c)
-        {
-            for (auto* root : resumerRoots())
-                if (isWithin (*root, c))
-                    return true;
-            return false;
-        }
     }
 
     ScreenTimer::ScreenTimer (juce::Component& c, std::function<void()> t)
@@ -164,8 +142,6 @@ namespace varnek::gui
         stopTimer();
         auto& timers = screenTimers();
         timers.erase (std::remove (timers.begin(), timers.end(), this), timers.end());
-        if (timers.empty())
-            parkedWatch().stopTimer();
     }
 
     void ScreenTimer::start (int intervalMs)
@@ -182,52 +158,77 @@ namespace varnek::gui
 
     void ScreenTimer::timerCallback()
     {
-        if (! isOnScreen (shown) && hasResumer (shown))
+        ++timerWakeUps;
+
+        if (! isOnScreen (shown))
         {
-            stopTimer();   // parked until the window paints again or shows
-            auto& watch = parkedWatch();
-            if (! watch.isTimerRunning())
+            bool parked = false;
+            for (auto* resumer : resumers())
             {
-                watch.check = []
+                if (isWithin (resumer->root, shown))
                 {
-                    bool anyParked = false;
-                    for (auto* timer : screenTimers())
-                    {
-                        if (! timer->isParked())
-                            continue;
-                        if (isOnScreen (timer->shown))
-                            timer->startTimer (timer->wantedMs);
-                        else
-                            anyParked = true;
-                    }
-                    if (! anyParked)
-                        parkedWatch().stopTimer();
-                };
-                watch.startTimer (parkedCheckIntervalMs);
+                    resumer->anyParked = true;
+                    parked = true;
+                }
             }
-            return;
+            if (parked)
+            {
+                stopTimer();   // until the window paints again or shows
+                return;
+            }
         }
 
         if (tick)
             tick();
     }
 
-    ScreenTimer::Resumer::Resumer (juce::Component& r) : root (r)
+    int ScreenTimer::wakeUps() noexcept { return timerWakeUps; }
+
+    ScreenTimer::Resumer::Resumer (juce::Component& r)
+        : root (r), displayTick (&r, [this] { lookAtParked(); })
     {
-        resumerRoots().push_back (&root);
+        resumers().push_back (this);
     }
 
     ScreenTimer::Resumer::~Resumer()
     {
-        auto& roots = resumerRoots();
-        roots.erase (std::remove (roots.begin(), roots.end(), &root), roots.end());
+        auto& all = resumers();
+        all.erase (std::remove (all.begin(), all.end(), this), all.end());
     }
 
     void ScreenTimer::Resumer::resume()
     {
+        anyParked = false;
         for (auto* timer : screenTimers())
             if (timer->isParked() && isWithin (root, timer->shown))
                 timer->startTimer (timer->wantedMs);
+    }
+
+    void ScreenTimer::Resumer::lookAtParked()
+    {
+        // A window shown again is not always painted (a server that kept its contents
+        // sends no Expose), and the window system tells the framework nothing else a
+        // component could hear: while anything is parked, the window's display tick
+        // looks twice a second.
+        if (! anyParked)
+            return;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - lastLookMs < (juce::uint32) parkedCheckIntervalMs)
+            return;
+        lastLookMs = now;
+
+        bool stillParked = false;
+        for (auto* timer : screenTimers())
+        {
+            if (! timer->isParked() || ! isWithin (root, timer->shown))
+                continue;
+            if (isOnScreen (timer->shown))
+                timer->startTimer (timer->wantedMs);
+            else
+                stillParked = true;
+        }
+        anyParked = stillParked;
     }
 
     int ScreenTimer::runningWithin (juce::Component& root)

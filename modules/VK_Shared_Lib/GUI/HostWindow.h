@@ -51,16 +51,17 @@ namespace varnek::gui
     bool isOnScreen (const juce::Component&);
     constexpr int viewableCheckIntervalMs = 250;
 
-    // How often, while timers are parked, one shared timer looks whether their
-    // components show again: two wake-ups a second in place of every timer's own.
+    // How often, while timers are parked, their window looks whether they show again.
     constexpr int parkedCheckIntervalMs = 500;
 
     // A timer for what a component shows: inside a window that resumes its timers (an
     // editor, see Resumer), it runs only while the component is on the screen. A tick
     // that finds it hidden parks the timer instead of calling back; the window's next
-    // paint starts it again, or else a shared look twice a second at whether it shows
-    // (see parkedCheckIntervalMs). A hidden editor wakes for none of its own timers. Elsewhere (a component drawn offscreen, a
-    // window of its own) it runs as a plain timer.
+    // paint starts it again, or else the window's own look, twice a second, at whether
+    // it shows. That look rides on the framework's per-window display tick (which
+    // JUCE 7.0.5 runs for every window, hidden or not, and which plug-in code cannot
+    // stop), so a hidden editor wakes for no timer of its own. Elsewhere (a component
+    // drawn offscreen, a window of its own) it runs as a plain timer.
     class ScreenTimer : private juce::Timer
     {
     public:
@@ -85,12 +86,22 @@ namespace varnek::gui
             void resume();
 
         private:
+            friend class ScreenTimer;
+            void lookAtParked();
+
             juce::Component& root;
+            bool anyParked = false;
+            juce::uint32 lastLookMs = 0;
+            juce::VBlankAttachment displayTick;
             JUCE_DECLARE_NON_COPYABLE (Resumer)
         };
 
         // How many timers of components inside `root` run now.
         static int runningWithin (juce::Component& root);
+
+        // How many times the product's screen timers have woken the message thread
+        // (ticks, and ticks that found their component hidden), in the whole process.
+        static int wakeUps() noexcept;
 
     private:
         void timerCallback() override;

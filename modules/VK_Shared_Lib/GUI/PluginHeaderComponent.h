@@ -56,6 +56,8 @@ namespace varnek::gui
 
         virtual void setInstanceSettingsTree (juce::ValueTree* tree)
         {
+            if (instanceSettings != nullptr)
+                instanceSettings->removeListener (this);
             instanceSettings = tree;
             if (tree != nullptr)
                 tree->addListener (this);

@@ -3,6 +3,7 @@
 // window system, the host sees what the browser loads, and the patch files on disk
 // are compared with what they were.
 
+#include "HostedFormats.h"
 #include "HostedPluginWindow.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
@@ -95,7 +96,8 @@ namespace
     // data root and a home folder of its own (the trash lives there).
     struct HostedBrowser : hostedui::HostedPluginWindow
     {
-        explicit HostedBrowser (std::function<void()> prepare = {})
+        explicit HostedBrowser (std::function<void()> prepare = {}, tvxhost::Format format = tvxhost::Format::vst3,
+                                const char* location = TVX_DEFAULT_VST3)
             : home (makeHome()), scopedHome (home)
         {
             hostedui::installDataArchive (juce::File (TVX_DATA_ARCHIVE_FILE));
@@ -109,7 +111,7 @@ namespace
             if (prepare)
                 prepare();
 
-            if (load (tvxhost::Format::vst3, TVX_DEFAULT_VST3))
+            if (load (format, location))
                 painted = openPainted();
         }
 
@@ -583,3 +585,32 @@ TEST (HostedBrowser, SearchLoadSaveFavouriteExportDeleteAndImport)
 
     host.expectPatchFilesKept();
 }
+
+//==============================================================================
+namespace
+{
+    class HostedBrowserClosing : public ::testing::TestWithParam<tvxtest::FormatCase>
+    {
+    };
+}
+
+// An editor closed through the format's wrapper while the search field has the
+// keyboard: taken down without moving the keyboard, so without an assertion in the
+// output (which the test command watches). JUCE 7.0.5's Linux wrappers delete the
+// editor while their window is still on the desktop; the same close with the editor
+// taken off the desktop first is EditorLifetime's.
+TEST_P (HostedBrowserClosing, AnEditorClosedWhileTheSearchFieldHasTheKeyboard)
+{
+    HostedBrowser host ({}, GetParam().format, GetParam().location);
+    ASSERT_NE (host.editor, nullptr);
+    ASSERT_TRUE (host.painted);
+    ASSERT_TRUE (host.browse (true));
+    const auto emptySearch = host.read (at::searchBar);
+    host.typeInto (at::searchText, "Bass");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return differingPixels (host.read (at::searchBar), emptySearch) > 50; }, 15000))
+        << "the search field has the keyboard";
+    host.closeEditor();
+    pumpMessagesFor (300);
+}
+
+TVX_FOR_EVERY_HOSTED_FORMAT (HostedBrowserClosing);
