@@ -626,35 +626,6 @@ namespace
     // taken out (see shapeDistance), for the ear to hear more than a level change.
     constexpr double liveControlDistance = 0.5;
 
-    // Controls still to be re-voiced: they move these patches by less than
-    // `liveControlDistance` (mostly a filter that sits above what the oscillators
-    // play, or a texture's macro on an LFO it does not use). A listed control that
-    // comes clearly alive (twice the distance) must leave the table.
-    const std::map<juce::String, std::set<juce::String>> controlsStillWeak {
-        { "Brass Table", { "aftertouch", "macro 1 Brightness", "macro 3 Blat" } },
-        { "Crystal Motion", { "aftertouch", "macro 1 Brightness", "macro 3 Movement" } },
-        { "Crystal Table", { "macro 3 Metal" } },
-        { "Drone Engine", { "aftertouch" } },
-        { "Dub Chord Echo", { "aftertouch", "macro 1 Cutoff", "macro 3 Stab", "mod wheel" } },
-        { "Dust Particles", { "aftertouch", "macro 2 Motion", "macro 3 Depth" } },
-        { "Frozen Choir", { "aftertouch" } },
-        { "Glass Rhodes", { "aftertouch", "macro 1 Tone" } },
-        { "Glass Table Pad", { "macro 1 Brightness" } },
-        { "Harp Glass", { "macro 1 Cutoff", "macro 3 Pluck", "mod wheel" } },
-        { "Pattern Gate", { "macro 4 Decay" } },
-        { "Power Fifths", { "macro 2 Decay" } },
-        { "Resonant Blip", { "aftertouch" } },
-        { "Rim Shot", { "macro 1 Tone", "mod wheel" } },
-        { "Shaker", { "macro 1 Tone", "mod wheel" } },
-        { "Slow Bloom", { "aftertouch", "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
-        { "Space Echoes", { "macro 2 Sweep" } },
-        { "Steel Pan", { "macro 1 Tone", "mod wheel" } },
-        { "Tidal Table", { "aftertouch", "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
-        { "Tremolo Strings", { "macro 3 Tremolo" } },
-        { "Triplet Glass", { "macro 1 Cutoff", "mod wheel" } },
-        { "User LFO Swirl", { "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
-    };
-
     // A patch that plays a rhythm: an arpeggio, a repeating envelope or a synced LFO.
     bool isRhythmic (const juce::StringPairArray& settings)
     {
@@ -912,10 +883,7 @@ TEST (FactoryBankControls, EveryControlTheNotesNameChangesTheSound)
             const double distance = shapeDistance (bands, changedBands);
             if (std::getenv ("TVX_BANK_TABLE") != nullptr)
                 std::cout << "CONTROL|" << entry.name << "|" << move.name << "|" << distance << std::endl;
-            if (const auto weak = controlsStillWeak.find (entry.name); weak != controlsStillWeak.end() && weak->second.count (move.name) == 1)
-                EXPECT_LE (distance, 2.0 * liveControlDistance) << move.name << " is live now: take it off the table of weak controls";
-            else
-                EXPECT_GT (distance, liveControlDistance) << move.name << " changes little beyond level: " << distance << " dB";
+            EXPECT_GT (distance, liveControlDistance) << move.name << " changes little beyond level: " << distance << " dB";
         }
 
     }
