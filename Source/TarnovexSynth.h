@@ -155,8 +155,6 @@ public:
 
     TarnovexVoice& getEngineVoice() noexcept { return *engineVoice; }
     Effects& getEffects() noexcept { return effects; }
-    KeyboardHandler& getKeyboardHandler() noexcept { return keyboardHandler; }
-    Tvx_TempoAndSync& getTempoClock() noexcept { return tempoClock; }
 
 protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;

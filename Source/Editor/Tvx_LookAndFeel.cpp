@@ -2,6 +2,7 @@
 
 #include "VK_Shared_Lib/GUI/Displays.h"
 #include "VK_Shared_Lib/GUI/FocusedCaret.h"
+#include "VK_Shared_Lib/GUI/MenuItemDrawing.h"
 #include "VK_Shared_Lib/GUI/MacroWidgets.h"
 
 Tvx_LookAndFeel::Tvx_LookAndFeel()
@@ -40,86 +41,11 @@ void Tvx_LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
                                          const juce::String& text, const juce::String& shortcutKeyText,
                                          const juce::Drawable* icon, const juce::Colour* textColourToUse)
 {
-    if (isSeparator)
-    {
-        const int x = area.getX() + 5, w = juce::jmax (0, area.getWidth() - 10);
-        const int d = juce::jmin (area.getHeight(), area.getHeight() / 2 - 1);
-        const int firstY = area.getY() + d;
-        const int firstH = juce::jmin (1, area.getBottom() - firstY);
-        const int secondH = juce::jmin (1, area.getBottom() - (firstY + 1));
-
-        g.setColour (juce::Colour (0x33000000));
-        if (firstH > 0)
-            g.fillRect (x, firstY, w, firstH);
-        g.setColour (juce::Colour (0x66ffffff));
-        if (secondH > 0)
-            g.fillRect (x, firstY + 1, w, secondH);
-        return;
-    }
-
-    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (juce::PopupMenu::textColourId);
-    auto r = area.reduced (1);
-
-    // What the tick and the sub-menu arrow are drawn in; a disabled item dims them,
-    // never its text.
-    const float dim = isActive ? 1.0f : 0.3f;
-    auto drawColour = textColour;
-
-    if (isHighlighted)
-    {
-        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        drawColour = findColour (juce::PopupMenu::highlightedTextColourId);
-    }
-
-    const auto baseFont = getPopupMenuFont();
-    auto font = baseFont;
-    const float maxFontHeight = (float) area.getHeight() / 1.3f;
-    if (font.getHeight() > maxFontHeight)
-        font.setHeight (maxFontHeight);
-    g.setFont (font);
-
-    const int s = juce::jmin (r.getWidth(), r.getHeight());
-    const int v = (int) ((float) r.getHeight() / 2.5f);
-    const juce::Rectangle<float> iconArea ((float) (r.getX() + v), (float) (r.getY() + v),
-                                           (float) juce::jmax (0, s - 2 * v), (float) juce::jmax (0, r.getHeight() - 2 * v));
-    auto textArea = r.withTrimmedLeft (s);
-
-    if (icon != nullptr)
-    {
-        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked)
-    {
-        g.setColour (juce::Colour (cyan).withMultipliedAlpha (dim));
-        g.fillEllipse (iconArea);
-    }
-
-    if (hasSubMenu)
-    {
-        const float a = 0.6f * baseFont.getAscent();
-        const auto arrow = textArea.removeFromRight ((int) a);
-        const float x0 = (float) arrow.getX();
-        const float yc = (float) r.getY() + (float) r.getHeight() / 2.0f;
-
-        juce::Path p;
-        g.setColour (drawColour.withMultipliedAlpha (dim));
-        p.addTriangle (x0, yc - a / 2.0f, x0, yc + a / 2.0f, x0 + 0.6f * a, yc);
-        g.fillPath (p);
-    }
-
-    textArea.removeFromRight (3);
-
-    g.setColour (textColour);
-    g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        auto small = font.withHeight (font.getHeight() * 0.75f);
-        small.setHorizontalScale (0.95f);
-        g.setFont (small);
-        g.drawText (shortcutKeyText, textArea, juce::Justification::centredRight, true);
-    }
+    // The kit's item with a cyan tick that a disabled item dims, and the sub-menu
+    // arrow centred on the item's exact middle.
+    const varnek::gui::MenuItemMarks marks { juce::Colour (cyan), true, false, false };
+    varnek::gui::drawMenuItem (*this, marks, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                               shortcutKeyText, icon, textColourToUse);
 }
 
 void Tvx_LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VK_Shared_Lib/GUI/XWindowPixels.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -8,20 +10,15 @@
 // In a file of its own: Xlib's macros clash with JUCE's names.
 namespace xpixels
 {
-    struct Window
-    {
-        unsigned long id = 0;
-        int width = 0, height = 0;
-    };
+    using Window = xwindow::MappedWindow;
 
     // The window system's complaints are noted instead of ending the program (a
     // plug-in's window asks for properties a bare virtual display lacks).
     void tolerateErrors();
 
-    std::vector<Window> mappedDescendants (unsigned long parent);
+    using xwindow::mappedDescendants;
 
-    // The window's pixels in the rectangle, as 0xRRGGBB, row by row; empty on failure.
-    std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h);
+    using xwindow::pixels;
 
     // What was drawn into a window: every rectangle the window system reports as
     // painted, whether or not its pixels changed. Created on a connection of its own,

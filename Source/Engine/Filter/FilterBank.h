@@ -48,7 +48,6 @@ public:
     // maxSubBlocks sub-blocks. Output buffers come back cleared.
     void prepare (int maxSubBlocks);
 
-    int getMaxSubBlocks() const noexcept { return capacity; }
 
     // The mixer output of a voice at its sample 0 (with 64 samples of head room before).
     void setInput (int voice, const float* mixerOutput) noexcept { io[(size_t) voice].input = mixerOutput; }
@@ -60,7 +59,6 @@ public:
     // 8..15 stage-0 damping byte, 16..23 stage-1 frequency byte, 24..31 stage-1
     // damping byte.
     uint32_t* getControlWords (int voice) noexcept { return controlWords.get() + (size_t) voice * (size_t) controlWordStride; }
-    int getControlWordStride() const noexcept { return controlWordStride; }
 
     // The word for a low and a high cutoff byte and a resonance byte (255 = strongest).
     static constexpr uint32_t packControlWord (int lowFrequency, int highFrequency, int resonance) noexcept

@@ -4,8 +4,8 @@
 
 KeyboardHandler::KeyboardHandler (KeyboardDescriptor* store)
 {
-    arpeggioKey.fill (-1);
-    arpeggioOutputKey.fill (-1);
+    arpeggiator.key.fill (-1);
+    arpeggiator.outputKey.fill (-1);
     reset();
     setChordStore (store);
 }
@@ -15,33 +15,30 @@ void KeyboardHandler::reset() noexcept
 {
     releaseFrom (0, 0);
 
-    for (auto& row : noteVelocities) row.fill (0);
     for (auto& row : sostenutoFlags) row.fill (0);
     for (auto& row : sustainBuffer) row.fill (0);
-    keyOwner.fill (-1);
+    assignment.keyOwner.fill (-1);
 
-    ncKey.fill (-1);
-    ncSourceKey.fill (-1);
-    ncSecondSourceKey.fill (-1);
-    ncLastKey.fill (-1);
-    phraseKey.fill (-1);
-    ncSecondKey.fill (-1);
+    assignment.key.fill (-1);
+    assignment.sourceKey.fill (-1);
+    assignment.lastKey.fill (-1);
+    assignment.phraseKey.fill (-1);
+    assignment.secondKey.fill (-1);
 
     heldKeys.clear();
     latchedKeys.clear();
-    activeMask = 0;
+    assignment.activeMask = 0;
 
-    arpeggioKey.fill (-1);
-    arpeggioOutputKey.fill (-1);
-    arpeggioStartTime = -1;
-    randomStepCounter.fill (0);
-    arpeggioOctave.fill (0);
-    octaveDirection.fill (0);
-    arpeggioRestart.fill (0);
-    arpeggioDirection.fill (0);
-    newPhraseFlags.fill (0);
-    lastKey = -1;
-    gatedMask = 0;
+    arpeggiator.key.fill (-1);
+    arpeggiator.outputKey.fill (-1);
+    arpeggiator.startTime = -1;
+    arpeggiator.randomStepCounter.fill (0);
+    arpeggiator.octave.fill (0);
+    arpeggiator.octaveDirection.fill (0);
+    arpeggiator.restart.fill (0);
+    arpeggiator.direction.fill (0);
+    arpeggiator.newPhrase.fill (0);
+    assignment.gatedMask = 0;
     clearChordRecords();
 
     sostenutoDown = false;
@@ -56,17 +53,16 @@ int KeyboardHandler::process (ControlCue<VoiceEvent>& kbdCue, ControlCue<VoiceEv
                               const NoteControlLevels& noteControlLevels, int subBlockPhase) noexcept
 {
     // NoteControls that hold a key but whose amplifiers report silence are not free.
-    noteControlMasks[5] |= (uint32_t) activeMask & noteControlMasks[0];
+    noteControlMasks[5] |= (uint32_t) assignment.activeMask & noteControlMasks[0];
     noteControlMasks[0] &= ~noteControlMasks[5];
 
-    keyboardCue = &kbdCue;
     noteCue = &notes;
     ampCue = &amps;
     masks = &noteControlMasks;
     levels = &noteControlLevels;
     phase = subBlockPhase;
-    gatedMask = 0;
-    arpeggioStartTime = -1;
+    assignment.gatedMask = 0;
+    arpeggiator.startTime = -1;
 
     // A chord stored since the last pass (a patch or state load) replaces the one
     // played so far.
@@ -81,18 +77,20 @@ int KeyboardHandler::process (ControlCue<VoiceEvent>& kbdCue, ControlCue<VoiceEv
         handleEvent (e);
     }
 
-    return gatedMask;
+    return assignment.gatedMask;
 }
 
-// The keyboard cue carries MIDI channel events (the code's high half says which),
-// pedals, and the keyboard's parameters and notices.
+// The keyboard cue carries MIDI channel events (a kind in the code's high half, the
+// channel and key below it), pedals, and the keyboard's parameters and notices.
+static constexpr int channelEventKind (int code) noexcept { return code & ~0xFFFF; }
+
 void KeyboardHandler::handleEvent (const VoiceEvent& e) noexcept
 {
     const int c = e.code;
     const int v = e.value.i;
     const int t = e.time;
 
-    if ((c >> 16) != 0)
+    if (channelEventKind (c) != 0)
         channelEvent (c, v, t);
     else if (! pedalEvent (c, v, t))
         settingEvent (c, v, t);
@@ -102,14 +100,14 @@ void KeyboardHandler::channelEvent (int c, int v, int t) noexcept
 {
     const int ch = (c >> 8) & 0xFF;
 
-    switch (c >> 16)
+    switch (channelEventKind (c))
     {
-        case 1:
+        case EventCode::noteBase:
             noteEvent (c, v, t);
             return;
 
-        case 2:
-        case 5:
+        case EventCode::channelPressureBase:
+        case EventCode::expressionBase:
         {
             // Channel pressure and expression: in the monophonic and duophonic modes the
             // only sounding NoteControl is 0, whatever the MIDI channel; in the
@@ -117,17 +115,18 @@ void KeyboardHandler::channelEvent (int c, int v, int t) noexcept
             if (ch >= numRows)
                 return;
             const uint32_t target = keyboardMode == 0 ? 0xFFFFu : 1u;
-            pushNote (c >> 16 == 2 ? EventCode::channelPressure : EventCode::expression,
+            const bool pressure = channelEventKind (c) == EventCode::channelPressureBase;
+            pushNote (pressure ? EventCode::channelPressure : EventCode::expression,
                       maskedValue (target, clampVelocity (v)), t);
             return;
         }
 
-        case 3:
+        case EventCode::polyPressureBase:
             if (ch < numRows)
-                pressureEvent (keyboardMode == 0 && arpeggio == 0 ? ch : 0, c & 0xFF, v, t);
+                pressureEvent (keyboardMode == 0 && arpeggiator.pattern == 0 ? ch : 0, c & 0xFF, v, t);
             return;
 
-        case 4:
+        case EventCode::modWheel:
             pushNote (EventCode::modWheelToVoices, maskedValue (0xFFFFu, clampVelocity (v)), t);
             return;
 
@@ -204,8 +203,8 @@ void KeyboardHandler::settingEvent (int c, int v, int t) noexcept
             static constexpr int amp[] = { 0, 1, 2, 1, 2, 2 };
             static constexpr int env[] = { 0, 1, 1, 2, 2, 2 };
             const int i = v < 0 ? 0 : (v > 5 ? 5 : v);
-            ampTriggerMode = amp[i];
-            envelopeTriggerMode = env[i];
+            assignment.ampTriggerMode = amp[i];
+            assignment.envelopeTriggerMode = env[i];
             break;
         }
 
@@ -238,12 +237,12 @@ void KeyboardHandler::settingEvent (int c, int v, int t) noexcept
             break;
 
         case KeyboardParameter::chordKey:
-            chordKey = v;
+            chordPlayer.scaleKey = v;
             releaseAllNotes();
             break;
 
         case KeyboardParameter::chordMode:
-            chordMode = v;
+            chordPlayer.mode = v;
             break;
 
         case EventCode::allNotesOff:
@@ -276,7 +275,7 @@ void KeyboardHandler::noteEvent (int code, int value, int t) noexcept
     if (channel >= numRows || ! isKey (key))
         return;
 
-    const int row = keyboardMode == 0 && arpeggio == 0 ? channel : 0;
+    const int row = keyboardMode == 0 && arpeggiator.pattern == 0 ? channel : 0;
 
     int v = value < -127 ? -127 : (value > 127 ? 127 : value);
     // The soft pedal scales release velocities as it scales strikes (the shift keeps
@@ -286,7 +285,7 @@ void KeyboardHandler::noteEvent (int code, int value, int t) noexcept
     else
         v = (v * velocityScale) >> 8;
 
-    if (chordMemoryOn)
+    if (chordPlayer.on)
         chordNoteEvent (row, key, v, t);
     else
         noteInput (row, key, v, t);
@@ -311,19 +310,17 @@ void KeyboardHandler::noteInput (int row, int key, int v, int t) noexcept
         // now: the pedal's release must not cut it.
         sustainBuffer[(size_t) row][(size_t) key] = 0;
 
-        lastKey = key;
-
         if (heldKeys.isEmpty() && hold)
         {
             // The first key of a new phrase under hold ends the previous phrase.
-            if (arpeggio == 0)
+            if (arpeggiator.pattern == 0)
             {
                 if (keyboardMode != 0)
                 {
-                    if (ncKey[(size_t) row] != -1)
+                    if (assignment.key[(size_t) row] != -1)
                     {
                         freeNoteControl (row);
-                        phraseKey[(size_t) row] = -1;
+                        assignment.phraseKey[(size_t) row] = -1;
                         const int32_t value = maskedValue (1u << row, releaseVelocity);
                         pushAmp (EventCode::gateOff, value, t);
                         pushNote (EventCode::gateOff, value, t);
@@ -334,18 +331,18 @@ void KeyboardHandler::noteInput (int row, int key, int v, int t) noexcept
                     releaseFrom (0, t);
                 }
             }
-            arpeggioKey[(size_t) row] |= stoppedBit;
-            arpeggioOutputKey[(size_t) row] |= stoppedBit;
+            arpeggiator.key[(size_t) row] |= stoppedBit;
+            arpeggiator.outputKey[(size_t) row] |= stoppedBit;
             latchedKeys.clear();
-            newPhraseFlags[(size_t) row] = 1;
+            arpeggiator.newPhrase[(size_t) row] = 1;
         }
 
         latchedKeys.addNote (key, v, 0);
         heldKeys.addNote (key, v, 0);
 
-        if (arpeggioKey[(size_t) row] < 0)
+        if (arpeggiator.key[(size_t) row] < 0)
         {
-            if (arpeggio == 0)
+            if (arpeggiator.pattern == 0)
             {
                 dispatchNote (row, key, v, t);
                 return;
@@ -356,7 +353,7 @@ void KeyboardHandler::noteInput (int row, int key, int v, int t) noexcept
                 return;
         }
 
-        if (arpeggio == 0 || keyboardMode != 0)
+        if (arpeggiator.pattern == 0 || keyboardMode != 0)
             dispatchNote (row, key, v, t);
         return;
     }
@@ -384,18 +381,18 @@ void KeyboardHandler::noteInput (int row, int key, int v, int t) noexcept
         {
             latchedKeys.removeNote (key);
 
-            if (latchedKeys.isEmpty() && arpeggio != 0)
+            if (latchedKeys.isEmpty() && arpeggiator.pattern != 0)
             {
-                const int arpKey = arpeggioKey[(size_t) row];
-                const int out = arpeggioOutputKey[(size_t) row];
-                if (isKey (arpKey) && isKey (out) && keyOwner[(size_t) out] >= 0)
+                const int arpKey = arpeggiator.key[(size_t) row];
+                const int out = arpeggiator.outputKey[(size_t) row];
+                if (isKey (arpKey) && isKey (out) && assignment.keyOwner[(size_t) out] >= 0)
                     dispatchNote (row, out, v, t);
-                arpeggioKey[(size_t) row] |= stoppedBit;
+                arpeggiator.key[(size_t) row] |= stoppedBit;
             }
-            else if (keyboardMode == 0 && keyOwner[(size_t) key] >= 0)
+            else if (keyboardMode == 0 && assignment.keyOwner[(size_t) key] >= 0)
             {
-                if (arpeggio != 0 && key == arpeggioKey[(size_t) row])
-                    arpeggioRestart[(size_t) row] = 1;
+                if (arpeggiator.pattern != 0 && key == arpeggiator.key[(size_t) row])
+                    arpeggiator.restart[(size_t) row] = 1;
                 else
                     polyNote (key, v, t, key);
                 return;
@@ -403,7 +400,7 @@ void KeyboardHandler::noteInput (int row, int key, int v, int t) noexcept
         }
     }
 
-    if (arpeggio == 0 || keyboardMode != 0)
+    if (arpeggiator.pattern == 0 || keyboardMode != 0)
         dispatchNote (row, key, v, t);
 }
 
@@ -421,7 +418,7 @@ void KeyboardHandler::dispatchNote (int row, int key, int v, int t) noexcept
 void KeyboardHandler::setKeyboardMode (int f) noexcept
 {
     function = f;
-    arpeggioRestart.fill (1);
+    arpeggiator.restart.fill (1);
     const int t = currentEvent.time < 0 ? 0 : currentEvent.time;
     const int u = unisonMode;
     const int s = u == 1 ? 0 : f;
@@ -438,7 +435,7 @@ void KeyboardHandler::setKeyboardMode (int f) noexcept
         keyboardMode = 1;
         pushNote (EventCode::keyboardMode, 0, t);
         pushNote (EventCode::voicesPerNote, (u << 8) + voices, t);
-        noteControlCount = 1;
+        assignment.noteControlCount = 1;
     }
     else if (s == 1)
     {
@@ -451,21 +448,21 @@ void KeyboardHandler::setKeyboardMode (int f) noexcept
         pushNote (EventCode::keyboardMode, 1, t);
         pushNote (EventCode::voicesPerNote, u << 8, t);
         keyboardMode = 2;
-        noteControlCount = 1;
+        assignment.noteControlCount = 1;
     }
     else if (s <= 5)
     {
         const int c = (s - 1) * 4;
         if (keyboardMode == 2)
             clearSecondKeys();
-        if (keyboardMode == 0 || arpeggio == 0)
+        if (keyboardMode == 0 || arpeggiator.pattern == 0)
             releaseFrom (c, t);
         else
             releaseFrom (0, t);
         pushNote (EventCode::keyboardMode, 0, t);
         pushNote (EventCode::voicesPerNote, (u << 8) + c, t);
         keyboardMode = 0;
-        noteControlCount = c;
+        assignment.noteControlCount = c;
     }
     else
     {
@@ -477,19 +474,19 @@ void KeyboardHandler::setKeyboardMode (int f) noexcept
     // A phrase whose NoteControl no longer holds a key has ended; left open it would
     // make the next note legato and keep its gate shut.
     for (int n = 0; n < numNoteControls; ++n)
-        if (ncKey[(size_t) n] == -1)
-            phraseKey[(size_t) n] = -1;
+        if (assignment.key[(size_t) n] == -1)
+            assignment.phraseKey[(size_t) n] = -1;
 }
 
 void KeyboardHandler::releaseFrom (int first, int t) noexcept
 {
     for (int n = juce::jmax (0, first); n < numNoteControls; ++n)
     {
-        if (ncKey[(size_t) n] == -1)
+        if (assignment.key[(size_t) n] == -1)
             continue;
 
         freeNoteControl (n);
-        phraseKey[(size_t) n] = -1;
+        assignment.phraseKey[(size_t) n] = -1;
         const int32_t value = maskedValue (1u << n, releaseVelocity);
         pushAmp (EventCode::gateOff, value, t);
         pushNote (EventCode::gateOff, value, t);
@@ -503,13 +500,13 @@ void KeyboardHandler::releaseKey (int n, int key, int t) noexcept
 
     for (int i = begin; i < end && i < numNoteControls; ++i)
     {
-        if (ncSourceKey[(size_t) i] != key)
+        if (assignment.sourceKey[(size_t) i] != key)
             continue;
 
-        const int sounding = ncKey[(size_t) i];
+        const int sounding = assignment.key[(size_t) i];
         if (keyboardMode == 0)
         {
-            if (arpeggio != 0 && i == 0 && ! (isKey (sounding) && keyOwner[(size_t) sounding] >= 0))
+            if (arpeggiator.pattern != 0 && i == 0 && ! (isKey (sounding) && assignment.keyOwner[(size_t) sounding] >= 0))
                 continue;
             polyNote (sounding, -releaseVelocity, t, key);
         }
@@ -561,7 +558,7 @@ void KeyboardHandler::releaseAllNotes() noexcept
 //==============================================================================
 void KeyboardHandler::pressureEvent (int row, int key, int p, int t) noexcept
 {
-    if (chordMemoryOn)
+    if (chordPlayer.on)
         chordPressureEvent (row, key, p, t);
     else
         keyPressure (row, key, p, t);
@@ -576,9 +573,9 @@ void KeyboardHandler::keyPressure (int row, int key, int p, int t) noexcept
     heldKeys.setAftertouch (key, p);
     latchedKeys.setAftertouch (key, p);
 
-    if (keyboardMode != 0 && unisonMode == 0 && key == ncKey[(size_t) row])
+    if (keyboardMode != 0 && unisonMode == 0 && key == assignment.key[(size_t) row])
         pushNote (EventCode::initialPolyPressure, maskedValue (1u << row, p), t);
-    else if (const int o = keyOwner[(size_t) key]; o >= 0)
+    else if (const int o = assignment.keyOwner[(size_t) key]; o >= 0)
         pushNote (EventCode::initialPolyPressure, maskedValue (1u << o, p), t);
 }
 
@@ -586,39 +583,39 @@ void KeyboardHandler::clockTick (int code, int v, int t) noexcept
 {
     if (code == EventCode::clockTickStart && v == 1)
     {
-        if (arpeggio == 0)
+        if (arpeggiator.pattern == 0)
             return;
 
         // A key that started the arpeggio at this very tick (a chord struck on the
         // beat) is this tick's step, restart included: stepping again would cut its
         // first note to nothing and begin the walk on the second key.
-        if (t == arpeggioStartTime)
-            arpeggioRestart[0] = 0;
+        if (t == arpeggiator.startTime)
+            arpeggiator.restart[0] = 0;
         else
             arpeggioStep (0, t);
         return;
     }
 
-    if (v != 0 || activeMask == 0)
+    if (v != 0 || assignment.activeMask == 0)
         return;
 
-    const auto a = (uint32_t) activeMask;
+    const auto a = (uint32_t) assignment.activeMask;
     const int gate = code == EventCode::clockTickStart ? EventCode::gateOn : EventCode::gateOff;
 
-    if (ampTriggerMode == 2)
+    if (assignment.ampTriggerMode == 2)
     {
         if (gate == EventCode::gateOn)
-            gatedMask |= activeMask;
+            assignment.gatedMask |= assignment.activeMask;
         pushAmp (gate, maskedValue (a, releaseVelocity), t);
     }
-    if (envelopeTriggerMode == 2)
+    if (assignment.envelopeTriggerMode == 2)
         pushNote (gate, maskedValue (a, releaseVelocity), t);
 }
 
 //==============================================================================
 uint32_t KeyboardHandler::targetMask (int n) const noexcept
 {
-    return n >= numNoteControls ? (uint32_t) activeMask & 0xFFFFu : 1u << n;
+    return n >= numNoteControls ? (uint32_t) assignment.activeMask & 0xFFFFu : 1u << n;
 }
 
 void KeyboardHandler::pushNote (int code, int32_t value, int t) noexcept

@@ -71,22 +71,21 @@ public:
     // Binds the link to the chord memory: stored chords are taken from it at the start
     // of each pass (and on the reload notice), captured chords are posted to it. Call
     // before rendering; null unbinds.
-    void setChordHandover (ChordHandover* handover) noexcept { chordHandover = handover; }
+    void setChordHandover (ChordHandover* handover) noexcept { chordPlayer.handover = handover; }
 
     // Read-only views for the synth and for tests.
     int getKeyboardMode() const noexcept { return keyboardMode; }
-    int getNoteControlCount() const noexcept { return noteControlCount; }
-    int getActiveMask() const noexcept { return activeMask; }
-    int getNoteControlKey (int n) const noexcept { return ncKey[(size_t) n]; }
-    int getNoteControlSecondKey (int n) const noexcept { return ncSecondKey[(size_t) n]; }
-    int getKeyOwner (int key) const noexcept { return key >= 0 && key < numKeys ? keyOwner[(size_t) key] : -1; }
+    int getNoteControlCount() const noexcept { return assignment.noteControlCount; }
+    int getActiveMask() const noexcept { return assignment.activeMask; }
+    int getNoteControlKey (int n) const noexcept { return assignment.key[(size_t) n]; }
+    int getNoteControlSecondKey (int n) const noexcept { return assignment.secondKey[(size_t) n]; }
+    int getKeyOwner (int key) const noexcept { return key >= 0 && key < numKeys ? assignment.keyOwner[(size_t) key] : -1; }
     bool isHoldOn() const noexcept { return hold; }
     const KeyboardDescriptor& getHeldKeys() const noexcept { return heldKeys; }
     const KeyboardDescriptor& getLatchedKeys() const noexcept { return latchedKeys; }
-    const KeyboardDescriptor& getChordStore() const noexcept { return chordStore; }
-    bool isChordMemoryOn() const noexcept { return chordMemoryOn; }
+    const KeyboardDescriptor& getChordStore() const noexcept { return chordPlayer.store; }
 
-protected:
+private:
     // An arpeggio row's key with this bit set has stopped; the velocity of releases
     // that carry none of their own.
     static constexpr int stoppedBit = (int) 0x80000000u;
@@ -189,64 +188,78 @@ protected:
     static bool isKey (int key) noexcept { return key >= 0 && key < numKeys; }
 
     //==============================================================================
-    std::array<uint8_t, numRows> newPhraseFlags {};
-    int phase = 0;
-    int octaveDirectionMode = 1;
+    // The arpeggiator's own state: its settings and, per row, where its walk stands.
+    struct ArpeggiatorState
+    {
+        int pattern = 0;             // 0 off, 1 up, 2 down, 3 up and down, 4 random
+        int octaveDirectionMode = 1; // 1 up, 2 down, 3 bounce, 4 random
+        int octaveSwitches = 1 << 3; // bit b enables octave b - 3
+        int orderFlag = 1;           // 1 keys in pitch order, 0 in the order they arrived
+        // The time within this pass at which a key started the arpeggio, or -1.
+        int startTime = -1;
 
+        std::array<int, numRows> key {};       // the held key of the last step (stoppedBit once stopped)
+        std::array<int, numRows> outputKey {}; // the key it sounded, octave included
+        std::array<int, numRows> octave {};
+        std::array<int, numRows> randomStepCounter {};
+        std::array<uint8_t, numRows> octaveDirection {};
+        std::array<uint8_t, numRows> direction {}; // 1 walking up the keys, 0 down
+        std::array<uint8_t, numRows> restart {};   // the next step gates afresh
+        std::array<uint8_t, numRows> newPhrase {};
+    };
+
+    // The chord player's own state: its copy of the stored chord, the link that
+    // brings and takes chords, and the chords sounding.
+    struct ChordPlayerState
+    {
+        bool on = false;
+        int scaleKey = 0; // "ChordKey": 0 off, 1..48 the scale the chord's notes move into
+        int mode = 0;     // 0 one chord, 1 stacked chords
+        KeyboardDescriptor store;
+        std::array<ChordRecord, 4> records {};
+        ChordHandover* handover = nullptr;
+    };
+
+    // Note assignment's own state: which key each NoteControl sounds, which NoteControl
+    // each key sounds on, and the gates' trigger modes.
+    struct NoteAssignmentState
+    {
+        int noteControlCount = 2;
+        int ampTriggerMode = 0, envelopeTriggerMode = 0;
+        int activeMask = 0; // NoteControls that hold a key
+        int gatedMask = 0;  // NoteControls whose amplifiers were gated in this pass
+
+        std::array<int, numNoteControls> key {};       // the first layer's key, or -1
+        std::array<int, numNoteControls> sourceKey {}; // the key struck for it (an arpeggio's or chord's source)
+        std::array<int, numNoteControls> secondKey {}; // the duophonic second layer's key
+        std::array<int, numNoteControls> lastKey {};
+        std::array<int, numNoteControls> phraseKey {}; // the first key of the phrase, or -1
+        std::array<int8_t, numKeys> keyOwner {};       // the NoteControl sounding each key, or -1
+    };
+
+    ArpeggiatorState arpeggiator;
+    ChordPlayerState chordPlayer;
+    NoteAssignmentState assignment;
+
+    // The note input's own state: keys, pedals, modes and the pass's cues.
     KeyboardDescriptor heldKeys;
     KeyboardDescriptor latchedKeys;
-    KeyboardDescriptor chordStore;
-
-    std::array<int, numRows> arpeggioOctave {};
-    std::array<uint8_t, numRows> octaveDirection {};
-    std::array<int, numRows> randomStepCounter {};
-    int octaveSwitches = 1 << 3;
-
-    NoteControlMasks* masks = nullptr;
-    const NoteControlLevels* levels = nullptr;
-
-    std::array<uint8_t, numRows> arpeggioRestart {};
-    std::array<uint8_t, numRows> arpeggioDirection {};
-    std::array<int, numRows> arpeggioKey {};
-    std::array<int, numRows> arpeggioOutputKey {};
-    // The time within this pass at which a key started the arpeggio, or -1.
-    int arpeggioStartTime = -1;
-    int arpeggio = 0;
-    int lastKey = -1;
-    int ampTriggerMode = 0, envelopeTriggerMode = 0;
-    int legatoPedal = 0;
-    int velocityScale = 256;
-    int softScale = 128;
-    std::array<int, numNoteControls> phraseKey {};
-
-    ControlCue<VoiceEvent>* keyboardCue = nullptr;
-    ControlCue<VoiceEvent>* noteCue = nullptr;
-    ControlCue<VoiceEvent>* ampCue = nullptr;
-
-    std::array<int, numNoteControls> ncKey {};
-    std::array<int, numNoteControls> ncSourceKey {};
-    std::array<int, numNoteControls> ncSecondSourceKey {};
-    int activeMask = 0;
-    std::array<int, numNoteControls> ncLastKey {};
-    std::array<int, numNoteControls> ncSecondKey {};
-    int gatedMask = 0;
-
-    std::array<std::array<uint8_t, numKeys>, numRows> noteVelocities {};
     std::array<std::array<uint8_t, numKeys>, numRows> sostenutoFlags {};
     std::array<std::array<uint8_t, numKeys>, numRows> sustainBuffer {};
-    std::array<int8_t, numKeys> keyOwner {};
-
-    int noteControlCount = 2;
-    VoiceEvent currentEvent;
     bool hold = false, sostenutoDown = false, sustainDown = false;
+    int legatoPedal = 0;
+    int velocityScale = 256;
+    static constexpr int softScale = 128;
     int patchLoading = 0;
     int keyboardMode = 1;
     int function = 0, unisonMode = 0;
 
-    bool chordMemoryOn = false;
-    std::array<ChordRecord, 4> chordRecords {};
-    int chordKey = 0, orderFlag = 1, chordMode = 0;
-    ChordHandover* chordHandover = nullptr;
+    VoiceEvent currentEvent;
+    int phase = 0;
+    ControlCue<VoiceEvent>* noteCue = nullptr;
+    ControlCue<VoiceEvent>* ampCue = nullptr;
+    NoteControlMasks* masks = nullptr;
+    const NoteControlLevels* levels = nullptr;
 
     EngineRandom ownRandom;
     EngineRandom* random = &ownRandom;

@@ -13,18 +13,18 @@ void KeyboardHandler::arpeggioSetting (int code, int v, int) noexcept
     switch (code)
     {
         case KeyboardParameter::arpeggio:
-            arpeggio = v;
-            arpeggioRestart.fill (1);
-            arpeggioDirection.fill ((uint8_t) (v & 1));
+            arpeggiator.pattern = v;
+            arpeggiator.restart.fill (1);
+            arpeggiator.direction.fill ((uint8_t) (v & 1));
             if (v == 0)
             {
-                arpeggioKey.fill (-1);
-                arpeggioOutputKey.fill (-1);
+                arpeggiator.key.fill (-1);
+                arpeggiator.outputKey.fill (-1);
             }
             break;
 
         case KeyboardParameter::arpeggioOctDir:
-            octaveDirectionMode = v + 1;
+            arpeggiator.octaveDirectionMode = v + 1;
             break;
 
         case KeyboardParameter::arpeggioOctM1:
@@ -32,17 +32,17 @@ void KeyboardHandler::arpeggioSetting (int code, int v, int) noexcept
         case KeyboardParameter::arpeggioOctP2:
         {
             const int bit = code == KeyboardParameter::arpeggioOctM1 ? 2 : (code == KeyboardParameter::arpeggioOctP1 ? 4 : 5);
-            if (v != 0) octaveSwitches |= 1 << bit;
-            else        octaveSwitches &= ~(1 << bit);
+            if (v != 0) arpeggiator.octaveSwitches |= 1 << bit;
+            else        arpeggiator.octaveSwitches &= ~(1 << bit);
             break;
         }
 
         case KeyboardParameter::arpeggioOrder:
-            orderFlag = v == 0 ? 1 : 0;
-            latchedKeys.setOrder (orderFlag);
+            arpeggiator.orderFlag = v == 0 ? 1 : 0;
+            latchedKeys.setOrder (arpeggiator.orderFlag);
             // During a patch load the loaded chord brings its own order.
             if (patchLoading == 0)
-                chordStore.setOrder (orderFlag);
+                chordPlayer.store.setOrder (arpeggiator.orderFlag);
             break;
 
         default:
@@ -54,7 +54,7 @@ void KeyboardHandler::arpeggioSetting (int code, int v, int) noexcept
 int KeyboardHandler::lowestOctave() const noexcept
 {
     for (int bit = 2; bit <= 5; ++bit)
-        if ((octaveSwitches & (1 << bit)) != 0)
+        if ((arpeggiator.octaveSwitches & (1 << bit)) != 0)
             return bit - 3;
     return 0;
 }
@@ -62,7 +62,7 @@ int KeyboardHandler::lowestOctave() const noexcept
 int KeyboardHandler::highestOctave() const noexcept
 {
     for (int bit = 5; bit >= 2; --bit)
-        if ((octaveSwitches & (1 << bit)) != 0)
+        if ((arpeggiator.octaveSwitches & (1 << bit)) != 0)
             return bit - 3;
     return 0;
 }
@@ -71,33 +71,33 @@ int KeyboardHandler::randomOctave() noexcept
 {
     int enabled = 0;
     for (int bit = 2; bit <= 5; ++bit)
-        if ((octaveSwitches & (1 << bit)) != 0)
+        if ((arpeggiator.octaveSwitches & (1 << bit)) != 0)
             ++enabled;
     if (enabled == 0)
         return 0;
 
     int index = (random->next() & 7) % enabled;
     for (int bit = 2; bit <= 5; ++bit)
-        if ((octaveSwitches & (1 << bit)) != 0 && index-- == 0)
+        if ((arpeggiator.octaveSwitches & (1 << bit)) != 0 && index-- == 0)
             return bit - 3;
     return 0;
 }
 
 void KeyboardHandler::resetOctave (int row) noexcept
 {
-    if (octaveDirectionMode == 2)
+    if (arpeggiator.octaveDirectionMode == 2)
     {
-        octaveDirection[(size_t) row] = 0;
-        arpeggioOctave[(size_t) row] = highestOctave();
+        arpeggiator.octaveDirection[(size_t) row] = 0;
+        arpeggiator.octave[(size_t) row] = highestOctave();
     }
-    else if (octaveDirectionMode == 4)
+    else if (arpeggiator.octaveDirectionMode == 4)
     {
-        arpeggioOctave[(size_t) row] = randomOctave();
+        arpeggiator.octave[(size_t) row] = randomOctave();
     }
     else
     {
-        octaveDirection[(size_t) row] = 1;
-        arpeggioOctave[(size_t) row] = lowestOctave();
+        arpeggiator.octaveDirection[(size_t) row] = 1;
+        arpeggiator.octave[(size_t) row] = lowestOctave();
     }
 }
 
@@ -114,13 +114,13 @@ int KeyboardHandler::foldKey (int key, int octave) const noexcept
 void KeyboardHandler::startArpeggio (int row, int key, int v, int t) noexcept
 {
     resetOctave (row);
-    const int out = foldKey (key, arpeggioOctave[(size_t) row]);
-    arpeggioRestart[(size_t) row] = 1;
-    arpeggioStartTime = t;
+    const int out = foldKey (key, arpeggiator.octave[(size_t) row]);
+    arpeggiator.restart[(size_t) row] = 1;
+    arpeggiator.startTime = t;
 
-    const int remembered = arpeggioKey[(size_t) row] & 0x7FFFFFFF;
-    arpeggioKey[(size_t) row] = remembered < 128 ? remembered : key;
-    arpeggioOutputKey[(size_t) row] = out;
+    const int remembered = arpeggiator.key[(size_t) row] & 0x7FFFFFFF;
+    arpeggiator.key[(size_t) row] = remembered < 128 ? remembered : key;
+    arpeggiator.outputKey[(size_t) row] = out;
 
     if (keyboardMode == 0)
     {
@@ -135,14 +135,14 @@ void KeyboardHandler::startArpeggio (int row, int key, int v, int t) noexcept
 
 void KeyboardHandler::releaseOthers (int key, int t) noexcept
 {
-    for (int i = 0; i < noteControlCount && i < numNoteControls; ++i)
+    for (int i = 0; i < assignment.noteControlCount && i < numNoteControls; ++i)
     {
-        const int k = ncKey[(size_t) i];
+        const int k = assignment.key[(size_t) i];
         if (k == -1 || k == key || ! isKey (k))
             continue;
 
-        const int o = keyOwner[(size_t) k];
-        if (o >= 0 && (! hold || arpeggio != 0))
+        const int o = assignment.keyOwner[(size_t) k];
+        if (o >= 0 && (! hold || arpeggiator.pattern != 0))
         {
             freeNoteControl (o);
             gateOffAmp (o, 64, t);
@@ -155,9 +155,9 @@ void KeyboardHandler::releaseOthers (int key, int t) noexcept
 // Octaves: switch bit b enables octave b - 3 (-1, 0, +1, +2).
 bool KeyboardHandler::stepOctaveUp (int row) noexcept
 {
-    auto& octave = arpeggioOctave[(size_t) row];
+    auto& octave = arpeggiator.octave[(size_t) row];
     for (int o = octave + 1; o <= 2; ++o)
-        if ((octaveSwitches & (1 << (o + 3))) != 0)
+        if ((arpeggiator.octaveSwitches & (1 << (o + 3))) != 0)
         {
             octave = o;
             return true;
@@ -167,9 +167,9 @@ bool KeyboardHandler::stepOctaveUp (int row) noexcept
 
 bool KeyboardHandler::stepOctaveDown (int row) noexcept
 {
-    auto& octave = arpeggioOctave[(size_t) row];
+    auto& octave = arpeggiator.octave[(size_t) row];
     for (int o = octave - 1; o >= -1; --o)
-        if ((octaveSwitches & (1 << (o + 3))) != 0)
+        if ((arpeggiator.octaveSwitches & (1 << (o + 3))) != 0)
         {
             octave = o;
             return true;
@@ -181,12 +181,12 @@ bool KeyboardHandler::stepOctaveDown (int row) noexcept
 // direction turns here as well, and a turn at the top does not change the octave.
 void KeyboardHandler::advanceOctave (int row) noexcept
 {
-    auto& keyDirection = arpeggioDirection[(size_t) row];
-    auto& direction = octaveDirection[(size_t) row];
-    auto& octave = arpeggioOctave[(size_t) row];
-    const bool upAndDown = arpeggio == 3;
+    auto& keyDirection = arpeggiator.direction[(size_t) row];
+    auto& direction = arpeggiator.octaveDirection[(size_t) row];
+    auto& octave = arpeggiator.octave[(size_t) row];
+    const bool upAndDown = arpeggiator.pattern == 3;
 
-    switch (octaveDirectionMode)
+    switch (arpeggiator.octaveDirectionMode)
     {
         case 2: // octaves down
             if (upAndDown && keyDirection != 0)
@@ -255,37 +255,37 @@ void KeyboardHandler::arpeggioStep (int r, int t) noexcept
 
     if (latchedKeys.isEmpty())
     {
-        arpeggioKey[row] |= stoppedBit;
+        arpeggiator.key[row] |= stoppedBit;
         return;
     }
 
-    int k = arpeggioKey[row];
+    int k = arpeggiator.key[row];
     if (k < 0)
     {
         if (keyboardMode == 1)
-            k = ncKey[row];
+            k = assignment.key[row];
         else if (keyboardMode == 2)
-            k = ncSecondKey[row];
+            k = assignment.secondKey[row];
     }
-    arpeggioKey[row] = k;
+    arpeggiator.key[row] = k;
 
     int n = -1, v = 0, p = 0;
     int first = -1, unusedV = 0, unusedP = 0;
     latchedKeys.getFirstNote (first, unusedV, unusedP);
 
-    if (arpeggio == 4)
+    if (arpeggiator.pattern == 4)
     {
         // Random: the octave moves on after about one pass over the keys (on every
         // step when the keys are in arrival order).
-        const int old = randomStepCounter[row]++;
-        if (old >= latchedKeys.getNumNotes() || orderFlag == 0)
+        const int old = arpeggiator.randomStepCounter[row]++;
+        if (old >= latchedKeys.getNumNotes() || arpeggiator.orderFlag == 0)
         {
             advanceOctave (r);
-            randomStepCounter[row] = 0;
+            arpeggiator.randomStepCounter[row] = 0;
         }
         latchedKeys.pickRandomNote (*random, n, v, p);
     }
-    else if (arpeggioDirection[row] != 0)
+    else if (arpeggiator.direction[row] != 0)
     {
         if (k < 0)
         {
@@ -295,7 +295,7 @@ void KeyboardHandler::arpeggioStep (int r, int t) noexcept
         else if (! latchedKeys.getNextNote (k, n, v, p))
         {
             advanceOctave (r);
-            if (arpeggio == 3 && arpeggioDirection[row] == 0)
+            if (arpeggiator.pattern == 3 && arpeggiator.direction[row] == 0)
             {
                 // Turning down at the top: the top key is not played twice.
                 if (! latchedKeys.getPreviousNote (k, n, v, p))
@@ -322,19 +322,19 @@ void KeyboardHandler::arpeggioStep (int r, int t) noexcept
             if (! found)
                 latchedKeys.getFirstNote (n, v, p);
 
-            if (octaveDirectionMode != 3 && arpeggio == 3)
+            if (arpeggiator.octaveDirectionMode != 3 && arpeggiator.pattern == 3)
             {
                 // Turning up at the bottom: the octave moves on.
                 if (n == first)
                 {
                     advanceOctave (r);
-                    arpeggioDirection[row] = 1;
+                    arpeggiator.direction[row] = 1;
                 }
             }
             else if (! found)
             {
                 advanceOctave (r);
-                if (arpeggio == 3 && arpeggioDirection[row] != 0)
+                if (arpeggiator.pattern == 3 && arpeggiator.direction[row] != 0)
                 {
                     if (! latchedKeys.getNextNote (k, n, v, p))
                         latchedKeys.getLastNote (n, v, p);
@@ -350,32 +350,32 @@ void KeyboardHandler::arpeggioStep (int r, int t) noexcept
     if (! isKey (n))
         return;
 
-    const int out = foldKey (n, arpeggioOctave[row]);
+    const int out = foldKey (n, arpeggiator.octave[row]);
 
-    if (n == arpeggioKey[row] && out == arpeggioOutputKey[row] && arpeggio != 4)
+    if (n == arpeggiator.key[row] && out == arpeggiator.outputKey[row] && arpeggiator.pattern != 4)
         return;
 
     playArpeggioNote (r, n, out, v, p, t);
 
-    arpeggioKey[row] = n;
-    arpeggioOutputKey[row] = out;
-    arpeggioRestart[row] = 0;
-    newPhraseFlags[row] = 0;
+    arpeggiator.key[row] = n;
+    arpeggiator.outputKey[row] = out;
+    arpeggiator.restart[row] = 0;
+    arpeggiator.newPhrase[row] = 0;
 }
 
 void KeyboardHandler::playArpeggioNote (int r, int n, int out, int v, int p, int t) noexcept
 {
     const auto row = (size_t) r;
-    const bool restart = arpeggioRestart[row] != 0;
+    const bool restart = arpeggiator.restart[row] != 0;
 
     if (keyboardMode == 1)
     {
         assignNote (r, 1, out, v, p, t, n);
         if (restart)
         {
-            if (ampTriggerMode < 2)
+            if (assignment.ampTriggerMode < 2)
                 gateOnAmp (r, v, t, false);
-            if (envelopeTriggerMode < 2)
+            if (assignment.envelopeTriggerMode < 2)
                 gateOnEnvelope (r, v, t, false);
         }
         return;
@@ -383,35 +383,35 @@ void KeyboardHandler::playArpeggioNote (int r, int n, int out, int v, int p, int
 
     if (keyboardMode == 2)
     {
-        const bool newPhrase = newPhraseFlags[row] != 0;
+        const bool newPhrase = arpeggiator.newPhrase[row] != 0;
         if (newPhrase)
             assignNote (r, 1, out, v, p, t, n);
         assignNote (r, 2, out, v, 0, t, n);
         if (restart || newPhrase)
         {
-            if (ampTriggerMode < 2)
+            if (assignment.ampTriggerMode < 2)
                 gateOnAmp (r, v, t, false);
-            if (envelopeTriggerMode < 2)
+            if (assignment.envelopeTriggerMode < 2)
                 gateOnEnvelope (r, v, t, false);
         }
         return;
     }
 
-    const int previousOut = arpeggioOutputKey[row];
+    const int previousOut = arpeggiator.outputKey[row];
 
     if (restart)
     {
-        if (! isKey (arpeggioKey[row]))
+        if (! isKey (arpeggiator.key[row]))
         {
             // Starting from nothing. A key that already sounds at its own pitch is
             // only kept when the step plays that same pitch; otherwise the step's
             // note must sound, or the release below would leave silence.
-            if (keyOwner[(size_t) n] == -1 || out != n)
+            if (assignment.keyOwner[(size_t) n] == -1 || out != n)
                 polyNote (out, v, t, n);
         }
         else
         {
-            const int o = isKey (previousOut) ? keyOwner[(size_t) previousOut] : -1;
+            const int o = isKey (previousOut) ? assignment.keyOwner[(size_t) previousOut] : -1;
             if (o < 0)
                 polyNote (out, v, t, n);
             else

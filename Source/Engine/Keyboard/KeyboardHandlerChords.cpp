@@ -10,13 +10,13 @@ void KeyboardHandler::setChordStore (KeyboardDescriptor* store)
 {
     if (store == nullptr)
     {
-        chordStore.clear();
+        chordPlayer.store.clear();
         return;
     }
 
     ChordSnapshot snapshot;
     snapshot.readFrom (*store);
-    snapshot.writeTo (chordStore);
+    snapshot.writeTo (chordPlayer.store);
 }
 
 void KeyboardHandler::reloadChordStore() noexcept
@@ -26,29 +26,29 @@ void KeyboardHandler::reloadChordStore() noexcept
 
 void KeyboardHandler::takeStoredChord (int t) noexcept
 {
-    if (chordHandover == nullptr)
+    if (chordPlayer.handover == nullptr)
         return;
 
-    const auto* stored = chordHandover->takeStoredChord();
+    const auto* stored = chordPlayer.handover->takeStoredChord();
     if (stored == nullptr)
         return;
 
     ChordSnapshot current;
-    current.readFrom (chordStore);
+    current.readFrom (chordPlayer.store);
     if (current.sameChordAs (*stored))
         return;
 
     // Chords still sounding were struck from the old chord: they are released by it,
     // or their notes would never receive their key-ups.
     releaseChordRecords (t);
-    stored->writeTo (chordStore);
+    stored->writeTo (chordPlayer.store);
 }
 
 void KeyboardHandler::chordMemorySwitch (int v, int t) noexcept
 {
     if (v != 1)
     {
-        chordMemoryOn = false;
+        chordPlayer.on = false;
         releaseChordRecords (t);
         return;
     }
@@ -57,14 +57,14 @@ void KeyboardHandler::chordMemorySwitch (int v, int t) noexcept
     {
         // The loaded patch brings its own chord.
         releaseAllNotes();
-        chordMemoryOn = true;
+        chordPlayer.on = true;
         return;
     }
 
-    if (! chordMemoryOn)
+    if (! chordPlayer.on)
         captureChord (t);
 
-    chordMemoryOn = true;
+    chordPlayer.on = true;
 }
 
 void KeyboardHandler::captureChord (int t) noexcept
@@ -72,28 +72,28 @@ void KeyboardHandler::captureChord (int t) noexcept
     const bool captured = ! latchedKeys.isEmpty();
     if (captured)
     {
-        chordStore.clear();
+        chordPlayer.store.clear();
 
         // In the order the keys arrived, with their velocities and no pressure.
         const int latchedOrder = latchedKeys.getOrder();
         latchedKeys.setOrder (0);
         int k = 0, v = 0, p = 0;
         for (bool found = latchedKeys.getFirstNote (k, v, p); found; found = latchedKeys.getNextNote (k, k, v, p))
-            chordStore.addNote (k, v, 0);
+            chordPlayer.store.addNote (k, v, 0);
         latchedKeys.setOrder (latchedOrder);
-        chordStore.setOrder (latchedOrder);
+        chordPlayer.store.setOrder (latchedOrder);
 
-        if (chordHandover != nullptr)
-            chordHandover->postCapturedChord (chordStore);
+        if (chordPlayer.handover != nullptr)
+            chordPlayer.handover->postCapturedChord (chordPlayer.store);
     }
 
     // The keys still down are this chord sounding at its own root. With no key down
     // nothing sounds, and the stored chord waits for the next key.
-    auto& record = chordRecords[0];
+    auto& record = chordPlayer.records[0];
     int root = 0, v = 0, p = 0;
-    if (captured && ! hold && chordStore.getFirstNote (root, v, p))
+    if (captured && ! hold && chordPlayer.store.getFirstNote (root, v, p))
     {
-        record = { true, root, 0, 0, orderFlag };
+        record = { true, root, 0, 0, arpeggiator.orderFlag };
     }
     else
     {
@@ -119,7 +119,7 @@ int KeyboardHandler::mapToChordKey (int key) const noexcept
         { 0, +1, 0,  0, -1, 0, +1, 0, +1,  0, +1,  0 },
     };
 
-    const int c = chordKey;
+    const int c = chordPlayer.scaleKey;
     if (c < 1 || c > 48 || ! isKey (key))
         return key;
 
@@ -142,7 +142,7 @@ int KeyboardHandler::mapToChordKey (int key) const noexcept
 void KeyboardHandler::playChord (int row, ChordRecord& record, int v, int t) noexcept
 {
     int root = 0, rootVelocity = 0, rootPressure = 0;
-    if (! chordStore.getFirstNote (root, rootVelocity, rootPressure))
+    if (! chordPlayer.store.getFirstNote (root, rootVelocity, rootPressure))
     {
         noteInput (row, record.key, v, t);
         return;
@@ -151,7 +151,7 @@ void KeyboardHandler::playChord (int row, ChordRecord& record, int v, int t) noe
     record.transposition = record.key - root;
 
     int k = 0, s = 0, a = 0;
-    for (bool found = chordStore.getFirstNote (k, s, a); found; found = chordStore.getNextNote (k, k, s, a))
+    for (bool found = chordPlayer.store.getFirstNote (k, s, a); found; found = chordPlayer.store.getNextNote (k, k, s, a))
     {
         // A stored velocity of 64 keeps the key's velocity; 127 doubles it.
         const int x = v * s;
@@ -179,16 +179,16 @@ void KeyboardHandler::playChord (int row, ChordRecord& record, int v, int t) noe
 
 void KeyboardHandler::releaseChord (int row, ChordRecord& record, int v, int t) noexcept
 {
-    const int order = chordStore.getOrder();
-    chordStore.setOrder (record.order);
+    const int order = chordPlayer.store.getOrder();
+    chordPlayer.store.setOrder (record.order);
     playChord (row, record, v, t);
-    chordStore.setOrder (order);
+    chordPlayer.store.setOrder (order);
     record = {};
 }
 
 void KeyboardHandler::releaseChordRecords (int t) noexcept
 {
-    for (auto& record : chordRecords)
+    for (auto& record : chordPlayer.records)
         if (record.key >= 0)
             releaseChord (0, record, -releaseVelocity, t);
         else
@@ -197,14 +197,14 @@ void KeyboardHandler::releaseChordRecords (int t) noexcept
 
 void KeyboardHandler::clearChordRecords() noexcept
 {
-    for (auto& record : chordRecords)
+    for (auto& record : chordPlayer.records)
         record = {};
 }
 
 int KeyboardHandler::findChordRecord (int key) const noexcept
 {
-    for (size_t i = 0; i < chordRecords.size(); ++i)
-        if (chordRecords[i].active && chordRecords[i].key == key)
+    for (size_t i = 0; i < chordPlayer.records.size(); ++i)
+        if (chordPlayer.records[i].active && chordPlayer.records[i].key == key)
             return (int) i;
     return -1;
 }
@@ -215,15 +215,15 @@ int KeyboardHandler::chooseChordRecord (int key) const noexcept
         return holding;
 
     int lowest = 0, highest = 0;
-    for (int i = 1; i < (int) chordRecords.size(); ++i)
+    for (int i = 1; i < (int) chordPlayer.records.size(); ++i)
     {
-        if (chordRecords[(size_t) i].key < chordRecords[(size_t) lowest].key)
+        if (chordPlayer.records[(size_t) i].key < chordPlayer.records[(size_t) lowest].key)
             lowest = i;
-        if (chordRecords[(size_t) i].key > chordRecords[(size_t) highest].key)
+        if (chordPlayer.records[(size_t) i].key > chordPlayer.records[(size_t) highest].key)
             highest = i;
     }
 
-    for (int i = 0; i < (int) chordRecords.size(); ++i)
+    for (int i = 0; i < (int) chordPlayer.records.size(); ++i)
         if (i != lowest && i != highest)
             return i;
 
@@ -232,18 +232,18 @@ int KeyboardHandler::chooseChordRecord (int key) const noexcept
 
 void KeyboardHandler::chordNoteEvent (int row, int key, int v, int t) noexcept
 {
-    if (chordMode == 0)
+    if (chordPlayer.mode == 0)
     {
         // One chord. Keys that neither strike nor end it play as ordinary notes.
-        auto& record = chordRecords[0];
+        auto& record = chordPlayer.records[0];
 
         if (v > 0 && (! record.active || record.key == key))
         {
-            record = { true, key, 0, 0, orderFlag };
-            const int order = chordStore.getOrder();
-            chordStore.setOrder (record.order);
+            record = { true, key, 0, 0, arpeggiator.orderFlag };
+            const int order = chordPlayer.store.getOrder();
+            chordPlayer.store.setOrder (record.order);
             playChord (row, record, v, t);
-            chordStore.setOrder (order);
+            chordPlayer.store.setOrder (order);
         }
         else if (v <= 0 && record.active && record.key == key)
         {
@@ -260,28 +260,28 @@ void KeyboardHandler::chordNoteEvent (int row, int key, int v, int t) noexcept
     if (v <= 0)
     {
         if (const int i = findChordRecord (key); i >= 0)
-            releaseChord (row, chordRecords[(size_t) i], v, t);
+            releaseChord (row, chordPlayer.records[(size_t) i], v, t);
         return;
     }
 
     int i = findChordRecord (key); // a key struck again replays its own chord
-    for (int j = 0; i < 0 && j < (int) chordRecords.size(); ++j)
-        if (! chordRecords[(size_t) j].active)
+    for (int j = 0; i < 0 && j < (int) chordPlayer.records.size(); ++j)
+        if (! chordPlayer.records[(size_t) j].active)
             i = j;
 
     if (i < 0)
     {
         // All four sound: steal one that holds neither the lowest nor the highest key.
         i = chooseChordRecord (key);
-        releaseChord (row, chordRecords[(size_t) i], 0, t);
+        releaseChord (row, chordPlayer.records[(size_t) i], 0, t);
     }
 
-    auto& record = chordRecords[(size_t) i];
-    record = { true, key, 0, 0, orderFlag };
-    const int order = chordStore.getOrder();
-    chordStore.setOrder (record.order);
+    auto& record = chordPlayer.records[(size_t) i];
+    record = { true, key, 0, 0, arpeggiator.orderFlag };
+    const int order = chordPlayer.store.getOrder();
+    chordPlayer.store.setOrder (record.order);
     playChord (row, record, v, t);
-    chordStore.setOrder (order);
+    chordPlayer.store.setOrder (order);
 }
 
 void KeyboardHandler::chordPressureEvent (int row, int key, int p, int t) noexcept
@@ -294,12 +294,12 @@ void KeyboardHandler::chordPressureEvent (int row, int key, int p, int t) noexce
         return;
     }
 
-    const auto& record = chordRecords[(size_t) i];
-    const int order = chordStore.getOrder();
-    chordStore.setOrder (record.order);
+    const auto& record = chordPlayer.records[(size_t) i];
+    const int order = chordPlayer.store.getOrder();
+    chordPlayer.store.setOrder (record.order);
 
     int root = 0, s = 0, a = 0;
-    if (! chordStore.getFirstNote (root, s, a))
+    if (! chordPlayer.store.getFirstNote (root, s, a))
     {
         keyPressure (row, record.key, p, t);
     }
@@ -307,7 +307,7 @@ void KeyboardHandler::chordPressureEvent (int row, int key, int p, int t) noexce
     {
         const int transposition = record.key - root;
         int k = 0;
-        for (bool found = chordStore.getFirstNote (k, s, a); found; found = chordStore.getNextNote (k, k, s, a))
+        for (bool found = chordPlayer.store.getFirstNote (k, s, a); found; found = chordPlayer.store.getNextNote (k, k, s, a))
         {
             const int shifted = k + transposition;
             if (! isKey (shifted))
@@ -317,5 +317,5 @@ void KeyboardHandler::chordPressureEvent (int row, int key, int p, int t) noexce
         }
     }
 
-    chordStore.setOrder (order);
+    chordPlayer.store.setOrder (order);
 }

@@ -7,8 +7,8 @@
 
 int KeyboardHandler::pickNoteControl (uint32_t candidates) const noexcept
 {
-    if (noteControlCount < 32)
-        candidates &= (1u << noteControlCount) - 1u;
+    if (assignment.noteControlCount < 32)
+        candidates &= (1u << assignment.noteControlCount) - 1u;
     if (candidates == 0)
         return -1;
 
@@ -21,7 +21,7 @@ int KeyboardHandler::pickNoteControl (uint32_t candidates) const noexcept
         if ((candidates & (1u << i)) == 0)
             continue;
 
-        const bool isFree = ncSourceKey[(size_t) i] == -1;
+        const bool isFree = assignment.sourceKey[(size_t) i] == -1;
         const float level = levels != nullptr ? (*levels)[(size_t) i] : 0.0f;
 
         if (! freeSeen)
@@ -53,35 +53,35 @@ void KeyboardHandler::polyNote (int key, int v, int t, int source) noexcept
     if (! isKey (key))
         return;
 
-    const int o = keyOwner[(size_t) key];
+    const int o = assignment.keyOwner[(size_t) key];
 
     if (o >= 0)
     {
         if (v <= 0)
         {
-            if (hold && arpeggio == 0)
+            if (hold && arpeggiator.pattern == 0)
                 return;
             freeNoteControl (o);
-            phraseKey[(size_t) o] = -1;
+            assignment.phraseKey[(size_t) o] = -1;
             gateOffAmp (o, -v, t);
             gateOffEnvelope (o, -v, t);
             return;
         }
 
-        if (o < noteControlCount)
+        if (o < assignment.noteControlCount)
         {
             // Struck again: the key stays on its NoteControl and is gated without a restart.
             assignNote (o, 1, key, v, 0, t, source);
-            if (ampTriggerMode < 2)
+            if (assignment.ampTriggerMode < 2)
                 gateOnAmp (o, v, t, false);
-            if (envelopeTriggerMode < 2)
+            if (assignment.envelopeTriggerMode < 2)
                 gateOnEnvelope (o, v, t, false);
             return;
         }
 
         // A NoteControl left over from a larger count.
         freeNoteControl (o);
-        phraseKey[(size_t) o] = -1;
+        assignment.phraseKey[(size_t) o] = -1;
         gateOffAmp (o, releaseVelocity, t);
         gateOffEnvelope (o, releaseVelocity, t);
     }
@@ -96,33 +96,30 @@ void KeyboardHandler::polyNote (int key, int v, int t, int source) noexcept
     if (n < 0)
         n = 0;
 
-    if (isKey (ncLastKey[(size_t) n]))
-        noteVelocities[0][(size_t) ncLastKey[(size_t) n]] = 0;
-
     assignNote (n, 1, key, v, 0, t, source);
 
     const uint32_t bit = 1u << n;
-    if (ampTriggerMode == 0)
+    if (assignment.ampTriggerMode == 0)
     {
-        gatedMask |= (int) bit;
+        assignment.gatedMask |= (int) bit;
         pushAmp (EventCode::gateOn, maskedValue (bit, clampVelocity (v)), t);
     }
-    else if (ampTriggerMode == 1)
+    else if (assignment.ampTriggerMode == 1)
     {
         gateOnAmp (n, v, t, true);
     }
 
-    if (envelopeTriggerMode == 0)
+    if (assignment.envelopeTriggerMode == 0)
         pushNote (EventCode::gateOn, maskedValue (bit, clampVelocity (v)), t);
-    else if (envelopeTriggerMode == 1)
+    else if (assignment.envelopeTriggerMode == 1)
         gateOnEnvelope (n, v, t, true);
 }
 
 void KeyboardHandler::legatoGates (int n, int velocity, int t) noexcept
 {
-    if ((ampTriggerMode ^ legatoPedal) == 1)
+    if ((assignment.ampTriggerMode ^ legatoPedal) == 1)
         gateOnAmp (n, velocity, t, false);
-    if ((envelopeTriggerMode ^ legatoPedal) == 1)
+    if ((assignment.envelopeTriggerMode ^ legatoPedal) == 1)
         pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (velocity)), t);
 }
 
@@ -136,7 +133,7 @@ void KeyboardHandler::endPhrase (int n, int v, int t) noexcept
         freeNoteControl (n);
         gateOffEnvelope (n, -v, t);
     }
-    phraseKey[(size_t) n] = -1;
+    assignment.phraseKey[(size_t) n] = -1;
 }
 
 void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexcept
@@ -146,14 +143,14 @@ void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexce
 
     if (v > 0)
     {
-        if (phraseKey[(size_t) n] == -1)
+        if (assignment.phraseKey[(size_t) n] == -1)
         {
             pushNote (EventCode::firstNote, n, t);
-            if (ampTriggerMode < 2)
+            if (assignment.ampTriggerMode < 2)
                 gateOnAmp (n, v, t, false);
-            if (envelopeTriggerMode < 2)
+            if (assignment.envelopeTriggerMode < 2)
                 pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (v)), t);
-            phraseKey[(size_t) n] = key;
+            assignment.phraseKey[(size_t) n] = key;
         }
         else
         {
@@ -161,13 +158,12 @@ void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexce
         }
 
         assignNote (n, 1, key, v, 0, t, source);
-        noteVelocities[(size_t) n][(size_t) key] = (uint8_t) clampVelocity (v);
         return;
     }
 
     heldKeys.removeNote (key);
 
-    if (key == ncKey[(size_t) n] && arpeggio == 0)
+    if (key == assignment.key[(size_t) n] && arpeggiator.pattern == 0)
     {
         if (heldKeys.isEmpty())
         {
@@ -178,10 +174,9 @@ void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexce
         // Back to the oldest key still held, with its own velocity and pressure.
         int k, velocity, pressure;
         heldKeys.getFirstNote (k, velocity, pressure);
-        noteVelocities[(size_t) n][(size_t) k] |= 0x80;
         legatoGates (n, velocity, t);
         assignNote (n, 1, k, velocity, pressure, t, k);
-        phraseKey[(size_t) n] = k;
+        assignment.phraseKey[(size_t) n] = k;
         return;
     }
 
@@ -193,7 +188,7 @@ void KeyboardHandler::monoNote (int n, int key, int v, int t, int source) noexce
             gateOffEnvelope (n, -v, t);
             freeNoteControl (n);
         }
-        phraseKey[(size_t) n] = -1;
+        assignment.phraseKey[(size_t) n] = -1;
     }
 }
 
@@ -204,13 +199,13 @@ void KeyboardHandler::duoNote (int n, int key, int v, int t, int source) noexcep
 
     if (v > 0)
     {
-        if (phraseKey[(size_t) n] == -1)
+        if (assignment.phraseKey[(size_t) n] == -1)
         {
-            phraseKey[(size_t) n] = key;
+            assignment.phraseKey[(size_t) n] = key;
             pushNote (EventCode::firstNote, n, t);
-            if (ampTriggerMode < 2)
+            if (assignment.ampTriggerMode < 2)
                 gateOnAmp (n, v, t, false);
-            if (envelopeTriggerMode < 2)
+            if (assignment.envelopeTriggerMode < 2)
                 pushNote (EventCode::gateOn, maskedValue (targetMask (n), clampVelocity (v)), t);
             assignNote (n, 1, key, v, 0, t, source);
             if (heldKeys.getNumNotes() == 1)
@@ -219,16 +214,15 @@ void KeyboardHandler::duoNote (int n, int key, int v, int t, int source) noexcep
         else
         {
             legatoGates (n, v, t);
-            if (arpeggio == 0)
+            if (arpeggiator.pattern == 0)
                 assignNote (n, 2, key, v, 0, t, source);
         }
 
-        noteVelocities[(size_t) n][(size_t) key] = (uint8_t) (clampVelocity (v) + 0x80);
         return;
     }
 
-    const bool isFirst = key == ncKey[(size_t) n];
-    const bool isSecond = key == ncSecondKey[(size_t) n];
+    const bool isFirst = key == assignment.key[(size_t) n];
+    const bool isSecond = key == assignment.secondKey[(size_t) n];
 
     if (heldKeys.isEmpty())
     {
@@ -241,20 +235,18 @@ void KeyboardHandler::duoNote (int n, int key, int v, int t, int source) noexcep
         return;
 
     const int layers = ! isFirst ? 2 : (isSecond ? 3 : 1);
-    const int otherKey = layers == 1 ? ncSecondKey[(size_t) n] : (layers == 2 ? ncKey[(size_t) n] : -1);
+    const int otherKey = layers == 1 ? assignment.secondKey[(size_t) n] : (layers == 2 ? assignment.key[(size_t) n] : -1);
 
     if ((layers & 1) != 0)
         freeFirstLayer (n);
     if ((layers & 2) != 0)
         freeSecondLayer (n);
-    noteVelocities[(size_t) n][(size_t) key] &= 0x7F;
 
     // The oldest held key that the other layer does not play; when only that key is
     // held, the query falls back to it and both layers play it.
     int k = -1, velocity = 0, pressure = 0;
     heldKeys.getFirstNoteExcept (otherKey, k, velocity, pressure);
 
-    noteVelocities[(size_t) n][(size_t) k] |= 0x80;
     legatoGates (n, velocity, t);
     assignNote (n, layers, k, velocity, pressure, t, k);
 }
@@ -268,20 +260,20 @@ void KeyboardHandler::assignNote (int n, int layers, int key, int velocity, int 
     const uint32_t bit = 1u << n;
     const int32_t value = (int32_t) (((uint32_t) clampVelocity (velocity) << 8) | (uint32_t) key | (bit << 16));
 
-    if ((layers & 1) != 0 || ncKey[(size_t) n] == -1)
+    if ((layers & 1) != 0 || assignment.key[(size_t) n] == -1)
     {
         pushNote (EventCode::assignKey, value, t);
         pushNote (EventCode::initialPolyPressure, maskedValue (bit, clampVelocity (pressure)), t);
 
-        const int last = ncLastKey[(size_t) n];
-        if (isKey (last) && keyOwner[(size_t) last] == n)
-            keyOwner[(size_t) last] = -1;
+        const int last = assignment.lastKey[(size_t) n];
+        if (isKey (last) && assignment.keyOwner[(size_t) last] == n)
+            assignment.keyOwner[(size_t) last] = -1;
 
-        const int previous = ncKey[(size_t) n];
-        if (isKey (previous) && previous != key && keyOwner[(size_t) previous] == n)
-            keyOwner[(size_t) previous] = -1;
+        const int previous = assignment.key[(size_t) n];
+        if (isKey (previous) && previous != key && assignment.keyOwner[(size_t) previous] == n)
+            assignment.keyOwner[(size_t) previous] = -1;
 
-        keyOwner[(size_t) key] = (int8_t) n;
+        assignment.keyOwner[(size_t) key] = (int8_t) n;
 
         if (masks != nullptr)
         {
@@ -290,24 +282,23 @@ void KeyboardHandler::assignNote (int n, int layers, int key, int velocity, int 
                 (*masks)[(size_t) m] &= ~bit;
         }
 
-        ncKey[(size_t) n] = key;
-        ncSourceKey[(size_t) n] = source;
-        activeMask |= (int) bit;
-        ncLastKey[(size_t) n] = key;
+        assignment.key[(size_t) n] = key;
+        assignment.sourceKey[(size_t) n] = source;
+        assignment.activeMask |= (int) bit;
+        assignment.lastKey[(size_t) n] = key;
     }
 
     if ((layers & 2) != 0)
     {
         pushNote (EventCode::assignKeySecond, value, t);
-        ncSecondKey[(size_t) n] = key;
-        ncSecondSourceKey[(size_t) n] = source;
+        assignment.secondKey[(size_t) n] = key;
     }
 }
 
 void KeyboardHandler::gateOnAmp (int n, int velocity, int t, bool restart) noexcept
 {
     const uint32_t m = targetMask (n);
-    gatedMask |= (int) m;
+    assignment.gatedMask |= (int) m;
     if (restart)
         pushAmp (EventCode::restart, maskedValue (m, 0), t);
     pushAmp (EventCode::gateOn, maskedValue (m, clampVelocity (velocity)), t);
@@ -341,19 +332,17 @@ void KeyboardHandler::freeNoteControl (int n) noexcept
 
 void KeyboardHandler::freeFirstLayer (int n) noexcept
 {
-    ncKey[(size_t) n] = -1;
-    ncSourceKey[(size_t) n] = -1;
-    activeMask &= ~(1 << n);
+    assignment.key[(size_t) n] = -1;
+    assignment.sourceKey[(size_t) n] = -1;
+    assignment.activeMask &= ~(1 << n);
 }
 
 void KeyboardHandler::freeSecondLayer (int n) noexcept
 {
-    ncSecondKey[(size_t) n] = -1;
-    ncSecondSourceKey[(size_t) n] = -1;
+    assignment.secondKey[(size_t) n] = -1;
 }
 
 void KeyboardHandler::clearSecondKeys() noexcept
 {
-    ncSecondKey.fill (-1);
-    ncSecondSourceKey.fill (-1);
+    assignment.secondKey.fill (-1);
 }

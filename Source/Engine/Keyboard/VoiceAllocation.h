@@ -82,8 +82,6 @@ public:
     const VoiceMask& getExcludedVoices() const noexcept { return excludedVoices; }
     bool isJustAcquired (int k) const noexcept { return justAcquired[(size_t) k] != 0; }
     int getNumFreeSlots() const noexcept { return freeCount; }
-    int getVoiceMode() const noexcept { return voiceMode; }
-    int getVoiceModeArgument() const noexcept { return voiceModeArgument; }
 
 private:
     void releaseLastSlot (int k) noexcept;
@@ -121,7 +119,6 @@ public:
     void setPanSpread (float percent) noexcept { panSpread = percent; }
     void setUnisonSpread (int percent) noexcept { unisonSpread = percent; }
 
-    int getPanMode() const noexcept { return panMode; }
 
     // Pan of one voice of NoteControl noteControl playing note, at unison position p,
     // in -1 (left) .. +1 (right). Mode 5 changes the running balance on every call.

@@ -124,12 +124,10 @@ public:
     int getPhase() const noexcept { return phase; }
     void setPhase (int p) noexcept { phase = p & phaseMask; }
     int getShapePosition() const noexcept { return (phase >> 16) & 0xff; }
-    int getWrapMarker() const noexcept { return wrapMarker; }
     bool wrapped() const noexcept { return wrapMarker != 0; }
     int getHalfCycle() const noexcept { return halfCycle; }
     int getOutput() const noexcept { return output; }
     int getSpread() const noexcept { return spread; }
-    bool isChainEnd() const noexcept { return chainEnd; }
     WavetableOscillator& getOscillator() noexcept { return *oscillator; }
 
     // Per-voice rate spread of voice slot i: T[i & 15] * 16 + T[i >> 4].
@@ -153,7 +151,6 @@ private:
         phase = (int) (next32 & (uint32_t) phaseMask);
     }
 
-    void renderTableFrame() noexcept;
     void applyTablePositionOffset (int frames) noexcept;
 
     // What a tick reads fits one cache line. The table shape's oscillator, a few

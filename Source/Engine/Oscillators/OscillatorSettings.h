@@ -60,7 +60,6 @@ struct OscillatorSettings
 
     // Prepare path: room for one segment per sub-block of the largest host block.
     void allocateSegments (int capacity);
-    int getSegmentCapacity() const noexcept { return (int) segments.size(); }
     void clearSegments() noexcept { segmentCount = 0; }
 
     // which: 0 noise type, 1 oscillator-1 type, 2 oscillator-2 type; time in

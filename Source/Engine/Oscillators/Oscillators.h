@@ -93,7 +93,6 @@ public:
     int getCapacity() const noexcept { return capacity; }
     int getStride() const noexcept { return stride; }
     int getCurrentType (int row) const noexcept { return currentType[(size_t) row]; }
-    int getNoiseType() const noexcept { return noiseType; }
 
     float* getOutput (int row, int voice) noexcept { return output[(size_t) row].get() + subBlockLength + voice * stride; }
     float* getNoiseOutput (int voice) noexcept { return noiseOutput.get() + subBlockLength + voice * stride; }

@@ -28,7 +28,6 @@ public:
     RealFFT (const RealFFT& other, float* scratch) noexcept;
 
     int getSize() const noexcept { return n; }
-    int getNumBits() const noexcept { return numBits; }
 
     // spectrum and signal are separate buffers of N floats (the inverse stages its
     // work in signal before it writes the result there).

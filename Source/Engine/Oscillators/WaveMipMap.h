@@ -99,11 +99,9 @@ public:
     int getStep (int row) const noexcept { return step[(size_t) row]; }
     int getType (int row) const noexcept { return type[(size_t) row]; }
     int getLevelMapEntry (int range) const noexcept { return levelMap[(size_t) range]; }
-    int32_t getFinePitch (int index) const noexcept { return finePitch[(size_t) index]; }
     bool isRebuildPending() const noexcept { return pending; }
     float getSampleRate() const noexcept { return sampleRate; }
     const int8_t* getSource (int row) const noexcept { return source[(size_t) row].data(); }
-    const float* getSourceFloat (int row) const noexcept { return sourceFloat[(size_t) row].data(); }
 
     // Writes the 256-sample cycle of a classic wave type (0..9). Returns false, and
     // leaves the cycle untouched, for any other type.

@@ -1,11 +1,5 @@
 #include "SourceBase.h"
 
-SourceBase::~SourceBase()
-{
-    for (auto* listener : listeners)
-        --listener->sourceCount;
-}
-
 void SourceBase::setPosition (int newPosition)
 {
     position = newPosition;
@@ -17,7 +11,6 @@ void SourceBase::addListener (Listener* listener)
     if (listener == nullptr || listeners.contains (listener))
         return;
 
-    ++listener->sourceCount;
     listeners.add (listener);
 }
 
@@ -26,7 +19,6 @@ void SourceBase::removeListener (Listener* listener)
     if (! listeners.contains (listener))
         return;
 
-    --listener->sourceCount;
     listeners.removeFirstMatchingValue (listener);
 }
 

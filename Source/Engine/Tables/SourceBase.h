@@ -12,17 +12,10 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void sourceChanged() = 0;
-
-        // How many sources this listener is registered with.
-        int getSourceCount() const noexcept { return sourceCount; }
-
-    private:
-        friend class SourceBase;
-        int sourceCount = 0;
     };
 
     SourceBase() = default;
-    virtual ~SourceBase();
+    virtual ~SourceBase() = default;
 
     SourceBase (const SourceBase&) = delete;
     SourceBase& operator= (const SourceBase&) = delete;

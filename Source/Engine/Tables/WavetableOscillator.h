@@ -63,7 +63,6 @@ public:
     // they play, so a frame that is replaced before it is heard (a voice that is
     // not playing, a frame and a harmonic count changing together) costs nothing.
     void selectFrame (int frameIndex) noexcept;
-    bool isFramePending() const noexcept { return framePending; }
 
     // The table position and its offset; the frame is clamp (position + offset).
     int position = 0;

@@ -61,9 +61,6 @@ public:
 
     Voice& getVoice (int row, int voice) noexcept { return voices[(size_t) (row & 1)][(size_t) (voice & 127)]; }
 
-    // The cycles the row's readers share (tests).
-    const FrameCache& getFrameCache (int row) const noexcept { return caches[(size_t) (row & 1)]; }
-
 private:
     std::array<Wavetable*, numRows> tables;
     std::array<std::array<Voice, numVoices>, numRows> voices;

@@ -114,7 +114,6 @@ public:
     int getCycleStart() const noexcept { return cycleStart; }
     int getNextEvent() const noexcept { return nextEvent; }
     int getGateLength() const noexcept { return gateLength; }
-    int getOffLength() const noexcept { return offLength; }
     int getPeriod() const noexcept { return period; }
     bool isGateOn() const noexcept { return gateOn; }
     int getTempo() const noexcept { return tempo.get(); }
@@ -216,7 +215,6 @@ public:
     void raiseSyncActive() noexcept { syncActive.store (true); }
     bool wasTempoUpdated() const noexcept { return tempoUpdated; }
     bool wasPositionTaken() const noexcept { return positionTaken; }
-    int getCurrentSample() const noexcept { return currentSample; }
 
     // The "Tempo" parameter's current real value (the tempo without a host).
     virtual float getTempoParameterValue() const noexcept { return bpm; }

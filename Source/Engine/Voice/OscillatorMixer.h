@@ -86,9 +86,7 @@ public:
 
     void setInput (const float* const* inputs, int carry, int hostSamples) noexcept;
 
-    bool hasInput() const noexcept { return inputPresent; }
     int getCarry() const noexcept { return carried; }
-    int getHostSamples() const noexcept { return samples; }
 
 private:
     const float* const* channels = nullptr;

@@ -25,8 +25,6 @@ namespace tvx3
         // "Osc1WavetablePosition" / "Osc2WavetablePosition".
         void setTablePosition (int row, int position) noexcept { wavetables.setTablePosition (row, position); }
 
-        WavetableVoices& getWavetableVoices() noexcept { return wavetables; }
-
     private:
         // Starts the voice's table reader at the cycle's beginning if the voice just started.
         void startReader (int row, int voice) noexcept;

@@ -110,19 +110,12 @@ public:
     const EnvelopeParameters& getEnvelopeParameters (int i) const noexcept { return envelopeParameters[(size_t) i]; }
     const FilterBank& getFilterBank() const noexcept { return filterBank; }
     const AmpBank& getAmpBank() const noexcept { return ampBank; }
-    const VoiceAllocator& getAllocator() const noexcept { return allocator; }
     const OscillatorMixer& getMixer() const noexcept { return mixer; }
-    const Oscillators& getOscillators() const noexcept { return *oscillators; }
-    int getBendRangeUp() const noexcept { return bendRangeUp; }
-    int getBendRangeDown() const noexcept { return bendRangeDown; }
-    int getFilterTarget (int which) const noexcept { return which == 0 ? freqTarget : (which == 1 ? qTarget : sepTarget); }
-    int getIntroIncrement (int lfo) const noexcept { return lfoSettings[(size_t) lfo].introIncrement; }
     TableSet& getTables() noexcept { return tables; }
     const Lfo& getLfo (int k) const noexcept { return lfos[(size_t) k]; }
     // Where the engine-wide LFO k stands in its shape (0 .. 256), published once per
     // block for displays on other threads.
     const std::atomic<float>& getLfoPlayPosition (int k) const noexcept { return lfoPlayPositions[(size_t) (k & 1)]; }
-    const LfoSettings& getLfoSettings (int k) const noexcept { return lfoSettings[(size_t) k]; }
     const VoiceBufferPointers& getBufferPointers (int v) const noexcept { return pointers[(size_t) v]; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "FocusedCaret.h"
 #include "KitFonts.h"
+#include "MenuItemDrawing.h"
 #include "VK_Shared_Lib/CPT/DataArchive.h"
 
 namespace varnek::gui
@@ -88,6 +89,16 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
                                            const juce::String& text, const juce::String& shortcutKeyText,
                                            const juce::Drawable* icon, const juce::Colour* textColourToUse)
 {
+    const MenuItemMarks marks { getMenuTickColour(), false, menuTextFollowsItemState(), true };
+    drawMenuItem (*this, marks, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                  shortcutKeyText, icon, textColourToUse);
+}
+
+void drawMenuItem (juce::LookAndFeel& look, const MenuItemMarks& marks, juce::Graphics& g,
+                   const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
+                   bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+                   const juce::Drawable* icon, const juce::Colour* textColourToUse)
+{
     if (isSeparator)
     {
         // A dark line over a light one across the middle, kept inside the item however small.
@@ -101,12 +112,12 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         return;
     }
 
-    const auto textColour = textColourToUse != nullptr ? *textColourToUse : findColour (juce::PopupMenu::textColourId);
+    const auto textColour = textColourToUse != nullptr ? *textColourToUse : look.findColour (juce::PopupMenu::textColourId);
     auto r = area.reduced (1);
 
     // What the tick's surroundings and the sub-menu arrow are drawn in: the
     // highlighted text colour over the highlight, dimmed when the item is disabled.
-    const auto markColour = isHighlighted ? findColour (juce::PopupMenu::highlightedTextColourId) : textColour;
+    const auto markColour = isHighlighted ? look.findColour (juce::PopupMenu::highlightedTextColourId) : textColour;
     auto useMarkColour = [&]
     {
         g.setColour (markColour);
@@ -116,12 +127,13 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
     if (isHighlighted)
     {
-        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.setColour (look.findColour (juce::PopupMenu::highlightedBackgroundColourId));
         g.fillRect (r);
     }
     useMarkColour();
 
-    auto font = getPopupMenuFont();
+    const auto menuFont = look.getPopupMenuFont();
+    auto font = menuFont;
     const auto maxFontHeight = (float) area.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
         font.setHeight (juce::jmax (0.1f, maxFontHeight));
@@ -136,16 +148,17 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
     else if (isTicked)
     {
-        g.setColour (getMenuTickColour());
+        g.setColour (marks.tickDimsWhenDisabled && ! isActive ? marks.tick.withMultipliedAlpha (0.3f) : marks.tick);
         g.fillEllipse (iconArea);
         useMarkColour();
     }
 
     if (hasSubMenu)
     {
-        const auto arrowHeight = 0.6f * getPopupMenuFont().getAscent();
+        const auto arrowHeight = 0.6f * menuFont.getAscent();
         const auto x = (float) r.removeFromRight ((int) arrowHeight).getX();
-        const auto cy = (float) (r.getY() + r.getHeight() / 2);
+        const auto cy = marks.arrowOnWholePixel ? (float) (r.getY() + r.getHeight() / 2)
+                                                : (float) r.getY() + (float) r.getHeight() / 2.0f;
 
         juce::Path arrow;
         arrow.addTriangle (x, cy - arrowHeight / 2.0f, x, cy + arrowHeight / 2.0f, x + 0.6f * arrowHeight, cy);
@@ -153,7 +166,7 @@ void GlobalLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
 
     r.removeFromRight (3);
-    if (menuTextFollowsItemState())
+    if (marks.textFollowsItemState)
         useMarkColour();
     else
         g.setColour (textColour);

@@ -1,3 +1,4 @@
+#define XWINDOW_PIXELS_DEFINITIONS 1
 #include "XDisplayAccess.h"
 
 #include <X11/Xlib.h>
@@ -8,6 +9,8 @@
 
 namespace xaccess
 {
+    using xwindow::Connection;
+
     namespace
     {
         int tolerate (Display*, XErrorEvent* event)
@@ -15,46 +18,9 @@ namespace xaccess
             std::fprintf (stderr, "X error %d ignored (request %d)\n", (int) event->error_code, (int) event->request_code);
             return 0;
         }
-
-        struct Connection
-        {
-            Connection() : display (XOpenDisplay (nullptr)) {}
-            ~Connection() { if (display != nullptr) XCloseDisplay (display); }
-            Display* display;
-        };
-
-        void collect (Display* d, Window parent, std::vector<WindowBox>& out)
-        {
-            Window root = 0, parentOut = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (d, parent, &root, &parentOut, &children, &count) == 0)
-                return;
-
-            for (unsigned int i = 0; i < count; ++i)
-            {
-                XWindowAttributes attributes {};
-                if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                {
-                    out.push_back ({ children[i], attributes.width, attributes.height });
-                    collect (d, children[i], out);
-                }
-            }
-
-            if (children != nullptr)
-                XFree (children);
-        }
     }
 
     void installTolerantErrorHandler() { XSetErrorHandler (tolerate); }
-
-    std::vector<WindowBox> mappedDescendants (unsigned long parent)
-    {
-        std::vector<WindowBox> found;
-        Connection c;
-        if (c.display != nullptr)
-            collect (c.display, (Window) parent, found);
-        return found;
-    }
 
     void click (unsigned long window, int x, int y)
     {
@@ -112,22 +78,5 @@ namespace xaccess
     {
         moveTo (window, x, y);
         button (1, false);
-    }
-
-    std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h)
-    {
-        std::vector<std::uint32_t> out;
-        Connection c;
-        if (c.display == nullptr)
-            return out;
-
-        if (auto* image = XGetImage (c.display, (Window) window, x, y, (unsigned int) w, (unsigned int) h, AllPlanes, ZPixmap))
-        {
-            for (int row = 0; row < h; ++row)
-                for (int column = 0; column < w; ++column)
-                    out.push_back ((std::uint32_t) XGetPixel (image, column, row) & 0xffffffu);
-            XDestroyImage (image);
-        }
-        return out;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VK_Shared_Lib/GUI/XWindowPixels.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -8,16 +10,12 @@
 // of its own: Xlib's macros clash with JUCE's names.
 namespace xaccess
 {
-    struct WindowBox
-    {
-        unsigned long id = 0;
-        int width = 0, height = 0;
-    };
+    using WindowBox = xwindow::MappedWindow;
 
     void installTolerantErrorHandler();
 
     // Every mapped window below `parent`, depth first.
-    std::vector<WindowBox> mappedDescendants (unsigned long parent);
+    using xwindow::mappedDescendants;
 
     // A left click at (x, y) of the window, through the XTest extension.
     void click (unsigned long window, int x, int y);
@@ -39,5 +37,5 @@ namespace xaccess
     void release (unsigned long window, int x, int y);
 
     // The window's pixels in the rectangle, as 0xRRGGBB.
-    std::vector<std::uint32_t> pixels (unsigned long window, int x, int y, int w, int h);
+    using xwindow::pixels;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Engine/Keyboard/KeyboardCodes.h"
+#include "AllocationCounter.h"
 #include "CueTestSupport.h"
 #include "Engine/Keyboard/KeyboardHandler.h"
 
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -128,6 +131,65 @@ namespace arptest
                 masks[open ? 4u : 0u] |= 1u << n;
                 levels[(size_t) n] = open ? 0.5f : 0.0f;
             }
+        }
+    };
+
+    // Plays a keyboard at random for a number of passes: each pass up to five events
+    // at random times, of which strikes (keys lowestKey..highestKey) take the first
+    // strikeShare of a hundred, releases of a held key up to releaseShare, and
+    // otherEvent (kb, what, pick, time) the rest. betweenPasses (pass) runs before each
+    // pass. Returns the allocations the passes made; `down` keeps the keys still held.
+    struct RandomSession
+    {
+        unsigned seed = 1;
+        int passes = 1000;
+        int lowestKey = 0, highestKey = 127;
+        int strikeShare = 35, releaseShare = 65;
+
+        template <typename OtherEvent, typename BetweenPasses>
+        size_t play (Keyboard& kb, std::set<int>& down, OtherEvent otherEvent, BetweenPasses betweenPasses) const
+        {
+            std::mt19937 random (seed);
+            auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+            size_t allocations = 0;
+
+            for (int pass = 0; pass < passes; ++pass)
+            {
+                for (int i = pick (0, 5); i > 0; --i)
+                {
+                    const int t = pick (0, 63);
+                    const int what = pick (0, 99);
+                    if (what < strikeShare)
+                    {
+                        const int key = pick (lowestKey, highestKey);
+                        kb.noteOn (key, pick (1, 127), t);
+                        down.insert (key);
+                    }
+                    else if (what < releaseShare && ! down.empty())
+                    {
+                        auto it = down.begin();
+                        std::advance (it, pick (0, (int) down.size() - 1));
+                        kb.noteOff (*it, pick (0, 127), t);
+                        down.erase (it);
+                    }
+                    else
+                    {
+                        otherEvent (kb, what, pick, t);
+                    }
+                }
+
+                betweenPasses (pass);
+
+                kb.keyboardCue.prepare();
+                {
+                    AllocationCounter counter;
+                    kb.handler.process (kb.keyboardCue, kb.noteCue, kb.ampCue, kb.masks, kb.levels, 0);
+                    allocations += counter.count();
+                }
+                kb.notes = tvxtest::drain (kb.noteCue);
+                kb.amps = tvxtest::drain (kb.ampCue);
+            }
+            return allocations;
         }
     };
 }

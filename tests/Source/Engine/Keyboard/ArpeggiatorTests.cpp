@@ -302,51 +302,20 @@ TEST (Arpeggiator, ReleasingAllKeysStopsItAndTheNextKeyRestartsIt)
 
 TEST (Arpeggiator, AllocatesNothingAndLeavesNoNoteSounding)
 {
-    std::mt19937 random (11);
-    auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
-
     Keyboard kb (poly8);
     std::set<int> down;
-    size_t allocations = 0;
-
-    for (int block = 0; block < 2000; ++block)
+    const RandomSession session { 11, 2000, 36, 84, 35, 65 };
+    const size_t allocations = session.play (kb, down, [] (Keyboard& k, int what, auto& pick, int t)
     {
-        for (int i = pick (0, 5); i > 0; --i)
-        {
-            const int t = pick (0, 63);
-            const int what = pick (0, 99);
-            if (what < 35)
-            {
-                const int key = pick (36, 84);
-                kb.noteOn (key, pick (1, 127), t);
-                down.insert (key);
-            }
-            else if (what < 65 && ! down.empty())
-            {
-                auto it = down.begin();
-                std::advance (it, pick (0, (int) down.size() - 1));
-                kb.noteOff (*it, pick (0, 127), t);
-                down.erase (it);
-            }
-            else if (what < 85) kb.tick (t);
-            else if (what < 87) kb.send (KeyboardParameter::arpeggio, pick (0, 4), t);
-            else if (what < 89) kb.send (KeyboardParameter::arpeggioOctDir, pick (0, 3), t);
-            else if (what < 91) kb.send (KeyboardParameter::arpeggioOctM1 + pick (0, 2), pick (0, 1), t);
-            else if (what < 93) kb.send (KeyboardParameter::arpeggioOrder, pick (0, 1), t);
-            else if (what < 95) kb.send (KeyboardParameter::keyboardHold, pick (0, 1), t);
-            else if (what < 97) kb.send (KeyboardParameter::function, pick (0, 5), t);
-            else                kb.send (EventCode::clockTickEnd, pick (0, 1), t);
-        }
-
-        kb.keyboardCue.prepare();
-        {
-            AllocationCounter counter;
-            kb.handler.process (kb.keyboardCue, kb.noteCue, kb.ampCue, kb.masks, kb.levels, 0);
-            allocations += counter.count();
-        }
-        kb.notes = tvxtest::drain (kb.noteCue);
-        kb.amps = tvxtest::drain (kb.ampCue);
-    }
+        if      (what < 85) k.tick (t);
+        else if (what < 87) k.send (KeyboardParameter::arpeggio, pick (0, 4), t);
+        else if (what < 89) k.send (KeyboardParameter::arpeggioOctDir, pick (0, 3), t);
+        else if (what < 91) k.send (KeyboardParameter::arpeggioOctM1 + pick (0, 2), pick (0, 1), t);
+        else if (what < 93) k.send (KeyboardParameter::arpeggioOrder, pick (0, 1), t);
+        else if (what < 95) k.send (KeyboardParameter::keyboardHold, pick (0, 1), t);
+        else if (what < 97) k.send (KeyboardParameter::function, pick (0, 5), t);
+        else                k.send (EventCode::clockTickEnd, pick (0, 1), t);
+    }, [] (int) {});
     EXPECT_EQ (allocations, 0u);
 
     for (int key : down)

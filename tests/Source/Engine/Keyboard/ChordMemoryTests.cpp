@@ -329,65 +329,35 @@ TEST (ChordMemory, ArpeggiatesTheChordNotes)
 
 TEST (ChordMemory, RandomSessionsAllocateNothingAndEndSilent)
 {
-    std::mt19937 random (5);
-    auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
-
     KeyboardDescriptor chordMemory;
     ChordHandover handover (chordMemory, 0);
 
     Keyboard kb (poly16);
     kb.handler.setChordHandover (&handover);
     std::set<int> down;
-    size_t allocations = 0;
-
-    for (int block = 0; block < 3000; ++block)
+    const RandomSession session { 5, 3000, 0, 127, 35, 68 };
+    const size_t allocations = session.play (kb, down, [] (Keyboard& k, int what, auto& pick, int t)
     {
-        for (int i = pick (0, 5); i > 0; --i)
-        {
-            const int t = pick (0, 63);
-            const int what = pick (0, 99);
-            if (what < 35)
-            {
-                const int key = pick (0, 127);
-                kb.noteOn (key, pick (1, 127), t);
-                down.insert (key);
-            }
-            else if (what < 68 && ! down.empty())
-            {
-                auto it = down.begin();
-                std::advance (it, pick (0, (int) down.size() - 1));
-                kb.noteOff (*it, pick (0, 127), t);
-                down.erase (it);
-            }
-            else if (what < 75) kb.tick (t);
-            else if (what < 80) kb.send (KeyboardParameter::chordMemory, pick (0, 1), t);
-            else if (what < 82) kb.send (KeyboardParameter::chordMode, pick (0, 1), t);
-            else if (what < 84) kb.send (KeyboardParameter::chordKey, pick (0, 48), t);
-            else if (what < 86) kb.send (KeyboardParameter::arpeggio, pick (0, 4), t);
-            else if (what < 88) kb.send (KeyboardParameter::arpeggioOrder, pick (0, 1), t);
-            else if (what < 90) kb.send (KeyboardParameter::keyboardHold, pick (0, 1), t);
-            else if (what < 92) kb.send (KeyboardParameter::function, pick (0, 5), t);
-            else if (what < 96) kb.send (EventCode::polyPressureBase + pick (0, 127), pick (0, 127), t);
-            else if (what < 97) kb.send (EventCode::reloadChords, 0, t);
-            else if (what < 98) kb.send (EventCode::patchLoading, pick (0, 1), t);
-            else                kb.send (PedalCode::sustain, pick (0, 1), t);
-        }
-
+        if      (what < 75) k.tick (t);
+        else if (what < 80) k.send (KeyboardParameter::chordMemory, pick (0, 1), t);
+        else if (what < 82) k.send (KeyboardParameter::chordMode, pick (0, 1), t);
+        else if (what < 84) k.send (KeyboardParameter::chordKey, pick (0, 48), t);
+        else if (what < 86) k.send (KeyboardParameter::arpeggio, pick (0, 4), t);
+        else if (what < 88) k.send (KeyboardParameter::arpeggioOrder, pick (0, 1), t);
+        else if (what < 90) k.send (KeyboardParameter::keyboardHold, pick (0, 1), t);
+        else if (what < 92) k.send (KeyboardParameter::function, pick (0, 5), t);
+        else if (what < 96) k.send (EventCode::polyPressureBase + pick (0, 127), pick (0, 127), t);
+        else if (what < 97) k.send (EventCode::reloadChords, 0, t);
+        else if (what < 98) k.send (EventCode::patchLoading, pick (0, 1), t);
+        else                k.send (PedalCode::sustain, pick (0, 1), t);
+    }, [&handover] (int pass)
+    {
         // The message thread's side, between passes.
-        if (block % 97 == 0)
+        if (pass % 97 == 0)
             handover.applyCapturedChord();
-        if (block % 211 == 0)
+        if (pass % 211 == 0)
             handover.publishStoredChord();
-
-        kb.keyboardCue.prepare();
-        {
-            AllocationCounter counter;
-            kb.handler.process (kb.keyboardCue, kb.noteCue, kb.ampCue, kb.masks, kb.levels, 0);
-            allocations += counter.count();
-        }
-        kb.notes = tvxtest::drain (kb.noteCue);
-        kb.amps = tvxtest::drain (kb.ampCue);
-    }
+    });
     EXPECT_EQ (allocations, 0u);
 
     for (int key : down)
