@@ -104,12 +104,7 @@ sanitizer_skip+=('VoicePitch\.EveryNoteFrom24To108WithinOneCent' 'FilterResponse
                  'FilterResponseThroughThePlugin\.EveryTypeHasItsShapeAtTheTableCorner'
                  'SynthRender\.ANoteSoundsAtItsPitchThroughTheProcessor')
 # The bank's control and chord checks compare spectra, which the debug stage checks.
-# The program-change timing table paces blocks at the audio rate: under the sanitizers
-# the message thread's patch load outlasts the bounded wait, after which notes play
-# with what is loaded, as designed, so the table's "new patch" rows only hold at
-# ordinary speed. Its offline and bit-identity cases run under the sanitizers.
-sanitizer_skip+=('FactoryBank\.Controls\..*' 'FactoryBank\.Chords'
-                 '.*HostedChordsAndProgramChanges\.ANoteAfterAProgramChangePlaysTheNewPatchAndIsNotCut.*')
+sanitizer_skip+=('FactoryBank\.Controls\..*' 'FactoryBank\.Chords')
 benchmark_runs=3
 if [ $small_machine = 1 ]; then
     benchmark_runs=1

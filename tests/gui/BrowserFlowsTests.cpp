@@ -463,6 +463,79 @@ TEST_F (BrowserFlowsTest, QuickSaveOverwritesTheCurrentPatchsOwnFileAfterTheConf
     }
 }
 
+// A quick save of an installed factory patch, or a save of the form that still names
+// it, never writes into the installed folder, even where this process can (as root,
+// or a user-writable install: the test's factory folder is writable). The edits
+// become the user's own patch, saved as any new one, into the user's folder and
+// default collection; the chooser's answer cannot aim them back at the installed file.
+TEST_F (BrowserFlowsTest, SavingAFactoryPatchMakesAUserPatchAndLeavesTheInstalledFileAlone)
+{
+    struct Case { const char* what; bool quick; bool confirmationHidden; };
+    const Case cases[] = {
+        { "quick save", true, false },
+        { "quick save with the confirmation hidden", true, true },
+        { "save of the form naming it", false, false },
+    };
+
+    const auto installedFiles = [this]
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : factory.findChildFiles (juce::File::findFiles, true))
+            f.loadFileAsData (files[f.getFullPathName()]);
+        return files;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fresh();
+        const auto bass = write (factory.getChildFile ("Basses"), "Factory Bass", "Factory");
+        start();
+        if (c.confirmationHidden)
+            manager->getBrowserProperties()->getOrCreateChildWithName ("QsConfimationState", nullptr)
+                .setProperty ("state", false, nullptr);
+        select ("Factory Bass");
+        ASSERT_EQ (menu->saveInputs["collection"].toString(), "Factory");
+        type (menu->authorField, "Someone Else", "author");
+        const auto installed = installedFiles();
+
+        c.quick ? flows->doQuickSave() : flows->doSaveAs();
+        EXPECT_EQ (alerts.getNumAlerts(), 0);
+        ASSERT_EQ (chooser.size(), 1u) << "a save as, not an overwrite";
+        const auto mine = user.getChildFile ("Factory Bass.xml");
+        EXPECT_EQ (chooser[0].initialFile, mine.withFileExtension ({}));
+        EXPECT_EQ (menu->saveInputs["collection"].toString(), PatchManager::defaultCollection);
+        EXPECT_TRUE (menu->collectionList.isRowSelected (0)) << "the library has no \"User\" row: NO TAG";
+
+        // Aimed back at the installed file, the save is refused.
+        flows->onSaveAsFileChosen (bass);
+        ASSERT_NE (topAlert(), nullptr);
+        EXPECT_EQ (topAlert()->getTitle(), "ERROR");
+        EXPECT_TRUE (topAlert()->getMessage().contains ("Factory patches cannot be changed")) << topAlert()->getMessage();
+        answer ("Close");
+        EXPECT_TRUE (installedFiles() == installed);
+
+        flows->onSaveAsFileChosen (mine);
+        EXPECT_EQ (alerts.getNumAlerts(), 0);
+        EXPECT_TRUE (installedFiles() == installed) << "the installed folder was written";
+        const auto saved = readPatchFile (mine).getChildWithName ("metadata");
+        EXPECT_EQ (saved["name"].toString(), "Factory Bass");
+        EXPECT_EQ (saved["author"].toString(), "Someone Else");
+        EXPECT_EQ (saved["collection"].toString(), PatchManager::defaultCollection);
+        EXPECT_EQ (manager->getCurrentPatchPath(), mine.getFullPathName());
+        EXPECT_TRUE (library->findEntryByPath (mine.getFullPathName()).isValid());
+        EXPECT_TRUE (library->findEntryByPath (bass.getFullPathName()).isValid());
+
+        // The copy is the user's own: a quick save writes it in place.
+        type (menu->authorField, "Third", "author");
+        flows->doQuickSave();
+        if (! c.confirmationHidden)
+            answer ("OK");
+        EXPECT_EQ (readPatchFile (mine).getChildWithName ("metadata")["author"].toString(), "Third");
+        EXPECT_TRUE (installedFiles() == installed);
+    }
+}
+
 //==============================================================================
 TEST_F (BrowserFlowsTest, SaveAsChecksTheFolderAndTheNameBeforeOfferingTheChooser)
 {

@@ -154,6 +154,101 @@ TEST_F (SaveMenuTest, TagListsKeepNoTagFirstAndAtMostTenTicks)
     EXPECT_EQ (types.listTree.getChild (0)["ListData"].toString(), "NO TAG");
 }
 
+// The form's ticks outlive the editor by name: tags added to or removed from the
+// library before the next editor opens tick neither another tag nor a gone one. An
+// earlier version kept row numbers; such a state is read through the names the
+// form's inputs hold, so the rows that moved are not ticked.
+TEST_F (SaveMenuTest, TickedTagsSurviveALibraryChangeBetweenTwoFormsByName)
+{
+    struct Case
+    {
+        const char* what;
+        const char* list;     // "types" or "category"
+        const char* ticked;   // before the change
+        const char* added;    // a patch's tag that sorts before the ticked ones
+        const char* removed;  // a patch whose tags go
+        bool rowNumbers;      // the state as an earlier version kept it
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "a tag inserted before the ticks", "types", "Lead,Noise", "Arp", nullptr, false, "Lead,Noise" },
+        { "a ticked tag removed", "types", "Lead,Noise", nullptr, "Crew Patch", false, "Lead" },
+        { "the only ticked tag removed", "types", "Noise", nullptr, "Crew Patch", false, "NO TAG" },
+        { "a tag removed before the tick", "category", "Pads", nullptr, "Crew Patch", false, "Pads" },
+        { "row numbers, a tag inserted before", "types", "Lead,Noise", "Arp", nullptr, true, "Lead,Noise" },
+        { "row numbers, a tag removed before", "types", "Noise,T1", nullptr, "One", true, "Noise,T1" },
+        { "row numbers, a ticked tag removed", "types", "Lead,Noise", nullptr, "Crew Patch", true, "Lead" },
+        { "row numbers of NO TAG", "types", "NO TAG", "Arp", nullptr, true, "NO TAG" },
+        { "row numbers, a category inserted before", "category", "Keys", "Bells", nullptr, true, "Keys" },
+    };
+
+    int added = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool types = juce::String (c.list) == "types";
+        auto listOf = [types] (SaveMenu& form) -> SaveMenu_List& { return types ? form.typeList : form.categoryList; };
+        const auto key = types ? "typEditLBState" : "catEditLBState";
+        guiProperties = std::make_shared<juce::ValueTree> ("GUIProperties");
+
+        auto& list = listOf (makeMenu());
+        list.clearTicks();
+        for (const auto& tag : juce::StringArray::fromTokens (c.ticked, ",", {}))
+            list.tickRow (rowOf (list, tag), ! types);
+        ASSERT_EQ (ticked (list), c.ticked);
+        const auto rows = list.getTickedRows();
+        menu.reset();
+
+        if (c.rowNumbers)
+        {
+            juce::Array<juce::var> numbers;
+            for (auto r : rows)
+                numbers.add (r);
+            guiProperties->setProperty (key, numbers, nullptr);
+        }
+
+        juce::StringArray removedPaths;
+        if (c.removed != nullptr)
+        {
+            removedPaths.add (pathOf (c.removed));
+            ASSERT_TRUE (manager->library->removePatch (removedPaths[0], true, false));
+        }
+        if (c.added != nullptr)
+        {
+            const auto name = "Added " + juce::String (++added);
+            const auto file = tvxtest::gui::writeLibraryPatch (name, "Alpha", false, { { types ? "types" : "category",
+                                                                                       types ? juce::String (c.added) + "," : juce::String (c.added) } });
+            manager->library->addPatchFile (file.getFullPathName());
+            ASSERT_TRUE (pathOf (name).isNotEmpty());
+        }
+
+        auto& again = listOf (makeMenu());
+        EXPECT_EQ (ticked (again), c.expected);
+        if (c.rowNumbers && juce::String (c.expected) != "NO TAG")
+            EXPECT_NE (again.getTickedRows(), rows) << "the case moves no row";
+        if (types)
+            EXPECT_EQ (packed ("types").removeCharacters (","), juce::String (c.expected).replace ("NO TAG", "").removeCharacters (","));
+        else
+            EXPECT_EQ (menu->saveInputs["category"].toString(), juce::String (c.expected).replace ("NO TAG", ""));
+        EXPECT_EQ (juce::StringArray::fromTokens (c.expected, ",", {}),
+                   [&]
+                   {
+                       juce::StringArray names;
+                       if (const auto* stored = (*guiProperties)[key].getArray())
+                           for (const auto& v : *stored)
+                               names.add (v.toString());
+                       return names;
+                   }()) << "the ticks are kept by name";
+        menu.reset();
+
+        // Put the library back for the next case.
+        for (const auto& path : removedPaths)
+            manager->library->addPatchFile (path);
+        if (c.added != nullptr)
+            manager->library->removePatch (pathOf ("Added " + juce::String (added)), true, false);
+    }
+}
+
 TEST_F (SaveMenuTest, TagsAndFieldsBecomeTheSaveInputs)
 {
     auto& m = makeMenu();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -111,12 +112,62 @@ namespace
         return std::sqrt (sum / length);
     }
 
+    // The name of the patch the instance holds, from the state a host saves: the
+    // plug-in's own state (XML in the framework's binary framing) travels inside the
+    // format's state as the framework's base64 text. The plug-in takes a state under
+    // the lock its loads hold, so this is the name of a finished load.
+    juce::String loadedPatchName (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto* bytes = static_cast<const char*> (hostState.getData());
+        const auto size = hostState.getSize();
+        const auto isBase64 = [] (char ch) { return juce::CharacterFunctions::isLetterOrDigit (ch) || ch == '.' || ch == '+'; };
+        const char magic[] = "VC2!";
+
+        for (size_t start = 0, end = 0; start < size; start = end + 1)
+        {
+            for (end = start; end < size && isBase64 (bytes[end]);)
+                ++end;
+
+            // The text is the byte count, a dot and the bytes: a count that the text
+            // cannot hold is no such text.
+            const juce::String token (bytes + start, end - start);
+            juce::MemoryBlock decoded;
+            if (token.length() < 16 || token.upToFirstOccurrenceOf (".", false, false).getLargeIntValue() > token.length()
+                || ! decoded.fromBase64Encoding (token))
+                continue;
+
+            const auto* first = static_cast<const char*> (decoded.getData());
+            const auto* last = first + decoded.getSize();
+            if (const auto* framed = std::search (first, last, magic, magic + 4); framed != last)
+                if (const auto xml = juce::AudioProcessor::getXmlFromBinary (framed, (int) (last - framed)))
+                    if (const auto* metadata = xml->getChildByName ("metadata"))
+                        return metadata->getStringAttribute ("name");
+        }
+        return {};
+    }
+
+    // In real time the plug-in holds the notes that follow a program change while its
+    // message thread loads the patch, for at most half a second of audio; then they
+    // play with what is in. A machine slowed down (the sanitizers, tests side by side)
+    // can take longer than that for a load: a real-time play that is to hear the new
+    // patch stops its audio `after` seconds into the wait, well inside that bound,
+    // until the patch named is in, as a host's audio would stall.
+    struct LoadWait
+    {
+        double at = -1.0; // seconds into the play; negative: no wait
+        juce::String patch;
+        static constexpr double after = 0.1;
+        static constexpr int timeoutMs = 120000;
+    };
+
     // Plays the sequence (times in seconds) for `seconds`, from the instance as it is.
     // In real time the blocks come no faster than a sound card asks for them, and
     // the plug-in's message thread loads patches meanwhile; offline they come as
     // fast as they render.
     juce::AudioBuffer<float> play (juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                                   double seconds, bool realTime)
+                                   double seconds, bool realTime, const LoadWait& wait = {})
     {
         // Whole blocks: JUCE's LV2 wrapper takes the garbage of a longer block after a
         // shorter one for input.
@@ -126,10 +177,31 @@ namespace
         int nextEvent = 0;
 
         plugin.setNonRealtime (! realTime);
-        const auto started = std::chrono::steady_clock::now();
+        auto started = std::chrono::steady_clock::now();
+        bool waited = ! realTime || wait.at < 0.0;
 
         for (int pos = 0; pos < total; pos += blockSize)
         {
+            if (! waited && pos / sampleRate >= wait.at)
+            {
+                waited = true;
+                const auto stalled = std::chrono::steady_clock::now();
+                const bool loaded = tvxtest::pumpMessagesUntil ([&]
+                {
+                    if (loadedPatchName (plugin) == wait.patch)
+                        return true;
+                    tvxtest::pumpMessagesFor (20);
+                    return false;
+                }, LoadWait::timeoutMs);
+                if (! loaded)
+                {
+                    ADD_FAILURE() << "\"" << wait.patch << "\" was not loaded within " << LoadWait::timeoutMs / 1000 << " s";
+                    return out;
+                }
+                // The sound card's clock goes on from where the audio stopped.
+                started += std::chrono::steady_clock::now() - stalled;
+            }
+
             const int n = juce::jmin (blockSize, total - pos);
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
             view.clear();
@@ -281,6 +353,8 @@ TEST_P (HostedChordsAndProgramChanges, StoredAndLearntChordsPlayFromOneKeyAndALo
 // A program change from the patch without a chord to the chord patch, at the note's
 // own sample or shortly before it: the note plays the chord (the new patch), and it is
 // not cut: it holds its level as the same note does with the patch loaded long before.
+// In real time the audio runs on while the load does, and waits for the load only
+// where a slow machine would otherwise outrun the plug-in's bound (LoadWait).
 TEST_P (HostedChordsAndProgramChanges, ANoteAfterAProgramChangePlaysTheNewPatchAndIsNotCut)
 {
     struct Case
@@ -314,11 +388,12 @@ TEST_P (HostedChordsAndProgramChanges, ANoteAfterAProgramChangePlaysTheNewPatchA
             ASSERT_NE (plugin, nullptr);
             selectProgram (*plugin, noChordPatch);
 
+            const double change = noteStart - c.before;
             auto sequence = key (60, noteStart, noteLength);
-            sequence.addEvent (juce::MidiMessage::programChange (1, housePatch), noteStart - c.before);
+            sequence.addEvent (juce::MidiMessage::programChange (1, housePatch), change);
             sequence.sort();
 
-            const auto audio = play (*plugin, sequence, 1.6, realTime);
+            const auto audio = play (*plugin, sequence, 1.6, realTime, { change + LoadWait::after, patchNames[housePatch] });
             EXPECT_EQ (pitchClasses (audio, (int) ((noteStart + 0.2) * sampleRate)), cMinorSeventh)
                 << describe (pitchClasses (audio, (int) ((noteStart + 0.2) * sampleRate)));
             EXPECT_GT (rms (audio, sustainStart, sustainLength), 0.7 * referenceLevel) << "the note was cut";

@@ -2,6 +2,7 @@
 
 #include "BrowserProperties.h"
 #include "PatchFile.h"
+#include "PersonalFavourites.h"
 #include "VK_Shared_Lib/Files/DataFolders.h"
 #include "VK_Shared_Lib/Identifiers/Identifiers.h"
 #include "VK_Shared_Lib/Parameters/ProcessorParameterBase.h"
@@ -719,6 +720,9 @@ PatchManager::FileResult PatchManager::savePatchToFile (juce::ValueTree inputs, 
     // (or an explicit overwrite) may be written over.
     if (! overwrite && differs && target.exists())
         return FileResult::fileExists;
+
+    if (target.exists() && PersonalFavourites::isInstalledPatch (target))
+        return FileResult::installedPatch;
 
     if (target.isDirectory() || ! prepareFolder (target.getParentDirectory()))
         return FileResult::writeFailed;

@@ -66,7 +66,8 @@ namespace varnek::lyx
             unusableName, // nothing of the name is usable as a file name
             fileExists,   // another patch file already has that name
             sourceMissing,
-            writeFailed
+            writeFailed,
+            installedPatch // an installed factory patch's file, which no save replaces
         };
 
         PatchManager (juce::AudioProcessorValueTreeState& parameters, juce::File dataFile);
@@ -150,7 +151,9 @@ namespace varnek::lyx
         // Writes a patch from the save form's inputs to folder/<name>.xml and makes it
         // current. The file name is the name made safe; an overwrite moves the old file
         // to the trash only once the new text has been written beside it. A save that
-        // is not an overwrite never replaces another patch's file.
+        // is not an overwrite never replaces another patch's file, and no save replaces
+        // an installed factory patch (every user's, and the next install's to replace),
+        // even where the process could write it.
         virtual FileResult savePatch (juce::ValueTree inputs, juce::String folder, bool overwrite);
 
         // The same, written to `target` itself (the current patch's own file for a

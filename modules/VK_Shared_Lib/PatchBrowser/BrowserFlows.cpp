@@ -82,6 +82,9 @@ juce::String BrowserFlows::describeFailure (PatchManager::FileResult result, con
         case PatchManager::FileResult::fileExists:   reason = "Another patch file already has that name."; break;
         case PatchManager::FileResult::sourceMissing: reason = "The patch file is missing or cannot be read."; break;
         case PatchManager::FileResult::writeFailed:  reason = "The file could not be written."; break;
+        case PatchManager::FileResult::installedPatch:
+            reason = "Factory patches cannot be changed; save yours under another name or in your own folder.";
+            break;
         case PatchManager::FileResult::done:         break;
     }
 
@@ -171,7 +174,10 @@ void BrowserFlows::doQuickSave()
 {
     const auto currentPath = patchManager.getCurrentPatchPath();
     const auto currentFile = fileFromStoredPath (currentPath);
-    if (currentPath.isEmpty() || ! currentFile.existsAsFile())
+    // An installed factory patch is every user's, and the next install replaces it
+    // (even where this process could write it): its edits become a new patch of the
+    // user's own, saved as any new patch is.
+    if (currentPath.isEmpty() || ! currentFile.existsAsFile() || PersonalFavourites::isInstalledPatch (currentFile))
         return doSaveAs();
 
     const auto name = saveInputs().getProperty ("name").toString();
@@ -252,10 +258,18 @@ void BrowserFlows::doSaveAs()
     if (folder == juce::File() || ! folder.isDirectory())
         return showWarning ("Invalid save location!");
 
+    // The form still naming the installed patch that is loaded: the new patch is its
+    // copy in the user's own collection.
+    const auto currentPath = patchManager.getCurrentPatchPath();
+    if (const auto duplicate = findDuplicate (saveInputs());
+        duplicate.isValid() && duplicate.getProperty ("path").toString() == currentPath
+        && PersonalFavourites::isInstalledPatch (fileFromStoredPath (currentPath)))
+        tickUserCollection();
+
     const auto name = saveInputs().getProperty ("name").toString();
     if (const auto duplicate = findDuplicate (saveInputs()); duplicate.isValid())
     {
-        if (duplicate.getProperty ("path").toString() != patchManager.getCurrentPatchPath())
+        if (duplicate.getProperty ("path").toString() != currentPath)
             showDuplicateNameAlert (name, saveInputs().getProperty ("collection").toString());
         else
             showWarning (juce::String ("This patch already exists. To overwrite a patch, please ") + quickSaveKeyName
@@ -264,9 +278,13 @@ void BrowserFlows::doSaveAs()
     }
 
     // The proposed file is the name made safe, so a name cannot point the chooser
-    // outside the folder.
+    // outside the folder. The chooser never starts in the installed folder, where
+    // nothing saved is the user's to keep.
+    const auto user = patchManager.getUserPatchDirectory();
+    const bool installedFolder = folder == patchManager.getFactoryPatchDirectory() || PersonalFavourites::isInstalledPatch (folder);
+    const auto start = installedFolder && user.isDirectory() ? user : folder;
     const auto safeName = makeSafeFileName (name);
-    const ChooserRequest request { "Save Patch", safeName.isNotEmpty() ? folder.getChildFile (safeName) : folder, "*.xml" };
+    const ChooserRequest request { "Save Patch", safeName.isNotEmpty() ? start.getChildFile (safeName) : start, "*.xml" };
 
     if (launchChooser)
         return launchChooser (request);
@@ -281,6 +299,16 @@ void BrowserFlows::doSaveAs()
                                   if (const auto self = weak.lock())
                                       (*self)->onSaveAsFileChosen (chooser.getResult());
                               });
+}
+
+void BrowserFlows::tickUserCollection()
+{
+    // "NO TAG" saves into the default collection when the library has no row for it.
+    auto& list = saveMenu.collectionList;
+    const auto row = list.findRow (PatchManager::defaultCollection);
+    if (list.listTree.getNumChildren() > 0)
+        list.tickRow (row.isValid() ? list.listTree.indexOf (row) : 0, true);
+    saveInputs().setProperty ("collection", PatchManager::defaultCollection, nullptr);
 }
 
 void BrowserFlows::onSaveAsFileChosen (const juce::File& result)

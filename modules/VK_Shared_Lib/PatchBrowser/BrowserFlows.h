@@ -76,11 +76,14 @@ namespace varnek::lyx
         virtual bool loadInitPatch();
 
         // Overwrites the current patch's own file with the save form, after the
-        // checks and (until "OK & Hide") the confirmation. Without a current file it
-        // is a save as.
+        // checks and (until "OK & Hide") the confirmation. Without a current file, or
+        // when it is an installed factory patch, it is a save as.
         void doQuickSave();
 
-        // Checks the save folder and the name, then opens the "Save Patch" chooser.
+        // Checks the save folder and the name, then opens the "Save Patch" chooser (in
+        // the user's patch folder rather than the installed one). A form that still
+        // names the installed factory patch that is loaded saves its copy into the
+        // user's default collection.
         void doSaveAs();
 
         // What the chooser's result does: a new patch in the chosen folder, named
@@ -155,6 +158,7 @@ namespace varnek::lyx
         bool finishSave (PatchManager::FileResult result, const juce::File& file, const juce::ValueTree& snapshot);
         void reloadLibraryFile();
         juce::ValueTree confirmationSwitch() const;
+        void tickUserCollection();
         static bool isUsableName (const juce::String& name);
 
         PatchManager& patchManager;

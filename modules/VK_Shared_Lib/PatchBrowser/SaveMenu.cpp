@@ -212,8 +212,20 @@ void SaveMenu::loadState (const juce::ValueTree& state)
     for (auto* list : lists())
         list->sortItems();
 
-    for (auto* list : lists())
-        list->restoreStoredTicks();
+    // The tags the inputs name, per list, for a stored state of row numbers; none is
+    // "NO TAG" (an empty category, no types; a collection without a row of its own).
+    const auto named = [&state] (const char* base, int count)
+    {
+        juce::StringArray names;
+        for (int j = 0; j < count; ++j)
+            names.add (state.getProperty (count > 1 ? juce::String (base) + juce::String (j) : juce::String (base)).toString());
+        names.removeEmptyStrings();
+        return names.isEmpty() ? juce::StringArray (noTag) : names;
+    };
+    collectionList.restoreStoredTicks (named ("collection", 1));
+    categoryList.restoreStoredTicks (named ("category", 1));
+    typeList.restoreStoredTicks (named ("types", 10));
+    timbreList.restoreStoredTicks (named ("timbres", 10));
 
     const char* keys[] = { "name", "author", "notes", "macro_label1", "macro_label2", "macro_label3", "macro_label4" };
     for (int i = 0; i < 7; ++i)

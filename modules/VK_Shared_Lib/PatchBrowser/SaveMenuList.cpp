@@ -103,23 +103,41 @@ void SaveMenu_List::restoreTicked()
     }
 }
 
-void SaveMenu_List::restoreStoredTicks()
+void SaveMenu_List::restoreStoredTicks (const juce::StringArray& formerTicks)
 {
     // Held here: every tick below writes a new array into the property, which would
     // free the one being read.
     const auto stored = guiProperties != nullptr ? guiProperties->getProperty (stateKey) : juce::var();
-    const auto* rows = stored.getArray();
-    if (rows == nullptr)
+    const auto* entries = stored.getArray();
+    if (entries == nullptr)
         return;
+
+    // Earlier versions kept row numbers, which name other tags once the library has
+    // gained or lost one. For such a state the names the form's inputs hold, written
+    // from the same ticks, are taken instead.
+    juce::StringArray names;
+    for (const auto& entry : *entries)
+    {
+        if (! entry.isString())
+        {
+            names = formerTicks;
+            break;
+        }
+        names.add (entry.toString());
+    }
 
     {
         const juce::ScopedValueSetter<bool> quiet (restoring, true);
         clearTicks();
-        for (const auto& v : *rows)
-        {
-            tickRow ((int) v, ! limitToTen);
-            scrollToEnsureRowIsOnscreen ((int) v);
-        }
+        for (const auto& name : names)
+            if (const auto row = findRow (name); row.isValid())
+            {
+                tickRow (listTree.indexOf (row), ! limitToTen);
+                scrollToEnsureRowIsOnscreen (listTree.indexOf (row));
+            }
+        // Every stored tag is gone from the library: the patch gets none.
+        if (getNumSelectedRows() == 0 && listTree.getNumChildren() > 0)
+            tickRow (0, true);
     }
     storeTicks();
 }
@@ -129,10 +147,10 @@ void SaveMenu_List::storeTicks()
     if (getNumSelectedRows() == 0 || guiProperties == nullptr || ! stateKey.isValid())
         return;
 
-    juce::Array<juce::var> rows;
+    juce::Array<juce::var> names;
     for (auto r : getTickedRows())
-        rows.add (r);
-    guiProperties->setProperty (stateKey, rows, nullptr);
+        names.add (getListData (listTree.getChild (r)));
+    guiProperties->setProperty (stateKey, names, nullptr);
 }
 
 void SaveMenu_List::sortItems()

@@ -13,8 +13,8 @@ namespace varnek::lyx
     // and every value the library holds for that kind of tag, ticked to give the
     // saved patch its tags. "NO TAG" is row 0 after every fill and sort and is ticked
     // alone or not at all; the types and timbres lists keep at most ten ticks. The
-    // ticked rows are kept in guiProperties under stateKey and ticked again after a
-    // refill while they still exist. Message thread only.
+    // ticked tags are kept by name in guiProperties under stateKey and ticked again
+    // after a refill while they still exist. Message thread only.
     class SaveMenu_List : public GUI_Base,
                           public juce::ListBox,
                           public juce::ListBoxModel,
@@ -34,9 +34,12 @@ namespace varnek::lyx
         // key, or key + 0..9 when numbered, of every library entry.
         void fillFromLibrary (const juce::ValueTree& library, const juce::String& key, bool numbered);
         void restoreTicked();
-        // Ticks the rows kept under stateKey (an array of row numbers; anything else
-        // restores nothing), then keeps what is ticked afterwards there.
-        void restoreStoredTicks();
+        // Ticks the tags kept under stateKey (an array of their names; anything else
+        // restores nothing), then keeps what is ticked afterwards there. A name the
+        // list no longer holds is left out; with none left, "NO TAG" is ticked. An
+        // array of row numbers, as earlier versions kept, ticks formerTicks instead:
+        // the names the form's inputs hold for this list.
+        void restoreStoredTicks (const juce::StringArray& formerTicks);
         void sortItems();
         void refreshList();
         juce::ValueTree findRow (const juce::String& text) const;
