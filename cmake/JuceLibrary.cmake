@@ -20,6 +20,9 @@ tvx_keep_symbols_inside(TvxJuce)
 target_link_libraries(TvxJuce
     PRIVATE
         ${TVX_JUCE_MODULES}
+        # (JUCE's image formats use the system's libpng and libjpeg on Debian; the
+        # plug-in target links them by itself, a library of JUCE's code must too.)
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::juce_recommended_config_flags
         juce::juce_recommended_lto_flags
         juce::juce_recommended_warning_flags)
