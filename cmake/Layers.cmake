@@ -90,7 +90,7 @@ function(tvx_add_layer target)
         target_include_directories(${target} PRIVATE "${TVX_LAYER_ROOTS}/${target}/juce")
     endif()
 
-    # One JUCE configuration for every layer (the plug-in's, where JUCE itself is
+    # One JUCE configuration for every layer (the plug-in's, with which TvxJuce is
     # compiled), so a JUCE header reads the same in each, with the same flags.
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tarnovex3,COMPILE_DEFINITIONS>)
     target_link_libraries(${target}
@@ -101,11 +101,10 @@ function(tvx_add_layer target)
             juce::juce_recommended_lto_flags
             juce::juce_recommended_warning_flags)
 
-    # JUCE's own code is compiled into the plug-in's target; whatever links a layer
-    # takes it after the layer (the linker reads static libraries in order).
-    if(NOT target STREQUAL "Tarnovex3")
-        target_link_libraries(${target} INTERFACE $<LINK_ONLY:Tarnovex3>)
-    endif()
+    # JUCE's own code, without its include paths: the include root above is all of
+    # JUCE a layer sees. Whatever links a layer takes TvxJuce after it (the linker
+    # reads static libraries in order).
+    target_link_libraries(${target} INTERFACE $<LINK_ONLY:TvxJuce>)
 endfunction()
 
 # tvx_link_code_only(<target> <layer>...): <target> links the layers' code but takes

@@ -1,4 +1,4 @@
-#include "../Kernels/KernelLevels.h"
+#include "../../Engine/Kernels/KernelLevels.h"
 #include "Engine/Tables/TableSet.h"
 #include "Engine/Voice/TvxOscillators.h"
 #include "TableStorage/TableState.h"

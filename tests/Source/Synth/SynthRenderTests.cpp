@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "Voice/PitchMeter.h"
+#include "../Engine/Voice/PitchMeter.h"
 
 #include "AllocationCounter.h"
 #include "SanitizerBuild.h"

@@ -1,4 +1,4 @@
-#include "../Kernels/KernelLevels.h"
+#include "../../Engine/Kernels/KernelLevels.h"
 #include "Core/EngineRandom.h"
 #include "Engine/Lfo/Lfo.h"
 #include "Engine/Tables/LFOTable.h"

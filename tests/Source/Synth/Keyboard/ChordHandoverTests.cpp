@@ -1,4 +1,4 @@
-#include "ArpTestKeyboard.h"
+#include "../../Engine/Keyboard/ArpTestKeyboard.h"
 
 #include "AllocationCounter.h"
 #include "Engine/Keyboard/ChordHandover.h"

@@ -2,7 +2,7 @@
 // runs its filter stages, oscillators and wavetable frames: a render made on a
 // processor without AVX2 equals one made with it.
 
-#include "KernelLevels.h"
+#include "../../Engine/Kernels/KernelLevels.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
