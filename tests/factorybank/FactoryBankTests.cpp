@@ -410,6 +410,8 @@ namespace
         { "Rim Shot", { "macro 1 Tone", "mod wheel" } },
         { "Shaker", { "macro 1 Tone", "mod wheel" } },
         { "Slow Bloom", { "aftertouch", "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
+        // Levelled with its mixer's level raised, its filter opens 0.49 dB where it opened 0.5 or more.
+        { "Slow Strings Pad", { "macro 1 Brightness", "mod wheel" } },
         { "Space Echoes", { "macro 2 Sweep" } },
         { "Steel Pan", { "macro 1 Tone", "mod wheel" } },
         { "Tidal Table", { "aftertouch", "macro 1 Colour", "macro 3 Depth", "mod wheel" } },
