@@ -303,6 +303,8 @@ std::map<juce::String, juce::String> allSettings (const Patch& patch)
     for (const auto* c : { &patch.wheel, &patch.touch })
         for (const auto& [id, text] : c->settings)
             settings[id] = text;
+    for (const auto& [id, text] : patch.level)
+        settings[id] = text;
 
     // The panel's displays show where the mod wheel and aftertouch go.
     for (const auto& [control, controller] : { std::pair { &patch.wheel, juce::String ("ModWheel") }, std::pair { &patch.touch, juce::String ("Aftertouch") } })
@@ -406,6 +408,7 @@ bool Bank::applyLine (Patch& target, const juce::String& key, const juce::String
     else if (key == "tail") target.tail = value.getDoubleValue();
     else if (key == "pitched") target.pitched = value == "yes";
     else if (key == "set") return parseSettings (value, target.settings, error);
+    else if (key == "level") return parseSettings (value, target.level, error);
     else if (key == "wheel") return control (target.wheel);
     else if (key == "touch") return control (target.touch);
     else if (key == "chord")

@@ -19,6 +19,9 @@
 //   set:      Id=value ... (values as the instrument shows them, or a list parameter's
 //             text: Osc1Waveform=Sawtooth, FilterType="LP 2 Pole"); later lines win. The
 //             writer turns them into the units a patch file stores.
+//   level:    Volume=dB, the patch's output level, which wins over every set: line.
+//             The leveller (levelbank) writes it, one per patch, so that the patch
+//             plays its phrase at Init's loudness; run it again after editing patches.
 //   wheel:    what the mod wheel does | Id=value ...   (replaces the family's; the
 //             panel's ModWheelDest shows its first amount unless set)
 //   touch:    what aftertouch does | Id=value ...      (replaces the family's)
@@ -60,7 +63,7 @@ namespace factorybank
         juce::String name, category, types, timbres, about, phrase = "keys", where;
         double tail = 2.0;
         bool pitched = true;
-        std::map<juce::String, juce::String> settings;
+        std::map<juce::String, juce::String> settings, level;
         Control wheel, touch;
         std::array<Macro, 4> macros;
         std::array<std::vector<Key>, 4> tables;
@@ -94,7 +97,8 @@ namespace factorybank
     };
 
     // What the patch sets besides Init, as written in the sources (Id -> text): its
-    // own and its family's settings with the mod wheel's and aftertouch's.
+    // own and its family's settings with the mod wheel's and aftertouch's, and its
+    // level.
     std::map<juce::String, juce::String> allSettings (const Patch& patch);
 
     // The notes a patch carries: what it is, what the mod wheel and aftertouch do,
