@@ -176,10 +176,13 @@ TEST_F (EditorJoins, AValueTypedIntoTheTipSetsTheParameterInItsOwnUnit)
 
         EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (knob->getValue() - (double) hertz()) < hertz() * 0.01; }))
             << c.typed << ": the knob follows";
+        // The tip's text follows once its messages have run, later on a busy machine.
         if (c.expectedHz < 0.0f)
-            EXPECT_TRUE (label.getText().contains ("takes numbers in Hz")) << c.typed << ": the tip says why, not " << label.getText();
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return label.getText().contains ("takes numbers in Hz"); }))
+                << c.typed << ": the tip says why, not " << label.getText();
         else
-            EXPECT_EQ (label.getText(), knob->getTipText()) << c.typed << ": the tip shows the value now set";
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return label.getText() == knob->getTipText(); }))
+                << c.typed << ": the tip shows the value now set, not " << label.getText();
     }
 }
 

@@ -223,6 +223,7 @@ namespace varnek::gui
         if (auto* client = clientFor (e.eventComponent))
         {
             mouseIsDown = true;
+            refusedValueText = {};   // a press asks for the value again
             showTip (*client);
             return;
         }
@@ -263,6 +264,10 @@ namespace varnek::gui
         if (text.isEmpty())
             return;
 
+        if (refusedValueText.isNotEmpty() && tip.isVisible() && &client == currentClient.load() && text == refusedValueText)
+            return;
+
+        refusedValueText = {};
         attach (client);
 
         // A hide still pending from the tip's previous showing would take this one
@@ -355,6 +360,7 @@ namespace varnek::gui
 
     void TooltipHandler::hideTip()
     {
+        refusedValueText = {};
         tip.setVisible (false);
         stopTimer();
     }
@@ -460,6 +466,7 @@ namespace varnek::gui
             client->setValueFromText (*read.number);
 
         // The client may have gone (a control that rebuilt itself on the change).
+        refusedValueText = {};
         if (auto* still = currentClient.load())
         {
             showTip (*still);
@@ -469,6 +476,7 @@ namespace varnek::gui
             {
                 tip.setBounds (placeTip (*still, tipWidthFor (read.refusal), getTipHeight()));
                 tip.label.setText (read.refusal, juce::dontSendNotification);
+                refusedValueText = still->getTipText();
             }
         }
 

@@ -191,6 +191,9 @@ namespace varnek::gui
         // Message thread only.
         std::map<int, std::vector<TooltipClient*>> clients;         // slot -> clients
         std::set<TooltipClient*> attached;                          // every client that knows us
+        // The value text a refused typing left standing: a late notice of that same
+        // value (a change typed just before) shows nothing new and keeps the reason.
+        juce::String refusedValueText;
 
         varnek::Timer changeSettleTimer;
         std::optional<ScreenTimer> queueTimer;   // drains the queue while the parent is on the screen
