@@ -401,7 +401,7 @@ namespace
         "Dust Particles", "Eighth Pluck Arp", "Frozen Choir", "Kick Deep", "Kick Punch", "Laser Zap", "Lo-Fi Keys",
         "Low Octave Arp", "Marimba Mallet", "Noise Impact", "Open Hat", "Pizzicato", "Played Order", "Pulse Walker",
         "Repeat Pulse", "Rim Shot", "Ring Arp", "Ring Knock", "Ring Robot", "Seq Bass Tight", "Shaker", "Snare Noise",
-        "Space Echoes", "Stage Keys", "Step LFO Sequence", "Sub Sine", "Table Arp", "Tom Low", "Unison Pluck",
+        "Space Echoes", "Stage Keys", "Step LFO Sequence", "Sub Sine", "Table Arp", "Tom Low", "Triplet Glass", "Unison Pluck",
         "Up Sixteenths", "Wavetable Strings", "Zap Perc",
     };
 
