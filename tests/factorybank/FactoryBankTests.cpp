@@ -787,11 +787,13 @@ TEST (FactoryBankLibrary, FreshInstallListsAndLoadsEveryPatch)
 }
 
 // What the save form keeps of a patch: notes of 200 characters and macro labels of
-// 15 (a saved copy of a factory patch keeps them whole); and the tags name one kind
-// by one word.
+// 15 (a saved copy of a factory patch keeps them whole); the tags name one kind by
+// one word, and every timbre finds at least two patches in the browser (a timbre
+// of one patch is a second name for it, not a sound to look for).
 TEST (FactoryBankWords, NotesAndLabelsFitTheSaveFormAndTagsAreOneWordEach)
 {
     std::set<juce::String> tags;
+    std::map<juce::String, int> timbreUses;
     for (const auto& file : bankFolder().findChildFiles (juce::File::findFiles, false, "*.xml"))
     {
         const auto patch = varnek::lyx::readPatchFile (file);
@@ -801,9 +803,17 @@ TEST (FactoryBankWords, NotesAndLabelsFitTheSaveFormAndTagsAreOneWordEach)
             EXPECT_LE (macro.getProperty ("name").toString().length(), 15) << file.getFileName();
         for (const auto& tag : tagsOf (metadata))
             tags.insert (tag);
+        juce::StringArray timbres;
+        timbres.addTokens (metadata.getProperty ("timbres").toString(), ",", "");
+        timbres.trim();
+        timbres.removeEmptyStrings();
+        for (const auto& timbre : timbres)
+            ++timbreUses[timbre];
     }
 
     EXPECT_FALSE (tags.count ("Percussion") == 1 && tags.count ("Percussive") == 1) << "Percussion and Percussive are one kind";
+    for (const auto& [timbre, uses] : timbreUses)
+        EXPECT_GE (uses, 2) << "the timbre \"" << timbre << "\" finds only one factory patch";
 }
 
 // A patch that stores a chord plays it from one key: every note of the stored chord
