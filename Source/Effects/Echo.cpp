@@ -90,6 +90,26 @@ void Echo::silence() noexcept
     }
 }
 
+void Echo::fadeOutThenSilence() noexcept
+{
+    if (tailCounter == 0)
+        tailCounter = crossfadeLength;
+}
+
+void Echo::finishFadeOut() noexcept
+{
+    if (isFadingOut())
+        silenceAfterFade();
+}
+
+void Echo::silenceAfterFade() noexcept
+{
+    tailCounter = 0;
+    tailGain = 1.0f;
+    silence();
+    clearFilterStates();
+}
+
 void Echo::clearLines() noexcept
 {
     float* const both[2] = { lines[0].data(), lines[1].data() };
@@ -215,6 +235,8 @@ void Echo::reset() noexcept
     }
 
     envelope = 0.0f;
+    tailGain = 1.0f;
+    tailCounter = 0;
     updateSmoothingCoefficients();
     clearFilterStates();
 }
@@ -306,6 +328,9 @@ int Echo::startRun (int frames) noexcept
             n = std::min (n, fadeCounter[c]);
     }
 
+    if (isFadingOut())
+        n = std::min (n, tailCounter);
+
     return n;
 }
 
@@ -331,6 +356,13 @@ void Echo::endRun (int n) noexcept
                 readState[c] = steady;
         }
     }
+
+    if (isFadingOut())
+    {
+        tailCounter -= n;
+        if (tailCounter <= 0)
+            silenceAfterFade();
+    }
 }
 
 template <int kernelFlags>
@@ -354,6 +386,8 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
     const float attack = attackCoefficient, release = releaseCoefficient;
     const float scale = duckScale, offset = duckOffset;
     float fade[2] = { fadeProgress[0], fadeProgress[1] };
+    float tail = tailGain;
+    const float tailStep = isFadingOut() ? crossfadeStep : 0.0f;
     float last[2] = { lastOutput[0], lastOutput[1] };
     float follower = envelope;
     TwoPoleFilter hp[2] = { highpass[0], highpass[1] };
@@ -407,14 +441,17 @@ void Echo::runKernel (const float* in, float* out, int frames) noexcept
             last[c] = r + 1e-16f;
 
             const float wet = g * mixGain[c];
-            out[2 * i + (int) c] = (1.0f - wet) * x[c] + wet * r;
+            out[2 * i + (int) c] = (1.0f - wet) * x[c] + wet * tail * r;
         }
+
+        tail = std::max (0.0f, tail - tailStep);
 
         if (++w == length)
             w = 0;
     }
 
     writeIndex = w;
+    tailGain = tail;
     for (size_t c = 0; c < 2; ++c)
     {
         fadeProgress[c] = fade[c];
@@ -452,6 +489,8 @@ void Echo::skip (int frames) noexcept
             if (readState[c] == crossfading || readState[c] == fadingIn)
                 for (int i = 0; i < n; ++i)
                     fadeProgress[c] += crossfadeStep;
+        if (isFadingOut())
+            tailGain = std::max (0.0f, tailGain - (float) n * crossfadeStep);
 
         endRun (n);
         done += n;

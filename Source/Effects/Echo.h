@@ -38,6 +38,11 @@ protected:
     // The delay the read head is at, and the one a crossfade moves to.
     std::array<int, 2> currentDelay {};
     std::array<int, 2> pendingDelay {};
+
+    // The gain on the repeats heard, below 1 while they fade out before a silence,
+    // and the frames that fade has left.
+    float tailGain = 1.0f;
+    int tailCounter = 0;
 };
 
 // The stereo echo of the effects chain. It runs at the engine's doubled rate on
@@ -95,6 +100,14 @@ public:
     void silence() noexcept;
     void clearFilterStates() noexcept;
 
+    // The repeats fade out over the crossfade length (20 ms), then the echo is
+    // silenced and its filters cleared (repeats cut off at once are a click). The
+    // fade moves on while the echo processes or skips; finishFadeOut() ends it at
+    // once where the echo is out of the chain.
+    void fadeOutThenSilence() noexcept;
+    bool isFadingOut() const noexcept { return tailCounter > 0; }
+    void finishFadeOut() noexcept;
+
     // Any thread: the new tempo is picked up at the start of the next process.
     void setTempo (int bpm) noexcept;
 
@@ -150,6 +163,9 @@ private:
     void endRun (int n) noexcept;
     // Both lines emptied, the write index at their start.
     void clearLines() noexcept;
+
+    // The end of a fade-out: silence, the filters cleared, the gain back at 1.
+    void silenceAfterFade() noexcept;
 
     template <int kernelFlags>
     void runKernel (const float* in, float* out, int frames) noexcept;

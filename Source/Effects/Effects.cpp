@@ -111,7 +111,8 @@ void Effects::trackQuiet (const float* voiceMix, int n) noexcept
 
 bool Effects::canSkipBlock (ControlCue<VoiceEvent>& cue, float hostBpm) const noexcept
 {
-    if (maxBlockSize <= 0 || quietInput == 0 || resetRequested.load (std::memory_order_acquire))
+    if (maxBlockSize <= 0 || quietInput == 0 || resetRequested.load (std::memory_order_acquire)
+        || echo->isFadingOut() || reverb.isFadingOut())
         return false;
 
     for (int row = 0; row < ControlCue<VoiceEvent>::rows; ++row)
@@ -260,7 +261,11 @@ void Effects::applyEvent (const VoiceEvent& e) noexcept
         case EffectsCode::reverbDamping:        reverb.damping = f; break;
         case EffectsCode::reverbDecay:          reverb.decay = f; break;
         case EffectsCode::reverbMix:            reverb.mix = f; break;
-        case EffectsCode::reverbState:          reverbEnabled = i != 0 ? 1 : 0; break;
+        case EffectsCode::reverbState:
+            if (reverbEnabled != 0 && i == 0)
+                reverb.fadeOutThenClear();
+            reverbEnabled = i != 0 ? 1 : 0;
+            break;
         default: break; // "DelayLink" and anything else change nothing here
     }
 }
@@ -287,13 +292,18 @@ void Effects::process (const float* voiceMix, float* outL, float* outR, int star
         position += n;
     }
 
+    // The repeats and the tail fade out in the next 20 ms rather than stop dead,
+    // which would click.
     if (resetRequested.load (std::memory_order_acquire))
     {
-        echo->clearFilterStates();
-        echo->silence();
-        reverb.clear();
+        echo->fadeOutThenSilence();
+        reverb.fadeOutThenClear();
         resetRequested.exchange (false);
     }
+
+    // An echo out of the chain is not heard: what it held goes at once.
+    if ((stageMode & 2) == 0)
+        echo->finishFadeOut();
 }
 
 void Effects::processRange (const float* voiceMix, float* outL, float* outR, int n) noexcept
@@ -325,6 +335,7 @@ void Effects::processRange (const float* voiceMix, float* outL, float* outR, int
 
     decimator->process (decimatorInput, outL, outR, n, true);
 
-    if (reverbEnabled != 0)
+    // A reverb switched off fades its tail out before it leaves the chain.
+    if (reverbEnabled != 0 || reverb.isFadingOut())
         reverb.process (outL, outR, outL, outR, n);
 }

@@ -70,8 +70,9 @@ public:
 
     Memory memory() const noexcept;
 
-    // Any thread. At the end of the next sub-block the echo repeats and the reverb
-    // tail vanish; the echo returns for new input once its delay has filled again.
+    // Any thread. From the end of the next sub-block the echo repeats and the reverb
+    // tail fade out over 20 ms and are gone; the echo returns for new input once its
+    // delay has filled again.
     void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
 
     void updateStageMode() noexcept { stageMode = chorusActive + 2 * echoActive; }

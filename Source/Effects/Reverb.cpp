@@ -660,6 +660,7 @@ ReverbUnit::ReverbUnit (float rate)
 void ReverbUnit::setSampleRate (float rate)
 {
     core.setSampleRate (rate);
+    fadeLength = std::max (1, (int) (rate * fadeSeconds));
     clear();
 }
 
@@ -679,6 +680,19 @@ void ReverbUnit::prepare (int maximumSamples)
 void ReverbUnit::clear() noexcept
 {
     core.clear();
+    fadeRemaining = 0;
+}
+
+void ReverbUnit::fadeOutThenClear() noexcept
+{
+    if (fadeRemaining == 0)
+        fadeRemaining = fadeLength;
+}
+
+void ReverbUnit::finishFadeOut() noexcept
+{
+    if (isFadingOut())
+        clear();
 }
 
 void ReverbUnit::skip (int n) noexcept
@@ -687,6 +701,8 @@ void ReverbUnit::skip (int n) noexcept
     if (n <= 0 || n > core.getMaximumBlock() || n > wetBuffer.getNumSamples())
         return;
 
+    // What a fade would have faded is silence already.
+    finishFadeOut();
     core.skip (modulationFrequency, n);
 }
 
@@ -720,12 +736,32 @@ void ReverbUnit::process (const float* inL, const float* inR, float* outL, float
         // The tanks keep running, but the dry signal leaves untouched.
         std::copy (dryL, dryL + n, outL);
         std::copy (dryR, dryR + n, outR);
-        return;
+    }
+    else if (! isFadingOut())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            outL[i] = wetL[i] * mix + dryL[i];
+            outR[i] = wetR[i] * mix + dryR[i];
+        }
+    }
+    else
+    {
+        // The wet signal ramps down to nothing; once it is there, the rest of the
+        // block is dry and the lines are cleared after it.
+        const float step = mix / (float) fadeLength;
+        for (int i = 0; i < n; ++i)
+        {
+            const float gain = step * (float) std::max (0, fadeRemaining - i);
+            outL[i] = wetL[i] * gain + dryL[i];
+            outR[i] = wetR[i] * gain + dryR[i];
+        }
     }
 
-    for (int i = 0; i < n; ++i)
+    if (isFadingOut())
     {
-        outL[i] = wetL[i] * mix + dryL[i];
-        outR[i] = wetR[i] * mix + dryR[i];
+        fadeRemaining = std::max (0, fadeRemaining - n);
+        if (fadeRemaining == 0)
+            clear();
     }
 }

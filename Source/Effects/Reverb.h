@@ -212,6 +212,14 @@ public:
     void clear() noexcept;
     void process (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    // The tail is to go: the wet signal fades out over fadeSeconds, then the lines
+    // are cleared (a tail cut off at once is a click). Processing must go on until
+    // isFadingOut() is false; finishFadeOut() clears at once where it does not.
+    static constexpr float fadeSeconds = 0.02f;
+    void fadeOutThenClear() noexcept;
+    bool isFadingOut() const noexcept { return fadeRemaining > 0; }
+    void finishFadeOut() noexcept;
+
     // The idle path (see Effects). The largest magnitude written into any line or
     // predelay by the last n samples; the samples a line holds (n quiet samples at
     // least that many mean a quiet reverb); n samples of silence passed over: the
@@ -229,4 +237,5 @@ public:
 private:
     ReverbCore core;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
+    int fadeLength = 960, fadeRemaining = 0;
 };

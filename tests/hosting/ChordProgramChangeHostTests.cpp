@@ -473,4 +473,45 @@ TEST_P (HostedChordsAndProgramChanges, ANoteSoundingAtAProgramChangeIsReleasedWi
     }
 }
 
+// The reverb still ringing after a note when a program change loads a patch is
+// cleared by the load: it fades out rather than stopping dead. Against the same
+// play without the change, what the load takes away starts at nothing and grows:
+// in its first millisecond it is a small part of the tail (stopped dead, it is the
+// whole tail at once), and soon the tail is gone.
+TEST_P (HostedChordsAndProgramChanges, AReverbTailRingingAtAProgramChangeFadesOut)
+{
+    constexpr double change = 0.8, end = 1.4;
+    const auto sequence = key (60, 0.1, 0.4);
+
+    for (const bool realTime : { true, false })
+    {
+        SCOPED_TRACE (realTime ? "real time" : "offline");
+        auto unchanged = makeInstance (GetParam());
+        auto plugin = makeInstance (GetParam());
+        ASSERT_TRUE (unchanged != nullptr && plugin != nullptr);
+        selectProgram (*unchanged, housePatch);
+        selectProgram (*plugin, housePatch);
+
+        auto withChange = sequence;
+        withChange.addEvent (juce::MidiMessage::programChange (1, noChordPatch), change);
+        withChange.sort();
+        const auto reference = play (*unchanged, sequence, end, realTime);
+        auto audio = play (*plugin, withChange, end, realTime, { change + 0.01, patchNames[noChordPatch] });
+
+        const int changeSample = (int) (change * sampleRate);
+        const double ringing = rms (audio, changeSample - 2400, 2400);
+        ASSERT_GT (ringing, 1.0e-4) << "the tail rings at the change";
+        EXPECT_LT (rms (audio, (int) (1.2 * sampleRate), 4800), 0.05 * ringing) << "the load did not clear the tail";
+
+        // What the load took away, from where it began.
+        audio.addFrom (0, 0, reference, 0, 0, audio.getNumSamples(), -1.0f);
+        int taken = 0;
+        while (taken < audio.getNumSamples() && std::abs (audio.getSample (0, taken)) < 1.0e-6f)
+            ++taken;
+        ASSERT_LT (taken, audio.getNumSamples()) << "the load changed nothing";
+        EXPECT_GE (taken, changeSample - blockSize) << "the play changed before the program change";
+        EXPECT_LT (rms (audio, taken, 48), 0.25 * ringing) << "the tail stopped dead";
+    }
+}
+
 TVX_FOR_EVERY_HOSTED_FORMAT (HostedChordsAndProgramChanges);

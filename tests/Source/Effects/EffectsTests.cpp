@@ -177,8 +177,8 @@ TEST (EffectsChain, PrepareAgainKeepsTheLinesButNothingTheyHeld)
     EXPECT_EQ (rig.effects.getEcho().getLineLength(), (int) std::ceil (Echo::maxDelaySeconds() * 192000.0f) + 3840 + 2);
 }
 
-// A reset request silences the echo repeats and the reverb tail at the end of the
-// next sub-block; the echo is heard again only for new input.
+// A reset request silences the echo repeats and the reverb tail, faded out over the
+// 20 ms after the next sub-block; the echo is heard again only for new input.
 TEST (EffectsChain, ResetRequestClearsEchoAndReverbTails)
 {
     auto setUp = [] (Rig& rig)
@@ -214,16 +214,89 @@ TEST (EffectsChain, ResetRequestClearsEchoAndReverbTails)
     rig.render (silence (48000), l, r);
     control.render (silence (48000), lc, rc);
 
-    // What is left is the decimator's own short decay (it is never reset) and the
-    // reverb of it, 40 dB and more below the tails that would have sounded.
-    EXPECT_LT (rms (l, 0, 48000), 1e-2 * rms (lc, 0, 48000));
-    EXPECT_LT (rms (r, 0, 48000), 1e-2 * rms (rc, 0, 48000));
+    // After the fade, what is left is the decimator's own short decay (it is never
+    // reset) and the reverb of it, 40 dB and more below the tails that would have
+    // sounded.
+    const int faded = (int) (ReverbUnit::fadeSeconds * 48000.0f);
+    EXPECT_LT (rms (l, faded, 48000), 1e-2 * rms (lc, faded, 48000));
+    EXPECT_LT (rms (r, faded, 48000), 1e-2 * rms (rc, faded, 48000));
 
     // New input is echoed again after the delay has filled (6000 host samples).
     auto click = silence (24000);
     click[0] = click[1] = 1.0f;
     rig.render (click, l, r);
     EXPECT_GT (std::abs (l[(size_t) argMaxAbs (l, 5000, 7000)]), 0.05f);
+}
+
+// Echo repeats or a reverb tail that stop dead click. When a reset comes (a patch
+// loads, the transport stops) or the reverb is switched off while they ring, they
+// fade out: no step from one sample to the next is larger than the tail's own, and
+// 30 ms later they are gone.
+TEST (EffectsChain, TailsFadeOutWhenResetOrSwitchedOff)
+{
+    struct Case
+    {
+        const char* name;
+        bool echo, reverb, switchReverbOff;
+    };
+    const Case cases[] = {
+        { "echo, reset", true, false, false },
+        { "reverb, reset", false, true, false },
+        { "reverb, switched off", false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig (48000.0f, 256);
+        if (c.echo)
+        {
+            rig.sendFloat (EffectsCode::delayMixLeft, 50.0f);
+            rig.sendFloat (EffectsCode::delayMixRight, 50.0f);
+            rig.sendInt (EffectsCode::delayFeedbackLeft, 90);
+            rig.sendInt (EffectsCode::delayFeedbackRight, 90);
+            rig.sendInt (EffectsCode::delayLengthLeft, 50);
+            rig.sendInt (EffectsCode::delayLengthRight, 50);
+            rig.sendInt (EffectsCode::delayState, 1);
+        }
+        if (c.reverb)
+        {
+            rig.sendFloat (EffectsCode::reverbSize, 1.0f);
+            rig.sendFloat (EffectsCode::reverbDecay, 0.95f);
+            rig.sendFloat (EffectsCode::reverbMix, 1.0f);
+            rig.sendInt (EffectsCode::reverbState, 1);
+        }
+
+        // A low tone for half a second, so the tail moves little from sample to
+        // sample, then a second of silence in which only the tail sounds.
+        auto tone = silence (24000);
+        for (size_t i = 0; i < 24000; ++i)
+            for (size_t k = 0; k < 4; ++k)
+                tone[4 * i + k] = 0.5f * (float) std::sin (2.0 * 3.14159265358979 * 110.0 * (double) i / 48000.0);
+        std::vector<float> l, r;
+        rig.render (tone, l, r);
+        rig.render (silence (24000), l, r);
+        const std::vector<float> before = l;
+
+        if (c.switchReverbOff)
+            rig.sendInt (EffectsCode::reverbState, 0);
+        else
+            rig.effects.requestReset();
+        rig.render (silence (24000), l, r);
+
+        auto largestStep = [] (const std::vector<float>& v, size_t from, size_t to)
+        {
+            float step = 0.0f;
+            for (size_t i = std::max<size_t> (from, 1); i < to; ++i)
+                step = std::max (step, std::abs (v[i] - v[i - 1]));
+            return step;
+        };
+
+        const float ringing = largestStep (before, 12000, 24000);
+        ASSERT_GT (rms (before, 20000, 24000), 1e-3) << "the tail rings before";
+        EXPECT_LT (std::max (largestStep (l, 0, 4800), std::abs (l[0] - before.back())), 1.5f * ringing);
+        EXPECT_LT (rms (l, 1440, 24000), 1e-2 * rms (before, 20000, 24000)) << "the tail is gone";
+    }
 }
 
 TEST (EffectsChain, UnpreparedOrOversizedBlocksStayInBounds)

@@ -945,6 +945,41 @@ TEST_F (ProductPatches, ProgramChangesStayInTheBufferAndSlotsAreReadOnlyAfterDel
     EXPECT_FALSE (manager().programChange.isSlotAssigned (0));
 }
 
+// In real time the notes after a program change wait for its patch, but never longer
+// than the bound: with the message thread stalled (not run here), a note struck with
+// the change is held silent, then plays with the patch in force once half a second of
+// audio has passed, and the load still comes when the message thread runs again.
+TEST_F (ProductPatches, NotesHeldForAProgramChangeWaitNoLongerThanTheBound)
+{
+    start();
+    const auto one = writePatch (coll, "One");
+    rescan();
+    auto slot = manager().getBrowserProperties()->getChildWithName ("ProgChangeSlots").getChild (0);
+    slot.setProperty ("assigned_patch", "One", nullptr);
+    slot.setProperty ("path", one.getFullPathName(), nullptr);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+    const int bound = (int) (ProgramChangeGate::maxWaitSeconds * 48000.0);
+    int firstSound = -1;
+    for (int position = 0; position < bound + 9600; position += 512)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        if (firstSound < 0 && buffer.getMagnitude (0, 0, 512) > 1.0e-4f)
+            firstSound = position;
+    }
+
+    EXPECT_TRUE (manager().programChange.isDeliveryPending()) << "the message thread ran";
+    EXPECT_GE (firstSound, bound) << "the note did not wait for the patch";
+    EXPECT_LE (firstSound, bound + 512) << "the note waited past the bound (and a block), or never sounded";
+    EXPECT_TRUE (tvxtest::pumpMessagesUntil ([&] { return manager().getCurrentPatchName() == "One"; }));
+}
+
 //==============================================================================
 TEST_F (ProductPatches, AuditionPlaysNoteSixtyForASecondAfterEachLoad)
 {
