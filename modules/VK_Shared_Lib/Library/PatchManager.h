@@ -277,8 +277,8 @@ namespace varnek::lyx
         // history behind: the steps before it no longer lead back to what it replaced.
         void forgetHistoryAfterUnrecordedLoad();
 
-        // What a load step puts back besides the current patch, its path and the
-        // parameters: nothing here; the product's tables.
+        // What a load step puts back besides the current patch, its path, the
+        // parameters and the macros: nothing here; the product's tables and chord.
         virtual juce::ValueTree captureLoadExtras() { return {}; }
         virtual void restoreLoadExtras (const juce::ValueTree&) {}
 
@@ -307,8 +307,8 @@ namespace varnek::lyx
 
         // A patch load as one step of the undo history: undoing it puts back the
         // current patch, its path, every parameter a patch sets and the product's
-        // extras (tables) as they were before; redoing it puts back what the load
-        // left. The macros' and chords' own edits of the load join the same step.
+        // extras (tables, chord) as they were before; redoing it puts back what the
+        // load left. The macros' own edits of the load join the same step.
         struct LoadSide
         {
             juce::ValueTree patch;
