@@ -227,9 +227,11 @@ public:
 
     bool perform() override
     {
-        // A redo puts back what the load left.
+        // A redo puts back what the load left, as it was when the load was undone; the
+        // patch it replaces is kept as it is now, for the next undo (see undo()).
         if (load == nullptr)
         {
+            before = manager.captureLoadSide();
             manager.restoreLoadSide (after);
             return true;
         }
@@ -252,6 +254,9 @@ public:
 
     bool undo() override
     {
+        // A redo gives back the patch as it is now, not as it was loaded: what changed
+        // since without a step of its own (a drawn table, a played chord) is kept.
+        after = manager.captureLoadSide();
         manager.restoreLoadSide (before);
         return true;
     }

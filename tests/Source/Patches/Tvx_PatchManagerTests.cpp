@@ -560,14 +560,29 @@ TEST_F (ProductPatches, UndoingALoadThenQuickSavingNeverWritesAMixOfTwoPatches)
     manager().selectPatchInLibrary (a.getFullPathName());
     EXPECT_EQ (sound(), editedA);
 
-    // Redo puts B back whole.
+    // Redo puts B back whole, as it was when the load was undone: a table drawn and a
+    // chord played in after the load (neither is a step of its own) are not lost.
     manager().selectPatchInLibrary (a.getFullPathName());
     undo.clearUndoHistory();
     list.selectRow (list.findRowByPath (b.getFullPathName()));
     ASSERT_EQ (manager().getCurrentPatchName(), "B");
-    ASSERT_TRUE (undo.undo());
-    ASSERT_TRUE (undo.redo());
     EXPECT_EQ (sound(), loadedB);
+    tableSet.getWavetable (0).addKeySource (64);
+    {
+        juce::ValueTree played ("chords");
+        played.appendChild (key (72), nullptr);
+        processor->getTreeState().loadChords (played);
+    }
+    const auto drawnB = sound();
+    ASSERT_NE (drawnB, loadedB);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (sound(), editedA);
+    tableSet.getWavetable (1).addKeySource (32);
+    const auto drawnA = sound();
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (sound(), drawnB);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (sound(), drawnA);
 }
 
 // A host that hands every parameter notice back to the processor in its next audio
