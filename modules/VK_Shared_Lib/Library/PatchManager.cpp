@@ -796,6 +796,10 @@ PatchManager::FileResult PatchManager::renamePatchFile (juce::ValueTree entry, j
     if (! source.existsAsFile())
         return FileResult::sourceMissing;
 
+    // An installed patch is every user's: it is neither rewritten nor moved away.
+    if (PersonalFavourites::isInstalledPatch (source))
+        return FileResult::installedPatch;
+
     const auto xml = readXmlFile (source);
     if (xml == nullptr)
         return FileResult::sourceMissing;
@@ -863,6 +867,9 @@ PatchManager::FileResult PatchManager::movePatchToCollection (juce::ValueTree en
     const auto source = fileFromStoredPath (entry.getProperty (pathId).toString());
     if (! source.existsAsFile())
         return FileResult::sourceMissing;
+
+    if (PersonalFavourites::isInstalledPatch (source))
+        return FileResult::installedPatch;
 
     const auto xml = readXmlFile (source);
     if (xml == nullptr)

@@ -67,7 +67,7 @@ namespace varnek::lyx
             fileExists,   // another patch file already has that name
             sourceMissing,
             writeFailed,
-            installedPatch // an installed factory patch's file, which no save replaces
+            installedPatch // an installed factory patch's file, which no save, rename or move changes
         };
 
         PatchManager (juce::AudioProcessorValueTreeState& parameters, juce::File dataFile);
@@ -162,7 +162,8 @@ namespace varnek::lyx
 
         // Renames the patch file at oldPath to folder/<entry's "name">.xml. The old file
         // goes only after the new one has been written and read back. When that is the
-        // file itself, the new name is written into it.
+        // file itself, the new name is written into it. An installed patch is refused
+        // (installedPatch), as it is by moving it to a collection.
         FileResult renamePatchFile (juce::ValueTree entry, juce::String folder, juce::String oldPath);
 
         // Rewrites the entry's file with the entry's "collection" into folder: in place

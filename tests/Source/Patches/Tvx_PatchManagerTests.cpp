@@ -909,6 +909,47 @@ TEST_F (ProductPatches, RenameWritesTheNewFileBeforeRemovingTheOldAndRefusesToOv
     EXPECT_FALSE (coll.getChildFile ("Fixed.xml").exists());
 }
 
+// The installed factory folder is every user's and the next install replaces it: no
+// rename and no collection change writes, moves or removes a file there, whoever
+// asks and even where the process could write it (as root).
+TEST_F (ProductPatches, NoRenameOrCollectionChangeTouchesAnInstalledPatch)
+{
+    start();
+    const auto installed = writePatch (factory, "Factory Lead");
+    const auto text = installed.loadFileAsString();
+    rescan();
+    auto entry = manager().library->findEntryByPath (installed.getFullPathName()).createCopy();
+    ASSERT_TRUE (entry.isValid());
+
+    struct Case { const char* what; std::function<FileResult()> act; };
+    const Case cases[] = {
+        { "renamed to a new file", [&]
+          {
+              entry.setProperty ("name", "Renamed Lead", nullptr);
+              return manager().renamePatchFile (entry, factory.getFullPathName(), installed.getFullPathName());
+          } },
+        { "renamed in its own file", [&]
+          {
+              entry.setProperty ("name", "Factory lead", nullptr);
+              return manager().renamePatchFile (entry, factory.getFullPathName(), installed.getFullPathName());
+          } },
+        { "moved to another collection", [&]
+          {
+              entry.setProperty ("name", "Factory Lead", nullptr);
+              entry.setProperty ("collection", "Mine", nullptr);
+              return manager().movePatchToCollection (entry, factory.getFullPathName());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.act(), FileResult::installedPatch);
+        EXPECT_EQ (installed.loadFileAsString(), text);
+        EXPECT_EQ (factory.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1);
+    }
+}
+
 TEST_F (ProductPatches, MovingToACollectionRewritesTheCollectionInPlace)
 {
     start();
