@@ -152,13 +152,26 @@ bool Tvx_PatchManager::loadPatchFile (const juce::String& path)
 
 juce::ValueTree Tvx_PatchManager::captureLoadExtras()
 {
-    return createWavetableData ? createWavetableData().createCopy() : juce::ValueTree();
+    // The tables and the chord memory keep no undo history of their own: a load step
+    // holds them, or undoing a load would leave the next patch's chord with the
+    // previous patch's values (and a save would write that mix).
+    juce::ValueTree extras ("load_extras");
+    if (createWavetableData)
+        if (const auto tables = createWavetableData(); tables.isValid())
+            extras.appendChild (tables.createCopy(), nullptr);
+
+    extras.appendChild (valueTreeState.getChordsTree().createCopy(), nullptr);
+    return extras;
 }
 
-void Tvx_PatchManager::restoreLoadExtras (const juce::ValueTree& tables)
+void Tvx_PatchManager::restoreLoadExtras (const juce::ValueTree& extras)
 {
-    if (tables.isValid() && restoreWavetableData)
+    if (const auto tables = extras.getChildWithName ("wavetable_data"); tables.isValid() && restoreWavetableData)
         restoreWavetableData (tables);
+
+    // A locked chord stays, as it does through the load itself.
+    if (const auto chords = extras.getChildWithName (valueTreeState.getChordsTree().getType()); chords.isValid())
+        valueTreeState.loadChords (chords);
 }
 
 void Tvx_PatchManager::convertLegacyPatches (varnek::gui::AlertThreadJob* job, juce::String folder)

@@ -43,7 +43,7 @@ public:
 
 protected:
     juce::ValueTree captureLoadExtras() override;
-    void restoreLoadExtras (const juce::ValueTree& tables) override;
+    void restoreLoadExtras (const juce::ValueTree& extras) override;
 
 private:
     // "AuxModDestination", "FilterType" and the four controller destinations: the

@@ -893,6 +893,39 @@ TEST_F (LibraryLists, ARightClickOpensTheRowsMenuWithoutLoadingAndADeleteAsksFir
     EXPECT_TRUE (home.getChildFile (".local/share/Trash/files/Sub Bass.xml").existsAsFile());
 }
 
+// An installed factory patch is every user's and goes only with an uninstall: its
+// delete is refused at once, saying why, with no question whose answer could not be
+// kept; nothing is moved or written, even where the process could (as root).
+TEST_F (LibraryLists, DeletingAFactoryPatchIsRefusedWithoutAsking)
+{
+    const auto installed = tvxtest::gui::writeLibraryPatch ("Factory Keys", "Factory", true);
+    ASSERT_TRUE (installed.existsAsFile());
+    library->addPatchFile (installed.getFullPathName());
+    auto& list = patchList();
+    ASSERT_TRUE (tvxtest::gui::showOnDesktop (host));
+    const auto text = installed.loadFileAsString();
+
+    const auto home = root.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const tvxtest::ScopedHome scopedHome (home);
+    library->setSelectedPatch (installed.getFullPathName());
+    ASSERT_TRUE (runItem (list.listPopup.menu, "Delete Patch"));
+    pumpMessagesFor (20);
+
+    ASSERT_NE (topAlert(), nullptr);
+    EXPECT_EQ (topAlert()->getTitle(), "DELETE PATCH");
+    EXPECT_EQ (topAlert()->getMessage(), "\"Factory Keys\" is a factory patch, which cannot be deleted.\n" + installed.getFullPathName());
+    ASSERT_EQ (topAlert()->getNumButtons(), 1);
+    tvxtest::gui::saveSnapshot (host, "LibraryLists-factory-delete-refused");
+    answer ("OK");
+    pumpMessagesFor (20);
+
+    EXPECT_EQ (installed.loadFileAsString(), text);
+    EXPECT_TRUE (library->findEntryByPath (installed.getFullPathName()).isValid());
+    EXPECT_FALSE (home.getChildFile (".local/share/Trash/files").exists());
+    EXPECT_EQ (alerts.getNumAlerts(), 0);
+}
+
 TEST_F (LibraryLists, RenamingAPatchChangesOnlyTheFileNameAndRefusesUnusableNames)
 {
     auto& list = patchList();

@@ -227,9 +227,11 @@ public:
 
     bool perform() override
     {
-        // A redo puts back what the load left.
+        // A redo puts back what the load left, as it was when the load was undone; the
+        // patch it replaces is kept as it is now, for the next undo (see undo()).
         if (load == nullptr)
         {
+            before = manager.captureLoadSide();
             manager.restoreLoadSide (after);
             return true;
         }
@@ -252,6 +254,9 @@ public:
 
     bool undo() override
     {
+        // A redo gives back the patch as it is now, not as it was loaded: what changed
+        // since without a step of its own (a drawn table, a played chord) is kept.
+        after = manager.captureLoadSide();
         manager.restoreLoadSide (before);
         return true;
     }
@@ -791,6 +796,10 @@ PatchManager::FileResult PatchManager::renamePatchFile (juce::ValueTree entry, j
     if (! source.existsAsFile())
         return FileResult::sourceMissing;
 
+    // An installed patch is every user's: it is neither rewritten nor moved away.
+    if (PersonalFavourites::isInstalledPatch (source))
+        return FileResult::installedPatch;
+
     const auto xml = readXmlFile (source);
     if (xml == nullptr)
         return FileResult::sourceMissing;
@@ -858,6 +867,9 @@ PatchManager::FileResult PatchManager::movePatchToCollection (juce::ValueTree en
     const auto source = fileFromStoredPath (entry.getProperty (pathId).toString());
     if (! source.existsAsFile())
         return FileResult::sourceMissing;
+
+    if (PersonalFavourites::isInstalledPatch (source))
+        return FileResult::installedPatch;
 
     const auto xml = readXmlFile (source);
     if (xml == nullptr)

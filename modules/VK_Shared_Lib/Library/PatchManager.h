@@ -67,7 +67,7 @@ namespace varnek::lyx
             fileExists,   // another patch file already has that name
             sourceMissing,
             writeFailed,
-            installedPatch // an installed factory patch's file, which no save replaces
+            installedPatch // an installed factory patch's file, which no save, rename or move changes
         };
 
         PatchManager (juce::AudioProcessorValueTreeState& parameters, juce::File dataFile);
@@ -162,7 +162,8 @@ namespace varnek::lyx
 
         // Renames the patch file at oldPath to folder/<entry's "name">.xml. The old file
         // goes only after the new one has been written and read back. When that is the
-        // file itself, the new name is written into it.
+        // file itself, the new name is written into it. An installed patch is refused
+        // (installedPatch), as it is by moving it to a collection.
         FileResult renamePatchFile (juce::ValueTree entry, juce::String folder, juce::String oldPath);
 
         // Rewrites the entry's file with the entry's "collection" into folder: in place
@@ -277,8 +278,8 @@ namespace varnek::lyx
         // history behind: the steps before it no longer lead back to what it replaced.
         void forgetHistoryAfterUnrecordedLoad();
 
-        // What a load step puts back besides the current patch, its path and the
-        // parameters: nothing here; the product's tables.
+        // What a load step puts back besides the current patch, its path, the
+        // parameters and the macros: nothing here; the product's tables and chord.
         virtual juce::ValueTree captureLoadExtras() { return {}; }
         virtual void restoreLoadExtras (const juce::ValueTree&) {}
 
@@ -307,8 +308,8 @@ namespace varnek::lyx
 
         // A patch load as one step of the undo history: undoing it puts back the
         // current patch, its path, every parameter a patch sets and the product's
-        // extras (tables) as they were before; redoing it puts back what the load
-        // left. The macros' and chords' own edits of the load join the same step.
+        // extras (tables, chord) as they were before; redoing it puts back what the
+        // load left. The macros' own edits of the load join the same step.
         struct LoadSide
         {
             juce::ValueTree patch;

@@ -2,6 +2,7 @@
 
 #include "VK_Shared_Lib/GUI/AlertManager.h"
 #include "VK_Shared_Lib/Library/PatchFile.h"
+#include "VK_Shared_Lib/Library/PersonalFavourites.h"
 
 namespace varnek::lyx
 {
@@ -224,6 +225,11 @@ void PatchLibrary_PatchList::deleteSelectedPatch()
     const auto row = findEntryByPath (path);
     if (path.isEmpty() || metadataLibrary == nullptr || alertManager == nullptr)
         return;
+
+    // An installed factory patch is every user's and goes only with an uninstall: no
+    // question is asked whose answer could not be kept.
+    if (PersonalFavourites::isInstalledPatch (fileFromStoredPath (path)))
+        return showMessage ("DELETE PATCH", "\"" + getListData (row) + "\" is a factory patch, which cannot be deleted.\n" + path);
 
     // The file goes to the trash, but only once the user has seen which patch it is.
     juce::Component::SafePointer<PatchLibrary_List> self (this);

@@ -9,6 +9,7 @@
 #include "VK_Shared_Lib/Files/ValueTreeFiles.h"
 #include "VK_Shared_Lib/Library/PatchFile.h"
 #include "VK_Shared_Lib/PatchBrowser/PatchList.h"
+#include "TableStorage/TableState.h"
 
 #include <map>
 
@@ -462,6 +463,128 @@ TEST_F (ProductPatches, APatchLoadByAnyPathIsOneUndoStepThatPutsTheWholePatchBac
     EXPECT_FALSE (undo.canUndo());
 }
 
+// The musician's case with the product's own macros, chords and tables: A plays a
+// drawn wavetable with a stored chord and another filter type, B is Init with its
+// cutoff at 2000 Hz. Load A, type a cutoff, the header's next arrow loads B, Undo,
+// quick save: the file written is A as edited, whole, and B's file is untouched.
+TEST_F (ProductPatches, UndoingALoadThenQuickSavingNeverWritesAMixOfTwoPatches)
+{
+    start (false);
+    auto& undo = processor->getUndoManager();
+    auto& tableSet = processor->getSynth().getEngineVoice().getTables();
+    auto& chords = processor->getTreeState().chordMemory;
+
+    // B's tables are Init's; A's oscillator table gains a drawn key and plays it
+    // sample by sample.
+    const auto initTables = TableState::createWavetableData (tableSet);
+    auto& osc1 = tableSet.getWavetable (0);
+    osc1.addKeySource (128);
+    osc1.setInterpolationType (TableBase::sampleWise);
+    const auto drawnTables = TableState::createWavetableData (tableSet);
+    ASSERT_EQ (TableState::restoreWavetableData (tableSet, initTables), TableSet::numTables);
+    ASSERT_FALSE (drawnTables.isEquivalentTo (initTables));
+
+    const auto a = writePatch (coll, "A", { { "Osc1Waveform", 1.0f }, { "FilterType", 0.6f }, { "FilterSep", 0.3f }, { "ChordMemory", 1.0f } },
+                               [&] (juce::ValueTree& p)
+                               {
+                                   juce::ValueTree stored ("chords");
+                                   stored.appendChild (key (60), nullptr);
+                                   stored.appendChild (key (63), nullptr);
+                                   stored.appendChild (key (67), nullptr);
+                                   p.addChild (stored, 2, nullptr);
+                                   p.appendChild (drawnTables.createCopy(), nullptr);
+                               });
+    const auto b = writePatch (coll, "B", {}, [&] (juce::ValueTree& p) { p.appendChild (initTables.createCopy(), nullptr); });
+    rescan();
+    {
+        auto patchB = varnek::lyx::readPatchFile (b);
+        patchB.getChildWithName ("parameter_data")
+            .appendChild (juce::ValueTree ("PARAM", { { "id", "FilterFreq" }, { "value", 2000.0 } }), nullptr);
+        ASSERT_TRUE (varnek::lyx::writePatchFile (patchB, b));
+    }
+    const auto fileB = b.loadFileAsString();
+
+    auto guiProperties = std::make_shared<juce::ValueTree> ("GUIProperties");
+    varnek::lyx::PatchLibrary_PatchList list ("Patch_VT", guiProperties, "patchLBState", &manager(), manager().library.get(), nullptr);
+    for (const auto& entry : manager().library->getLibrary())
+        list.addPatch (entry, -1);
+    list.sortPatches (1);
+
+    // What a save writes of the sound: every value, the chord, the tables.
+    auto sound = [&]
+    {
+        juce::StringArray values;
+        for (auto* p : processor->getParameters())
+            values.add (juce::String (p->getValue(), 6));
+        return manager().getCurrentPatchName() + " | " + values.joinIntoString (" ") + " | " + chords.getTree().toXmlString()
+               + TableState::createWavetableData (tableSet).toXmlString();
+    };
+
+    manager().selectPatchInLibrary (a.getFullPathName());
+    undo.clearUndoHistory();
+    ASSERT_EQ (chords.getNumNotes(), 3);
+    ASSERT_TRUE (TableState::createWavetableData (tableSet).isEquivalentTo (drawnTables));
+
+    // The cutoff typed: one step of its own.
+    undo.beginNewTransaction();
+    auto& cutoff = parameter ("FilterFreq");
+    auto* law = dynamic_cast<varnek::StoredValueLaw*> (&cutoff);
+    cutoff.setValueNotifyingHost (law != nullptr ? law->fromStoredValue (3000.0f) : cutoff.convertTo0to1 (3000.0f));
+    (void) processor->getTreeState().copyState();
+    const auto editedA = sound();
+
+    list.selectNext (false);
+    ASSERT_EQ (manager().getCurrentPatchName(), "B");
+    const auto loadedB = sound();
+    EXPECT_EQ (chords.getNumNotes(), 0);
+    (void) processor->getTreeState().copyState();
+    tvxtest::pumpMessagesFor (150);
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (sound(), editedA);
+    EXPECT_EQ (manager().getCurrentPatchPath(), a.getFullPathName());
+
+    // The quick save writes A as edited, the chord and the drawn table included.
+    auto inputs = saveForm ("A");
+    ASSERT_EQ (manager().savePatch (inputs, coll.getFullPathName(), true), FileResult::done);
+    EXPECT_EQ (b.loadFileAsString(), fileB) << "B's file is untouched";
+    const auto written = varnek::lyx::readPatchFile (a);
+    EXPECT_TRUE (written.getChildWithName ("wavetable_data").isEquivalentTo (drawnTables));
+    EXPECT_EQ (written.getChildWithName ("chords").getNumChildren(), 3);
+    for (const auto& child : written.getChildWithName ("parameter_data"))
+        if (child["id"].toString() == "FilterFreq")
+            EXPECT_NEAR ((float) child["value"], 3000.0f, 1.0f);
+
+    // Loaded again, the saved A is the sound the undo gave back.
+    manager().selectPatchInLibrary (b.getFullPathName());
+    manager().selectPatchInLibrary (a.getFullPathName());
+    EXPECT_EQ (sound(), editedA);
+
+    // Redo puts B back whole, as it was when the load was undone: a table drawn and a
+    // chord played in after the load (neither is a step of its own) are not lost.
+    manager().selectPatchInLibrary (a.getFullPathName());
+    undo.clearUndoHistory();
+    list.selectRow (list.findRowByPath (b.getFullPathName()));
+    ASSERT_EQ (manager().getCurrentPatchName(), "B");
+    EXPECT_EQ (sound(), loadedB);
+    tableSet.getWavetable (0).addKeySource (64);
+    {
+        juce::ValueTree played ("chords");
+        played.appendChild (key (72), nullptr);
+        processor->getTreeState().loadChords (played);
+    }
+    const auto drawnB = sound();
+    ASSERT_NE (drawnB, loadedB);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (sound(), editedA);
+    tableSet.getWavetable (1).addKeySource (32);
+    const auto drawnA = sound();
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (sound(), drawnB);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (sound(), drawnA);
+}
+
 // A host that hands every parameter notice back to the processor in its next audio
 // block, as Ardour's VST3 host does: each value is set the way JUCE's VST3 wrapper
 // sets a host's value (told on only when it differs), and values it sets itself are
@@ -784,6 +907,47 @@ TEST_F (ProductPatches, RenameWritesTheNewFileBeforeRemovingTheOldAndRefusesToOv
     EXPECT_EQ (manager().renamePatchFile (entry, coll.getFullPathName(), broken.getFullPathName()), FileResult::sourceMissing);
     EXPECT_TRUE (broken.existsAsFile());
     EXPECT_FALSE (coll.getChildFile ("Fixed.xml").exists());
+}
+
+// The installed factory folder is every user's and the next install replaces it: no
+// rename and no collection change writes, moves or removes a file there, whoever
+// asks and even where the process could write it (as root).
+TEST_F (ProductPatches, NoRenameOrCollectionChangeTouchesAnInstalledPatch)
+{
+    start();
+    const auto installed = writePatch (factory, "Factory Lead");
+    const auto text = installed.loadFileAsString();
+    rescan();
+    auto entry = manager().library->findEntryByPath (installed.getFullPathName()).createCopy();
+    ASSERT_TRUE (entry.isValid());
+
+    struct Case { const char* what; std::function<FileResult()> act; };
+    const Case cases[] = {
+        { "renamed to a new file", [&]
+          {
+              entry.setProperty ("name", "Renamed Lead", nullptr);
+              return manager().renamePatchFile (entry, factory.getFullPathName(), installed.getFullPathName());
+          } },
+        { "renamed in its own file", [&]
+          {
+              entry.setProperty ("name", "Factory lead", nullptr);
+              return manager().renamePatchFile (entry, factory.getFullPathName(), installed.getFullPathName());
+          } },
+        { "moved to another collection", [&]
+          {
+              entry.setProperty ("name", "Factory Lead", nullptr);
+              entry.setProperty ("collection", "Mine", nullptr);
+              return manager().movePatchToCollection (entry, factory.getFullPathName());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.act(), FileResult::installedPatch);
+        EXPECT_EQ (installed.loadFileAsString(), text);
+        EXPECT_EQ (factory.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1);
+    }
 }
 
 TEST_F (ProductPatches, MovingToACollectionRewritesTheCollectionInPlace)
