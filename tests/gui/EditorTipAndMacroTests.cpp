@@ -252,3 +252,49 @@ TEST_F (EditorJoins, APointingHandOverMacroHandlesOfAnyKind)
     gui().removeChildComponent (&handle);
     gui().removeChildComponent (&plainHandle);
 }
+
+// Every knob of the panels pressed as a musician does: its value tip leaves what the
+// panels show around it readable (CUTOFF's tip stays off the ENV 1/2 switch beside
+// it). Read from the picture: under the tip, away from its own knob, the panels draw
+// (almost) no light ink, no label, tick, dial or switch.
+TEST_F (EditorJoins, NoKnobsTipCoversWhatThePanelsShowAroundIt)
+{
+    knob.reset();
+    ASSERT_TRUE (showOnDesktop (*editor, { 0, 0 }));
+    const auto panels = gui().createComponentSnapshot (gui().getLocalBounds(), true, 1.0f);
+
+    std::vector<juce::Component*> knobs;
+    forEachChildOfType<juce::Component> (&gui(), [&] (juce::Component* c)
+    {
+        if (c->isShowing() && dynamic_cast<Tvx_Knob*> (c) != nullptr && dynamic_cast<Tvx_Synth_Panel*> (c->getParentComponent()) != nullptr)
+            knobs.push_back (c);
+    });
+    ASSERT_GT (knobs.size(), 40u);
+
+    bool cutoffSeen = false;
+    for (auto* k : knobs)
+    {
+        SCOPED_TRACE (k->getName().toStdString());
+        mouse.down (*k, { 45.0f, 40.0f });
+        ASSERT_TRUE (tipShows());
+        const auto tip = tips().getTip().getBounds();
+        EXPECT_TRUE (gui().getLocalBounds().contains (tip));
+        const auto own = gui().getLocalArea (k->getParentComponent(), k->getBounds());
+        int ink = 0;
+        for (int y = tip.getY(); y < tip.getBottom(); ++y)
+            for (int x = tip.getX(); x < tip.getRight(); ++x)
+                if (! own.contains (x, y) && panels.getPixelAt (x, y).getPerceivedBrightness() > 0.45f)
+                    ++ink;
+        EXPECT_LT (ink, 10) << "the tip " << tip.toString() << " covers " << ink << " light pixels";
+        if (ink >= 10)
+            saveSnapshot (gui(), "editor-tip-covers-" + k->getName());
+
+        if (k->getName() == "FilterFreq" || k->getName() == "AuxModAmount" || k->getName() == "AmpDecay")
+        {
+            cutoffSeen = cutoffSeen || k->getName() == "FilterFreq";
+            saveSnapshot (gui(), "editor-tip-" + k->getName());
+        }
+        mouse.up (*k, { 45.0f, 40.0f });
+    }
+    EXPECT_TRUE (cutoffSeen);
+}
