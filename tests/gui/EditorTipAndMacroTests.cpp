@@ -298,3 +298,47 @@ TEST_F (EditorJoins, NoKnobsTipCoversWhatThePanelsShowAroundIt)
     }
     EXPECT_TRUE (cutoffSeen);
 }
+
+// The hover tips of the bars ("Settings" at the header's right end, "Clock Source" in
+// the footer) show whole, outline and all, inside the editor at its smallest, its
+// opening and its largest size.
+TEST_F (EditorJoins, TheBarsHoverTipsShowWholeAtEverySize)
+{
+    knob.reset();
+    ASSERT_TRUE (showOnDesktop (*editor, { 0, 0 }));
+    auto& window = gui().getTooltipWindow();
+    auto* look = dynamic_cast<Tvx_TooltipLookAndFeel*> (&window.getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+
+    for (const auto size : { juce::Point<int> (520, 262), juce::Point<int> (1560, 787), juce::Point<int> (2600, 1313) })
+        for (const juce::String text : { "Settings", "Clock Source" })
+        {
+            SCOPED_TRACE (text + " at " + size.toString());
+            editor->setSize (size.x, size.y);
+            pumpMessagesFor (20);
+
+            juce::Component* owner = nullptr;
+            forEachChildOfType<juce::Component> (editor.get(), [&] (juce::Component* c)
+            {
+                if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (c); client != nullptr && c->isShowing()
+                                                                                  && client->getTooltip() == text && owner == nullptr)
+                    owner = c;
+            });
+            ASSERT_NE (owner, nullptr);
+
+            window.displayTip (owner->localPointToGlobal (owner->getLocalBounds().getCentre()), text);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isVisible() && ! window.getBounds().isEmpty(); }));
+
+            // Inside the instrument area it belongs to, and so inside the editor.
+            EXPECT_TRUE (gui().getLocalBounds().contains (window.getBounds())) << window.getBounds().toString();
+            EXPECT_TRUE (editor->getLocalBounds().contains (editor->getLocalArea (&gui(), window.getBounds())));
+            // The text and the four-pixel outline on both sides.
+            ASSERT_TRUE (look->tipFont != nullptr);
+            EXPECT_GE ((float) window.getWidth(), look->tipFont().getStringWidthFloat (text) + 8.0f);
+            EXPECT_GE ((float) window.getHeight(), look->tipFont().getHeight() + 8.0f);
+
+            if (size.x != 1560)
+                saveSnapshot (*editor, "editor-" + juce::String (size.x) + "-tip-" + text.removeCharacters (" "));
+            window.hideTip();
+        }
+}
