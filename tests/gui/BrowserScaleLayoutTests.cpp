@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -252,9 +253,19 @@ TEST_F (BrowserAtEveryScale, EveryFactoryPatchsNotesReadWhole)
             if (! view.isVisible())
                 continue;
             EXPECT_TRUE (display.getLocalBounds().contains (view.getBounds()));
+            // Over the first line and the tags, under the heading that names them.
+            EXPECT_FALSE (view.getBounds().intersects (display.notesHeader.getBounds()));
             // Whole, or scrollable to its end.
             const bool whole = view.getWholeTextHeight() <= view.getHeight();
             EXPECT_TRUE (whole || view.areScrollbarsShown()) << view.getWholeTextHeight() << " in " << view.getHeight();
+            // Scrolled notes show whole lines, none cut through at the bottom edge.
+            if (! whole)
+            {
+                const float line = view.getFont().getHeight();
+                const float shown = (float) (view.getHeight() - view.getTopIndent());
+                const float part = shown - line * std::floor (shown / line);
+                EXPECT_LT (part, 2.0f) << shown << " shows a part line of " << line;
+            }
             if (std::exchange (firstAtScale, false))
                 saveSnapshot (display, "metadata-full-notes-" + juce::String (juce::roundToInt (scale * 100)));
             display.showFullNotes (false);
