@@ -273,3 +273,51 @@ TEST_F (BrowserAtEveryScale, EveryFactoryPatchsNotesReadWhole)
     }
     EXPECT_GT (withNotes, 20);
 }
+
+// A 200-character collection name: its selected row ends its text, marked, before the
+// row's "..." button, and the "collection already exists" alert keeps it inside the
+// message area, at the smallest and the largest font scale.
+TEST_F (BrowserAtEveryScale, ALongCollectionNameStaysInsideItsRowAndItsAlert)
+{
+    const auto name = juce::String::repeatedString ("Collection", 20);
+    auto patch = createEmptyPatchTree();
+    patch.getChildWithName ("metadata").setProperty ("name", "Long", nullptr);
+    patch.getChildWithName ("metadata").setProperty ("collection", name, nullptr);
+    const auto folder = varnek::getUserPatchFolder().getChildFile (name);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto longFile = folder.getChildFile ("Long.xml");
+    ASSERT_TRUE (writePatchFile (patch, longFile));
+    manager().library->addPatchFile (longFile.getFullPathName());
+    browser = std::make_unique<Tvx_PatchBrowser> (manager());
+    browser->setBounds (0, 0, 2494, 1092);
+
+    juce::Component host;
+    host.setSize (2600, 1200);
+    host.addAndMakeVisible (*browser);
+    browser->setTopLeftPosition (52, 30);
+
+    auto& list = browser->patchLibrary.collectionList;
+    const auto item = list.findItem (name);
+    ASSERT_TRUE (item.isValid());
+    const int row = item.getParent().indexOf (item);
+    ASSERT_GT (row, 0);
+    list.selectRow (row);
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        browser->setFontScale (scale);
+        saveSnapshot (list, "browser-long-collection-" + juce::String (juce::roundToInt (scale * 100)));
+
+        browser->alertManager.showAlertWithButtons ("ERROR", "A collection already exists with the name: " + name
+            + "\nTo avoid overwriting patches, please rename or remove the existing collection and try importing again.", nullptr, { "Close" });
+        auto* alert = dynamic_cast<varnek::gui::AlertWithButtons*> (browser->alertManager.getTopAlert());
+        ASSERT_NE (alert, nullptr);
+        EXPECT_TRUE (host.getLocalBounds().contains (alert->getBounds()));
+        saveSnapshot (host, "browser-long-collection-alert-" + juce::String (juce::roundToInt (scale * 100)));
+        juce::Component::SafePointer<juce::Component> shown (alert);
+        alert->getButton (0)->triggerClick();
+        ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return shown == nullptr || ! shown->isVisible(); }));
+    }
+    host.removeChildComponent (browser.get());
+}
