@@ -124,6 +124,26 @@ TEST_F (BrowserAtEveryScale, TitlesClearOfIconsNothingCutUnmarkedAndEveryTagShow
             setMode (mode);
             browser->metadataDisplay.showEntry (entry);
 
+            // The same read from the picture: no icon's colour inside a title's text
+            // box, and no light title ink inside an icon's box.
+            const auto picture = browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f);
+            const auto accent = browser->GUI_Base::lookAndFeel->getAccentColour();
+            auto count = [&picture] (juce::Rectangle<int> r, const std::function<bool (juce::Colour)>& is)
+            {
+                int n = 0;
+                r = r.getIntersection (picture.getBounds());
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    for (int x = r.getX(); x < r.getRight(); ++x)
+                        n += is (picture.getPixelAt (x, y)) ? 1 : 0;
+                return n;
+            };
+            auto isAccent = [accent] (juce::Colour c)
+            {
+                return std::abs (c.getRed() - accent.getRed()) < 40 && std::abs (c.getGreen() - accent.getGreen()) < 40
+                       && std::abs (c.getBlue() - accent.getBlue()) < 40;
+            };
+            auto isLightInk = [] (juce::Colour c) { return c.getPerceivedBrightness() > 0.75f && c.getSaturation() < 0.2f; };
+
             std::vector<juce::Component*> controls;
             std::vector<ListHeader*> headers;
             forEachDescendant (*browser, [&] (juce::Component& c)
@@ -152,7 +172,11 @@ TEST_F (BrowserAtEveryScale, TitlesClearOfIconsNothingCutUnmarkedAndEveryTagShow
                     const auto over = browser->getLocalArea (control->getParentComponent(), control->getBounds());
                     EXPECT_FALSE (text.intersects (over))
                         << "the title " << text.toString() << " meets \"" << control->getName() << "\" at " << over.toString();
+                    if (dynamic_cast<IconButton*> (control) != nullptr && over.intersects (browser->getLocalArea (header, header->getLocalBounds())))
+                        EXPECT_EQ (count (over, isLightInk), 0) << "title ink in \"" << control->getName() << "\"";
                 }
+                // (The browser's orange rule runs along the header's top edge.)
+                EXPECT_EQ (count (text.reduced (0, 4), isAccent), 0) << "an icon's colour in the title's box " << text.toString();
 
                 // The whole title fits its room, so nothing of it is cut.
                 const auto font = header->getTitleFontToDraw();
