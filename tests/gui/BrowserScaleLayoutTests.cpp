@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -123,6 +124,26 @@ TEST_F (BrowserAtEveryScale, TitlesClearOfIconsNothingCutUnmarkedAndEveryTagShow
             setMode (mode);
             browser->metadataDisplay.showEntry (entry);
 
+            // The same read from the picture: no icon's colour inside a title's text
+            // box, and no light title ink inside an icon's box.
+            const auto picture = browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f);
+            const auto accent = browser->GUI_Base::lookAndFeel->getAccentColour();
+            auto count = [&picture] (juce::Rectangle<int> r, const std::function<bool (juce::Colour)>& is)
+            {
+                int n = 0;
+                r = r.getIntersection (picture.getBounds());
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    for (int x = r.getX(); x < r.getRight(); ++x)
+                        n += is (picture.getPixelAt (x, y)) ? 1 : 0;
+                return n;
+            };
+            auto isAccent = [accent] (juce::Colour c)
+            {
+                return std::abs (c.getRed() - accent.getRed()) < 40 && std::abs (c.getGreen() - accent.getGreen()) < 40
+                       && std::abs (c.getBlue() - accent.getBlue()) < 40;
+            };
+            auto isLightInk = [] (juce::Colour c) { return c.getPerceivedBrightness() > 0.75f && c.getSaturation() < 0.2f; };
+
             std::vector<juce::Component*> controls;
             std::vector<ListHeader*> headers;
             forEachDescendant (*browser, [&] (juce::Component& c)
@@ -151,7 +172,11 @@ TEST_F (BrowserAtEveryScale, TitlesClearOfIconsNothingCutUnmarkedAndEveryTagShow
                     const auto over = browser->getLocalArea (control->getParentComponent(), control->getBounds());
                     EXPECT_FALSE (text.intersects (over))
                         << "the title " << text.toString() << " meets \"" << control->getName() << "\" at " << over.toString();
+                    if (dynamic_cast<IconButton*> (control) != nullptr && over.intersects (browser->getLocalArea (header, header->getLocalBounds())))
+                        EXPECT_EQ (count (over, isLightInk), 0) << "title ink in \"" << control->getName() << "\"";
                 }
+                // (The browser's orange rule runs along the header's top edge.)
+                EXPECT_EQ (count (text.reduced (0, 4), isAccent), 0) << "an icon's colour in the title's box " << text.toString();
 
                 // The whole title fits its room, so nothing of it is cut.
                 const auto font = header->getTitleFontToDraw();
@@ -252,13 +277,71 @@ TEST_F (BrowserAtEveryScale, EveryFactoryPatchsNotesReadWhole)
             if (! view.isVisible())
                 continue;
             EXPECT_TRUE (display.getLocalBounds().contains (view.getBounds()));
+            // Over the first line and the tags, under the heading that names them.
+            EXPECT_FALSE (view.getBounds().intersects (display.notesHeader.getBounds()));
             // Whole, or scrollable to its end.
             const bool whole = view.getWholeTextHeight() <= view.getHeight();
             EXPECT_TRUE (whole || view.areScrollbarsShown()) << view.getWholeTextHeight() << " in " << view.getHeight();
+            // Scrolled notes show whole lines, none cut through at the bottom edge.
+            if (! whole)
+            {
+                const float line = view.getFont().getHeight();
+                const float shown = (float) (view.getHeight() - view.getTopIndent());
+                const float part = shown - line * std::floor (shown / line);
+                EXPECT_LT (part, 2.0f) << shown << " shows a part line of " << line;
+            }
             if (std::exchange (firstAtScale, false))
                 saveSnapshot (display, "metadata-full-notes-" + juce::String (juce::roundToInt (scale * 100)));
             display.showFullNotes (false);
         }
     }
     EXPECT_GT (withNotes, 20);
+}
+
+// A 200-character collection name: its selected row ends its text, marked, before the
+// row's "..." button, and the "collection already exists" alert keeps it inside the
+// message area, at the smallest and the largest font scale.
+TEST_F (BrowserAtEveryScale, ALongCollectionNameStaysInsideItsRowAndItsAlert)
+{
+    const auto name = juce::String::repeatedString ("Collection", 20);
+    auto patch = createEmptyPatchTree();
+    patch.getChildWithName ("metadata").setProperty ("name", "Long", nullptr);
+    patch.getChildWithName ("metadata").setProperty ("collection", name, nullptr);
+    const auto folder = varnek::getUserPatchFolder().getChildFile (name);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto longFile = folder.getChildFile ("Long.xml");
+    ASSERT_TRUE (writePatchFile (patch, longFile));
+    manager().library->addPatchFile (longFile.getFullPathName());
+    browser = std::make_unique<Tvx_PatchBrowser> (manager());
+    browser->setBounds (0, 0, 2494, 1092);
+
+    juce::Component host;
+    host.setSize (2600, 1200);
+    host.addAndMakeVisible (*browser);
+    browser->setTopLeftPosition (52, 30);
+
+    auto& list = browser->patchLibrary.collectionList;
+    const auto item = list.findItem (name);
+    ASSERT_TRUE (item.isValid());
+    const int row = item.getParent().indexOf (item);
+    ASSERT_GT (row, 0);
+    list.selectRow (row);
+
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        browser->setFontScale (scale);
+        saveSnapshot (list, "browser-long-collection-" + juce::String (juce::roundToInt (scale * 100)));
+
+        browser->alertManager.showAlertWithButtons ("ERROR", "A collection already exists with the name: " + name
+            + "\nTo avoid overwriting patches, please rename or remove the existing collection and try importing again.", nullptr, { "Close" });
+        auto* alert = dynamic_cast<varnek::gui::AlertWithButtons*> (browser->alertManager.getTopAlert());
+        ASSERT_NE (alert, nullptr);
+        EXPECT_TRUE (host.getLocalBounds().contains (alert->getBounds()));
+        saveSnapshot (host, "browser-long-collection-alert-" + juce::String (juce::roundToInt (scale * 100)));
+        juce::Component::SafePointer<juce::Component> shown (alert);
+        alert->getButton (0)->triggerClick();
+        ASSERT_TRUE (tvxtest::pumpMessagesUntil ([&] { return shown == nullptr || ! shown->isVisible(); }));
+    }
+    host.removeChildComponent (browser.get());
 }

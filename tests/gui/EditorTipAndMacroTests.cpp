@@ -252,3 +252,93 @@ TEST_F (EditorJoins, APointingHandOverMacroHandlesOfAnyKind)
     gui().removeChildComponent (&handle);
     gui().removeChildComponent (&plainHandle);
 }
+
+// Every knob of the panels pressed as a musician does: its value tip leaves what the
+// panels show around it readable (CUTOFF's tip stays off the ENV 1/2 switch beside
+// it). Read from the picture: under the tip, away from its own knob, the panels draw
+// (almost) no light ink, no label, tick, dial or switch.
+TEST_F (EditorJoins, NoKnobsTipCoversWhatThePanelsShowAroundIt)
+{
+    knob.reset();
+    ASSERT_TRUE (showOnDesktop (*editor, { 0, 0 }));
+    const auto panels = gui().createComponentSnapshot (gui().getLocalBounds(), true, 1.0f);
+
+    std::vector<juce::Component*> knobs;
+    forEachChildOfType<juce::Component> (&gui(), [&] (juce::Component* c)
+    {
+        if (c->isShowing() && dynamic_cast<Tvx_Knob*> (c) != nullptr && dynamic_cast<Tvx_Synth_Panel*> (c->getParentComponent()) != nullptr)
+            knobs.push_back (c);
+    });
+    ASSERT_GT (knobs.size(), 40u);
+
+    bool cutoffSeen = false;
+    for (auto* k : knobs)
+    {
+        SCOPED_TRACE (k->getName().toStdString());
+        mouse.down (*k, { 45.0f, 40.0f });
+        ASSERT_TRUE (tipShows());
+        const auto tip = tips().getTip().getBounds();
+        EXPECT_TRUE (gui().getLocalBounds().contains (tip));
+        const auto own = gui().getLocalArea (k->getParentComponent(), k->getBounds());
+        int ink = 0;
+        for (int y = tip.getY(); y < tip.getBottom(); ++y)
+            for (int x = tip.getX(); x < tip.getRight(); ++x)
+                if (! own.contains (x, y) && panels.getPixelAt (x, y).getPerceivedBrightness() > 0.45f)
+                    ++ink;
+        EXPECT_LT (ink, 10) << "the tip " << tip.toString() << " covers " << ink << " light pixels";
+        if (ink >= 10)
+            saveSnapshot (gui(), "editor-tip-covers-" + k->getName());
+
+        if (k->getName() == "FilterFreq" || k->getName() == "AuxModAmount" || k->getName() == "AmpDecay")
+        {
+            cutoffSeen = cutoffSeen || k->getName() == "FilterFreq";
+            saveSnapshot (gui(), "editor-tip-" + k->getName());
+        }
+        mouse.up (*k, { 45.0f, 40.0f });
+    }
+    EXPECT_TRUE (cutoffSeen);
+}
+
+// The hover tips of the bars ("Settings" at the header's right end, "Clock Source" in
+// the footer) show whole, outline and all, inside the editor at its smallest, its
+// opening and its largest size.
+TEST_F (EditorJoins, TheBarsHoverTipsShowWholeAtEverySize)
+{
+    knob.reset();
+    ASSERT_TRUE (showOnDesktop (*editor, { 0, 0 }));
+    auto& window = gui().getTooltipWindow();
+    auto* look = dynamic_cast<Tvx_TooltipLookAndFeel*> (&window.getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+
+    for (const auto size : { juce::Point<int> (520, 262), juce::Point<int> (1560, 787), juce::Point<int> (2600, 1313) })
+        for (const juce::String text : { "Settings", "Clock Source" })
+        {
+            SCOPED_TRACE (text + " at " + size.toString());
+            editor->setSize (size.x, size.y);
+            pumpMessagesFor (20);
+
+            juce::Component* owner = nullptr;
+            forEachChildOfType<juce::Component> (editor.get(), [&] (juce::Component* c)
+            {
+                if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (c); client != nullptr && c->isShowing()
+                                                                                  && client->getTooltip() == text && owner == nullptr)
+                    owner = c;
+            });
+            ASSERT_NE (owner, nullptr);
+
+            window.displayTip (owner->localPointToGlobal (owner->getLocalBounds().getCentre()), text);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isVisible() && ! window.getBounds().isEmpty(); }));
+
+            // Inside the instrument area it belongs to, and so inside the editor.
+            EXPECT_TRUE (gui().getLocalBounds().contains (window.getBounds())) << window.getBounds().toString();
+            EXPECT_TRUE (editor->getLocalBounds().contains (editor->getLocalArea (&gui(), window.getBounds())));
+            // The text and the four-pixel outline on both sides.
+            ASSERT_TRUE (look->tipFont != nullptr);
+            EXPECT_GE ((float) window.getWidth(), look->tipFont().getStringWidthFloat (text) + 8.0f);
+            EXPECT_GE ((float) window.getHeight(), look->tipFont().getHeight() + 8.0f);
+
+            if (size.x != 1560)
+                saveSnapshot (*editor, "editor-" + juce::String (size.x) + "-tip-" + text.removeCharacters (" "));
+            window.hideTip();
+        }
+}

@@ -566,7 +566,8 @@ TEST_F (SaveMenuTest, FieldsKeepTextPlaceholderCounterAndButtonsApartAtEveryFont
             const auto counter = bar->getCounterArea(), text = bar->getTextArea(), hint = bar->getPlaceholderArea();
             EXPECT_FALSE (counter.isEmpty());
             EXPECT_TRUE (bar->getLocalBounds().contains (counter));
-            EXPECT_FALSE (text.intersects (counter));
+            EXPECT_FALSE (bar->getLineArea().intersects (counter));
+            EXPECT_TRUE (text.contains (bar->getLineArea()));
             EXPECT_FALSE (hint.intersects (counter));
             EXPECT_TRUE (text.contains (hint));
             EXPECT_LE (bar->getPlaceholderFont().getStringWidthFloat (bar->placeholder), (float) hint.getWidth());
@@ -590,6 +591,15 @@ TEST_F (SaveMenuTest, FieldsKeepTextPlaceholderCounterAndButtonsApartAtEveryFont
                 }
             }
         }
+
+        // At the plain font size a one-line box's counter sits below the line, which
+        // keeps the box's whole width: more of a long name shows before its "...".
+        if (step == 0)
+            for (auto* f : { &m.nameField, &m.authorField, &m.macro1Field })
+            {
+                EXPECT_FALSE (f->isCounterBesideText()) << f->placeholder;
+                EXPECT_GE (f->getTextArea().getWidth(), f->getWidth() - 5) << f->placeholder;
+            }
 
         if (step == 0 || step == 5)
             tvxtest::gui::saveSnapshot (m, "save-menu-fields-" + juce::String (juce::roundToInt (scale * 100.0f)));

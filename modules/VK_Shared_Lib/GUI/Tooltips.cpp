@@ -3,6 +3,7 @@
 #include "KitFonts.h"
 
 #include <cmath>
+#include <optional>
 
 namespace varnek::gui
 {
@@ -184,6 +185,9 @@ namespace varnek::gui
     {
         JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
+        if (placedFor == &client)
+            placedFor = nullptr;
+
         for (auto& [slot, filed] : clients)
         {
             const auto found = std::find (filed.begin(), filed.end(), &client);
@@ -321,8 +325,12 @@ namespace varnek::gui
         }
     }
 
-    juce::Rectangle<int> TooltipHandler::placeTip (TooltipClient& client, int width, int height) const
+    juce::Rectangle<int> TooltipHandler::placeTip (TooltipClient& client, int width, int height)
     {
+        // A value changing under the pointer keeps its tip where it is.
+        if (placedFor == &client && placedTip.getWidth() == width && placedTip.getHeight() == height)
+            return placedTip;
+
         const auto area = parent->getLocalBounds();
         const auto control = parent->getLocalArea (client.component, client.component->getLocalBounds());
         const auto wanted = parent->getLocalPoint (client.component, client.getTipPosition());
@@ -331,35 +339,127 @@ namespace varnek::gui
         collectControls (*parent, *parent, *client.component, tip, controls);
 
         // The control's own place for it first, then below, above, right of and left
-        // of the control: the first that covers no other control, else the one that
-        // covers least.
+        // of the control, centred on it or flush with one of its sides.
         const int gap = 4;
+        const int centred = control.getCentreX() - width / 2, below = control.getBottom() + gap, above = control.getY() - height - gap;
         const juce::Point<int> corners[] = {
             wanted,
-            { control.getCentreX() - width / 2, control.getBottom() + gap },
-            { control.getCentreX() - width / 2, control.getY() - height - gap },
+            { centred, below },
+            { centred, above },
             { control.getRight() + gap, control.getCentreY() - height / 2 },
             { control.getX() - width - gap, control.getCentreY() - height / 2 },
+            { control.getX(), below },
+            { control.getRight() - width, below },
+            { control.getX(), above },
+            { control.getRight() - width, above },
         };
 
-        juce::Rectangle<int> best;
-        int bestCovered = -1;
+        // Every place near the control is looked at: the named ones first, then a
+        // grid around the control, nearest first among equals.
+        const auto around = control.expanded (width + gap, height + gap).getIntersection (area);
+        std::vector<juce::Rectangle<int>> candidates;
         for (const auto corner : corners)
+            candidates.push_back (juce::Rectangle<int> (corner.x, corner.y, width, height).constrainedWithin (area));
+        const size_t named = candidates.size();
+        for (int y = around.getY(); y + height <= around.getBottom(); y += 4)
+            for (int x = around.getX(); x + width <= around.getRight(); x += 4)
+                candidates.emplace_back (x, y, width, height);
+
+        // What the panels show there without the tip: light ink (a label, a heading,
+        // a switch's legend, a dial's ticks) is what a musician must still read. The
+        // controls' bounding boxes leave room a knob does not draw in, and say
+        // nothing of what a panel paints itself. Counted once into a summed table.
+        const auto painted = around.getUnion (candidates.front());
+        juce::Image shown (juce::Image::RGB, juce::jmax (1, painted.getWidth()), juce::jmax (1, painted.getHeight()), true);
         {
-            const auto candidate = juce::Rectangle<int> (corner.x, corner.y, width, height).constrainedWithin (area);
-            int covered = 0;
-            for (const auto& other : controls)
-                covered += candidate.getIntersection (other).getWidth() * candidate.getIntersection (other).getHeight();
-            if (covered == 0)
-                return candidate;
-            if (bestCovered < 0 || covered < bestCovered)
-                best = candidate, bestCovered = covered;
+            const bool tipWasVisible = tip.isVisible();
+            tip.setVisible (false);
+            juce::Graphics g (shown);
+            g.setOrigin (-painted.getPosition());
+            g.reduceClipRegion (painted);
+            parent->paintEntireComponent (g, true);
+            tip.setVisible (tipWasVisible);
         }
+        const int W = shown.getWidth(), H = shown.getHeight();
+        std::vector<int> inkTable ((size_t) ((W + 1) * (H + 1)), 0);
+        {
+            const juce::Image::BitmapData pixels (shown, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                {
+                    const bool ink = ! control.contains (x + painted.getX(), y + painted.getY())
+                                     && pixels.getPixelColour (x, y).getPerceivedBrightness() > 0.45f;
+                    inkTable[(size_t) ((y + 1) * (W + 1) + x + 1)] = (ink ? 1 : 0) + inkTable[(size_t) (y * (W + 1) + x + 1)]
+                                                                   + inkTable[(size_t) ((y + 1) * (W + 1) + x)] - inkTable[(size_t) (y * (W + 1) + x)];
+                }
+        }
+        auto inkIn = [&] (juce::Rectangle<int> r)
+        {
+            r = (r - painted.getPosition()).getIntersection ({ 0, 0, W, H });
+            if (r.isEmpty())
+                return 0;
+            auto at = [&] (int x, int y) { return inkTable[(size_t) (y * (W + 1) + x)]; };
+            return at (r.getRight(), r.getBottom()) - at (r.getX(), r.getBottom()) - at (r.getRight(), r.getY()) + at (r.getX(), r.getY());
+        };
+
+        std::vector<juce::Rectangle<int>> near;
+        for (const auto& other : controls)
+            if (other.intersects (painted))
+                near.push_back (other);
+
+        auto boxesIn = [&] (juce::Rectangle<int> candidate)
+        {
+            std::int64_t boxes = 0;
+            for (const auto& other : near)
+            {
+                const auto overlap = candidate.getIntersection (other);
+                boxes += (std::int64_t) overlap.getWidth() * overlap.getHeight();
+            }
+            return boxes;
+        };
+        // A few stray pixels of anti-aliasing count as no ink.
+        auto inkOf = [&] (juce::Rectangle<int> candidate) { const int ink = inkIn (candidate); return ink < 6 ? 0 : ink; };
+
+        // The named places in their order, the first that covers neither ink nor
+        // another control; else the nearest place of the grid, off the control
+        // itself, with no ink under it; else the named place that covers least.
+        juce::Rectangle<int> best;
+        std::optional<std::pair<int, std::int64_t>> bestCover;
+        for (size_t i = 0; i < named; ++i)
+        {
+            const std::pair<int, std::int64_t> cover { inkOf (candidates[i]), boxesIn (candidates[i]) };
+            if (cover.first == 0 && cover.second == 0)
+            {
+                best = candidates[i];
+                bestCover = cover;
+                break;
+            }
+            if (! bestCover || cover < *bestCover)
+                best = candidates[i], bestCover = cover;
+        }
+
+        if (bestCover != std::pair<int, std::int64_t> { 0, 0 })
+        {
+            int nearest = -1;
+            for (size_t i = named; i < candidates.size(); ++i)
+            {
+                const auto& candidate = candidates[i];
+                if (candidate.intersects (control) || inkOf (candidate) != 0)
+                    continue;
+                const int distance = (int) candidate.getCentre().getDistanceFrom (control.getCentre());
+                if (nearest < 0 || distance < nearest)
+                    best = candidate, nearest = distance;
+            }
+        }
+
+        placedFor = &client;
+        placedTip = best;
         return best;
     }
 
     void TooltipHandler::hideTip()
     {
+        placedFor = nullptr;
         refusedValueText = {};
         tip.setVisible (false);
         stopTimer();
@@ -450,6 +550,7 @@ namespace varnek::gui
 
     void TooltipHandler::componentMovedOrResized (juce::Component&, bool, bool wasResized)
     {
+        placedFor = nullptr;
         if (wasResized)
             tip.label.setFont (tip.label.getFont().withHeight ((float) (int) ((float) getTipHeight() * 0.5f)));
     }

@@ -164,9 +164,10 @@ namespace varnek::gui
     private:
         void textEdited();
         int tipWidthFor (const juce::String& text) const;
-        // Where a tip of this size shows for the client, clear of other controls
-        // where the panel has room.
-        juce::Rectangle<int> placeTip (TooltipClient& client, int width, int height) const;
+        // Where a tip of this size shows for the client: clear of other controls and
+        // of what the panels draw around it (labels, headings, switches) where the
+        // panel has room. The same client keeps its place while the size stays.
+        juce::Rectangle<int> placeTip (TooltipClient& client, int width, int height);
         bool drainQueue();
         bool settle();
         TooltipClient* clientFor (juce::Component* eventComponent) const;
@@ -194,6 +195,9 @@ namespace varnek::gui
         // The value text a refused typing left standing: a late notice of that same
         // value (a change typed just before) shows nothing new and keeps the reason.
         juce::String refusedValueText;
+        // The last place found, for whom and at what size.
+        const TooltipClient* placedFor = nullptr;
+        juce::Rectangle<int> placedTip;
 
         varnek::Timer changeSettleTimer;
         std::optional<ScreenTimer> queueTimer;   // drains the queue while the parent is on the screen

@@ -99,6 +99,8 @@ void TextBar::setSingleRow()
     // is shown rather than refused; Return leaves the box, as everywhere.
     setMultiLine (true, false);
     setScrollbarsShown (false);
+    singleRow = true;
+    updateBorder();
 }
 
 void TextBar::insertTextAtCaret (const juce::String& text)
@@ -167,9 +169,10 @@ void TextBar::focusLost (FocusChangeType cause)
 void TextBar::updateBorder()
 {
     // The editor lays its text out inside the border: its right side keeps the text
-    // clear of the counter and of the owner's control.
+    // clear of the counter, where the counter shares the text's line, and of the
+    // owner's control.
     const auto counter = getCounterArea();
-    const int right = counter.isEmpty() ? rightReserve + 3 : getWidth() - counter.getX() + 2;
+    const int right = isCounterBesideText() ? getWidth() - counter.getX() + 2 : rightReserve + 3;
     const juce::BorderSize<int> border (1, 1, 1, juce::jlimit (0, juce::jmax (0, getWidth() - 2), right));
     if (border != getBorder())
         setBorder (border);
@@ -201,14 +204,40 @@ juce::Rectangle<int> TextBar::getCounterArea() const
     return juce::Rectangle<int> (inner.getRight() - w, inner.getBottom() - h, w, h).getIntersection (inner);
 }
 
+int TextBar::getLineBottom() const
+{
+    // The border's top pixel, the indent, the line.
+    return 1 + getTopIndent() + (int) std::ceil (getFont().getHeight()) + 1;
+}
+
+bool TextBar::isCounterBesideText() const
+{
+    // One line above the counter in a box tall enough leaves the box's whole width
+    // to the text: a name of two thirds of the limit shows whole.
+    const auto counter = getCounterArea();
+    return ! counter.isEmpty() && (! singleRow || getLineBottom() > counter.getY());
+}
+
 juce::Rectangle<int> TextBar::getTextArea() const
 {
     return getBorder().subtractedFrom (getLocalBounds());
 }
 
+juce::Rectangle<int> TextBar::getLineArea() const
+{
+    auto area = getTextArea();
+    if (singleRow)
+        area.setBottom (juce::jlimit (area.getY(), area.getBottom(), getLineBottom()));
+    return area;
+}
+
 juce::Rectangle<int> TextBar::getPlaceholderArea() const
 {
-    return getTextArea().withTrimmedLeft (4).withTrimmedTop (4).withTrimmedBottom (4);
+    auto area = getTextArea();
+    const auto counter = getCounterArea();
+    if (! counter.isEmpty() && ! isCounterBesideText())
+        area.setBottom (juce::jlimit (area.getY(), area.getBottom(), counter.getY()));
+    return area.withTrimmedLeft (4).withTrimmedTop (4).withTrimmedBottom (4);
 }
 
 juce::Font TextBar::getPlaceholderFont() const
@@ -263,11 +292,24 @@ void TextBar::paintOverChildren (juce::Graphics& g)
     if (lf == nullptr || hasKeyboardFocus (false) || ! isTextCut())
         return;
 
-    // "..." at the end of the first line: more text follows than the box shows.
+    // "..." at the end of the first line: more text follows than the box shows. It
+    // starts after the last whole character that fits before it, so no letter is
+    // shown cut in half.
     const auto font = getFont();
     const auto area = getTextArea();
     const int w = (int) std::ceil (font.getStringWidthFloat (" ...")) + 2;
-    const juce::Rectangle<int> mark (area.getRight() - w, area.getY() + getTopIndent(), w,
+    // Where the characters stand is the editor's own measure (it may be scrolled).
+    const auto firstLine = getText().upToFirstOccurrenceOf ("\n", false, false);
+    auto endOf = [this] (int characters)
+    {
+        const auto bounds = getTextBounds ({ 0, characters }).getBounds();
+        return bounds.isEmpty() ? getTextArea().getX() + getLeftIndent() : bounds.getRight();
+    };
+    int kept = firstLine.length();
+    while (kept > 0 && endOf (kept) > area.getRight() - w)
+        --kept;
+    const int left = juce::jlimit (area.getX(), area.getRight(), endOf (firstLine.substring (0, kept).trimEnd().length()));
+    const juce::Rectangle<int> mark (left, area.getY() + getTopIndent(), area.getRight() - left,
                                      juce::jmin (area.getHeight() - getTopIndent(), (int) std::ceil (font.getHeight())));
     g.setColour (findColour (juce::TextEditor::backgroundColourId));
     g.fillRect (mark);

@@ -92,6 +92,10 @@ namespace varnek::lyx
         juce::Rectangle<int> getCounterArea() const;
         juce::Rectangle<int> getPlaceholderArea() const;
         juce::Rectangle<int> getTextArea() const;
+        // Where the text's line is drawn: in a one-line box the top of the text area,
+        // which runs over the counter when the line ends above it.
+        juce::Rectangle<int> getLineArea() const;
+        bool isCounterBesideText() const;
         juce::String getCounterText() const;
         juce::Font getCounterFont() const;
         juce::Font getPlaceholderFont() const;
@@ -111,8 +115,10 @@ namespace varnek::lyx
     private:
         void updateBorder();
         void updateTooltip();
+        int getLineBottom() const;
 
         int rightReserve = 0;
+        bool singleRow = false;
     };
 
     // A button drawn from a black SVG icon, recoloured for its normal, hover and

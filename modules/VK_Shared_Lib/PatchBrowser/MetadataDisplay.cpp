@@ -1,5 +1,7 @@
 #include "MetadataDisplay.h"
 
+#include <cmath>
+
 namespace varnek::lyx
 {
 NotesView::NotesView() : juce::TextEditor ({}, 0)
@@ -162,13 +164,25 @@ void MetadataDisplay::resized()
 
 void MetadataDisplay::layOutFullNotes()
 {
-    // From just under the top to the bottom at most; as tall as the text needs.
+    // From the first line, under the heading that names the notes, to the bottom at
+    // most; as tall as the text needs.
     const int W = getWidth(), H = getHeight();
     const int x0 = juce::jmin (W, (int) (0.3f * (float) W));
     const int wn = (W - x0) - juce::jmin (W - x0, (int) (0.3f * (float) W * 0.5f));
-    const int top = (int) (0.1f * (float) H);
-    fullNotes.setBounds (x0, top, wn, juce::jmax (0, H - top));
-    fullNotes.setSize (wn, juce::jlimit (0, juce::jmax (0, H - top), fullNotes.getWholeTextHeight()));
+    const int top = juce::jmin (H, notesHeader.getBottom());
+    const int room = juce::jmax (0, H - top);
+    fullNotes.setBounds (x0, top, wn, room);
+    int height = fullNotes.getWholeTextHeight();
+    if (height > room)
+    {
+        // Scrolled: whole lines only, none cut through at the bottom edge (the text
+        // keeps its indent at the top only; below, the next line follows at once).
+        const float line = fullNotes.getFont().getHeight();
+        const int indent = fullNotes.getTopIndent() + 1;
+        const int lines = line > 0.0f ? juce::jmax (1, (int) ((float) (room - indent) / line)) : 1;
+        height = juce::jmin (room, indent + (int) std::ceil ((float) lines * line));
+    }
+    fullNotes.setSize (wn, height);
 }
 
 void MetadataDisplay::layOutTags()
