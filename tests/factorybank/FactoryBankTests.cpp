@@ -395,14 +395,11 @@ namespace
     // or would clip above it. Their oscillators, filter or envelopes must give more.
     // A listed patch that comes within 2 LU of the median must leave the table.
     const std::set<juce::String> patchesStillQuiet {
-        "Airy Noise Pad", "Bandpass Pluck Bass", "Berlin Sequence", "Brass Stab", "Chord Arpeggio", "Clap Room",
-        "Clav Funk", "Closed Hat", "Conga", "Cowbell", "Down Rain", "Down Sweep", "Drone Engine", "Dual Filter Bass",
-        "Dual Filter Pluck", "Dual Peak Lead", "Dub Chord Echo", "Dub Echo Pluck", "Duo Arp", "Duo Thumb",
-        "Dust Particles", "Eighth Pluck Arp", "Frozen Choir", "Kick Deep", "Kick Punch", "Laser Zap", "Lo-Fi Keys",
-        "Low Octave Arp", "Marimba Mallet", "Noise Impact", "Open Hat", "Pizzicato", "Played Order", "Pulse Walker",
-        "Repeat Pulse", "Rim Shot", "Ring Arp", "Ring Knock", "Ring Robot", "Seq Bass Tight", "Shaker", "Snare Noise",
-        "Space Echoes", "Stage Keys", "Step LFO Sequence", "Sub Sine", "Table Arp", "Tom Low", "Triplet Glass", "Unison Pluck",
-        "Up Sixteenths", "Wavetable Strings", "Zap Perc",
+        "Airy Noise Pad", "Bandpass Pluck Bass", "Berlin Sequence", "Brass Stab", "Chord Arpeggio", "Clav Funk",
+        "Down Rain", "Dual Filter Bass", "Dual Filter Pluck", "Dual Peak Lead", "Dub Chord Echo", "Dub Echo Pluck",
+        "Duo Arp", "Duo Thumb", "Eighth Pluck Arp", "Lo-Fi Keys", "Low Octave Arp", "Marimba Mallet", "Pizzicato",
+        "Played Order", "Pulse Walker", "Repeat Pulse", "Ring Arp", "Ring Knock", "Seq Bass Tight", "Stage Keys",
+        "Step LFO Sequence", "Sub Sine", "Table Arp", "Triplet Glass", "Unison Pluck", "Up Sixteenths", "Wavetable Strings",
     };
 
     // A patch that plays a rhythm: an arpeggio, a repeating envelope or a synced LFO.
