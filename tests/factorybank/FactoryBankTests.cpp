@@ -389,17 +389,6 @@ namespace
     // taken out (see shapeDistance), for the ear to hear more than a level change.
     constexpr double liveControlDistance = 0.5;
 
-    // Patches still to be re-voiced for level: at Volume's top and with the mixer's
-    // level (FilterDrive) raised as far as it goes before their timbre moves (see
-    // tools/factorybank/LevelBankMain.cpp), they stay more than 2 LU below the bank,
-    // or would clip above it. Their oscillators, filter or envelopes must give more.
-    // A listed patch that comes within 2 LU of the median must leave the table.
-    const std::set<juce::String> patchesStillQuiet {
-        "Clap Room", "Closed Hat", "Conga", "Cowbell", "Down Sweep", "Drone Engine", "Dust Particles", "Frozen Choir",
-        "Kick Deep", "Kick Punch", "Laser Zap", "Noise Impact", "Open Hat", "Rim Shot", "Ring Robot", "Shaker",
-        "Snare Noise", "Space Echoes", "Tom Low", "Zap Perc",
-    };
-
     // A patch that plays a rhythm: an arpeggio, a repeating envelope or a synced LFO.
     bool isRhythmic (const juce::StringPairArray& settings)
     {
@@ -697,12 +686,7 @@ TEST (FactoryBankSheet, LoudnessMatchesPatchesDifferAndContactSheetIsDrawn)
               << ", median " << median << " LUFS" << std::endl;
     EXPECT_LE (std::abs (initLevel - median), 2.0f) << "Init at " << initLevel << " LUFS, median " << median;
     for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (patchesStillQuiet.count (entries[i].name) == 1)
-            EXPECT_LT (levels[i], median - 2.0f) << entries[i].name << " plays at the bank's loudness now: take it off the table of quiet patches";
-        else
-            EXPECT_LE (std::abs (levels[i] - median), 2.0f) << entries[i].name << " at " << levels[i] << " LUFS, median " << median;
-    }
+        EXPECT_LE (std::abs (levels[i] - median), 2.0f) << entries[i].name << " at " << levels[i] << " LUFS, median " << median;
 
     // Near-copies: two patches whose coarse spectrograms for the same phrase differ
     // by less than this (level taken out) sound like one patch twice.
