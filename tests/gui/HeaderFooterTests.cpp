@@ -4,6 +4,7 @@
 
 #include "Editor/Tvx_PluginFooterComponent.h"
 #include "Editor/Tvx_PluginHeaderComponent.h"
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "Resources/EmbeddedResources.h"
 
@@ -11,6 +12,7 @@
 #include "VK_Shared_Lib/GUI/Alerts.h"
 #include "VK_Shared_Lib/GUI/KitIcons.h"
 #include "VK_Shared_Lib/GUI/PluginFrameComponent.h"
+#include "VK_Shared_Lib/GUI/PluginSettingsDialogue.h"
 #include "VK_Shared_Lib/MidiCC/MidiCCManager.h"
 
 #include <set>
@@ -304,6 +306,79 @@ namespace
         EXPECT_FALSE (browserOpen());
         mouse.click (*header, display.getCentre());
         EXPECT_TRUE (browserOpen());
+    }
+
+    // The maker's name in a picture of the browser's logo as it is shown: the ink to
+    // the right of the mark's orange dot, within `area`; its height in pixels, 0 when
+    // there is no dot.
+    int logoNameHeight (const juce::Image& shown, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (shown.getBounds());
+        int dotRight = -1;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = shown.getPixelAt (x, y); c.getRed() > 200 && c.getGreen() < 140 && c.getBlue() < 80)
+                    dotRight = juce::jmax (dotRight, x);
+        if (dotRight < 0)
+            return 0;
+        int top = area.getBottom(), bottom = area.getY() - 1;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = dotRight + 2; x < area.getRight(); ++x)
+                if (shown.getPixelAt (x, y).getPerceivedBrightness() > 0.5f)
+                {
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+        return juce::jmax (0, bottom - top + 1);
+    }
+
+    // The browser's logo, also shown in alerts and the settings dialogue: in each, at
+    // the size an editor opens at, the maker's name stands at least 8 pixels high.
+    TEST_F (HeaderFixture, TheBrowserLogoNameIsLegibleWhereverItIsShown)
+    {
+        installTolerantXErrorHandler();
+        ASSERT_TRUE (browser->logo.getImage().isValid());
+        ASSERT_EQ (browser->logo.getImage().getWidth(), 400);
+        constexpr float scale = Tarnovex3AudioProcessorEditor::defaultScale;
+
+        // The browser is laid out at the design size and drawn at the editor's scale.
+        browser->setSize (2494, 1092);
+        const auto corner = browser->logo.getBounds();
+        const auto inBrowser = browser->createComponentSnapshot (corner, true, scale);
+        writePng (inBrowser, "browser-logo");
+
+        // An alert on an editor of the size it opens at.
+        juce::Component editor;
+        editor.setSize (juce::roundToInt (Tarnovex3AudioProcessorEditor::designWidth * scale),
+                        juce::roundToInt (Tarnovex3AudioProcessorEditor::designHeight * scale));
+        varnek::gui::AlertManager alerts;
+        alerts.setParent (&editor);
+        alerts.showAlertWithButtons ("Delete collection", "The collection \"Pads\" will be deleted.", nullptr, { "Yes", "No" });
+        auto* alert = alerts.getTopAlert();
+        ASSERT_NE (alert, nullptr);
+        const auto inAlert = alert->createComponentSnapshot (alert->getLocalBounds());
+        writePng (inAlert, "alert-logo");
+
+        header->toggleSettingsWindow();
+        auto* window = header->getSettingsWindow();
+        ASSERT_NE (window, nullptr);
+        auto* dialogue = dynamic_cast<varnek::gui::PluginSettingsDialogue*> (window->getContentComponent());
+        ASSERT_NE (dialogue, nullptr);
+        Tvx_PluginHeaderComponent::sizeSettingsDialogue (*dialogue);
+        const auto inDialogue = dialogue->createComponentSnapshot (dialogue->getLocalBounds());
+        writePng (inDialogue, "settings-logo");
+
+        // The logo's corner of each (the alert's and the dialogue's outlines are orange
+        // too, so the search stays inside them).
+        const auto a = alert->getLocalBounds();
+        const std::pair<const char*, int> cases[] = {
+            { "browser", logoNameHeight (inBrowser, inBrowser.getBounds()) },
+            { "alert", logoNameHeight (inAlert, { 10, 10, a.getHeight(), a.getHeight() / 4 }) },
+            { "settings dialogue", logoNameHeight (inDialogue, { 20, 20, dialogue->getWidth() / 3, 110 }) },
+        };
+        for (const auto& [where, height] : cases)
+            EXPECT_GE (height, 8) << where;
+        alerts.setParent (nullptr);
     }
 
     TEST_F (HeaderFixture, FontSizeSettingScalesTheBrowser)

@@ -584,7 +584,11 @@ TEST_F (SaveMenuTest, FieldsKeepTextPlaceholderCounterAndButtonsApartAtEveryFont
                 // One line, as high as the box shows; what does not fit is marked.
                 EXPECT_LE (bar->getTextHeight(), text.getHeight()) << "wraps";
                 const float overhang = bar->getFont().getStringWidthFloat (bar->getText()) - (float) (text.getWidth() - bar->getLeftIndent() - 2);
-                if (std::abs (overhang) > 4.0f)
+                // A name or an author shrinks, or takes a second line, rather than
+                // be cut.
+                if (bar == &m.nameField || bar == &m.authorField)
+                    EXPECT_FALSE (bar->isTextCut());
+                else if (std::abs (overhang) > 4.0f)
                 {
                     EXPECT_EQ (bar->isTextCut(), overhang > 0.0f);
                     EXPECT_EQ (bar->getTooltip(), bar->isTextCut() ? bar->getText() : juce::String());
@@ -603,5 +607,51 @@ TEST_F (SaveMenuTest, FieldsKeepTextPlaceholderCounterAndButtonsApartAtEveryFont
 
         if (step == 0 || step == 5)
             tvxtest::gui::saveSnapshot (m, "save-menu-fields-" + juce::String (juce::roundToInt (scale * 100.0f)));
+    }
+}
+
+// A name is seen whole before it is saved: up to its 30-character limit, in the
+// widest letters, at every font scale, its lines hold it all (drawn smaller where
+// needed, never below a legible size, then on two lines), clear of the counter,
+// with nothing cut.
+TEST_F (SaveMenuTest, TheNameFieldShowsAWholeNameUpToItsLimitAtEveryFontScale)
+{
+    const juce::String names[] = { "Warm Analog Pad Nine", juce::String::repeatedString ("W", 20),
+                                   juce::String::repeatedString ("W", 30), "Wide Warm Analog Brass Pad Mk2", "Pad" };
+    for (int step = 0; step <= 5; ++step)
+    {
+        const float scale = 1.0f + 0.1f * (float) step;
+        lf.fontScale = scale;
+        auto& m = makeMenu();
+        window.setSize (2474, 702);
+        m.setBounds (0, 0, 2474, 702);
+        for (const auto& name : names)
+        {
+            SCOPED_TRACE ("font scale " + juce::String (scale) + ", '" + name + "'");
+            ASSERT_LE (name.length(), m.nameField.maxLength);
+            m.nameField.setText (name, true);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["name"].toString() == name; }));
+
+            auto& bar = m.nameField;
+            const auto counter = bar.getCounterArea(), line = bar.getLineArea();
+            EXPECT_EQ (bar.getCounterText(), juce::String (name.length()) + "/30");
+            EXPECT_FALSE (line.intersects (counter));
+            EXPECT_FALSE (bar.isTextCut());
+            EXPECT_TRUE (bar.getTooltip().isEmpty());
+            // Where the editor itself puts the characters: all on the lines, none on
+            // the counter.
+            const auto drawn = bar.getTextBounds ({ 0, name.length() }).getBounds();
+            EXPECT_TRUE (line.contains (drawn)) << drawn.toString() << " in " << line.toString();
+            EXPECT_FALSE (drawn.intersects (counter));
+            // Legible: at least 0.6 of the plain size, and a short name keeps the
+            // size of the font scale chosen.
+            EXPECT_GE (bar.getFont().getHeight(), 0.6f * lf.getTextHeight() - 0.01f);
+            if (name == "Pad")
+                EXPECT_FLOAT_EQ (bar.getFont().getHeight(), lf.getTextFont().getHeight());
+        }
+        m.nameField.setText (juce::String::repeatedString ("W", 30), true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return m.saveInputs["name"].toString().length() == 30; }));
+        if (step == 0 || step == 5)
+            tvxtest::gui::saveSnapshot (m, "save-menu-long-name-" + juce::String (juce::roundToInt (scale * 100.0f)));
     }
 }

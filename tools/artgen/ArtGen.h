@@ -26,8 +26,8 @@ namespace art
     void drawInstrumentArt (ImageSet& images, const ValueTexts& texts);
     void drawTableEditorArt (ImageSet& images);
 
-    // Our maker's logos: the 400 x 152 one of the settings window, alerts and browser,
-    // and the 360 x 82 one of the header (mark and name side by side).
+    // Our maker's logos, mark and name side by side: the 400 x 152 one of the settings
+    // window, alerts and browser, and the 360 x 82 one of the header.
     juce::Image drawLargeLogo();
     juce::Image drawHeaderLogo();
 

@@ -364,61 +364,62 @@ void drawTableEditorArt (ImageSet& images)
 //==============================================================================
 namespace
 {
-    juce::Image drawLogo (int width, int height, Colour ink)
+    // The maker's mark: "VK" in the condensed face with an orange dot, and the name
+    // beside it, both filling the picture's height as far as its width allows; light
+    // on transparent, for dark surroundings. Side by side, the name is drawn at two
+    // thirds of the mark's height: beneath it, it would get a sixth of the picture
+    // and be unreadable wherever the picture is shown small.
+    // Centred, or from the left edge (a header's slot, where the text beside it is).
+    juce::Image drawLogoBesideName (int width, int height, Colour ink, float nameAlpha, bool centred)
     {
-        return renderImage (width, height, [width, height, ink] (Graphics& g)
+        return renderImage (width, height, [width, height, ink, nameAlpha, centred] (Graphics& g)
         {
             const auto w = (float) width, h = (float) height;
-            // The maker's mark: "VK" in the condensed face with an orange dot, and the
-            // name beneath; light on transparent, for dark surroundings.
-            auto mark = Fonts::condensed (h * 0.62f, true);
-            mark.setExtraKerningFactor (0.04f);
+            auto layout = [] (float markHeight)
+            {
+                auto mark = Fonts::condensed (markHeight, true);
+                mark.setExtraKerningFactor (0.04f);
+                auto name = Fonts::condensed (markHeight * 0.66f, false);
+                name.setExtraKerningFactor (0.12f);
+                return std::pair<juce::Font, juce::Font> (mark, name);
+            };
+            // The widths of the parts, for a mark of a given height.
+            auto widths = [&] (float markHeight)
+            {
+                const auto [mark, name] = layout (markHeight);
+                const auto gap = markHeight * 0.04f, dot = markHeight * 0.17f, space = markHeight * 0.22f;
+                return mark.getStringWidthFloat ("VK") + gap + dot + space + name.getStringWidthFloat ("VARNEK");
+            };
+            // As high as the picture, unless the row is then wider than it (less a margin).
+            auto markHeight = h;
+            const auto room = w * 0.96f;
+            if (const auto full = widths (markHeight); full > room)
+                markHeight *= room / full;
+            const auto [mark, name] = layout (markHeight);
+            const auto x0 = centred ? (w - widths (markHeight)) * 0.5f : markHeight * 0.04f;
+            const auto top = (h - markHeight) * 0.5f;
+
             g.setFont (mark);
             g.setColour (ink);
             const auto markWidth = mark.getStringWidthFloat ("VK");
-            const auto x0 = (w - markWidth - h * 0.16f) * 0.5f;
-            g.drawText ("VK", Rectangle<float> (x0, h * 0.02f, markWidth + 4.0f, h * 0.66f), juce::Justification::centredLeft, false);
+            g.drawText ("VK", Rectangle<float> (x0, top, markWidth + 4.0f, markHeight), juce::Justification::centredLeft, false);
             g.setColour (palette::accent);
-            g.fillEllipse (x0 + markWidth + h * 0.03f, h * 0.50f, h * 0.13f, h * 0.13f);
+            const auto dot = markHeight * 0.17f;
+            g.fillEllipse (x0 + markWidth + markHeight * 0.04f, top + markHeight * 0.70f - dot, dot, dot);
 
-            auto name = Fonts::condensed (h * 0.17f, false);
-            name.setExtraKerningFactor (0.45f);
             g.setFont (name);
-            g.setColour (ink.withAlpha (0.8f));
-            g.drawText ("VARNEK", Rectangle<float> (0.0f, h * 0.72f, w + h * 0.06f, h * 0.22f), juce::Justification::centred, false);
+            g.setColour (ink.withAlpha (nameAlpha));
+            const auto nameX = x0 + markWidth + markHeight * 0.04f + dot + markHeight * 0.22f;
+            g.drawText ("VARNEK", Rectangle<float> (nameX, top, w - nameX, markHeight * 0.94f), juce::Justification::centredLeft, false);
         });
     }
 }
 
-juce::Image drawLargeLogo() { return drawLogo (400, 152, Colour (0xffe8e2d8)); }
+// Shown in slots about 2.6 times as wide as high (the browser's corner, an alert's,
+// the settings dialogue's).
+juce::Image drawLargeLogo() { return drawLogoBesideName (400, 152, Colour (0xffe8e2d8), 0.9f, true); }
 
-juce::Image drawHeaderLogo()
-{
-    // The header's slot is wide and low (180 x 41 at the design size): the mark and
-    // the name side by side, filling the height, so the name is drawn at two thirds
-    // of the slot's height instead of a sixth of a taller picture's.
-    constexpr int width = 360, height = 82;
-    const Colour ink (0xffb3aea6);
-    return renderImage (width, height, [ink] (Graphics& g)
-    {
-        const auto h = (float) height;
-        auto mark = Fonts::condensed (h * 1.0f, true);
-        mark.setExtraKerningFactor (0.04f);
-        g.setFont (mark);
-        g.setColour (ink);
-        const auto markWidth = mark.getStringWidthFloat ("VK");
-        const auto x0 = h * 0.04f;
-        g.drawText ("VK", Rectangle<float> (x0, 0.0f, markWidth + 4.0f, h), juce::Justification::centredLeft, false);
-        g.setColour (palette::accent);
-        const auto dot = h * 0.17f;
-        g.fillEllipse (x0 + markWidth + h * 0.04f, h * 0.70f - dot, dot, dot);
-
-        auto name = Fonts::condensed (h * 0.66f, false);
-        name.setExtraKerningFactor (0.12f);
-        g.setFont (name);
-        g.setColour (ink.withAlpha (0.9f));
-        const auto nameX = x0 + markWidth + h * 0.04f + dot + h * 0.22f;
-        g.drawText ("VARNEK", Rectangle<float> (nameX, 0.0f, (float) width - nameX, h * 0.94f), juce::Justification::centredLeft, false);
-    });
-}
+// The header's slot is wide and low (180 x 41 at the design size): the picture has
+// its shape, so the name stands at two thirds of the slot's height.
+juce::Image drawHeaderLogo() { return drawLogoBesideName (360, 82, Colour (0xffb3aea6), 0.9f, false); }
 }

@@ -103,6 +103,74 @@ void TextBar::setSingleRow()
     updateBorder();
 }
 
+void TextBar::setShrinkToFit (float smallestShareOfPlainHeight)
+{
+    smallestShare = juce::jlimit (0.0f, 1.0f, smallestShareOfPlainHeight);
+    // A text too long for one line at the smallest size goes on to a second.
+    setMultiLine (true, smallestShare > 0.0f);
+    updateFont();
+}
+
+bool TextBar::layOutLines (const juce::Font& font, bool besideCounter)
+{
+    counterBeside = besideCounter;
+    setFont (font);
+    applyFontToAllText (font);
+    updateBorder();
+    // Beside the counter only one line: a second would run on under a narrower line
+    // than the counter below leaves it.
+    const auto counter = getCounterArea();
+    if (besideCounter)
+        return getLinesBottom() <= juce::jmin (getHeight() - 1, getLineBottom());
+    return getLinesBottom() <= (counter.isEmpty() ? getHeight() - 1 : counter.getY());
+}
+
+void TextBar::updateFont()
+{
+    // A new border resizes the editor, which would start the fitting again.
+    if (fitting)
+        return;
+    const juce::ScopedValueSetter<bool> busy (fitting, true);
+
+    // The text already there takes the new font at once: left in the old one, it
+    // would sit scrolled out of view behind a caret measured in the new font.
+    const auto font = GUI_Base::lookAndFeel != nullptr ? GUI_Base::lookAndFeel->getTextFont() : getFont();
+    if (! singleRow || smallestShare <= 0.0f || GUI_Base::lookAndFeel == nullptr)
+    {
+        setFont (font);
+        applyFontToAllText (font);
+        updateBorder();
+        return;
+    }
+
+    // The largest size, down to the smallest legible one, at which the lines fit:
+    // above the counter, or on one line beside it. The editor lays the text out
+    // itself, so what is measured is what is drawn.
+    auto fits = [&] (float height)
+    {
+        const auto f = font.withHeight (height);
+        return layOutLines (f, false) || layOutLines (f, true);
+    };
+    const float largest = font.getHeight();
+    float smallest = juce::jmin (largest, smallestShare * GUI_Base::lookAndFeel->getTextHeight());
+    if (fits (largest))
+        return;
+    if (! fits (smallest))
+    {
+        // Longer than the box holds even then (a stored text over the limit): the
+        // counter below, and the end marked as cut.
+        layOutLines (font.withHeight (smallest), false);
+        return;
+    }
+    float tooLarge = largest;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float middle = 0.5f * (smallest + tooLarge);
+        (fits (middle) ? smallest : tooLarge) = middle;
+    }
+    fits (smallest);
+}
+
 void TextBar::insertTextAtCaret (const juce::String& text)
 {
     // Only what the user adds is held to the limit. When nothing of it fits (the
@@ -121,11 +189,10 @@ void TextBar::insertTextAtCaret (const juce::String& text)
 
 void TextBar::handleTextChange()
 {
-    applyFontToAllText (getFont());
+    // A longer text may need a smaller font, a longer count a wider counter; a box
+    // not being edited shows its text from the start.
+    updateFont();
     isEmpty = getText().isEmpty();
-    // A longer count may need a wider counter; a box not being edited shows its
-    // text from the start.
-    updateBorder();
     if (! hasKeyboardFocus (false))
         setCaretPosition (0);
     updateTooltip();
@@ -140,17 +207,13 @@ void TextBar::refresh()
     if (GUI_Base::lookAndFeel == nullptr)
         return;
 
-    // The text already there takes the new font at once: left in the old one, it
-    // would sit scrolled out of view behind a caret measured in the new font.
-    setFont (GUI_Base::lookAndFeel->getTextFont());
-    applyFontToAllText (getFont());
-    updateBorder();
+    updateFont();
     updateTooltip();
 }
 
 void TextBar::resized()
 {
-    updateBorder();
+    updateFont();
     juce::TextEditor::resized();
     updateTooltip();
 }
@@ -210,8 +273,14 @@ int TextBar::getLineBottom() const
     return 1 + getTopIndent() + (int) std::ceil (getFont().getHeight()) + 1;
 }
 
+// The border's top pixel, the indent and the lines, and one for rounding, as below.
+int TextBar::getLinesBottom() const { return 1 + getTextHeight() + 1; }
+
 bool TextBar::isCounterBesideText() const
 {
+    if (isShrinking())
+        return counterBeside && ! getCounterArea().isEmpty();
+
     // One line above the counter in a box tall enough leaves the box's whole width
     // to the text: a name of two thirds of the limit shows whole.
     const auto counter = getCounterArea();
@@ -227,7 +296,7 @@ juce::Rectangle<int> TextBar::getLineArea() const
 {
     auto area = getTextArea();
     if (singleRow)
-        area.setBottom (juce::jlimit (area.getY(), area.getBottom(), getLineBottom()));
+        area.setBottom (juce::jlimit (area.getY(), area.getBottom(), isShrinking() ? getLinesBottom() : getLineBottom()));
     return area;
 }
 

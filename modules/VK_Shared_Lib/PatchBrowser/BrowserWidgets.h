@@ -79,6 +79,11 @@ namespace varnek::lyx
         void setRightReserve (int pixels);
         // One line that scrolls sideways instead of wrapping (a name, a label).
         void setSingleRow();
+        // In a one-line box: a text wider than the line is drawn smaller until it
+        // fits, down to this share of the look-and-feel's plain text height at 100 %,
+        // and from there goes on to a second line above the counter (a name of its
+        // whole limit is seen whole before it is saved).
+        void setShrinkToFit (float smallestShareOfPlainHeight);
 
         void refresh() override;
         void paint (juce::Graphics&) override;
@@ -115,10 +120,16 @@ namespace varnek::lyx
     private:
         void updateBorder();
         void updateTooltip();
+        void updateFont();
+        bool layOutLines (const juce::Font&, bool besideCounter);
+        bool isShrinking() const { return singleRow && smallestShare > 0.0f; }
         int getLineBottom() const;
+        int getLinesBottom() const;
 
         int rightReserve = 0;
         bool singleRow = false;
+        float smallestShare = 0.0f;
+        bool counterBeside = false, fitting = false;
     };
 
     // A button drawn from a black SVG icon, recoloured for its normal, hover and

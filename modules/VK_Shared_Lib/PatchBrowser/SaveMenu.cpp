@@ -131,6 +131,10 @@ SaveMenu::SaveMenu (std::shared_ptr<juce::ValueTree>& gui, PatchManager& manager
         field->maxLength = spec.maxLength;
         if (field != &notesField)
             field->setSingleRow();
+        // A name or an author of the whole limit in wide letters is shown whole,
+        // smaller, rather than cut: it is what the patch is saved under.
+        if (field == &nameField || field == &authorField)
+            field->setShrinkToFit (0.6f);
         const juce::Identifier property (spec.property);
         const bool isName = field == &nameField;
         field->onChange = [this, field, property, isName]
