@@ -253,8 +253,11 @@ void GlobalLookAndFeel::drawAlert (juce::Graphics& g, juce::Rectangle<int> bound
 
     if (const auto logo = getLogoImage(); logo.isValid() && logo.getHeight() > 0)
     {
+        // The box's width counts whole widths per height, as it always has; the
+        // picture keeps its own proportions inside it rather than being squashed.
         const auto q = (float) (logo.getWidth() / logo.getHeight());
-        g.drawImage (logo, { x + 15.0f, y + 15.0f, q * 0.25f * h, 0.2f * h }, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (logo, { x + 15.0f, y + 15.0f, q * 0.25f * h, 0.2f * h },
+                     juce::RectanglePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop));
     }
 
     g.setColour (accentColour);
